@@ -1,0 +1,48 @@
+# Helpers shared by every folder.
+
+# de550_import_library(<name> <def file> [KILL_AT])
+# An import library made from a .def file; the product imports by ordinal
+# through these, never by linking the DLL's own output.
+function(de550_import_library name def)
+    set(out ${CMAKE_BINARY_DIR}/lib/lib${name}.a)
+    set(flags)
+    if(ARGN MATCHES "KILL_AT")
+        set(flags -k)
+    endif()
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_DLLTOOL} ${flags} -d ${def} -l ${out}
+        DEPENDS ${def}
+        COMMENT "Import library ${name} from ${def}")
+    add_custom_target(${name}_implib DEPENDS ${out})
+    add_library(${name} INTERFACE)
+    add_dependencies(${name} ${name}_implib)
+    target_link_libraries(${name} INTERFACE ${out})
+endfunction()
+
+# de550_concat_def(<out> <def files...>): one .def from several, for DLLs
+# whose exports are a shared ordinal table plus their own extras.
+function(de550_concat_def out)
+    set(text "")
+    set(first TRUE)
+    foreach(f ${ARGN})
+        file(READ ${f} part)
+        if(NOT first)
+            string(REGEX REPLACE "^[^\n]*LIBRARY[^\n]*\n" "" part "${part}")
+            string(REGEX REPLACE "^[ \t]*EXPORTS[ \t]*\n" "" part "${part}")
+        endif()
+        string(APPEND text "${part}")
+        set(first FALSE)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+    endforeach()
+    file(WRITE ${out} "${text}")
+endfunction()
+
+# de550_test(<name> SOURCES ... LIBS ...): one GoogleTest program, one ctest entry.
+function(de550_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gmock)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/interfaces)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()

@@ -1,0 +1,51 @@
+// SDKDeviceC: how the driver selects, opens, identifies and talks to its
+// scanner, whatever the transport. The driver class derives from it as a
+// virtual base together with the transports; the base's own answers are the
+// device that does nothing, the connection "None" (the simulated scanner).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class SDKDriverBaseC;
+
+class SDKDeviceC {
+public:
+    SDKDeviceC() = default;
+    virtual ~SDKDeviceC() = default;
+    SDKDeviceC(const SDKDeviceC &) = delete;
+    SDKDeviceC &operator=(const SDKDeviceC &) = delete;
+
+    // ---- connection ----
+    virtual void Init(DWORD flags);                 // bit 0: enumerate logical units
+    virtual void Uninit();
+    virtual void Rescan();
+    virtual void Open(const char *connection);
+    virtual void Close();
+    virtual DWORD SetTimeout(DWORD milliseconds);    // answers the time-out in force
+
+    // ---- enumeration: IterateBegin, then IterateNext until it answers false ----
+    virtual void IterateBegin();
+    virtual bool IterateNext(std::string &name, std::string &description);
+
+    // ---- identification ----
+    virtual bool Match(const char *pattern, const char *mask, LONG length);
+    virtual bool MatchSTI(const char *stiName);
+
+    // ---- commands; failures are raised as ISIS statuses ----
+    virtual LONG Read(void *buffer, LONG length);
+    virtual void Send(const void *buffer, LONG length);
+    virtual void CheckStatus(LONG error, BYTE *commandStatus);
+
+    // ---- owner ----
+    virtual void SetDriver(SDKDriverBaseC *driver);
+    virtual SDKDriverBaseC *GetDriver();
+
+    bool IsSimulated() const { return m_simulated; }
+
+protected:
+    SDKDriverBaseC *m_driver = nullptr;
+    bool m_simulated = false; // the open connection is "None"
+    bool m_enumerated = false;
+};

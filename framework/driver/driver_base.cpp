@@ -1,0 +1,47 @@
+#include "driver_base.h"
+
+#include "raise.h"
+#include "trace.h"
+
+#include <cstring>
+
+HMODULE SDKModuleHandle()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&SDKModuleHandle), &module);
+    return module;
+}
+
+void SDKModuleBaseName(HMODULE module, char *buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return;
+    buffer[0] = 0;
+    char path[MAX_PATH] = {0};
+    DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        SDKRaise(PIX_ERR_SOFTWARE);
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    size_t len = strcspn(name, ".");
+    if (len >= size)
+        len = size - 1;
+    memcpy(buffer, name, len);
+    buffer[len] = 0;
+}
+
+SDKDriverBaseC::SDKDriverBaseC()
+{
+    SDKPrintf("SDKDriverBaseC init\n");
+    SDKModuleBaseName(SDKModuleHandle(), m_locContext, sizeof m_locContext);
+    for (char *p = m_locContext; *p; ++p)
+        if (*p >= 'a' && *p <= 'z')
+            *p = char(*p - 'a' + 'A');
+}
+
+SDKDriverBaseC::~SDKDriverBaseC() { SDKPrintf("SDKDriverBaseC destroyed\n"); }
+
+LONG SDKDriverBaseC::HandleMessage(LPVOID, DWORD, LONG, LONG) { return 0; }

@@ -1,0 +1,71 @@
+#include "error_text.h"
+
+#include "driver_base.h"
+#include "isis_runtime.h"
+#include "localize.h"
+#include "msgbox.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+constexpr LONG kGeneralTextSize = 132;
+constexpr LONG kDriverTextSize = 256;
+constexpr DWORD kDriverTextBase = 0xFF800000; // the driver's own text of an error id
+
+// Set while a text is built: a text asked for meanwhile answers only the code.
+std::atomic<bool> g_building{false};
+
+} // namespace
+
+LONG SDKIsisCode(LONG status)
+{
+    DWORD s = DWORD(status);
+    WORD high = WORD(s >> 16);
+    return high == 0xFFFF ? LONG(SHORT(s & 0xFFFF)) : LONG(SHORT(high));
+}
+
+LONG SDKErrorText(SDKDriverBaseC *driver, LONG status, char *buffer, size_t size)
+{
+    if (status >= 0)
+        return 0;
+    if (!driver && (DWORD(status) >> 16) != 0xFFFF)
+        status = LONG(0xFFFF0000 | (DWORD(status) >> 16));
+    LONG code = SDKIsisCode(status);
+    if (g_building.exchange(true))
+        return code;
+
+    char general[kGeneralTextSize] = {0};
+    char own[kDriverTextSize] = {0};
+    LPVOID block = driver ? driver->m_handleBlock : nullptr;
+    if (PixErrorText(0, block, status, general, kGeneralTextSize) < 0)
+        general[0] = 0;
+    bool haveOwn = false;
+    if (driver) {
+        DWORD ownStatus = kDriverTextBase | (DWORD(status) & 0xFFFF);
+        haveOwn = PixErrorText(0, block, LONG(ownStatus), own, kDriverTextSize) >= 0 && own[0];
+    }
+    if (buffer && size > 0) {
+        if (haveOwn)
+            snprintf(buffer, size, "%s [%s] (%ld)", general, own, code);
+        else
+            snprintf(buffer, size, "%s (%ld)", general, code);
+    }
+    g_building = false;
+    return code;
+}
+
+LONG SDKReportError(SDKDriverBaseC *driver, LONG status)
+{
+    if (status >= 0)
+        return 0;
+    SDKLocGuardC guard(driver);
+    char text[SDK_ERROR_TEXT_SIZE] = {0};
+    LONG code = SDKErrorText(driver, status, text, sizeof text);
+    HWND owner = nullptr;
+    if (driver && driver->m_dialogRunning && driver->m_ownerWindow)
+        owner = driver->m_ownerWindow;
+    SDKMessageBox(owner, text, SDKLocalize("Error").c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return code;
+}

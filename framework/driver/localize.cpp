@@ -1,0 +1,42 @@
+#include "localize.h"
+
+#include "driver_base.h"
+#include "isis_runtime.h"
+
+#include <cstring>
+
+std::string SDKLocalize(const char *english)
+{
+    if (!english)
+        return std::string();
+    LONG length = 0;
+    LPVOID ref = PixLocLookup(english, &length);
+    if (!ref || length <= 0)
+        return english;
+    std::string text(size_t(length), '\0');
+    PixLocCopy(&text[0], ref, length);
+    text.resize(strnlen(text.c_str(), text.size()));
+    return text;
+}
+
+void SDKLocalize(const char *english, char *buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return;
+    std::string text = SDKLocalize(english);
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+}
+
+SDKLocGuardC::SDKLocGuardC(SDKDriverBaseC *driver) : driver_(driver)
+{
+    if (driver_ && driver_->m_locGuardCount++ == 0)
+        PixLocSetContext(driver_->m_locContext);
+}
+
+SDKLocGuardC::~SDKLocGuardC()
+{
+    if (driver_ && --driver_->m_locGuardCount == 0)
+        PixLocSetContext(nullptr);
+}

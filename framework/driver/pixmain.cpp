@@ -1,0 +1,135 @@
+// PixMain: the ISIS entry of the driver. It makes the driver handle block and
+// the driver object on the create-driver message, hands every other message
+// to the driver's message slot and tears both down on the end-driver message.
+
+#include "pixmain.h"
+
+#include "driver_base.h"
+#include "driver_factory.h"
+#include "localize.h"
+#include "msgbox.h"
+#include "trace.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr UINT kHandleBlockFlags = 0x2042; // moveable, zero-initialised, shareable
+constexpr WORD kHandleBlockSize = sizeof(PIXHANDLEBLOCK);
+
+// Operator new reports failure by throwing; the handler first tells the user.
+void out_of_memory_handler()
+{
+    SDKOutOfMemory(0);
+    throw std::bad_alloc();
+}
+
+PIXHANDLEBLOCK *driver_block(LPVOID handle)
+{
+    PIXHANDLEBLOCK *block = static_cast<PIXHANDLEBLOCK *>(handle);
+    return block && block->driver ? block : nullptr;
+}
+
+LONG new_driver(LONG lParam1, LONG lParam2)
+{
+    DWORD *record = reinterpret_cast<DWORD *>(lParam2);
+    if (!record)
+        return PIX_ERR_BAD_PARAMETER;
+    std::set_new_handler(out_of_memory_handler);
+
+    HGLOBAL memory = GlobalAlloc(kHandleBlockFlags, kHandleBlockSize);
+    if (!memory)
+        return PIX_ERR_OUT_OF_MEMORY;
+    PIXHANDLEBLOCK *block = static_cast<PIXHANDLEBLOCK *>(GlobalLock(memory));
+    if (!block) {
+        GlobalFree(memory);
+        return PIX_ERR_OUT_OF_MEMORY;
+    }
+    memset(block, 0, kHandleBlockSize);
+    block->size = kHandleBlockSize;
+    block->entry = reinterpret_cast<LPVOID>(record[0]);
+    block->value1 = record[1];
+    block->value2 = record[3];
+    block->handle = block;
+    record[2] = DWORD(reinterpret_cast<UINT_PTR>(block));
+
+    SDKDriverBaseC *driver = nullptr;
+    try {
+        driver = SDKCreateDriver();
+    } catch (...) {
+        driver = nullptr;
+    }
+    if (!driver) {
+        GlobalUnlock(memory);
+        GlobalFree(memory);
+        return PIX_ERR_OUT_OF_MEMORY;
+    }
+    block->driver = driver;
+    block->memory = memory;
+    driver->m_handleBlock = block;
+    return driver->HandleMessage(block, PIX_DRV_NDRIVER, lParam1, lParam2);
+}
+
+LONG end_driver(LPVOID handle, LONG lParam1, LONG lParam2)
+{
+    PIXHANDLEBLOCK *block = static_cast<PIXHANDLEBLOCK *>(handle);
+    if (!block)
+        return 0;
+    SDKPrintf("beginning of edriver, count = %d", int(GlobalFlags(block->memory) & GMEM_LOCKCOUNT));
+    SDKDriverBaseC *driver = static_cast<SDKDriverBaseC *>(block->driver);
+    if (driver) {
+        try {
+            driver->HandleMessage(block, PIX_DRV_EDRIVER, lParam1, lParam2);
+        } catch (...) {
+            // The end's own failure is not the caller's: the driver goes anyway.
+        }
+        delete driver;
+    }
+    HGLOBAL memory = block->memory;
+    if (memory) {
+        GlobalUnlock(memory);
+        GlobalFree(memory);
+    }
+    return 0;
+}
+
+LONG dispatch(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
+{
+    switch (message) {
+    case PIX_DRV_NDRIVER:
+        return new_driver(lParam1, lParam2);
+    case PIX_DRV_EDRIVER:
+        return end_driver(handle, lParam1, lParam2);
+    default:
+        break;
+    }
+    PIXHANDLEBLOCK *block = driver_block(handle);
+    if (!block)
+        return 0;
+    return static_cast<SDKDriverBaseC *>(block->driver)->HandleMessage(handle, message, lParam1, lParam2);
+}
+
+} // namespace
+
+extern "C" LONG WINAPI PixMain(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
+{
+    try {
+        return dispatch(handle, message & 0xFFFF, lParam1, lParam2);
+    } catch (LONG status) {
+        return status;
+    } catch (const std::bad_alloc &) {
+        return PIX_ERR_OUT_OF_MEMORY;
+    } catch (...) {
+        return PIX_ERR_SOFTWARE;
+    }
+}
+
+const char *SDKGetVersionString() { return "SDK 5.1.0"; }
+
+int SDKOutOfMemory(size_t)
+{
+    SDKMessageBox(nullptr, SDKLocalize("Out of memory").c_str(), SDKLocalize("Scanner").c_str(),
+                  MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    return 0;
+}

@@ -1,0 +1,111 @@
+// The framework trace log: categories, line form, cutting and dumps.
+#include <gtest/gtest.h>
+
+#include "ini_fixture.h"
+#include "trace.h"
+
+#include <regex>
+
+namespace {
+
+class TraceTest : public ::testing::Test {
+protected:
+    void SetUp() override { path = temp_path("sdk_trace_test.log"); }
+    void TearDown() override
+    {
+        ini_set("Scanner", "SDKDebug", nullptr);
+        ini_set("Scanner", "SDKDebugFile", nullptr);
+        SDKTraceTestRestart();
+    }
+
+    // Starts the trace with `mask`, runs `body`, ends the trace and reads its lines.
+    template <class F> std::vector<std::string> traced(const char *mask, F body)
+    {
+        DeleteFileA(path.c_str());
+        ini_set("Scanner", "SDKDebug", mask);
+        ini_set("Scanner", "SDKDebugFile", path.c_str());
+        SDKTraceTestRestart();
+        body();
+        SDKTraceTestRestart();
+        return read_lines(path);
+    }
+
+    static std::string message(const std::string &line) { return line.size() > 26 ? line.substr(26) : ""; }
+
+    std::string path;
+};
+
+TEST_F(TraceTest, MaskSelectsCategoriesAndLoadLinesBelongToAll)
+{
+    auto lines = traced("8", [] {
+        SDKPrintfCat(SDK_TRACE_ISIS_MSG, "message %d\n", 1);
+        SDKPrintf("unknown line");
+        SDKPrintfCat(SDK_TRACE_SCAN_THRD, "scan line");
+    });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("Driver loaded on "), std::string::npos);
+    EXPECT_EQ(message(lines[1]), "message 1");
+    EXPECT_NE(lines[1].find(" ISIS_MSG  "), std::string::npos);
+    EXPECT_NE(lines[2].find("Driver unloaded on "), std::string::npos);
+}
+
+TEST_F(TraceTest, LinePrefixHasTimeThreadAndCategory)
+{
+    auto lines = traced("-1", [] { SDKPrintfCat(SDK_TRACE_TWAIN, "x"); });
+    ASSERT_EQ(lines.size(), 3u);
+    std::regex form(R"(^ *\d+\.\d{3} t[0-9a-f]+ +TWAIN +x$)");
+    EXPECT_TRUE(std::regex_match(lines[1], form)) << lines[1];
+    char thread[16];
+    snprintf(thread, sizeof thread, "t%-5lx", GetCurrentThreadId());
+    EXPECT_EQ(lines[1].substr(9, 6), thread);
+    // Any category value that is not a single known bit is written as UNKNOWN.
+    lines = traced("-1", [] { SDKPrintfCat(3, "y"); });
+    EXPECT_NE(lines[1].find(" UNKNOWN   y"), std::string::npos) << lines[1];
+}
+
+TEST_F(TraceTest, MaskZeroWritesNothing)
+{
+    auto lines = traced("0", [] { SDKPrintfCat(SDK_TRACE_ALL, "all"); });
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(TraceTest, FlushMaskWritesEveryCategory)
+{
+    auto lines = traced("-2", [this] {
+        SDKPrintfCat(SDK_TRACE_FILT_THRD, "flushed");
+        // Each line is on disk at once.
+        EXPECT_NE(read_file(path).find("flushed"), std::string::npos);
+    });
+    EXPECT_EQ(lines.size(), 3u);
+}
+
+TEST_F(TraceTest, LongMessagesAreCutAndKeepTheirLineEnd)
+{
+    std::string longText(300, 'a');
+    auto lines = traced("-1", [&] { SDKPrintf("%s\n", longText.c_str()); });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(message(lines[1]), std::string(257, 'a'));
+    EXPECT_NE(read_file(path).find(std::string(257, 'a') + "\r\n"), std::string::npos);
+}
+
+TEST_F(TraceTest, DumpShowsRowsAndCutsLongBuffers)
+{
+    std::vector<BYTE> data(600);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = BYTE(i);
+    auto lines = traced("4", [&] { SDKTraceDump(SDK_TRACE_SCSI_DATA, "buffer", data.data(), LONG(data.size())); });
+    // load, description, dashes, 4 rows, etc, dashes, unload
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(message(lines[1]), "Description: buffer, Len 600");
+    EXPECT_EQ(message(lines[3]).substr(0, 12), "  0 - 00 01 ");
+    EXPECT_EQ(message(lines[6]).substr(0, 6), " 48 - ");
+    EXPECT_EQ(message(lines[7]), "      ...etc...");
+
+    const char text[] = "AB\x01";
+    lines = traced("4", [&] { SDKTraceDump(SDK_TRACE_SCSI_DATA, "short", text, 3); });
+    ASSERT_EQ(lines.size(), 6u);
+    std::string row = message(lines[3]);
+    EXPECT_EQ(row, "  0 - 41 42 01 " + std::string(13 * 3, ' ') + "AB.");
+}
+
+} // namespace

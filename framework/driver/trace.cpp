@@ -1,0 +1,210 @@
+#include "trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr size_t kMessageMax = 257; // characters of one line's message part
+constexpr size_t kFileNameMax = 259;
+constexpr const char *kIniFile = "SETSCAN.INI";
+constexpr const char *kSection = "Scanner";
+
+struct CategoryName {
+    LONG category;
+    const char *name;
+};
+
+const CategoryName kCategoryNames[] = {
+    {SDK_TRACE_UNKNOWN, "UNKNOWN"},     {SDK_TRACE_SCSI_CMD, "SCSI_CMD"},
+    {SDK_TRACE_SCSI_DATA, "SCSI_DATA"}, {SDK_TRACE_ISIS_MSG, "ISIS_MSG"},
+    {SDK_TRACE_SCAN_APP, "SCAN_APP"},   {SDK_TRACE_SCAN_THRD, "SCAN_THRD"},
+    {SDK_TRACE_FILT_THRD, "FILT_THRD"}, {SDK_TRACE_TWAIN_API, "TWAIN_API"},
+    {SDK_TRACE_TWAIN, "TWAIN"},         {0, nullptr},
+};
+
+const char *category_name(LONG category)
+{
+    for (const CategoryName *c = kCategoryNames; c->name; ++c)
+        if (c->category == category)
+            return c->name;
+    return "UNKNOWN";
+}
+
+// Process-wide trace state; `lock` serialises initialisation and writing.
+class Trace {
+public:
+    ~Trace() { shutdown(); }
+
+    bool enabled(LONG category)
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        init_locked();
+        return (category & mask_) != 0 || mask_ == SDK_TRACE_MASK_FLUSH;
+    }
+
+    void write(LONG category, const char *format, va_list args)
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        init_locked();
+        if ((category & mask_) == 0 && mask_ != SDK_TRACE_MASK_FLUSH)
+            return;
+        write_locked(category, format, args);
+    }
+
+    void restart()
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        shutdown();
+    }
+
+private:
+    void init_locked()
+    {
+        if (initialised_)
+            return;
+        initialised_ = true;
+        char text[32] = {0};
+        GetPrivateProfileStringA(kSection, "SDKDebug", "0", text, sizeof text, kIniFile);
+        mask_ = LONG(strtol(text, nullptr, 0));
+        start_ = GetTickCount();
+        char file[kFileNameMax + 1] = {0};
+        GetPrivateProfileStringA(kSection, "SDKDebugFile", "", file, sizeof file, kIniFile);
+        file_ = INVALID_HANDLE_VALUE;
+        if (mask_ != 0 && file[0])
+            file_ = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (mask_ != 0)
+            line(SDK_TRACE_ALL, "Driver loaded on %s", now_text().c_str());
+    }
+
+    void shutdown()
+    {
+        if (!initialised_)
+            return;
+        if (mask_ != 0)
+            line(SDK_TRACE_ALL, "Driver unloaded on %s", now_text().c_str());
+        if (file_ != INVALID_HANDLE_VALUE)
+            CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+        initialised_ = false;
+    }
+
+    void line(LONG category, const char *format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        write_locked(category, format, args);
+        va_end(args);
+    }
+
+    void write_locked(LONG category, const char *format, va_list args)
+    {
+        DWORD elapsed = GetTickCount() - start_;
+        char out[64 + kMessageMax + 3];
+        int prefix = snprintf(out, 64, "%4d.%03d t%-5lx %-9s ", int(elapsed / 1000), int(elapsed % 1000),
+                              GetCurrentThreadId(), category_name(category));
+        if (prefix < 0 || prefix >= 64)
+            prefix = 63;
+        char message[kMessageMax + 1];
+        int n = vsnprintf(message, sizeof message, format, args);
+        if (n < 0)
+            message[0] = 0;
+        size_t len = strlen(message);
+        while (len > 0 && (message[len - 1] == '\n' || message[len - 1] == '\r'))
+            message[--len] = 0;
+        memcpy(out + prefix, message, len);
+        memcpy(out + prefix + len, "\r\n", 3);
+        DWORD total = DWORD(prefix + len + 2);
+        if (file_ != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            WriteFile(file_, out, total, &written, nullptr);
+            if (mask_ == SDK_TRACE_MASK_FLUSH)
+                FlushFileBuffers(file_);
+        } else {
+            OutputDebugStringA(out);
+        }
+    }
+
+    static std::string now_text()
+    {
+        time_t t = time(nullptr);
+        char text[32] = {0};
+        const char *s = ctime(&t);
+        if (s) {
+            strncpy(text, s, 24); // the 24-character calendar form without its line end
+            text[24] = 0;
+        }
+        return text;
+    }
+
+    std::recursive_mutex lock_;
+    bool initialised_ = false;
+    LONG mask_ = 0;
+    DWORD start_ = 0;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+Trace &trace()
+{
+    static Trace t;
+    return t;
+}
+
+} // namespace
+
+void SDKPrintfCat(LONG category, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    trace().write(category, format, args);
+    va_end(args);
+}
+
+void SDKPrintf(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    trace().write(SDK_TRACE_UNKNOWN, format, args);
+    va_end(args);
+}
+
+bool SDKTraceEnabled(LONG category) { return trace().enabled(category); }
+
+void SDKTraceDump(LONG category, const char *description, const void *data, LONG length)
+{
+    if (!SDKTraceEnabled(category))
+        return;
+    constexpr LONG kDumpLimit = 512;
+    constexpr LONG kCutLength = 64;
+    const char *dashes = "----------------------------------------------------------\n";
+    const BYTE *bytes = static_cast<const BYTE *>(data);
+    SDKPrintfCat(category, "Description: %s, Len %d\n", description ? description : "", int(length));
+    SDKPrintfCat(category, "%s", dashes);
+    bool cut = length > kDumpLimit;
+    LONG shown = cut ? kCutLength : (bytes ? length : 0);
+    for (LONG row = 0; row < shown; row += 16) {
+        char text[128];
+        int pos = snprintf(text, sizeof text, "%3d - ", int(row));
+        for (LONG i = row; i < row + 16; ++i) {
+            if (i < shown)
+                pos += snprintf(text + pos, sizeof text - pos, "%02x ", bytes[i]);
+            else
+                pos += snprintf(text + pos, sizeof text - pos, "   ");
+        }
+        for (LONG i = row; i < row + 16 && i < shown; ++i)
+            text[pos++] = (bytes[i] < 0x20 || bytes[i] >= 0x80) ? '.' : char(bytes[i]);
+        text[pos++] = '\n';
+        text[pos] = 0;
+        SDKPrintfCat(category, "%s", text);
+    }
+    if (cut)
+        SDKPrintfCat(category, "      ...etc...\n");
+    SDKPrintfCat(category, "%s", dashes);
+}
+
+void SDKTraceTestRestart() { trace().restart(); }

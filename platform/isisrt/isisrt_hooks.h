@@ -1,0 +1,53 @@
+// Test hooks of the ISIS run-time stand-ins. The driver never calls these;
+// tests configure the stand-ins and read their journals through them.
+#pragma once
+
+#include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifndef PIXRT_HOOK_API
+#define PIXRT_HOOK_API DECLSPEC_IMPORT
+#endif
+
+// One call that reached the default message handler (ordinal 23).
+typedef struct PixTestDefaultCall {
+    LPVOID handle;
+    DWORD message;
+    LONG lParam1;
+    LONG lParam2;
+} PixTestDefaultCall;
+
+// ---- PIXDFLTN.dll ----
+// Back to the state after loading: empty journals and tables, default answers.
+PIXRT_HOOK_API void WINAPI PixTestReset(void);
+// Status answered by the default message handler (0 by default).
+PIXRT_HOOK_API void WINAPI PixTestSetDefaultStatus(LONG status);
+// Number of journalled default-handler calls; fills *call for index < count.
+PIXRT_HOOK_API LONG WINAPI PixTestDefaultCalls(LONG index, PixTestDefaultCall *call);
+// Text answered for an exact status value (null text removes the entry).
+PIXRT_HOOK_API void WINAPI PixTestSetErrorText(LONG status, LPCSTR text);
+// Status and level answered by the certification query.
+PIXRT_HOOK_API void WINAPI PixTestSetCertification(LONG status, LONG level);
+// Blocks of palette and general memory not yet freed.
+PIXRT_HOOK_API LONG WINAPI PixTestLiveBlocks(void);
+
+// ---- PIXLOCN.dll ----
+// Empty translation table, language 1033, no context.
+PIXRT_HOOK_API void WINAPI PixLocTestReset(void);
+// Translation of an English text (null translation removes it).
+PIXRT_HOOK_API void WINAPI PixLocTestSetTranslation(LPCSTR english, LPCSTR translated);
+PIXRT_HOOK_API void WINAPI PixLocTestSetLanguageId(LONG id);
+// Number of context selections; copies the one at `index` ("" for null) into buffer.
+PIXRT_HOOK_API LONG WINAPI PixLocTestContexts(LONG index, LPSTR buffer, LONG size);
+// Number of text lookups (ordinals 64 and 65) since the last reset.
+PIXRT_HOOK_API LONG WINAPI PixLocTestLookups(void);
+// Last locale number set through ordinal 60, and the last file asked to load.
+PIXRT_HOOK_API LONG WINAPI PixLocTestLocale(void);
+PIXRT_HOOK_API LONG WINAPI PixLocTestLoadedFile(LPSTR buffer, LONG size);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,291 @@
+// Stand-in for PIXDFLTN.dll, the ISIS default-handler library: default message
+// handling, memory, files, byte inversion, error texts and the certification
+// query, with test hooks to script answers and read what the driver asked.
+
+#define PIXRT_API
+#define PIXRT_HOOK_API
+#include "isis_runtime.h"
+#include "isisrt_hooks.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr LONG kSoftwareError = -4433;
+constexpr LONG kBadParameter = -4501;
+
+struct CodeText {
+    LONG code;
+    const char *text;
+};
+
+// General texts of the ISIS codes the driver commonly raises.
+const CodeText kGeneralTexts[] = {
+    {-4433, "Software error"},
+    {-4437, "Device is busy"},
+    {-4500, "Out of memory"},
+    {-4501, "Bad parameter"},
+    {-4502, "Tag not found"},
+    {-4514, "Required library not found"},
+    {-4522, "End of zone"},
+    {-4526, "Operation cancelled"},
+    {-4536, "Device not configured"},
+    {-4560, "Device error"},
+    {-4561, "Device not ready"},
+    {-4579, "Device timed out"},
+    {0, nullptr},
+};
+
+struct State {
+    std::mutex lock;
+    LONG defaultStatus = 0;
+    std::vector<PixTestDefaultCall> defaultCalls;
+    std::map<LONG, std::string> errorTexts;
+    LONG certStatus = 0;
+    LONG certLevel = 0x7FFF;
+    LONG liveBlocks = 0;
+    std::map<LONG, HANDLE> files;
+    LONG nextFile = 1;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+void copy_text(const std::string &text, LPSTR buffer, LONG size)
+{
+    if (!buffer || size <= 0)
+        return;
+    size_t n = text.size() < size_t(size - 1) ? text.size() : size_t(size - 1);
+    memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+}
+
+// The ISIS code of a status: the low word when the high word is 0xFFFF,
+// otherwise the high word, as a signed 16-bit value.
+LONG isis_code(LONG status)
+{
+    DWORD s = DWORD(status);
+    WORD high = WORD(s >> 16);
+    return high == 0xFFFF ? LONG(SHORT(s & 0xFFFF)) : LONG(SHORT(high));
+}
+
+LPVOID block_alloc(DWORD size)
+{
+    LPVOID p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size ? size : 1);
+    if (p) {
+        std::lock_guard<std::mutex> g(state().lock);
+        ++state().liveBlocks;
+    }
+    return p;
+}
+
+LONG block_free(LPVOID p)
+{
+    if (!p)
+        return kBadParameter;
+    HeapFree(GetProcessHeap(), 0, p);
+    std::lock_guard<std::mutex> g(state().lock);
+    --state().liveBlocks;
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+LONG WINAPI PixDefaultMessage(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    state().defaultCalls.push_back({handle, message, lParam1, lParam2});
+    return state().defaultStatus;
+}
+
+LONG WINAPI PixErrorText(DWORD, LPVOID, LONG status, LPSTR buffer, LONG size)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    auto &texts = state().errorTexts;
+    auto exact = texts.find(status);
+    if (exact != texts.end()) {
+        copy_text(exact->second, buffer, size);
+        return 0;
+    }
+    // Driver-private texts (0xFF80xxxx) exist only when a test supplies them.
+    if ((DWORD(status) >> 16) == 0xFF80)
+        return -1;
+    LONG code = isis_code(status);
+    auto byCode = texts.find(code);
+    if (byCode != texts.end()) {
+        copy_text(byCode->second, buffer, size);
+        return 0;
+    }
+    for (const CodeText *t = kGeneralTexts; t->text; ++t) {
+        if (t->code == code) {
+            copy_text(t->text, buffer, size);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+LPVOID WINAPI PixPaletteAlloc(DWORD size, DWORD) { return block_alloc(size); }
+LONG WINAPI PixPaletteFree(LPVOID block) { return block_free(block); }
+LPVOID WINAPI PixMemAlloc(DWORD size, DWORD) { return block_alloc(size); }
+LONG WINAPI PixMemFree(LPVOID block) { return block_free(block); }
+
+LONG WINAPI PixFileOpen(LPCSTR path, DWORD, DWORD, DWORD, DWORD)
+{
+    if (!path || !*path)
+        return kBadParameter;
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return -4433;
+    std::lock_guard<std::mutex> g(state().lock);
+    LONG id = state().nextFile++;
+    state().files[id] = h;
+    return id;
+}
+
+LONG WINAPI PixFileRead(LONG file, LPVOID buffer, DWORD count)
+{
+    HANDLE h;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        auto it = state().files.find(file);
+        if (it == state().files.end() || !buffer)
+            return kBadParameter;
+        h = it->second;
+    }
+    DWORD got = 0;
+    if (!ReadFile(h, buffer, count, &got, nullptr))
+        return kSoftwareError;
+    return LONG(got);
+}
+
+LONG WINAPI PixFileClose(LONG file)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    auto it = state().files.find(file);
+    if (it == state().files.end())
+        return kBadParameter;
+    CloseHandle(it->second);
+    state().files.erase(it);
+    return 0;
+}
+
+LONG WINAPI PixInvertBytes(const void *src, void *dst, DWORD count)
+{
+    if (!src || !dst || count > 16384)
+        return kBadParameter;
+    const BYTE *s = static_cast<const BYTE *>(src);
+    BYTE *d = static_cast<BYTE *>(dst);
+    for (DWORD i = 0; i < count; ++i)
+        d[i] = BYTE(~s[i]);
+    return 0;
+}
+
+// The filter-chain pipe needs the image-processing modules, which this
+// run time does not have: elements can be made and started, chains cannot.
+LONG WINAPI PixPipeElementCreate(DWORD, PIXENTRY entry, PIXNEXTELEMENT *element, DWORD)
+{
+    if (!entry || !element)
+        return kBadParameter;
+    element->entry = entry;
+    element->value1 = 0;
+    element->handle = element;
+    element->value2 = 0;
+    return 0;
+}
+
+LONG WINAPI PixPipeElementStart(PIXNEXTELEMENT *element, DWORD, LPVOID driver)
+{
+    if (!element || !element->entry)
+        return kBadParameter;
+    return element->entry(element->handle, 0x520, 0, LONG(reinterpret_cast<INT_PTR>(driver)));
+}
+
+LONG WINAPI PixPipeChainCreate(DWORD, LPCSTR, PIXNEXTELEMENT *head, DWORD)
+{
+    if (head)
+        memset(head, 0, sizeof *head);
+    return kSoftwareError;
+}
+
+LONG WINAPI PixPipeElementClose(PIXNEXTELEMENT *element) { return element ? 0 : kBadParameter; }
+PIXNEXTELEMENT *WINAPI PixPageRecord(LPVOID) { return nullptr; }
+
+LONG WINAPI PixPageOpen(PIXNEXTELEMENT *, LPVOID *page)
+{
+    if (page)
+        *page = nullptr;
+    return kSoftwareError;
+}
+
+LONG WINAPI PixPageWrite(LPVOID, const void *, DWORD, DWORD) { return kSoftwareError; }
+LONG WINAPI PixPageClose(LPVOID) { return kSoftwareError; }
+
+LONG WINAPI PixCertificationLevel(LPVOID, LONG *level)
+{
+    if (!level)
+        return kBadParameter;
+    std::lock_guard<std::mutex> g(state().lock);
+    *level = state().certLevel;
+    return state().certStatus;
+}
+
+// ---- test hooks ----
+
+void WINAPI PixTestReset(void)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    state().defaultStatus = 0;
+    state().defaultCalls.clear();
+    state().errorTexts.clear();
+    state().certStatus = 0;
+    state().certLevel = 0x7FFF;
+}
+
+void WINAPI PixTestSetDefaultStatus(LONG status)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    state().defaultStatus = status;
+}
+
+LONG WINAPI PixTestDefaultCalls(LONG index, PixTestDefaultCall *call)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    LONG count = LONG(state().defaultCalls.size());
+    if (call && index >= 0 && index < count)
+        *call = state().defaultCalls[size_t(index)];
+    return count;
+}
+
+void WINAPI PixTestSetErrorText(LONG status, LPCSTR text)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    if (text)
+        state().errorTexts[status] = text;
+    else
+        state().errorTexts.erase(status);
+}
+
+void WINAPI PixTestSetCertification(LONG status, LONG level)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    state().certStatus = status;
+    state().certLevel = level;
+}
+
+LONG WINAPI PixTestLiveBlocks(void)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    return state().liveBlocks;
+}
+
+} // extern "C"
