@@ -115,6 +115,19 @@ enum : LONG {
     PIX_ERR_ROLE = -4587,
 };
 
+// ---- ISIS statuses of device commands ----
+enum : LONG {
+    PIX_ERR_COMMAND_HUNG = -4410, // a command did not come back within its time-out
+    PIX_ERR_DEVICE_BUSY = -4437,  // device busy, or locked by someone else
+    PIX_ERR_CMD_PENDING = -4556,
+    PIX_ERR_CMD_ABORTED = -4557,
+    PIX_ERR_CMD_INVALID = -4558,
+    PIX_ERR_CMD_BAD_ADAPTER = -4559,
+    PIX_ERR_CMD_NO_DEVICE = -4560,
+    PIX_ERR_CMD_FAILED = -4561,
+    PIX_ERR_CMD_RESERVED = -4579, // reservation conflict
+};
+
 // The driver handle block that PixMain allocates per driver (540 bytes).
 // Its first 16 bytes have the form of a next-element record of the pipe.
 struct PIXHANDLEBLOCK {

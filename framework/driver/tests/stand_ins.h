@@ -1,0 +1,103 @@
+// Access to the installed stand-ins of the system folder (wnaspi32.dll and
+// sti.dll) and their test hooks. The transports load the same files by the
+// same full paths, so hooks and product share one module.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+inline std::string system_path(const char *file)
+{
+    char folder[MAX_PATH] = {0};
+    GetSystemDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\" + file;
+}
+
+// Folder of the test program (the build's bin folder).
+inline std::string program_folder()
+{
+    char path[MAX_PATH] = {0};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    return p.substr(0, p.find_last_of("\\/"));
+}
+
+// A loaded stand-in; `hook` finds a test hook by name.
+class StandIn {
+public:
+    explicit StandIn(const char *file) : path_(system_path(file)) { Load(); }
+    ~StandIn() { Unload(); }
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
+
+    void Load()
+    {
+        if (!module_)
+            module_ = LoadLibraryA(path_.c_str());
+    }
+    void Unload()
+    {
+        if (module_)
+            FreeLibrary(module_);
+        module_ = nullptr;
+    }
+    bool Ready(const char *probe) const { return module_ && GetProcAddress(module_, probe); }
+    const std::string &Path() const { return path_; }
+
+    template <class F> F hook(const char *name) const
+    {
+        FARPROC p = module_ ? GetProcAddress(module_, name) : nullptr;
+        if (!p)
+            ADD_FAILURE() << "stand-in hook " << name << " missing in " << path_
+                          << " (installed by ./run with its DLL override)";
+        return reinterpret_cast<F>(reinterpret_cast<void *>(p));
+    }
+
+private:
+    std::string path_;
+    HMODULE module_ = nullptr;
+};
+
+// Holds Shift and Ctrl down for the calling thread while it lives.
+class ShiftCtrlHeld {
+public:
+    ShiftCtrlHeld() { set(0x80); }
+    ~ShiftCtrlHeld() { set(0); }
+
+private:
+    static void set(BYTE state)
+    {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = keys[VK_CONTROL] = state;
+        SetKeyboardState(keys);
+    }
+};
+
+// Message-box hook that answers a fixed button and counts the boxes.
+struct BoxScript {
+    int answer = IDCANCEL;
+    int shown = 0;
+    std::string caption;
+    std::string text;
+    UINT type = 0;
+};
+
+inline BoxScript &box_script()
+{
+    static BoxScript s;
+    return s;
+}
+
+inline int WINAPI scripted_box(HWND, LPCSTR text, LPCSTR caption, UINT type)
+{
+    BoxScript &s = box_script();
+    ++s.shown;
+    s.caption = caption ? caption : "";
+    s.text = text ? text : "";
+    s.type = type;
+    return s.answer;
+}

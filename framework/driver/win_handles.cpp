@@ -1,0 +1,31 @@
+#include "win_handles.h"
+
+#include "trace.h"
+
+SDKLibraryC SDKLibraryC::LoadSystem(const char *fileName)
+{
+    if (!fileName || !*fileName)
+        return SDKLibraryC();
+    char folder[MAX_PATH] = {0};
+    UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        SDKPrintf("GetSystemDirectory failed; error %lu\n", GetLastError());
+        return SDKLibraryC();
+    }
+    std::string path = std::string(folder) + "\\" + fileName;
+    // The altered search path lets the library find its own companions
+    // beside it rather than in the current folder.
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module)
+        SDKPrintf("LoadLibrary(%s) failed; error %lu\n", path.c_str(), GetLastError());
+    return SDKLibraryC(module);
+}
+
+std::string SDKLibraryC::Path() const
+{
+    if (!module_)
+        return std::string();
+    char path[MAX_PATH] = {0};
+    DWORD n = GetModuleFileNameA(module_, path, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
+}
