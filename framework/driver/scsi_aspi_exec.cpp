@@ -162,20 +162,20 @@ void SDKScsiAspiC::Exec(const BYTE *cdb, LONG cdbLength, void *data, DWORD dataL
         return;
     }
     if (!cdb || (!data && dataLength))
-        CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
+        SDKScsiAspiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
     if (!m_send || !m_event)
-        CheckStatus(PIX_ERR_CMD_BAD_ADAPTER, nullptr);
+        SDKScsiAspiC::CheckStatus(PIX_ERR_CMD_BAD_ADAPTER, nullptr);
     if (dataLength > m_maxTransfer)
         dataLength = m_maxTransfer;
     if (cdbLength == 0)
         cdbLength = scsi_cdb_length(cdb[0]);
     if (cdbLength == 0) {
         SDKPrintfCat(SDK_TRACE_SCSI_CMD, "throwing PIX_ERR_PARAM.  Couldn't calculate CDB Length.  must specify");
-        CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
+        SDKScsiAspiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
     }
     if (cdbLength < 0 || cdbLength > ASPI_CDB_MAX) {
         SDKPrintfCat(SDK_TRACE_SCSI_CMD, "Command length %ld does not fit the request block\n", cdbLength);
-        CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
+        SDKScsiAspiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
     }
     send_timeout();
 
@@ -201,7 +201,7 @@ void SDKScsiAspiC::Exec(const BYTE *cdb, LONG cdbLength, void *data, DWORD dataL
                  srb->SRB_HaStat, srb->SRB_TargStat);
     if (load_status(srb) != SS_COMP)
         SDKPrintfCat(SDK_TRACE_SCSI_CMD, "SCSI command did NOT complete successfully\n");
-    CheckStatus(0, reinterpret_cast<BYTE *>(srb));
+    SDKScsiAspiC::CheckStatus(0, reinterpret_cast<BYTE *>(srb));
 }
 
 void SDKScsiAspiC::ExecCdb(const BYTE *cdb, void *data, DWORD dataLength, BYTE flags)

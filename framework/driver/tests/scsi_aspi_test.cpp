@@ -82,11 +82,7 @@ AspiTestDevice device_at(BYTE adapter, BYTE target, BYTE lun)
     return d;
 }
 
-StandIn &aspi_dll()
-{
-    static StandIn s("wnaspi32.dll");
-    return s;
-}
+StandIn &aspi_dll() { return aspi_stand_in(); }
 
 class AspiTest : public ::testing::Test {
 protected:
@@ -307,8 +303,10 @@ TEST_F(AspiTest, OlderLibraryKeepsNoTransferLimit)
     std::string older = program_folder() + "\\wnaspi32_v440.dll";
     std::string newer = program_folder() + "\\wnaspi32.dll";
     aspi_dll().Unload();
-    ASSERT_TRUE(CopyFileA(older.c_str(), installed.c_str(), FALSE)) << GetLastError();
+    BOOL copied = CopyFileA(older.c_str(), installed.c_str(), FALSE);
+    DWORD error = GetLastError();
     aspi_dll().Load();
+    ASSERT_TRUE(copied) << "copying the 4.40 build failed: " << error;
     h.resolve(aspi_dll());
     AspiTestAdapter a = adapter_of(7, "TESTHA", 0, 33);
     h.addAdapter(&a);

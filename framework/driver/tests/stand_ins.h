@@ -61,6 +61,20 @@ private:
     HMODULE module_ = nullptr;
 };
 
+// One loader per stand-in for the whole test program, so that a test can
+// unload a stand-in completely (the transports must be uninitialised).
+inline StandIn &aspi_stand_in()
+{
+    static StandIn s("wnaspi32.dll");
+    return s;
+}
+
+inline StandIn &sti_stand_in()
+{
+    static StandIn s("sti.dll");
+    return s;
+}
+
 // Holds Shift and Ctrl down for the calling thread while it lives.
 class ShiftCtrlHeld {
 public:
