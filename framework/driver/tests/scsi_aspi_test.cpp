@@ -178,6 +178,26 @@ TEST_F(AspiTest, InitSurveysAdaptersAndTheirAlignment)
     EXPECT_FALSE(transport.IterateNext(name, description));
 }
 
+TEST_F(AspiTest, TheInquiryAreaHoldsTheLongestAnswerAtTheLargestAlignment)
+{
+    AspiTestAdapter a = adapter_of(7, "TESTHA", 256);
+    h.addAdapter(&a);
+    AspiTestDevice d = device_at(0, 3, 0);
+    h.addDevice(&d);
+    transport.Init(0);
+    ASSERT_EQ(transport.GetAlignment(), 257);
+    transport.Open("SCSI 3");
+    transport.Inquire(255);
+    LONG length = 0;
+    const BYTE *answer = transport.GetInquiry(&length);
+    EXPECT_EQ(length, 255);
+    EXPECT_EQ(reinterpret_cast<UINT_PTR>(answer) % 257, 0u);
+    EXPECT_EQ(memcmp(answer, kInquiry, sizeof kInquiry), 0);
+    EXPECT_EQ(journal(SC_EXEC_SCSI_CMD).back().bufferLength, 255u);
+    EXPECT_EQ(status_of([&] { transport.Inquire(256); }), PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(status_of([&] { transport.Inquire(-1); }), PIX_ERR_BAD_PARAMETER);
+}
+
 TEST_F(AspiTest, FailedSupportInfoMeansNoAspiUnlessShiftAndCtrlAreHeld)
 {
     AspiTestAdapter a = adapter_of(7);
