@@ -132,6 +132,8 @@ void SDKScsiAspiC::Init(DWORD flags)
     if (m_alignment < 2)
         m_alignment = kDefaultAlignment;
 
+    if (!m_srb)
+        m_srb.reset(new SRB_ExecSCSICmd());
     m_event = SDKHandleC(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!m_event)
         SDKRaise(PIX_ERR_OUT_OF_MEMORY);

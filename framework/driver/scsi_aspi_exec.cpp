@@ -96,15 +96,15 @@ void SDKScsiAspiC::send_timeout()
 
 // Hands a request that ASPI still holds over to ASPI for good and takes a
 // fresh block and event for the next command.
+// Whatever fails here, the held block is never used again.
 void SDKScsiAspiC::abandon_request()
 {
-    std::unique_ptr<SRB_ExecSCSICmd> fresh(new SRB_ExecSCSICmd());
-    SDKHandleC event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    if (!event)
-        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+    m_abandoned.reserve(m_abandoned.size() + 1);
     m_abandoned.push_back({m_srb.release(), m_event.Detach()});
-    m_srb = std::move(fresh);
-    m_event = std::move(event);
+    m_srb.reset(new SRB_ExecSCSICmd());
+    m_event = SDKHandleC(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!m_event)
+        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
 }
 
 // Waits for a pending command. A command that overstays its time-out is
@@ -163,7 +163,7 @@ void SDKScsiAspiC::Exec(const BYTE *cdb, LONG cdbLength, void *data, DWORD dataL
     }
     if (!cdb || (!data && dataLength))
         SDKScsiAspiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
-    if (!m_send || !m_event)
+    if (!m_send || !m_event || !m_srb)
         SDKScsiAspiC::CheckStatus(PIX_ERR_CMD_BAD_ADAPTER, nullptr);
     if (dataLength > m_maxTransfer)
         dataLength = m_maxTransfer;
@@ -258,7 +258,7 @@ void SDKScsiAspiC::Send(const void *buffer, LONG length)
 
 LONG SDKScsiAspiC::GetSenseData(BYTE *buffer, LONG size)
 {
-    if (!buffer || size <= 0)
+    if (!buffer || size <= 0 || !m_srb)
         return 0;
     LONG n = size;
     if (n > kMaxSenseCopy)
