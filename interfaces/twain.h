@@ -110,3 +110,8 @@ constexpr TW_UINT16 TWCY_USA = 1;
 // The data source entry, exported by name as "DS_Entry".
 extern "C" typedef TW_UINT16(WINAPI *DSENTRYPROC)(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat,
                                                   TW_UINT16 msg, TW_MEMREF data);
+
+// The scanner's own data source that DE550.ds stands in front of: its file
+// below the maker's root folder (ProgramFilesDir + "\Dezode Electronics\").
+constexpr const char *DSORG_MODULE_NAME = "DE550.ds.org";
+constexpr const char *DSORG_RELATIVE_PATH = "DE550\\DE550.ds.org";

@@ -16,8 +16,6 @@
 #include "dov_hooks.h"
 #include "twain.h"
 
-constexpr const char *DSORG_MODULE_NAME = "DE550.ds.org";
-
 // The installed source: beside the scanner-control library in the maker's folder.
 inline std::string DsOrgInstalledPath()
 {
