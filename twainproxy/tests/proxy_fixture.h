@@ -115,17 +115,18 @@ inline std::string installed_folder()
 // A program files folder of its own in the temporary folder, with the
 // maker's subfolder holding copies of the chosen installed files (each
 // under its own name or another), made the "ProgramFilesDir" while the
-// object lives. Each tree needs a name of its own: a library loaded from it
-// stays loaded.
+// object lives. Every tree of a process is a new folder ("<name>.<n>"), as
+// a library loaded from an earlier one may still be loaded.
 class MakerTree {
 public:
     struct File {
         std::string installed; // name in the installed folder
         std::string as;        // name in the tree
     };
+    static constexpr size_t kSuffixLength = 5; // ".nnnn" after the name
 
     MakerTree(const std::string &name, const std::vector<File> &files)
-        : root_(temp_path("twainproxy_") + name), dir_(root_ + "\\Dezode Electronics\\DE550\\"),
+        : root_(temp_path("twainproxy_") + name + suffix()), dir_(root_ + "\\Dezode Electronics\\DE550\\"),
           programFiles_(HKEY_LOCAL_MACHINE, kWindowsKey, "ProgramFilesDir")
     {
         CreateDirectoryA(root_.c_str(), nullptr);
@@ -135,14 +136,34 @@ public:
             std::string from = installed_folder() + f.installed;
             EXPECT_TRUE(CopyFileA(from.c_str(), (dir_ + f.as).c_str(), FALSE)) << from;
         }
+        for (const File &f : files)
+            names_.push_back(f.as);
         programFiles_.set_text(root_);
+    }
+    // The files go; a library still loaded from the tree may keep its own.
+    ~MakerTree()
+    {
+        for (const std::string &name : names_)
+            DeleteFileA((dir_ + name).c_str());
+        RemoveDirectoryA(dir_.c_str());
+        RemoveDirectoryA((root_ + "\\Dezode Electronics").c_str());
+        RemoveDirectoryA(root_.c_str());
     }
     const std::string &root() const { return root_; }
     const std::string &dir() const { return dir_; }
 
 private:
+    static std::string suffix()
+    {
+        static unsigned count = 0;
+        char text[8];
+        snprintf(text, sizeof text, ".%04x", ++count & 0xFFFF);
+        return text;
+    }
+
     std::string root_;
     std::string dir_;
+    std::vector<std::string> names_;
     RegistryValue programFiles_;
 };
 
