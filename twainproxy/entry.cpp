@@ -77,8 +77,13 @@ struct StateRow {
     LONG state;
 };
 constexpr StateRow kStateRows[] = {
-    {MSG_OPENDSM, 3}, {MSG_CLOSEDSM, 2},  {MSG_OPENDS, 4},         {MSG_CLOSEDS, 3},
-    {MSG_DISABLEDS, 4}, {MSG_ENABLEDS, 5}, {MSG_ENABLEDSUIONLY, 5},
+    {MSG_OPENDSM, 3},
+    {MSG_CLOSEDSM, 2},
+    {MSG_OPENDS, 4},
+    {MSG_CLOSEDS, 3},
+    {MSG_DISABLEDS, 4},
+    {MSG_ENABLEDS, 5},
+    {MSG_ENABLEDSUIONLY, 5},
 };
 
 void track_state(TW_UINT16 msg)

@@ -145,4 +145,19 @@ TEST_F(Failure, SimulationNeedsNoLibrary)
         EXPECT_EQ(line.find("GetScannerInfo"), std::string::npos) << line;
 }
 
+TEST_F(Failure, LibraryFolderGoneAfterTheLoadFailsTheIdentity)
+{
+    load();
+    RegistryValue dir(HKEY_LOCAL_MACHINE, kWindowsKey, "ProgramFilesDir");
+    dir.remove();
+    TW_IDENTITY id = blank_identity();
+    EXPECT_EQ(proxy->entry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id), TWRC_FAILURE);
+    EXPECT_STREQ(id.ProductName, "Dezode QJ-5");
+    EXPECT_EQ(dov.entries(), 0);
+    std::vector<std::string> log = log_texts();
+    ASSERT_GE(log.size(), 2u);
+    expect_lines(std::vector<std::string>(log.end() - 2, log.end()),
+                 {"GetScannerInfo start", "GetScannerInfo hr = 80070002"});
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -92,6 +93,7 @@ TEST_F(Log, SessionIsLoggedEntryByEntry)
     BYTE ui[8] = {0};
     ASSERT_EQ(proxy->entry(&app, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id), TWRC_SUCCESS);
     ASSERT_EQ(proxy->entry(&app, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, ui), TWRC_SUCCESS);
+    std::thread([] {}).join(); // thread attach and detach write nothing
     dov.fail("GetScannerInformation", 0, E_ACCESSDENIED);
     ASSERT_EQ(proxy->entry(&app, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id), TWRC_FAILURE);
     proxy.reset();
