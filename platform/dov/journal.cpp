@@ -1,0 +1,140 @@
+// The call journal and failure injection of the simulated library.
+#include "sim.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "dov_hooks.h"
+
+namespace {
+
+constexpr size_t kJournalMax = 65536; // entries kept; later calls are counted only
+
+struct Failure {
+    std::string prefix;
+    LONG occurrence; // 0: every matching call
+    LONG status;
+    LONG seen;
+};
+
+struct Journal {
+    std::mutex lock;
+    std::vector<std::string> entries;
+    LONG total = 0;
+    std::vector<Failure> failures;
+};
+
+Journal &journal()
+{
+    static Journal j;
+    return j;
+}
+
+std::atomic<LONG> g_liveObjects{0};
+
+std::string format_entry(const char *format, va_list args)
+{
+    char text[512];
+    int n = vsnprintf(text, sizeof text, format, args);
+    if (n < 0)
+        return std::string();
+    return std::string(text);
+}
+
+bool record(const std::string &entry, LONG *status)
+{
+    Journal &j = journal();
+    std::lock_guard<std::mutex> g(j.lock);
+    ++j.total;
+    if (j.entries.size() < kJournalMax)
+        j.entries.push_back(entry);
+    for (Failure &f : j.failures) {
+        if (entry.compare(0, f.prefix.size(), f.prefix) != 0)
+            continue;
+        ++f.seen;
+        if (f.occurrence == 0 || f.seen == f.occurrence) {
+            if (status)
+                *status = f.status;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool sim_call(LONG *status, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string entry = format_entry(format, args);
+    va_end(args);
+    return record(entry, status);
+}
+
+void sim_note(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string entry = format_entry(format, args);
+    va_end(args);
+    record(entry, nullptr);
+}
+
+void sim_object_created() { ++g_liveObjects; }
+void sim_object_destroyed() { --g_liveObjects; }
+
+void sim_reset_journal()
+{
+    Journal &j = journal();
+    std::lock_guard<std::mutex> g(j.lock);
+    j.entries.clear();
+    j.total = 0;
+    j.failures.clear();
+}
+
+extern "C" {
+
+LONG WINAPI DovTestJournal(LONG index, LPSTR buffer, LONG size)
+{
+    Journal &j = journal();
+    std::lock_guard<std::mutex> g(j.lock);
+    LONG count = LONG(j.entries.size());
+    if (buffer && size > 0) {
+        buffer[0] = 0;
+        if (index >= 0 && index < count)
+            lstrcpynA(buffer, j.entries[size_t(index)].c_str(), size);
+    }
+    return count;
+}
+
+void WINAPI DovTestClearJournal(void)
+{
+    Journal &j = journal();
+    std::lock_guard<std::mutex> g(j.lock);
+    j.entries.clear();
+    j.total = 0;
+}
+
+void WINAPI DovTestFail(LPCSTR prefix, LONG occurrence, LONG status)
+{
+    if (!prefix)
+        return;
+    Journal &j = journal();
+    std::lock_guard<std::mutex> g(j.lock);
+    j.failures.push_back({prefix, occurrence, status, 0});
+}
+
+void WINAPI DovTestClearFailures(void)
+{
+    Journal &j = journal();
+    std::lock_guard<std::mutex> g(j.lock);
+    j.failures.clear();
+}
+
+LONG WINAPI DovTestLiveObjects(void) { return g_liveObjects.load(); }
+
+} // extern "C"
