@@ -8,6 +8,8 @@
 #include "tag.h"
 #include "tag_member.h"
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,8 +79,11 @@ public:
     LONG disabledLong = 0;
     SDKRationalC disabledRational;
     const char *disabledText = nullptr; // null: the typed layer's own
-    bool failing = false;               // sets raise -4501 while Window holds `failOnWindow`
+    bool failing = false;               // sets fail while Window holds `failOnWindow`
     LONG failOnWindow = 0;
+    bool failAlways = false;            // sets fail whatever the Window
+    LONG failStatus = PIX_ERR_BAD_PARAMETER;
+    int failThrow = 0; // 0: the status; 1: std::bad_alloc; 2: another exception
 
     void IndexBy(std::initializer_list<const char *> names)
     {
@@ -145,8 +150,14 @@ private:
     void MaybeFail()
     {
         SDKTagBaseC *window = this->GetDriver() ? this->GetDriver()->m_tagWindow.load() : nullptr;
-        if (failing && window && window->UserGetLong(0) == failOnWindow)
-            SDKRaise(PIX_ERR_BAD_PARAMETER);
+        bool fail = failAlways || (failing && window && window->UserGetLong(0) == failOnWindow);
+        if (!fail)
+            return;
+        if (failThrow == 1)
+            throw std::bad_alloc();
+        if (failThrow == 2)
+            throw std::runtime_error("fixture");
+        SDKRaise(failStatus);
     }
 };
 
