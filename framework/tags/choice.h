@@ -63,6 +63,8 @@ public:
     SDKChoiceHolderC() = default;
     SDKChoiceHolderC(const SDKChoiceHolderC &) = delete;
     SDKChoiceHolderC &operator=(const SDKChoiceHolderC &) = delete;
+    SDKChoiceHolderC(SDKChoiceHolderC &&) noexcept = default;
+    SDKChoiceHolderC &operator=(SDKChoiceHolderC &&) noexcept = default;
 
     void Attach(SDKChoiceAnyC *choice) { choice_.reset(choice); }
     SDKChoiceAnyC *Get() const { return choice_.get(); }

@@ -15,7 +15,8 @@ namespace {
 constexpr LONG kMaxElements = 65535;
 
 // The range rule of a LONG check read: snapped to the nearest step point
-// counted from the minimum (halfway goes up), clamped to both ends.
+// counted from the minimum (halfway goes up), clamped to both ends. A value
+// not in a list reads as the list's default.
 LONG snap_long(SDKChoiceAnyC *c, LONG v, LONG element)
 {
     if (!c)
@@ -92,12 +93,14 @@ const char *snap_ascii(SDKChoiceAnyC *c, const char *t)
 
 // ---- SDKTagC<T>: versions, scan copy, save stacks ----
 
+// The driver's flags first: threads other than the scan thread never touch
+// the scan copy's state.
 template <class T> int SDKTagC<T>::ValueSet()
 {
-    if (!m_scanCopy)
-        return 0;
     SDKDriverBaseC *driver = GetDriver();
-    return driver && driver->m_scanRunning && driver->IsScanThread() ? 1 : 0;
+    if (!driver || !driver->m_scanRunning || !driver->IsScanThread())
+        return 0;
+    return m_scanCopy ? 1 : 0;
 }
 
 template <class T> void SDKTagC<T>::Initialize()
@@ -202,35 +205,27 @@ void SDKTagLongC::GetDisabledChoice(SDKChoiceHolderC &holder) { holder.Attach(ne
 LONG SDKTagLongC::GetLong(LONG index) { return Element(index).Get(); }
 void SDKTagLongC::SetLong(LONG index, LONG value) { Element(index).Set(value); }
 
+// On the scan thread a class may cache its first read until caching restarts;
+// the element index is not part of the cache.
 LONG SDKTagLongC::GetLongCheck(LONG index, bool driverRead)
 {
-    if (OnScanThread() && !driverRead) {
-        if (IsCachedDuringScan() && m_bCacheEnabled) {
-            if (!m_bCacheValid) {
-                m_lCachedValue = DriverGetLong(index);
-                m_bCacheValid = true;
-            }
-            return m_lCachedValue;
+    auto scanRead = [&] {
+        if (!IsCachedDuringScan() || !m_bCacheEnabled)
+            return DriverGetLong(index);
+        if (!m_bCacheValid) {
+            m_lCachedValue = DriverGetLong(index);
+            m_bCacheValid = true;
         }
-        return DriverGetLong(index);
-    }
-    if (!IsOpenForCheck())
-        return GetDisabledLong();
-    LONG v = ReadBothWindows([&] { return UserGetLong(index); });
-    SDKChoiceHolderC holder;
-    GetChoice(holder);
-    return snap_long(holder.Get(), v, index);
+        return m_lCachedValue;
+    };
+    return CheckRead(
+        driverRead, scanRead, [&] { return GetDisabledLong(); }, [&] { return UserGetLong(index); },
+        [&](LONG v) { return snap_long(Choice().Get(), v, index); });
 }
 
 bool SDKTagLongC::SetLongCheck(LONG index, LONG value)
 {
-    if (!IsOpenForCheck())
-        return false;
-    if (IsBothWindows())
-        WriteBothWindows([&] { UserSetLong(index, value); });
-    else
-        UserSetLong(index, value);
-    return true;
+    return CheckWrite([&] { UserSetLong(index, value); });
 }
 
 LONG SDKTagLongC::GetDisabledLong()
@@ -277,28 +272,16 @@ bool SDKTagRationalC::SetLongCheck(LONG index, LONG value) { return SetRationalC
 // Rational reads on the scan thread are never cached.
 SDKRationalC SDKTagRationalC::GetRationalCheck(LONG index, bool driverRead)
 {
-    if (OnScanThread() && !driverRead)
-        return DriverGetRational(index);
-    if (!IsOpenForCheck())
-        return GetDisabledRational();
-    SDKRationalC v = ReadBothWindows([&] { return UserGetRational(index); });
-    SDKChoiceHolderC holder;
-    GetChoice(holder);
-    return snap_rational(holder.Get(), v, index);
+    return CheckRead(
+        driverRead, [&] { return DriverGetRational(index); }, [&] { return GetDisabledRational(); },
+        [&] { return UserGetRational(index); },
+        [&](const SDKRationalC &v) { return snap_rational(Choice().Get(), v, index); });
 }
 
 // While bulk loading, a both-windows write goes once into the current version.
 bool SDKTagRationalC::SetRationalCheck(LONG index, const SDKRationalC &value)
 {
-    if (!IsOpenForCheck())
-        return false;
-    SDKDriverBaseC *driver = GetDriver();
-    bool bulk = driver && driver->m_bulkLoading;
-    if (!bulk && IsBothWindows())
-        WriteBothWindows([&] { UserSetRational(index, value); });
-    else
-        UserSetRational(index, value);
-    return true;
+    return CheckWrite([&] { UserSetRational(index, value); }, true);
 }
 
 SDKRationalC SDKTagRationalC::GetDisabledRational()
@@ -348,29 +331,18 @@ void SDKTagAsciiC::SetAscii(const char *text) { Text().Set(text); }
 
 const char *SDKTagAsciiC::GetAsciiCheck(bool driverRead)
 {
-    if (OnScanThread() && !driverRead)
-        return DriverGetAscii();
-    if (!IsOpenForCheck())
-        return GetDisabledAscii();
-    const char *t = ReadBothWindows([&] { return UserGetAscii(); });
-    SDKChoiceHolderC holder;
-    GetChoice(holder);
-    return snap_ascii(holder.Get(), t);
+    return CheckRead(
+        driverRead, [&] { return DriverGetAscii(); }, [&] { return GetDisabledAscii(); },
+        [&] { return UserGetAscii(); }, [&](const char *t) { return snap_ascii(Choice().Get(), t); });
 }
 
 bool SDKTagAsciiC::SetAsciiCheck(const char *text)
 {
-    if (!IsOpenForCheck())
-        return false;
-    if (IsBothWindows()) {
-        // The text may be one of this tag's own versions, which the first write replaces.
-        std::string copy(text ? text : "");
-        const char *value = text ? copy.c_str() : nullptr;
-        WriteBothWindows([&] { UserSetAscii(value); });
-    } else {
-        UserSetAscii(text);
-    }
-    return true;
+    // A copy: the text may be one of this tag's own versions, which the first
+    // of two writes replaces.
+    const std::string copy(text ? text : "");
+    const char *value = text ? copy.c_str() : nullptr;
+    return CheckWrite([&] { UserSetAscii(value); });
 }
 
 const char *SDKTagAsciiC::GetDisabledAscii() { return GetDisabledValue(); }

@@ -252,6 +252,13 @@ void SDKTagBaseC::SetRationalAll(const SDKRationalC &value)
         SetRational(i, value);
 }
 
+SDKChoiceHolderC SDKTagBaseC::Choice()
+{
+    SDKChoiceHolderC holder;
+    GetChoice(holder);
+    return holder;
+}
+
 bool SDKTagBaseC::IsBothWindows()
 {
     SDKTagBaseC *window = WindowTag();
@@ -297,11 +304,13 @@ void SDKTagBaseC::BuildIndexEntries()
     m_bPerWindow = perWindow;
 }
 
-bool SDKTagBaseC::IsOpenForCheck()
+bool SDKTagBaseC::IsBulkLoading()
 {
     SDKDriverBaseC *driver = GetDriver();
-    return (driver && driver->m_bulkLoading) || IsEnabled();
+    return driver && driver->m_bulkLoading;
 }
+
+bool SDKTagBaseC::IsOpenForCheck() { return IsBulkLoading() || IsEnabled(); }
 
 bool SDKTagBaseC::OnScanThread()
 {

@@ -4,9 +4,9 @@
 // answers a neutral value.
 #pragma once
 
+#include "choice.h"
 #include "values.h"
 
-class SDKChoiceHolderC;
 class SDKDriverBaseC;
 class SDKTagBaseC;
 
@@ -113,6 +113,8 @@ public:
     const char *GetAsciiValue() { return GetAscii(); }
     // Per-window tag while both sides (Window 0) are selected.
     bool IsBothWindows();
+    // A new choice of the tag (GetChoice into a holder).
+    SDKChoiceHolderC Choice();
 
     // ---- index state (filled by Initialize) ----
     LONG m_iIndexCount = 0;
@@ -129,6 +131,7 @@ protected:
     void BuildIndexEntries();
     // Open for check access: the driver is bulk loading or the tag is enabled.
     bool IsOpenForCheck();
+    bool IsBulkLoading();
     bool OnScanThread();
     SDKTagBaseC *WindowTag();
 
@@ -138,6 +141,18 @@ protected:
     // back side and passes on.
     template <class Read> auto ReadBothWindows(Read read) -> decltype(read());
     template <class Write> void WriteBothWindows(Write write);
+
+    // The check read of every typed layer: on the scan thread (unless this is
+    // the driver's own read) `scanRead`; for a tag not open for check access
+    // `disabled`; otherwise `userRead` (in the both-windows case with Window
+    // at 1) brought into the tag's choice by `snap`.
+    template <class ScanRead, class Disabled, class UserRead, class Snap>
+    auto CheckRead(bool driverRead, ScanRead scanRead, Disabled disabled, UserRead userRead, Snap snap)
+        -> decltype(userRead());
+    // The check write of every typed layer: nothing for a tag not open for
+    // check access (false); `write` on both sides in the both-windows case
+    // (once while bulk loading when `onceWhileBulk`), else once.
+    template <class Write> bool CheckWrite(Write write, bool onceWhileBulk = false);
 };
 
 // Sets the Window tag for a scope and sets it back to 0 when the scope ends,
@@ -168,4 +183,27 @@ template <class Write> void SDKTagBaseC::WriteBothWindows(Write write)
     write();
     scope.Set(-1);
     write();
+}
+
+template <class ScanRead, class Disabled, class UserRead, class Snap>
+auto SDKTagBaseC::CheckRead(bool driverRead, ScanRead scanRead, Disabled disabled, UserRead userRead, Snap snap)
+    -> decltype(userRead())
+{
+    if (OnScanThread() && !driverRead)
+        return scanRead();
+    if (!IsOpenForCheck())
+        return disabled();
+    auto value = ReadBothWindows(userRead);
+    return snap(value);
+}
+
+template <class Write> bool SDKTagBaseC::CheckWrite(Write write, bool onceWhileBulk)
+{
+    if (!IsOpenForCheck())
+        return false;
+    if (IsBothWindows() && !(onceWhileBulk && IsBulkLoading()))
+        WriteBothWindows(write);
+    else
+        write();
+    return true;
 }
