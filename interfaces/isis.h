@@ -108,6 +108,7 @@ enum : LONG {
     PIX_ERR_OUT_OF_MEMORY = -4500,
     PIX_ERR_BAD_PARAMETER = -4501,
     PIX_ERR_TAG_NOT_FOUND = -4502,
+    PIX_ERR_PROFILE_WRITE = -4512,
     PIX_ERR_LIBRARY_NOT_FOUND = -4514,
     PIX_ERR_END_OF_ZONE = -4522,
     PIX_ERR_CANCEL = -4526,
@@ -148,6 +149,13 @@ static_assert(offsetof(PIXHANDLEBLOCK, size) == 0x10, "size word");
 static_assert(offsetof(PIXHANDLEBLOCK, role) == 0x70, "role word");
 static_assert(offsetof(PIXHANDLEBLOCK, driver) == 0x214, "driver pointer");
 static_assert(offsetof(PIXHANDLEBLOCK, memory) == 0x218, "memory handle");
+
+// Profile callbacks of PIX_TAG_SAVE_FILEEX and PIX_TAG_RESTORE_FILEEX. The
+// writer answers 0 or a negative status; the reader answers the number of
+// characters it put into the buffer, or a negative status.
+extern "C" typedef LONG(WINAPI *PIXPROFILEWRITER)(LPCSTR section, LPCSTR key, LPCSTR value, LPVOID user);
+extern "C" typedef LONG(WINAPI *PIXPROFILEREADER)(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer,
+                                                  LONG size, LPVOID user);
 
 // The ISIS entry of a driver module.
 extern "C" typedef LONG(WINAPI *PIXMAINPROC)(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);

@@ -1,37 +1,370 @@
 // SDKDriverBaseC: the framework's driver, the object behind one driver handle
-// block. The device layer derives its driver class from it.
+// block. It holds the driver's tag table, the state that the ISIS messages
+// work on, and a wide table of virtual operations (slots) that the device
+// layer's driver class overrides. The device base SDKDeviceC is virtual, so
+// that the device layer's transports share one device with the driver.
+//
+// Threads: everything runs on the application thread, except the reads of
+// the flags marked "cross-thread" (atomics, read without a lock by the scan
+// and filter threads) and the tag reads of the scan thread, which the tags
+// serve from their scan copy.
 #pragma once
 
 #include <windows.h>
 
-#include "isis.h"
+#include <atomic>
+#include <vector>
 
-class SDKDriverBaseC {
+#include "device.h"
+#include "isis.h"
+#include "isis_runtime.h"
+#include "values.h"
+
+class SDKTagBaseC;
+class SDKControlC;
+class SDKMsgTagLongC;
+class SDKMsgTagRatC;
+class SDKMsgTagAsciiC;
+struct SDKDefaultValueRowC;
+
+constexpr size_t SDK_TEMP_BUFFER_SIZE = 132; // one rotating text buffer
+constexpr LONG SDK_PIPE_LEVELS = 4;          // next-element records, one per pipe level
+
+// One entry of the tag table: the tag and the ISIS number it answers to (0
+// until the driver numbers it; a 0 entry is never found by another number).
+struct SDKTagEntryC {
+    SDKTagBaseC *tag;
+    WORD number;
+};
+
+class SDKDriverBaseC : public virtual SDKDeviceC {
 public:
     SDKDriverBaseC();
-    virtual ~SDKDriverBaseC();
+    ~SDKDriverBaseC() override;
     SDKDriverBaseC(const SDKDriverBaseC &) = delete;
     SDKDriverBaseC &operator=(const SDKDriverBaseC &) = delete;
 
-    // ---- messages ----
-    // The message slot: every message of PixMain for this driver's block.
+    // ==== slots, in slot order (the destructor is the first) ====
+    // The message slot: the dispatcher. The device layer routes first and
+    // calls this last with the same arguments. Answers the ISIS status.
     virtual LONG HandleMessage(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);
+    // Lifecycle of the create-, start- and end-driver messages.
+    virtual void NewDriver();
+    virtual void StartDriver();
+    virtual void EndDriver();
+    // Device-accept hook of the device selection (text of default key 12001).
+    virtual bool AcceptDevice(const char *pattern);
+    // Capability bit of a value: bit 2 (value 4).
+    virtual bool CapabilityBit(LONG value);
+    // Scan requests read by the scan loop between its steps.
+    virtual void SetScanCancel();
+    virtual void SetScanStop();
+    // The scan thread's body and the steps it calls.
+    virtual void ScanPages();
+    virtual void ScanBatchStart();
+    virtual void ScanBatchFinish();
+    virtual LONG ScanPageLoaded(LONG value);
+    virtual void ScanPageStart();
+    virtual void ScanPageFinish();
+    virtual void ScanPageHook(LONG value);
+    virtual void ScanReadData(LONG value1, LONG value2);
+    virtual void ScanDataHook(LONG value1, LONG value2);
+    virtual void ScanCancel();
+    virtual void ScanCancelHook(LONG value);
+    virtual void ScanForwardTags(LONG flags);
+    virtual void HandleBatchSep();
+    virtual LONG GetBatchSepMode();
+    virtual void QueueBatchSepPage();
+    virtual void StartPageHook();
+    // Filter threads and the image-processing module.
+    virtual void FilterPages();
+    virtual void CustomFilterPages();
+    virtual void PostFilterPages();
+    virtual const char *GetFilterChain(); // empty: no filter thread runs
+    virtual void LoadPixip(bool load);
+    virtual void ShowPixipDialog();
+    // A value of -1 becomes 0.
+    virtual void FixValue(LONG *value);
+    virtual void ScanInitHook();
+    virtual void ScanEndHook();
+    // Gamma tables and dither patterns.
+    virtual LONG ReadGammaTable(SDKTagBaseC *table, SDKTagBaseC *count, HWND window);
+    virtual LONG ReadGammaFile(WORD number, HWND window);
+    virtual LONG SendGammaTag(SDKTagBaseC *tag);
+    virtual LONG SendGamma(WORD number);
+    virtual LONG ReadDitherPattern(SDKTagBaseC *pattern, SDKTagBaseC *height, SDKTagBaseC *width, HWND window);
+    virtual LONG ReadDitherFile(WORD number, HWND window);
+    virtual LONG SendDitherTag(SDKTagBaseC *tag);
+    virtual LONG SendDither(WORD number);
+    // Tag profiles through a writer or reader callback (every savable tag,
+    // in table order, with the bulk-loading flag set).
+    virtual void TagSaveFileEx(PIXPROFILEWRITER writer, LPVOID user);
+    virtual void TagRestoreFileEx(PIXPROFILEREADER reader, LPVOID user);
+    // Page counters as comma-separated text.
+    virtual void GetCounterTags(LONG length, char *buffer);
+    virtual void SetCounterTags(const char *text);
+    // The device layer's default-value table (null: every lookup answers its default).
+    virtual const SDKDefaultValueRowC *GetDefaultValues();
+    // The capability probe of the driver start.
+    virtual void ProbeCapabilities();
+    // Window geometry (axis 1 is X, axis 0 is Y).
+    virtual bool FitsTurned();
+    virtual void AxisLimits(LONG axis, SDKRationalC &minimum, SDKRationalC &maximum);
+    virtual void PixelLimits(LONG axis, LONG &minPixels, LONG &maxPixels, LONG &step, LONG &alignment);
+    virtual LONG WindowPixels(LONG axis, bool extent);
+    virtual LONG OrientedWindowPixels(LONG axis, bool extent);
+    // Window back to 0 (both sides) when the driver has the Window tag.
+    virtual void ResetWindow();
 
-    // ---- handle block ----
+    // ---- device operations the driver base answers itself ----
+    bool MatchSTI(const char *stiName) override;
+    SDKDriverBaseC *GetDriver() override;
+
+    // ==== tag table ====
+    // Appends {tag, 0}; a tag that cannot be added (no memory) stays unregistered.
+    void RegisterTag(SDKTagBaseC *tag);
+    SDKTagBaseC *FindTag(WORD number);    // -4502 when absent
+    SDKTagBaseC *FindTagNE(WORD number);  // null when absent
+    SDKTagBaseC *FindTagByName(const char *name);   // any case; -4502 when absent
+    SDKTagBaseC *FindTagByNameNE(const char *name); // null when absent
+    LONG GetTagCount() const { return LONG(m_tags.size()); }
+    const SDKTagEntryC &GetTagEntry(LONG i) const { return m_tags[size_t(i)]; }
+    // The entry takes its tag's current number (GetTagID).
+    void TakeTagNumber(LONG entry);
+    // Every entry takes its tag's current number again.
+    void RenumberTags();
+    LONG GetNumberedTagCount() const { return m_numberedTags; }
+
+    // ==== tags and the scan thread ====
+    bool IsScanThread() const;
+    void BeginScanSnapshot();
+    void EndScanSnapshot();
+    void EnableTagCaching();
+    void DisableTagCaching();
+    void ResetAreaTags();
+
+    // ==== dialog support ====
+    // TagSetDefault of every bound control below `window` (parent or grandparent).
+    void SetDialogDefaults(HWND window);
+    // Updates every bound control with the cause set.
+    void UpdateControls(LONG cause);
+    bool IsDialogPalette();
+    bool IsDialogBin();
+    bool IsDialogStdFmts();
+    // Calls the dialog's "<name>_exitcancel" export, if the module has one.
+    void CallExitCancel(const char *dialog);
+
+    // ==== image kind and orientation ====
+    LONG GetImageKind(); // 0 bitonal, 1 gray, 2 colour
+    bool IsImageKind(LONG kind);
+    LONG GetRelativeOrientation(); // 1 to 4
+    bool IsPaletteOutputPossible();
+
+    // One of four static text buffers of SDK_TEMP_BUFFER_SIZE bytes, taken in
+    // rotation: a text stays valid until four further buffers were taken.
+    static char *GetTempBuffer();
+
+    // ==== tag API (the ISIS tag and choice messages) ====
+    LONG TagGetLong(WORD number, WORD index);
+    LONG TagGetLongNE(WORD number, WORD index, LONG fallback);
+    void TagSetLong(WORD number, WORD index, LONG value);
+    SDKRationalC TagGetRational(WORD number, WORD index);
+    void TagSetRational(WORD number, WORD index, LONG numerator, LONG denominator);
+    void TagGetAscii(WORD number, WORD length, char *buffer);
+    void TagSetAscii(WORD number, const char *text);
+    LONG TagGetLength(WORD number);
+    void TagSetLength(WORD number, LONG count);
+    void TagSetDefault(WORD number);
+    LONG TagGetLongDefault(WORD number, WORD index);
+    SDKRationalC TagGetRationalDefault(WORD number, WORD index);
+    void TagGetAsciiDefault(WORD number, WORD length, char *buffer);
+    LONG TagGetLengthDefault(WORD number);
+    WORD GetType(WORD number);
+    DWORD TagGetTwainInfo(WORD number);
+    WORD GetChoiceCount(WORD number);
+    LONG GetChoiceFlags(WORD number);
+    LONG GetChoiceLong(WORD number, WORD index);
+    SDKRationalC GetChoiceRational(WORD number, WORD index);
+    const char *GetChoiceAscii(WORD number, WORD index); // the tag's text buffer
+    WORD GetChoiceAsciiLen(WORD number, WORD index);
+    static WORD TagGetAffectCount(WORD number);
+    static WORD TagGetAffect(WORD number, WORD index);
+    void TagSaveValue(WORD number);    // 0: every tag
+    void TagRestoreValue(WORD number); // 0: every tag
+    void TagFlushValue(WORD number);   // 0: every tag
+    // Tag messages of the scan side; each takes the message and deletes it.
+    void OnMsgTagLong(SDKMsgTagLongC *message, bool sendOn);
+    void OnMsgTagRat(SDKMsgTagRatC *message, bool sendOn);
+    void OnMsgTagAscii(SDKMsgTagAsciiC *message, bool sendOn);
+
+    // ==== tag profile files ====
+    // Every savable tag into (from) a section of an INI file: the given
+    // section, else the model section; "SETSCAN.INI" when no file is given.
+    void TagSaveFile(const char *section, const char *file);
+    void TagRestoreFile(const char *section, const char *file);
+    // The module base name, "-" and the model text (ScannerID).
+    void GetModelSection(char *buffer, size_t size);
+
+    // ==== services of the scan pipeline ====
+    void SetNext(const PIXNEXTELEMENT *next);
+    void GetNext(PIXNEXTELEMENT *next);
+    PIXNEXTELEMENT &CurrentNext(); // the current pipe level's record
+    bool GetString(LONG code, char *buffer);
+    LONG NStack(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);
+    LONG EStack(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);
+    LONG NewData(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);
+    LONG PutData(void *buffer, WORD count, WORD high);
+    void Forward(LONG lParam1);
+    LONG PageLoaded(LONG lParam1);
+    LONG ScanAheadClear();
+    void StartPage(bool start);
+
+    // ==== services of the dialog engine ====
+    LONG RunSetDialog(HWND owner, DWORD flags);
+    LONG RunAboutDialog(HWND owner);
+    LONG RunConfigureDialog(HWND owner);
+    LONG RunMoreDialog(HWND owner);
+    LONG RunAreaDialog(HWND owner, DWORD flags);
+    LONG RunExtendedDialog(HWND owner, LPVOID application);
+    LONG RunWiaDialog(HWND owner, LPVOID application);
+
+    // ==== lifecycle helpers ====
+    void DriverPerms(const char *model, DWORD permissions);
+    // After the configure dialog: close the device and open it again with
+    // the "Connection" of the module's section of setscan.ini.
+    void ReconnectDevice();
+
+    // ==== state ====
+    // ---- handle block and messages ----
     PIXHANDLEBLOCK *m_handleBlock = nullptr;
+    WORD m_errorId = 0;          // low word of every error status (PIX_DRV_SET_ERROR)
+    DWORD m_messageTime = 0;     // arrival of the current message (tick count)
+    DWORD m_lastScanTime = 0;    // end of the last scan message (tick count)
+    PIXNEXTELEMENT m_next[SDK_PIPE_LEVELS] = {};
+    LONG m_pipeLevel = 0;
+    LPVOID m_paintCallback = nullptr;
+    LONG m_paintValue = 0;
 
     // ---- dialogs ----
     HWND m_ownerWindow = nullptr; // application window owning the running dialog
     BOOL m_dialogRunning = FALSE;
+    DWORD m_dialogFlags = 0;      // PIX_DRV_SET_DIALOG_* of the running dialog
+    LONG m_openDialogs = 0;
+    std::vector<SDKControlC *> m_controls; // bound dialog controls (not owned)
+    BYTE m_updateCause = 0;                // set while UpdateControls runs
+    bool m_aboutTest = false;
+
+    // ---- driver state ----
+    std::atomic<bool> m_bulkLoading{false}; // check access treats every tag as enabled
+    LONG m_modelIndex = -1;                 // string-resource id of the model (150 up)
+    DWORD m_modeMask = 0;                   // image modes offered (capability probe)
+    bool m_deviceConnected = false;
+    bool m_deviceInitialised = false;
+    bool m_twoSided = false;
+
+    // ---- capability results read by the helpers above (capability probe) ----
+    bool m_colour3Bit = false;
+    bool m_colour6Bit = false;
+    DWORD m_paletteBits = 0;
+
+    // ---- scan side (cross-thread: read by the scan and filter threads) ----
+    std::atomic<bool> m_scanRunning{false};
+    std::atomic<DWORD> m_scanThreadId{0};
+    std::atomic<LONG> m_scanState{0};
+    std::atomic<bool> m_scanCancel{false};
+    std::atomic<bool> m_scanStop{false};
+    DWORD m_lastEmptyFeederTime = 0;
+    LONG m_scanCounters[4] = {}; // last values reported for tags 1763, 1770, 1771, 1772
+
+    // ---- cached tags (null when the driver has none; set by StartDriver) ----
+    std::atomic<SDKTagBaseC *> m_tagWindow{nullptr};    // cross-thread
+    std::atomic<SDKTagBaseC *> m_tagSubWindow{nullptr}; // cross-thread
+    SDKTagBaseC *m_tagWindowCountFront = nullptr;
+    SDKTagBaseC *m_tagWindowCountBack = nullptr;
+    SDKTagBaseC *m_tagScanType = nullptr;         // 1300
+    SDKTagBaseC *m_tagScanOrientation = nullptr;  // 275
+    SDKTagBaseC *m_tagDataOrientation = nullptr;  // 276
+    SDKTagBaseC *m_tagFilterChain = nullptr;      // 5408
+    SDKTagBaseC *m_tagFilterChainEnabled = nullptr; // 5409
+    SDKTagBaseC *m_tagBarcodeEnabled = nullptr;
+    SDKTagBaseC *m_tagAnyFilterConfigureDlg = nullptr;
+    SDKTagBaseC *m_tagAnyFilterEnabled = nullptr;
+    SDKTagBaseC *m_tagBarcodeTypes = nullptr;     // 1692
+    SDKTagBaseC *m_tagBarcodeParameters = nullptr;
+    SDKTagBaseC *m_tagPatchcodeEnabled = nullptr;
+    SDKTagBaseC *m_tagPatchcodeParameters = nullptr;
+    SDKTagBaseC *m_tagPreviewSpeed = nullptr;
+    SDKTagBaseC *m_tagSamplesPerPixel = nullptr;  // 277
+    SDKTagBaseC *m_tagBitsPerSample = nullptr;    // 258
+    SDKTagBaseC *m_tagMode = nullptr;
+    SDKTagBaseC *m_tagCompression = nullptr;      // 259
+    SDKTagBaseC *m_tagGroup3Options = nullptr;    // 292
+    SDKTagBaseC *m_tagPhotoMetric = nullptr;      // 262
+    SDKTagBaseC *m_tagColorReductMethod = nullptr; // 4159
+    SDKTagBaseC *m_tagScanBitsPerPixel = nullptr; // 5412
+    SDKTagBaseC *m_tagModeLimit = nullptr;        // 5371
+    SDKTagBaseC *m_tagXResolution = nullptr;      // 282
+    SDKTagBaseC *m_tagYResolution = nullptr;      // 283
+    SDKTagBaseC *m_tagUseOldAffects = nullptr;    // 5374
+    SDKTagBaseC *m_tagNopageTimeout = nullptr;    // 5361
+    SDKTagBaseC *m_tagJobSepDetected = nullptr;   // 1448
+    SDKTagBaseC *m_tagDetectJobSep = nullptr;     // 1447
+    SDKTagBaseC *m_tagUnits = nullptr;
+    SDKTagBaseC *m_tagPageSize = nullptr;         // 1294
+    SDKTagBaseC *m_tagXPosition = nullptr;        // 286
+    SDKTagBaseC *m_tagYPosition = nullptr;        // 287
+    SDKTagBaseC *m_tagImageWidth = nullptr;       // 256
+    SDKTagBaseC *m_tagImageLength = nullptr;      // 257
+    SDKTagBaseC *m_tagXPositionInch = nullptr;
+    SDKTagBaseC *m_tagYPositionInch = nullptr;
+    SDKTagBaseC *m_tagImageWidthInch = nullptr;
+    SDKTagBaseC *m_tagImageLengthInch = nullptr;
+    SDKTagBaseC *m_tagBrightness = nullptr;       // 1282
+    SDKTagBaseC *m_tagBrightnessAuto = nullptr;
+    SDKTagBaseC *m_tagBrightnessManual = nullptr;
+    SDKTagBaseC *m_tagContrast = nullptr;         // 1281
+    SDKTagBaseC *m_tagContrastAuto = nullptr;
+    SDKTagBaseC *m_tagContrastManual = nullptr;
+    SDKTagBaseC *m_tag5632 = nullptr;
+    SDKTagBaseC *m_tagWiaHandle = nullptr;        // set by NewDriver
+    SDKTagBaseC *m_tagCounterEnable = nullptr;    // 5777
+    SDKTagBaseC *m_tagCounter1412 = nullptr;
+    SDKTagBaseC *m_tagCounter1770 = nullptr;
+    SDKTagBaseC *m_tagCounter1771 = nullptr;
+    SDKTagBaseC *m_tagCounter1772 = nullptr;
 
     // ---- localisation (application thread only) ----
     LONG m_locGuardCount = 0;
-    char m_locContext[MAX_PATH] = {0}; // module base name in upper case
+    char m_locContext[MAX_PATH] = {0};  // module base name in upper case
+    char m_moduleName[MAX_PATH] = {0};  // module base name as it stands
+
+private:
+    std::vector<SDKTagEntryC> m_tags;
+    LONG m_numberedTags = 0; // entries whose number is not 0
 };
+
+// Sets the driver's bulk-loading flag for a scope and puts the old value
+// back when it ends (also by an error). A null driver does nothing.
+class SDKBulkLoadingScopeC {
+public:
+    explicit SDKBulkLoadingScopeC(SDKDriverBaseC *driver);
+    ~SDKBulkLoadingScopeC();
+    SDKBulkLoadingScopeC(const SDKBulkLoadingScopeC &) = delete;
+    SDKBulkLoadingScopeC &operator=(const SDKBulkLoadingScopeC &) = delete;
+
+private:
+    SDKDriverBaseC *driver_;
+    bool old_ = false;
+};
+
+// Copies the whole text when it fits; else size - 1 characters and a
+// terminator; a size below 2 gives "" and a size of 0 writes nothing.
+void SDKSafeStrCpy(char *buffer, const char *text, size_t size);
 
 // The module that holds the framework code (the driver DLL, or a test program).
 HMODULE SDKModuleHandle();
 
 // Base name of a module file: the name without folder and without anything
-// from its first dot ("C:\x\a.b.c.pxn" gives "a").
+// from its first dot ("C:\x\a.b.c.pxn" gives "a"). Raises -4433 when the
+// module's file name cannot be read.
 void SDKModuleBaseName(HMODULE module, char *buffer, size_t size);

@@ -10,7 +10,11 @@ LONG ptr(void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
 
 class PixMainTest : public ::testing::Test {
 protected:
-    void SetUp() override { test_driver_script() = TestDriverScript(); }
+    void SetUp() override
+    {
+        test_driver_script() = TestDriverScript();
+        test_driver_script().scripted = true;
+    }
 
     PIXHANDLEBLOCK *create(DWORD *record)
     {

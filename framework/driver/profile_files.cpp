@@ -1,0 +1,140 @@
+// Tag profile files: every savable tag written to or read from a store
+// through a writer or reader callback, each tag with all its versions.
+
+#include "profile_files.h"
+
+#include "driver_base.h"
+#include "ini_file.h"
+#include "raise.h"
+#include "tag_base.h"
+#include "trace.h"
+#include "version_iter.h"
+
+#include <atomic>
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr size_t kSectionSize = 128;   // sections hold at most 127 characters
+constexpr size_t kUserTextSize = 129;  // at most 128 characters of a file name are traced
+constexpr WORD kScannerIdTag = 1290;
+
+// The section of the plain save and restore messages, for their length.
+std::atomic<const char *> g_currentSection{nullptr};
+
+class CurrentSectionScope {
+public:
+    explicit CurrentSectionScope(const char *section) { g_currentSection = section; }
+    ~CurrentSectionScope() { g_currentSection = nullptr; }
+};
+
+const char *ini_section(const char *given)
+{
+    const char *current = g_currentSection;
+    return current ? current : given;
+}
+
+const char *ini_file(LPVOID user) { return user ? static_cast<const char *>(user) : SDK_SETSCAN_INI; }
+
+// The user value for the trace: the file name when the framework's own INI
+// callback is used, else an opaque value shown as a pointer.
+void describe_user(bool ownCallback, LPVOID user, char *text, size_t size)
+{
+    if (!user)
+        SDKSafeStrCpy(text, "null", size);
+    else if (ownCallback)
+        SDKSafeStrCpy(text, static_cast<const char *>(user), size);
+    else
+        snprintf(text, size, "%p", user);
+}
+
+} // namespace
+
+LONG WINAPI SDKIniProfileWriter(LPCSTR section, LPCSTR key, LPCSTR value, LPVOID user)
+{
+    try {
+        return SDKIniWriteString(ini_section(section), key, value, ini_file(user)) ? 0 : LONG(PIX_ERR_PROFILE_WRITE);
+    } catch (const std::bad_alloc &) {
+        return PIX_ERR_OUT_OF_MEMORY;
+    }
+}
+
+LONG WINAPI SDKIniProfileReader(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, LONG size, LPVOID user)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    return LONG(SDKIniReadString(ini_section(section), key, defaultText, buffer, DWORD(size), ini_file(user)));
+}
+
+void SDKDriverBaseC::GetModelSection(char *buffer, size_t size)
+{
+    SDKTagBaseC *scannerId = FindTagNE(kScannerIdTag);
+    if (!scannerId)
+        scannerId = FindTagByNameNE("ScannerID");
+    std::string section = std::string(m_moduleName) + "-" + (scannerId ? scannerId->GetAscii() : "");
+    SDKSafeStrCpy(buffer, section.c_str(), size < kSectionSize ? size : kSectionSize);
+}
+
+void SDKDriverBaseC::TagSaveFile(const char *section, const char *file)
+{
+    char text[kSectionSize];
+    if (section)
+        SDKSafeStrCpy(text, section, sizeof text);
+    else
+        GetModelSection(text, sizeof text);
+    CurrentSectionScope scope(text);
+    TagSaveFileEx(SDKIniProfileWriter, const_cast<char *>(file));
+}
+
+void SDKDriverBaseC::TagRestoreFile(const char *section, const char *file)
+{
+    char text[kSectionSize];
+    if (section)
+        SDKSafeStrCpy(text, section, sizeof text);
+    else
+        GetModelSection(text, sizeof text);
+    CurrentSectionScope scope(text);
+    TagRestoreFileEx(SDKIniProfileReader, const_cast<char *>(file));
+}
+
+void SDKDriverBaseC::TagSaveFileEx(PIXPROFILEWRITER writer, LPVOID user)
+{
+    if (!writer)
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    char model[kSectionSize];
+    GetModelSection(model, sizeof model);
+    SDKBulkLoadingScopeC bulk(this);
+    char who[kUserTextSize];
+    describe_user(writer == SDKIniProfileWriter, user, who, sizeof who);
+    const char *current = g_currentSection;
+    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "TagSaveFileEx: (%s) section=[%s]\n", who, current ? current : "null");
+    for (LONG i = 0; i < GetTagCount(); ++i) {
+        SDKTagBaseC *tag = GetTagEntry(i).tag;
+        if (!tag->IsSaved())
+            continue;
+        SDKTagVersionIterC walk(tag, -1);
+        walk.WriteProfile(writer, model, user);
+    }
+}
+
+void SDKDriverBaseC::TagRestoreFileEx(PIXPROFILEREADER reader, LPVOID user)
+{
+    if (!reader)
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    char model[kSectionSize];
+    GetModelSection(model, sizeof model);
+    SDKBulkLoadingScopeC bulk(this);
+    char who[kUserTextSize];
+    describe_user(reader == SDKIniProfileReader, user, who, sizeof who);
+    const char *current = g_currentSection;
+    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "TagRestoreFileEx (%s) section=[%s]\n", who, current ? current : "null");
+    for (LONG i = 0; i < GetTagCount(); ++i) {
+        SDKTagBaseC *tag = GetTagEntry(i).tag;
+        if (!tag->IsSaved())
+            continue;
+        SDKTagVersionIterC walk(tag, -1);
+        walk.ReadProfile(reader, model, user);
+    }
+}

@@ -1,0 +1,151 @@
+// Per-tag profile keys: every version of a tag written as text keys through
+// a writer callback and read back through a reader callback. The values are
+// the plain stored ones, not a class's overrides.
+
+#include "version_iter.h"
+
+#include "raise.h"
+#include "tag.h"
+#include "text_forms.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr LONG kFirstReadSize = 64;
+constexpr LONG kLargestRead = 1 << 20;
+constexpr LONG kMaxLength = 65535; // a length key outside 1..65535 counts as absent
+
+std::string length_key(const std::string &valueKey) { return valueKey + ".Length"; }
+
+// The value text of the current version: "%ld" per LONG element, "%ld" or
+// "%ld/%ld" per RATIONAL element, separated by one blank; an ASCII tag's text.
+std::string value_text(SDKTagBaseC *tag, LONG n)
+{
+    std::string text;
+    char part[32];
+    auto add = [&](const char *p) {
+        if (!text.empty())
+            text += ' ';
+        text += p;
+    };
+    if (auto *ascii = dynamic_cast<SDKTagC<SDKStringC> *>(tag)) {
+        auto &v = ascii->CurrentVector();
+        return v.GetCount() > 0 ? v.At(0).Get() : "";
+    }
+    if (auto *longs = dynamic_cast<SDKTagC<SDKLongC> *>(tag)) {
+        auto &v = longs->CurrentVector();
+        for (LONG i = 0; i < n && i < v.GetCount(); ++i) {
+            snprintf(part, sizeof part, "%ld", v.At(i).Get());
+            add(part);
+        }
+        return text;
+    }
+    if (auto *rationals = dynamic_cast<SDKTagC<SDKRationalC> *>(tag)) {
+        auto &v = rationals->CurrentVector();
+        for (LONG i = 0; i < n && i < v.GetCount(); ++i) {
+            const SDKRationalC &r = v.At(i);
+            if (r.den == 1)
+                snprintf(part, sizeof part, "%ld", r.num);
+            else
+                snprintf(part, sizeof part, "%ld/%ld", r.num, r.den);
+            add(part);
+        }
+    }
+    return text;
+}
+
+// Elements from a value text, each up to the next blank; elements the text
+// does not reach keep their values.
+template <class V, class Parse> void store_elements(SDKArrayOwnerC<V> &v, LONG n, const char *text, Parse parse)
+{
+    const char *p = text;
+    for (LONG i = 0; i < n && i < v.GetCount(); ++i) {
+        parse(v.At(i), p);
+        const char *blank = strchr(p, ' ');
+        if (!blank)
+            break;
+        p = blank + 1;
+    }
+}
+
+void store_text(SDKTagBaseC *tag, LONG n, const char *text)
+{
+    if (auto *ascii = dynamic_cast<SDKTagC<SDKStringC> *>(tag)) {
+        auto &v = ascii->CurrentVector();
+        if (v.GetCount() < 1)
+            v.Resize(1);
+        v.At(0).Set(text);
+    } else if (auto *longs = dynamic_cast<SDKTagC<SDKLongC> *>(tag)) {
+        store_elements(longs->CurrentVector(), n, text,
+                       [](SDKLongC &e, const char *p) { e.Set(LONG(strtol(p, nullptr, 10))); });
+    } else if (auto *rationals = dynamic_cast<SDKTagC<SDKRationalC> *>(tag)) {
+        store_elements(rationals->CurrentVector(), n, text,
+                       [](SDKRationalC &e, const char *p) { e = SDKTextToRational(p); });
+    }
+}
+
+LONG element_count(SDKTagBaseC *tag) { return tag->GetType() == TIFF_ASCII ? 1 : tag->GetLength(); }
+
+void check(LONG status)
+{
+    if (status < 0)
+        SDKRaise(status);
+}
+
+} // namespace
+
+void SDKTagVersionIterC::WriteProfile(PIXPROFILEWRITER writer, const char *section, LPVOID user)
+{
+    Begin();
+    do {
+        LONG n = element_count(tag_);
+        std::string key = ValueKey();
+        if (n != 1) {
+            char count[16];
+            snprintf(count, sizeof count, "%ld", n);
+            check(writer(section, length_key(key).c_str(), count, user));
+        }
+        check(writer(section, key.c_str(), value_text(tag_, n).c_str(), user));
+    } while (Next());
+}
+
+void SDKTagVersionIterC::ReadProfile(PIXPROFILEREADER reader, const char *section, LPVOID user)
+{
+    std::string buffer(size_t(kFirstReadSize), '\0');
+    Begin();
+    do {
+        bool ascii = tag_->GetType() == TIFF_ASCII;
+        LONG n = element_count(tag_);
+        std::string key = ValueKey();
+        if (!ascii) {
+            buffer.assign(buffer.size(), '\0');
+            LONG got = reader(section, length_key(key).c_str(), "", &buffer[0], LONG(buffer.size()), user);
+            buffer.back() = 0;
+            if (got > 0 && buffer[0]) {
+                long length = strtol(buffer.c_str(), nullptr, 10);
+                if (length >= 1 && length <= kMaxLength) {
+                    tag_->SetLength(LONG(length));
+                    n = LONG(length);
+                }
+            }
+        }
+        for (;;) {
+            buffer.assign(buffer.size(), '\0');
+            LONG size = LONG(buffer.size());
+            LONG got = reader(section, key.c_str(), "", &buffer[0], size, user);
+            check(got);
+            buffer.back() = 0;
+            if (got < size - 1)
+                break;
+            if (size >= kLargestRead)
+                SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+            buffer.resize(size_t(size) * 2);
+        }
+        if (buffer[0])
+            store_text(tag_, n, buffer.c_str());
+    } while (Next());
+}

@@ -1,0 +1,209 @@
+// SDKTagBaseC: the abstract base of every tag. One wide virtual interface
+// that the whole driver uses; every operation has a default. A call of the
+// wrong type does not fail: the base writes a "bad; called" trace line and
+// answers a neutral value.
+#pragma once
+
+#include "choice.h"
+#include "values.h"
+
+class SDKDriverBaseC;
+class SDKTagBaseC;
+
+constexpr WORD SDK_TAG_WINDOW = 1690; // the index tag of per-window values
+
+// One index tag of a tag, filled by Initialize.
+struct SDKTagIndexC {
+    LONG range = 0;   // maximum - minimum + 1 of the index tag's choice
+    LONG minimum = 0; // its first choice value
+    LONG count = 0;   // the number of entries of its choice
+    SDKTagBaseC *tag = nullptr;
+};
+
+// An element of the list a class answers from GetIndexTags; Initialize
+// fills `tag` from `name`.
+struct SDKIndexTagRefC {
+    SDKTagBaseC *tag;
+    const char *name;
+};
+
+class SDKTagBaseC {
+public:
+    SDKTagBaseC() = default;
+    virtual ~SDKTagBaseC();
+    SDKTagBaseC(const SDKTagBaseC &) = delete;
+    SDKTagBaseC &operator=(const SDKTagBaseC &) = delete;
+
+    // ---- the virtual operations, in slot order ----
+    virtual void Initialize();
+    virtual SDKDriverBaseC *GetDriver();
+    virtual void BeginScanSnapshot();
+    virtual void EndScanSnapshot();
+    virtual WORD GetType();
+    virtual WORD GetTagID();
+    virtual bool IsSaved();          // written to profile files
+    virtual bool IsSticky();         // takes values the scan side reports
+    virtual bool IsEnabled();
+    virtual bool IsCachedDuringScan();
+    virtual bool IsVisible();
+    virtual bool IsWindowLocked();
+    virtual void GetChoice(SDKChoiceHolderC &holder);
+    virtual void GetDisabledChoice(SDKChoiceHolderC &holder);
+
+    virtual LONG GetLong(LONG index);
+    virtual void SetLong(LONG index, LONG value);
+    virtual LONG GetLongCheck(LONG index, bool driverRead);
+    virtual bool SetLongCheck(LONG index, LONG value);
+    virtual LONG GetDisabledLong();
+    virtual LONG GetLongDefault(LONG index);
+    virtual void UserSetLong(LONG index, LONG value);
+    virtual LONG UserGetLong(LONG index);
+    virtual LONG DriverGetLong(LONG index);
+
+    virtual const char *GetAscii();
+    virtual void SetAscii(const char *text);
+    virtual const char *GetAsciiCheck(bool driverRead);
+    virtual bool SetAsciiCheck(const char *text);
+    virtual const char *GetDisabledAscii();
+    virtual void GetAsciiDefault(LONG length, char *buffer);
+    virtual void UserSetAscii(const char *text);
+    virtual const char *UserGetAscii();
+    virtual const char *DriverGetAscii();
+
+    virtual SDKRationalC GetRational(LONG index);
+    virtual void SetRational(LONG index, const SDKRationalC &value);
+    virtual SDKRationalC GetRationalCheck(LONG index, bool driverRead);
+    virtual bool SetRationalCheck(LONG index, const SDKRationalC &value);
+    virtual SDKRationalC GetDisabledRational();
+    virtual SDKRationalC GetRationalDefault(LONG index);
+    virtual void UserSetRational(LONG index, const SDKRationalC &value);
+    virtual SDKRationalC UserGetRational(LONG index);
+    virtual SDKRationalC DriverGetRational(LONG index);
+
+    virtual void SetDefaultOne();
+    virtual void SetDefault(); // the default into every version
+    virtual LONG GetLengthDefault();
+    virtual const char *GetName();
+
+    // Text forms; answers live in static buffers until the next call.
+    virtual const char *GetValueText(LONG index, LONG mask);
+    virtual const char *GetChoiceText(LONG index, LONG mask);
+    virtual void SetValueText(const char *text, LONG mask);
+    virtual void SetValueTextAt(LONG index, const char *text, LONG mask);
+
+    virtual DWORD GetTwainInfo();
+    virtual void SaveValue();
+    virtual void RestoreValue();
+    virtual void FlushValue();
+    virtual LONG GetLength();
+    virtual void SetLength(LONG count);
+    // The class's index tags (a list it owns for the program's life).
+    virtual SDKIndexTagRefC *GetIndexTags(LONG &count);
+    // The version that the index tags select now; -4501 when an index tag
+    // holds a value outside its choice's range.
+    virtual LONG GetVersionIndex();
+
+    // ---- helpers for the other parts ----
+    void SetLongAll(LONG value);
+    void SetRationalAll(const SDKRationalC &value);
+    LONG GetLongValue() { return GetLong(0); }
+    void GetRationalValue(SDKRationalC &out) { out = GetRational(0); }
+    SDKRationalC GetRationalValueCopy() { return GetRational(0); }
+    LONG GetRationalAsLong() { return GetRational(0).ToLong(); }
+    const char *GetAsciiValue() { return GetAscii(); }
+    // Per-window tag while both sides (Window 0) are selected.
+    bool IsBothWindows();
+    // A new choice of the tag (GetChoice into a holder).
+    SDKChoiceHolderC Choice();
+
+    // ---- index state (filled by Initialize) ----
+    LONG m_iIndexCount = 0;
+    LONG m_iIndexMax = 1;
+    bool m_bPerWindow = false;
+    std::unique_ptr<SDKTagIndexC[]> m_pIndexTags;
+    // Check-read cache of the scan thread (written and reset on that thread).
+    LONG m_lCachedValue = 0;
+    bool m_bCacheValid = false;
+    bool m_bCacheEnabled = false;
+
+protected:
+    // Builds the index entries from GetIndexTags (steps 1 and 2 of Initialize).
+    void BuildIndexEntries();
+    // Open for check access: the driver is bulk loading or the tag is enabled.
+    bool IsOpenForCheck();
+    bool IsBulkLoading();
+    bool OnScanThread();
+    SDKTagBaseC *WindowTag();
+
+    // The both-windows pattern of every check operation, in one place. Reads
+    // are made with Window at 1; writes go to Window 1, then -1. Window is 0
+    // again afterwards on every path; an error of the front side stops the
+    // back side and passes on.
+    template <class Read> auto ReadBothWindows(Read read) -> decltype(read());
+    template <class Write> void WriteBothWindows(Write write);
+
+    // The check read of every typed layer: on the scan thread (unless this is
+    // the driver's own read) `scanRead`; for a tag not open for check access
+    // `disabled`; otherwise `userRead` (in the both-windows case with Window
+    // at 1) brought into the tag's choice by `snap`.
+    template <class ScanRead, class Disabled, class UserRead, class Snap>
+    auto CheckRead(bool driverRead, ScanRead scanRead, Disabled disabled, UserRead userRead, Snap snap)
+        -> decltype(userRead());
+    // The check write of every typed layer: nothing for a tag not open for
+    // check access (false); `write` on both sides in the both-windows case
+    // (once while bulk loading when `onceWhileBulk`), else once.
+    template <class Write> bool CheckWrite(Write write, bool onceWhileBulk = false);
+};
+
+// Sets the Window tag for a scope and sets it back to 0 when the scope ends,
+// also when it ends by an error.
+class SDKWindowScopeC {
+public:
+    SDKWindowScopeC(SDKTagBaseC *window, LONG value) : window_(window) { window_->SetLong(0, value); }
+    ~SDKWindowScopeC();
+    void Set(LONG value) { window_->SetLong(0, value); }
+    SDKWindowScopeC(const SDKWindowScopeC &) = delete;
+    SDKWindowScopeC &operator=(const SDKWindowScopeC &) = delete;
+
+private:
+    SDKTagBaseC *window_;
+};
+
+template <class Read> auto SDKTagBaseC::ReadBothWindows(Read read) -> decltype(read())
+{
+    if (!IsBothWindows())
+        return read();
+    SDKWindowScopeC scope(WindowTag(), 1);
+    return read();
+}
+
+template <class Write> void SDKTagBaseC::WriteBothWindows(Write write)
+{
+    SDKWindowScopeC scope(WindowTag(), 1);
+    write();
+    scope.Set(-1);
+    write();
+}
+
+template <class ScanRead, class Disabled, class UserRead, class Snap>
+auto SDKTagBaseC::CheckRead(bool driverRead, ScanRead scanRead, Disabled disabled, UserRead userRead, Snap snap)
+    -> decltype(userRead())
+{
+    if (OnScanThread() && !driverRead)
+        return scanRead();
+    if (!IsOpenForCheck())
+        return disabled();
+    auto value = ReadBothWindows(userRead);
+    return snap(value);
+}
+
+template <class Write> bool SDKTagBaseC::CheckWrite(Write write, bool onceWhileBulk)
+{
+    if (!IsOpenForCheck())
+        return false;
+    if (IsBothWindows() && !(onceWhileBulk && IsBulkLoading()))
+        WriteBothWindows(write);
+    else
+        write();
+    return true;
+}

@@ -1,0 +1,186 @@
+// Per-tag profile keys through callbacks, and the keyed default-value table.
+#include <gtest/gtest.h>
+
+#include "default_values.h"
+#include "fixture_driver.h"
+#include "test_util.h"
+#include "version_iter.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An in-memory store behind the callbacks; the user value points at it.
+struct Store {
+    std::vector<std::pair<std::string, std::string>> written;
+    std::map<std::string, std::string> keys;
+    std::vector<LONG> readSizes; // buffer sizes offered per read
+    LONG failWrites = 0;
+};
+
+LONG WINAPI store_writer(LPCSTR, LPCSTR key, LPCSTR value, LPVOID user)
+{
+    Store &s = *static_cast<Store *>(user);
+    if (s.failWrites)
+        return s.failWrites;
+    s.written.emplace_back(key, value);
+    s.keys[key] = value;
+    return 0;
+}
+
+LONG WINAPI store_reader(LPCSTR, LPCSTR key, LPCSTR def, LPSTR buffer, LONG size, LPVOID user)
+{
+    Store &s = *static_cast<Store *>(user);
+    s.readSizes.push_back(size);
+    auto it = s.keys.find(key);
+    std::string text = it == s.keys.end() ? def : it->second;
+    LONG n = LONG(text.size()) < size - 1 ? LONG(text.size()) : size - 1;
+    memcpy(buffer, text.data(), size_t(n));
+    buffer[n] = 0;
+    return n;
+}
+
+class ProfileTest : public ::testing::Test {
+protected:
+    FixtureDriver d;
+    FixtureLongTag &window = d.tags.Long("Window", SDK_TAG_WINDOW, FixtureChoice::MakeRange(-2, 2, 1, 1));
+    Store store;
+
+    void Write(SDKTagBaseC &tag)
+    {
+        SDKTagVersionIterC walk(&tag, -1);
+        walk.WriteProfile(store_writer, "section", &store);
+    }
+    void Read(SDKTagBaseC &tag)
+    {
+        SDKTagVersionIterC walk(&tag, -1);
+        walk.ReadProfile(store_reader, "section", &store);
+    }
+};
+
+TEST_F(ProfileTest, LongElementsWithTheirLength)
+{
+    FixtureLongTag &tag = d.tags.Long("Gamma", 0x700);
+    d.tags.Start();
+    tag.SetLength(3);
+    tag.UserSetLong(0, 3);
+    tag.UserSetLong(1, 5);
+    tag.UserSetLong(2, 7);
+    Write(tag);
+    ASSERT_EQ(store.written.size(), 2u);
+    EXPECT_EQ(store.written[0], std::make_pair(std::string("Gamma.Length"), std::string("3")));
+    EXPECT_EQ(store.written[1], std::make_pair(std::string("Gamma"), std::string("3 5 7")));
+    store.keys["Gamma"] = "1 2";
+    Read(tag);
+    EXPECT_EQ(tag.UserGetLong(0), 1);
+    EXPECT_EQ(tag.UserGetLong(1), 2);
+    EXPECT_EQ(tag.UserGetLong(2), 7);
+}
+
+TEST_F(ProfileTest, RationalElements)
+{
+    FixtureRationalTag &tag = d.tags.Rational("Res", 0x700);
+    d.tags.Start();
+    tag.SetLength(2);
+    tag.UserSetRational(0, SDKRationalC(300));
+    tag.UserSetRational(1, SDKRationalC(17, 2));
+    Write(tag);
+    EXPECT_EQ(store.keys["Res"], "300 17/2");
+    store.keys["Res"] = "17/2 300";
+    Read(tag);
+    EXPECT_TRUE(tag.UserGetRational(0) == SDKRationalC(17, 2));
+    EXPECT_EQ(tag.UserGetRational(1).den, 1);
+    EXPECT_EQ(tag.UserGetRational(1).num, 300);
+}
+
+TEST_F(ProfileTest, AsciiHasNoLengthKeyAndLongTextsAreReadWhole)
+{
+    FixtureAsciiTag &tag = d.tags.Ascii("Comment", 0x700);
+    d.tags.Start();
+    std::string text(100, 'c');
+    tag.UserSetAscii(text.c_str());
+    Write(tag);
+    ASSERT_EQ(store.written.size(), 1u);
+    EXPECT_EQ(store.written[0].first, "Comment");
+    tag.UserSetAscii("");
+    Read(tag);
+    EXPECT_EQ(tag.UserGetAscii(), text);
+    EXPECT_EQ(store.readSizes, (std::vector<LONG>{64, 128})); // doubled once
+}
+
+TEST_F(ProfileTest, PerWindowTagWritesOneKeyPerVersionInOrder)
+{
+    FixtureLongTag &tag = d.tags.Long("Brightness", 1282, FixtureChoice::MakeRange(0, 255, 1, 128));
+    tag.IndexBy({"Window"});
+    d.tags.Start();
+    window.SetLong(0, 1);
+    Write(tag);
+    std::vector<std::string> keys;
+    for (auto &w : store.written)
+        keys.push_back(w.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Brightness(-2)", "Brightness(-1)", "Brightness(0)", "Brightness(1)",
+                                              "Brightness(2)"}));
+    EXPECT_EQ(window.UserGetLong(0), 1);
+    store.keys["Brightness(-1)"] = "40";
+    Read(tag);
+    window.SetLong(0, -1);
+    EXPECT_EQ(tag.GetLong(0), 40);
+    window.SetLong(0, 2);
+    EXPECT_EQ(tag.GetLong(0), 128); // a missing key keeps the value
+}
+
+TEST_F(ProfileTest, LengthKeysOutsideTheirRangeAreIgnored)
+{
+    FixtureLongTag &tag = d.tags.Long("Gamma", 0x700);
+    d.tags.Start();
+    for (const char *length : {"0", "70000", "-3", "x"}) {
+        SCOPED_TRACE(length);
+        store.keys["Gamma.Length"] = length;
+        store.keys["Gamma"] = "9";
+        Read(tag);
+        EXPECT_EQ(tag.GetLength(), 1);
+        EXPECT_EQ(tag.UserGetLong(0), 9);
+    }
+    store.keys["Gamma.Length"] = "2";
+    store.keys["Gamma"] = "4 5";
+    Read(tag);
+    EXPECT_EQ(tag.GetLength(), 2);
+    EXPECT_EQ(tag.UserGetLong(1), 5);
+}
+
+TEST_F(ProfileTest, WriterFailureEndsTheWalkAndRestoresTheIndexTags)
+{
+    FixtureLongTag &tag = d.tags.Long("Brightness", 1282, FixtureChoice::MakeRange(0, 255, 1, 128));
+    tag.IndexBy({"Window"});
+    d.tags.Start();
+    window.SetLong(0, 2);
+    store.failWrites = -4512;
+    EXPECT_EQ(raised([&] { Write(tag); }), -4512);
+    EXPECT_EQ(window.UserGetLong(0), 2);
+}
+
+TEST(DefaultValues, LooksUpByGroup)
+{
+    static const char *const kText = "Letter - 8.5 x 11 in,8 1/2 in,11 in";
+    const SDKDefaultValueRowC rows[] = {
+        SDKDefaultNumber(12003, 5),  SDKDefaultGroup(150),       SDKDefaultNumber(12003, 1000),
+        SDKDefaultGroup(151),        SDKDefaultNumber(12003, 2000), SDKDefaultText(3000, kText),
+        {SDK_DEFAULT_DELETED, 9},    SDKDefaultEnd(),
+    };
+    SDKDefaultValuesC g151(rows, 151), g152(rows, 152), g150(rows, 150), none(rows, -1);
+    EXPECT_EQ(g151.GetLong(12003, 0), 2000);
+    EXPECT_EQ(g151.GetLong(12004, 25000), 25000);
+    EXPECT_EQ(g150.GetLong(12003, 0), 1000);
+    EXPECT_EQ(g152.GetLong(12003, 7), 7);
+    EXPECT_EQ(none.GetLong(12003, 0), 5); // rows before the first group row
+    EXPECT_STREQ(g151.GetString(3000, "x"), kText);
+    EXPECT_EQ(g151.GetLong(3000, -1), -1); // a text entry is no number
+    EXPECT_STREQ(g150.GetString(3000, "x"), "x");
+    EXPECT_EQ(g151.Find(151, SDK_DEFAULT_DELETED)->value, 9);
+    SDKDefaultValuesC empty(nullptr, 150);
+    EXPECT_EQ(empty.GetLong(12000, 36), 36);
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// Small helpers of the tag model's tests.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+// The status that `f` raised, or 0.
+inline LONG raised(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (LONG status) {
+        return status;
+    }
+    return 0;
+}

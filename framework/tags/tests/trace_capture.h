@@ -1,0 +1,47 @@
+// Captures the framework trace of a scope into a file and reads its lines.
+#pragma once
+
+#include "../../driver/tests/ini_fixture.h"
+#include "trace.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+class TraceCapture {
+public:
+    explicit TraceCapture(const char *mask = "-1") : path_(temp_path("sdk_capture.log"))
+    {
+        DeleteFileA(path_.c_str());
+        ini_set("Scanner", "SDKDebug", mask);
+        ini_set("Scanner", "SDKDebugFile", path_.c_str());
+        SDKTraceTestRestart();
+    }
+    ~TraceCapture()
+    {
+        ini_set("Scanner", "SDKDebug", nullptr);
+        ini_set("Scanner", "SDKDebugFile", nullptr);
+        SDKTraceTestRestart();
+    }
+
+    // The message parts of the lines written so far (the trace restarts).
+    std::vector<std::string> Lines()
+    {
+        SDKTraceTestRestart();
+        std::vector<std::string> out;
+        for (const std::string &line : read_lines(path_))
+            out.push_back(line.size() > 26 ? line.substr(26) : "");
+        return out;
+    }
+
+    // How many lines contain `text`.
+    size_t Count(const std::string &text)
+    {
+        auto lines = Lines();
+        return size_t(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string &l) { return l.find(text) != std::string::npos; }));
+    }
+
+private:
+    std::string path_;
+};

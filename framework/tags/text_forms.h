@@ -1,0 +1,32 @@
+// Text forms of measures and rationals. The value and choice texts of tags
+// are operations of SDKTagBaseC (GetValueText, GetChoiceText, SetValueText).
+#pragma once
+
+#include "values.h"
+
+// Units of the measure conversions.
+enum : LONG {
+    SDK_UNIT_PIXELS = 0,
+    SDK_UNIT_INCHES = 1,
+    SDK_UNIT_CENTIMETRES = 2,
+    SDK_UNIT_POINTS = 3,
+};
+
+// Inches as text: in inches with the inch mark ("8 1/2\""), in centimetres
+// ("21.59cm") or in points ("612pt"); another unit raises -4501. The answer
+// lives in a static buffer until the next call.
+const char *SDKInchesToText(const SDKRationalC &inches, LONG unit);
+
+// A length written in inches, centimetres, points or pixels, as inches:
+// "8.5", "8 1/2 in", "21.59 cm", "612pt", "1700 pi" (pixels at `resolution`).
+// A text without a unit is in `defaultUnit`. Raises -4501 for a second number
+// without a slash ("3 4").
+SDKRationalC SDKTextToInches(const char *text, LONG defaultUnit, const SDKRationalC &resolution);
+
+// A rational from its text: the number at the start over 1, or over the
+// number after a "/" that directly follows the leading digits ("3/4" is 3/4,
+// "12" is 12/1, "-3/4" is -3/1); normalised.
+SDKRationalC SDKTextToRational(const char *text);
+
+// The number form of a rational: "%ld" when whole, else "%ld/%ld".
+void SDKRationalToText(const SDKRationalC &r, char *buffer, size_t size);
