@@ -15,6 +15,7 @@
 #include <atomic>
 #include <vector>
 
+#include "capabilities.h"
 #include "device.h"
 #include "isis.h"
 #include "isis_runtime.h"
@@ -262,7 +263,8 @@ public:
     bool m_deviceInitialised = false;
     bool m_twoSided = false;
 
-    // ---- capability results read by the helpers above (capability probe) ----
+    // ---- capability results (capability probe) ----
+    SDKCapabilitiesC m_caps;
     bool m_colour3Bit = false;
     bool m_colour6Bit = false;
     DWORD m_paletteBits = 0;

@@ -43,8 +43,9 @@ protected:
 
     void TearDown() override
     {
-        if (block)
+        if (block) {
             EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
+        }
         EXPECT_EQ(test_driver_script().live, 0);
     }
 
