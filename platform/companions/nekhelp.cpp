@@ -20,10 +20,14 @@ State &state()
     return s;
 }
 
-void journal(const std::string &entry)
+void journal(const char *entry) noexcept
 {
     std::lock_guard<std::mutex> g(state().lock);
-    state().calls.push_back(entry);
+    try {
+        state().calls.push_back(entry);
+    } catch (...) {
+        // a journal without memory records nothing
+    }
 }
 
 } // namespace
@@ -38,7 +42,9 @@ BOOL WINAPI DadSetModuleHandle(HINSTANCE module)
 
 BOOL WINAPI DadSetLanguageID(WORD language)
 {
-    journal("DadSetLanguageID " + std::to_string(language));
+    char entry[32];
+    snprintf(entry, sizeof entry, "DadSetLanguageID %u", unsigned(language));
+    journal(entry);
     return TRUE;
 }
 

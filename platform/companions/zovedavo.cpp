@@ -44,7 +44,11 @@ extern "C" {
 LONG WINAPI GetApplicationInformationExA(LPCSTR scannerName, APPLICATION_INFO *info)
 {
     std::lock_guard<std::mutex> g(state().lock);
-    state().scanners.push_back(scannerName ? scannerName : "");
+    try {
+        state().scanners.push_back(scannerName ? scannerName : "");
+    } catch (...) {
+        // the journal misses this call; the record is filled all the same
+    }
     if (!info || info->size != sizeof(APPLICATION_INFO))
         return kBadParameter;
     if (state().status != 0)

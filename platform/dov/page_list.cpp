@@ -104,13 +104,37 @@ public:
 
     LONG STDMETHODCALLTYPE Count() override
     {
+        return sim_guard([&] { return count(); });
+    }
+    LONG STDMETHODCALLTYPE Get(LONG index, LPSTR name, LONG size, DWORD *width, DWORD *length) override
+    {
+        return sim_guard([&] { return get(index, name, size, width, length); });
+    }
+    LONG STDMETHODCALLTYPE Add(LPCSTR name, DWORD width, DWORD length) override
+    {
+        return sim_guard([&] { return add(name, width, length); });
+    }
+    BOOL STDMETHODCALLTYPE IsChanged(IUnitDriver *unit) override
+    {
+        return BOOL(sim_guard([&] { return LONG(changed(unit)); }) == TRUE);
+    }
+
+    static std::mutex &lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+
+private:
+    LONG count()
+    {
         sim_note("pages.Count");
         std::lock_guard<std::mutex> g(lock());
         return LONG(Key(false).number("Count", 0));
     }
 
     // A bad index answers -4501 and leaves the caller's buffers alone.
-    LONG STDMETHODCALLTYPE Get(LONG index, LPSTR name, LONG size, DWORD *width, DWORD *length) override
+    LONG get(LONG index, LPSTR name, LONG size, DWORD *width, DWORD *length)
     {
         LONG injected = 0;
         if (sim_call(&injected, "pages.Get %ld", long(index)))
@@ -130,7 +154,7 @@ public:
     }
 
     // Stores the page after the others, or in place of one of the same name.
-    LONG STDMETHODCALLTYPE Add(LPCSTR name, DWORD width, DWORD length) override
+    LONG add(LPCSTR name, DWORD width, DWORD length)
     {
         LONG injected = 0;
         if (sim_call(&injected, "pages.Add %.64s", name ? name : "(null)"))
@@ -157,7 +181,7 @@ public:
     }
 
     // The stored names against the unit's page names, in order.
-    BOOL STDMETHODCALLTYPE IsChanged(IUnitDriver *unit) override
+    BOOL changed(IUnitDriver *unit)
     {
         sim_note("pages.IsChanged");
         if (!unit)
@@ -176,12 +200,6 @@ public:
                 return TRUE;
         }
         return FALSE;
-    }
-
-    static std::mutex &lock()
-    {
-        static std::mutex m;
-        return m;
     }
 };
 

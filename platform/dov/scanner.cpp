@@ -1,5 +1,6 @@
 // The scanner-control object of the simulated library (IScannerCtrl) with its
 // scan control (IDadScanCtrl): owns the two units and the scan.
+#include <atomic>
 #include <cstring>
 
 #include "companions.h"
@@ -165,8 +166,11 @@ public:
             return injected;
         if (!list)
             return PIX_ERR_BAD_PARAMETER;
-        *list = sim_new_page_list();
-        return 0;
+        *list = nullptr;
+        return sim_guard([&] {
+            *list = sim_new_page_list();
+            return LONG(0);
+        });
     }
 
 private:
@@ -186,56 +190,56 @@ private:
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanPageLoaded 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return outer_->scan_session_.PageLoaded(state);
+            return sim_guard([&] { return outer_->scan_session_.PageLoaded(state); });
         }
         LONG STDMETHODCALLTYPE ScanCancel(DWORD flags) override
         {
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanCancel 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return outer_->scan_session_.Cancel();
+            return sim_guard([&] { return outer_->scan_session_.Cancel(); });
         }
         LONG STDMETHODCALLTYPE ScanBatchStart(DWORD flags) override
         {
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanBatchStart 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return outer_->scan_session_.BatchStart(outer_->driver_, outer_->selected_);
+            return sim_guard([&] { return outer_->scan_session_.BatchStart(outer_->driver_, outer_->selected_); });
         }
         LONG STDMETHODCALLTYPE ScanForwardTags(DWORD flags) override
         {
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanForwardTags 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return outer_->scan_session_.ForwardTags(outer_->driver_);
+            return sim_guard([&] { return outer_->scan_session_.ForwardTags(outer_->driver_); });
         }
         LONG STDMETHODCALLTYPE ScanPageStart(DWORD flags) override
         {
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanPageStart 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return outer_->scan_session_.PageStart(outer_->driver_, outer_->feeder_);
+            return sim_guard([&] { return outer_->scan_session_.PageStart(outer_->driver_, outer_->feeder_); });
         }
         LONG STDMETHODCALLTYPE ScanReadData(IScanDataSink *sink, DWORD flags) override
         {
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanReadData 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return outer_->scan_session_.ReadData(sink);
+            return sim_guard([&] { return outer_->scan_session_.ReadData(sink); });
         }
         LONG STDMETHODCALLTYPE ScanPageFinish(DWORD flags) override
         {
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanPageFinish 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return outer_->scan_session_.PageFinish(outer_->driver_);
+            return sim_guard([&] { return outer_->scan_session_.PageFinish(outer_->driver_); });
         }
         LONG STDMETHODCALLTYPE ScanBatchFinish(DWORD flags) override
         {
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanBatchFinish 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return outer_->scan_session_.BatchFinish(outer_->driver_);
+            return sim_guard([&] { return outer_->scan_session_.BatchFinish(outer_->driver_); });
         }
 
     private:
@@ -264,7 +268,7 @@ private:
     SimFeederUnit *feeder_;
     SimFlatbedUnit *flatbed_;
     IDadSDKDriverC *driver_ = nullptr;
-    LONG selected_ = DOV_UNIT_AUTOMATIC;
+    std::atomic<LONG> selected_{DOV_UNIT_AUTOMATIC}; // set on the application thread, read by the scan
     HMODULE lx1_ = nullptr;
     SimScan scan_session_;
 };

@@ -4,9 +4,24 @@
 
 #include <windows.h>
 
+#include <new>
 #include <string>
 
 #include "dov.h"
+#include "isis.h"
+
+// Runs the body of a call that the driver makes into the library: no
+// exception leaves it, each becomes a status.
+template <class F> LONG sim_guard(F body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return PIX_ERR_OUT_OF_MEMORY;
+    } catch (...) {
+        return PIX_ERR_SOFTWARE;
+    }
+}
 
 // Writes one entry to the journal (printf form) and answers true when a
 // test injected a failure for this call; *status then holds the status to

@@ -14,50 +14,6 @@ constexpr LONG kTagNotFound = PIX_ERR_TAG_NOT_FOUND;
 constexpr LONG kNotHandled = PIX_ERR_SOFTWARE;
 constexpr LONG kMaxElements = 16;
 constexpr LONG kMaxText = 256;
-constexpr const char *kDefaultFile = "SETSCAN.INI";
-
-LONG gcd(LONG a, LONG b)
-{
-    a = a < 0 ? -a : a;
-    b = b < 0 ? -b : b;
-    while (b) {
-        LONG t = a % b;
-        a = b;
-        b = t;
-    }
-    return a ? a : 1;
-}
-
-SimValue reduce(SimValue v)
-{
-    if (v.d == 0)
-        v.d = 1;
-    if (v.d < 0) {
-        v.d = -v.d;
-        v.l = -v.l;
-    }
-    LONG g = gcd(v.l, v.d);
-    v.l /= g;
-    v.d /= g;
-    return v;
-}
-
-// Compares two rationals: <0, 0, >0.
-int compare(const SimValue &a, const SimValue &b)
-{
-    long long left = (long long)a.l * b.d;
-    long long right = (long long)b.l * a.d;
-    return left < right ? -1 : (left > right ? 1 : 0);
-}
-
-bool same(WORD type, const SimValue &a, const SimValue &b)
-{
-    if (type == TIFF_ASCII)
-        return a.text == b.text;
-    if (type == TIFF_RATIONAL)
-        return compare(a, b) == 0;
-    return a.l == b.l;
-}
 
 template <class T> T *out(LONG lParam2) { return reinterpret_cast<T *>(INT_PTR(lParam2)); }
 
@@ -68,106 +24,7 @@ void write_rational(LONG lParam2, const SimValue &v)
     r[1] = v.d;
 }
 
-std::string value_text(WORD type, const std::vector<SimValue> &elements)
-{
-    if (type == TIFF_ASCII)
-        return elements.empty() ? std::string() : elements[0].text;
-    std::string text;
-    for (const SimValue &e : elements) {
-        char part[32];
-        if (type == TIFF_RATIONAL && e.d != 1)
-            snprintf(part, sizeof part, "%ld/%ld", long(e.l), long(e.d));
-        else
-            snprintf(part, sizeof part, "%ld", long(e.l));
-        if (!text.empty())
-            text += ' ';
-        text += part;
-    }
-    return text;
-}
-
-// Parses the elements of a value text; false when it holds none.
-bool parse_values(WORD type, const char *text, std::vector<SimValue> *elements)
-{
-    elements->clear();
-    if (type == TIFF_ASCII) {
-        elements->push_back(SimValue::Text(text));
-        return true;
-    }
-    const char *p = text;
-    while (*p && elements->size() < size_t(kMaxElements)) {
-        char *end = nullptr;
-        long n = strtol(p, &end, 10);
-        if (end == p)
-            break;
-        long d = 1;
-        if (*end == '/') {
-            const char *q = end + 1;
-            d = strtol(q, &end, 10);
-            if (end == q || d == 0)
-                return false;
-        }
-        elements->push_back(type == TIFF_RATIONAL ? SimValue::Rational(n, d) : SimValue::Long(n));
-        p = end;
-        while (*p == ' ')
-            ++p;
-    }
-    return !elements->empty();
-}
-
 } // namespace
-
-// ---- values and choices ----------------------------------------------------
-
-SimValue SimValue::Long(LONG v)
-{
-    SimValue s;
-    s.l = v;
-    return s;
-}
-
-SimValue SimValue::Rational(LONG n, LONG d) { return reduce(SimValue{n, d, std::string()}); }
-
-SimValue SimValue::Text(const char *t)
-{
-    SimValue s;
-    s.text = t ? t : "";
-    return s;
-}
-
-LONG SimChoice::count() const
-{
-    if (kind == SimChoiceKind::List)
-        return LONG(items.size());
-    if (step.l == 0)
-        return 1;
-    // (max - min) / step + 1, in rationals.
-    long long num = ((long long)max.l * min.d - (long long)min.l * max.d) * step.d;
-    long long den = (long long)max.d * min.d * step.l;
-    return den ? LONG(num / den) + 1 : 1;
-}
-
-bool SimChoice::entry(LONG index, SimValue *v) const
-{
-    WORD i = WORD(index);
-    LONG n = count();
-    if (i == 0xfffd) {
-        if (kind != SimChoiceKind::Range)
-            return false;
-        *v = step;
-        return true;
-    }
-    LONG at = i == 0xffff ? 0 : (i == 0xfffe ? n - 1 : LONG(i));
-    if (at < 0 || at >= n)
-        return false;
-    if (kind == SimChoiceKind::List) {
-        *v = items[size_t(at)];
-        return true;
-    }
-    *v = SimValue::Rational(LONG((long long)min.l * step.d + (long long)step.l * min.d * at),
-                            LONG((long long)min.d * step.d));
-    return true;
-}
 
 // ---- the driver ----------------------------------------------------------------
 
@@ -289,19 +146,19 @@ LONG SimTagDriver::Check(const SimTagRow &r, int version, SimValue *v) const
 {
     SimChoice c = ChoiceOf(r, version);
     if (r.type == TIFF_RATIONAL)
-        *v = reduce(*v);
+        *v = sim_reduce(*v);
     if (c.kind == SimChoiceKind::List) {
         for (const SimValue &item : c.items)
-            if (same(r.type, item, *v))
+            if (sim_same(r.type, item, *v))
                 return 0;
         return kBadParameter;
     }
     if (r.type == TIFF_ASCII)
         return kBadParameter;
     SimValue value = r.type == TIFF_LONG ? SimValue::Long(v->l) : *v;
-    if (compare(value, c.min) <= 0) {
+    if (sim_compare(value, c.min) <= 0) {
         value = c.min;
-    } else if (compare(value, c.max) >= 0) {
+    } else if (sim_compare(value, c.max) >= 0) {
         value = c.max;
     } else if (c.step.l != 0) {
         // min + round((v - min) / step) * step
@@ -535,7 +392,7 @@ LONG SimTagDriver::OnChoice(WORD message, LONG lParam1, LONG lParam2)
     case PIX_CHOICE_GET_RATIONAL:
         if (r.type == TIFF_ASCII)
             return kBadParameter;
-        write_rational(lParam2, reduce(v));
+        write_rational(lParam2, sim_reduce(v));
         return 0;
     case PIX_CHOICE_GET_ASCII:
         if (r.type != TIFF_ASCII)
@@ -631,100 +488,3 @@ LONG SimTagDriver::OnStack(WORD message, LONG lParam1)
     return 0;
 }
 
-namespace {
-
-struct IniTarget {
-    const char *section;
-    const char *file;
-};
-
-LONG WINAPI ini_writer(LPCSTR, LPCSTR key, LPCSTR value, LPVOID user)
-{
-    const IniTarget *t = static_cast<const IniTarget *>(user);
-    return WritePrivateProfileStringA(t->section, key, value, t->file) ? 0 : -4512;
-}
-
-LONG WINAPI ini_reader(LPCSTR, LPCSTR key, LPCSTR def, LPSTR buffer, LONG size, LPVOID user)
-{
-    const IniTarget *t = static_cast<const IniTarget *>(user);
-    return LONG(GetPrivateProfileStringA(t->section, key, def, buffer, DWORD(size), t->file));
-}
-
-// Profile key of one version: the name, and "(window)" for a windowed tag.
-std::string profile_key(const SimTagRow &r, size_t version)
-{
-    if (!(r.flags & SIM_WINDOWED))
-        return r.name;
-    return std::string(r.name) + "(" + std::to_string(LONG(version) + SIM_WINDOW_MIN) + ")";
-}
-
-bool stored_version(const SimTagRow &r, size_t version)
-{
-    return !(r.flags & SIM_WINDOWED) || LONG(version) + SIM_WINDOW_MIN != 0;
-}
-
-} // namespace
-
-// Writes every saved tag, every window; a negative writer answer ends it.
-// Without a writer: the profile file `user` (or SETSCAN.INI), in `section`.
-LONG SimTagDriver::OnSaveFile(SimProfileWriter writer, LPCSTR section, LPVOID user)
-{
-    IniTarget target{section ? section : section_.c_str(), user ? static_cast<const char *>(user) : kDefaultFile};
-    if (!writer) {
-        writer = ini_writer;
-        user = &target;
-    }
-    for (WORD t : order_) {
-        const State &s = tags_[t];
-        if (!(s.row->flags & SIM_SAVED))
-            continue;
-        for (size_t v = 0; v < s.versions.size(); ++v) {
-            if (!stored_version(*s.row, v))
-                continue;
-            LONG status = writer(section_.c_str(), profile_key(*s.row, v).c_str(),
-                                 value_text(s.row->type, s.versions[v]).c_str(), user);
-            if (status < 0)
-                return status;
-        }
-    }
-    return 0;
-}
-
-// Reads every saved tag back; a missing key or a value the tag refuses
-// leaves that version as it was.
-LONG SimTagDriver::OnRestoreFile(SimProfileReader reader, LPCSTR section, LPVOID user)
-{
-    IniTarget target{section ? section : section_.c_str(), user ? static_cast<const char *>(user) : kDefaultFile};
-    if (!reader) {
-        reader = ini_reader;
-        user = &target;
-    }
-    for (WORD t : order_) {
-        State &s = tags_[t];
-        if (!(s.row->flags & SIM_SAVED))
-            continue;
-        auto before = s.versions;
-        for (size_t v = 0; v < s.versions.size(); ++v) {
-            if (!stored_version(*s.row, v))
-                continue;
-            char buffer[kMaxText] = {0};
-            LONG n = reader(section_.c_str(), profile_key(*s.row, v).c_str(), "", buffer, sizeof buffer, user);
-            if (n < 0)
-                return n;
-            buffer[sizeof buffer - 1] = 0;
-            std::vector<SimValue> elements;
-            if (!buffer[0] || !parse_values(s.row->type, buffer, &elements))
-                continue;
-            bool ok = true;
-            for (SimValue &e : elements)
-                ok = ok && Check(*s.row, int(v), &e) == 0;
-            if (ok)
-                s.versions[v] = elements;
-        }
-        if (s.row->changed)
-            for (size_t v = 0; v < s.versions.size(); ++v)
-                if (!same(s.row->type, before[v][0], s.versions[v][0]))
-                    s.row->changed(*this, *s.row, int(v), before[v][0]);
-    }
-    return 0;
-}

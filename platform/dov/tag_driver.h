@@ -30,6 +30,11 @@ struct SimValue {
     static SimValue Text(const char *t);
 };
 
+// Rational arithmetic: a denominator of 0 counts as 1.
+SimValue sim_reduce(SimValue v);
+int sim_compare(const SimValue &a, const SimValue &b); // <0, 0, >0
+bool sim_same(WORD type, const SimValue &a, const SimValue &b);
+
 enum class SimChoiceKind { List, Range };
 
 // The legal values of a tag at one moment.
