@@ -7,6 +7,7 @@
 #include "driver_log.h"
 #include "ini_fixture.h"
 #include "isis.h"
+#include "library_binding.h"
 
 namespace {
 
@@ -99,6 +100,33 @@ TEST_F(DriverLog, BannerOpensTheLog)
     EXPECT_EQ(t[2], "//" + std::string(4, '\t') + "Driver Log Trace" + std::string(12, '\t') + "//");
     EXPECT_EQ(t[3], t[1]);
     EXPECT_EQ(t[4], t[0]);
+}
+
+TEST_F(DriverLog, WriteLogInTheDriversSectionSwitchesIt)
+{
+    ASSERT_EQ(g_PixProfileLib.acquire(), S_OK);
+    ini_set("LogTest", "WriteLog", "0");
+    EXPECT_EQ(StartDriverLog("LogTest"), 0);
+    WriteDriverLog("hidden");
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "no log file is made";
+
+    ini_set("LogTest", "WriteLog", "1");
+    EXPECT_EQ(StartDriverLog("LogTest"), 1);
+    WriteDriverLog("SDK_DRIVERC::SDK_DRIVERC() start");
+    auto t = texts();
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_EQ(t[0], std::string(81, '/')) << "the file starts with the banner";
+    EXPECT_EQ(t[5], "SDK_DRIVERC::SDK_DRIVERC() start");
+    g_PixProfileLib.release();
+    WritePrivateProfileStringA("LogTest", nullptr, nullptr, "SETSCAN.INI");
+}
+
+TEST_F(DriverLog, WithoutTheProfileLibraryTheLogStaysOff)
+{
+    ini_set("LogTest", "WriteLog", "1");
+    EXPECT_EQ(StartDriverLog("LogTest"), 0);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    WritePrivateProfileStringA("LogTest", nullptr, nullptr, "SETSCAN.INI");
 }
 
 TEST_F(DriverLog, MessageTraceNamesTheMessageAndItsValues)
