@@ -274,28 +274,28 @@ std::vector<SimTagRow> build_rows()
 
 std::vector<SimTagRow> sim_feeder_rows() { return build_rows(); }
 
-SimImageSpec sim_feeder_image(const SimTagDriver &d, LONG window)
+SimScanSetup sim_feeder_image(const SimTagDriver &d, LONG window)
 {
     int version = SimTagDriver::VersionOf(window == 0 ? 1 : window);
-    SimImageSpec spec;
-    spec.xres = dpi(d, FT_XRESOLUTION, version);
-    spec.yres = dpi(d, FT_YRESOLUTION, version);
-    spec.x = d.Get(FT_XPOSITION, version).l;
-    spec.y = d.Get(FT_YPOSITION, version).l;
-    spec.width = d.Get(FT_IMAGE_WIDTH, version).l + overscan_pixels(d, FT_IMAGE_WIDTH, version);
-    spec.length = d.Get(FT_IMAGE_LENGTH, version).l + overscan_pixels(d, FT_IMAGE_LENGTH, version);
+    SimScanSetup setup;
+    setup.xres = dpi(d, FT_XRESOLUTION, version);
+    setup.yres = dpi(d, FT_YRESOLUTION, version);
+    setup.x = d.Get(FT_XPOSITION, version).l;
+    setup.y = d.Get(FT_YPOSITION, version).l;
+    setup.width = d.Get(FT_IMAGE_WIDTH, version).l + overscan_pixels(d, FT_IMAGE_WIDTH, version);
+    setup.length = d.Get(FT_IMAGE_LENGTH, version).l + overscan_pixels(d, FT_IMAGE_LENGTH, version);
     if (d.GetLong(FT_OVERSCAN, 0)) {
-        spec.x -= pixels(kOverscan, spec.xres);
-        spec.y -= pixels(kOverscan, spec.yres);
+        setup.x -= pixels(kOverscan, setup.xres);
+        setup.y -= pixels(kOverscan, setup.yres);
     }
-    spec.samples = d.GetLong(FT_SAMPLES_PER_PIXEL, 0);
-    spec.bits = d.GetLong(FT_BITS_PER_SAMPLE, 0);
-    spec.photometric = d.GetLong(FT_PHOTOMETRIC, 0);
-    spec.errorDiffusion = spec.bits == 1 && d.Get(FT_DITHER, 0).text == "Error Diffusion";
-    spec.brightness = d.GetLong(FT_BRIGHTNESS, 0);
-    spec.contrast = d.GetLong(FT_CONTRAST, 0);
-    spec.quarterTurns = int(d.GetLong(FT_DATA_ORIENTATION, 0) - 1) & 3;
-    return spec;
+    setup.samples = d.GetLong(FT_SAMPLES_PER_PIXEL, 0);
+    setup.bits = d.GetLong(FT_BITS_PER_SAMPLE, 0);
+    setup.photometric = d.GetLong(FT_PHOTOMETRIC, 0);
+    setup.errorDiffusion = setup.bits == 1 && d.Get(FT_DITHER, 0).text == "Error Diffusion";
+    setup.brightness = d.GetLong(FT_BRIGHTNESS, 0);
+    setup.contrast = d.GetLong(FT_CONTRAST, 0);
+    setup.quarterTurns = int(d.GetLong(FT_DATA_ORIENTATION, 0) - 1) & 3;
+    return setup;
 }
 
 LONG sim_feeder_route(WORD tag)

@@ -68,4 +68,4 @@ LONG sim_feeder_route(WORD tag);
 
 // How the feeder scans a window now: its resolution, area, image format and
 // turn for that Window value (0 reads the front's settings).
-SimImageSpec sim_feeder_image(const SimTagDriver &tags, LONG window);
+SimScanSetup sim_feeder_image(const SimTagDriver &tags, LONG window);

@@ -27,22 +27,22 @@ int clamp_byte(double v) { return v < 0 ? 0 : (v > 255 ? 255 : int(v + 0.5)); }
 
 } // namespace
 
-SimPageRenderer::SimPageRenderer(const SimSheet &sheet, const SimImageSpec &spec) : spec_(spec)
+SimPageRenderer::SimPageRenderer(const SimSheet &sheet, const SimScanSetup &setup) : setup_(setup)
 {
-    spec_.width = std::max<LONG>(spec_.width, 1);
-    spec_.length = std::max<LONG>(spec_.length, 0);
-    spec_.quarterTurns &= 3;
-    if (spec_.xres <= 0)
-        spec_.xres = 300;
-    if (spec_.yres <= 0)
-        spec_.yres = 300;
+    setup_.width = std::max<LONG>(setup_.width, 1);
+    setup_.length = std::max<LONG>(setup_.length, 0);
+    setup_.quarterTurns &= 3;
+    if (setup_.xres <= 0)
+        setup_.xres = 300;
+    if (setup_.yres <= 0)
+        setup_.yres = 300;
     pageW_ = sheet.width;
     pageH_ = sheet.length;
-    LONG bitsPerPixel = (spec_.samples == 3 ? 3 : 1) * (spec_.bits == 1 ? 1 : 8);
-    rowBytes_ = LONG((LONGLONG(spec_.width) * bitsPerPixel + 7) / 8);
-    pixels_.resize(size_t(spec_.width));
-    error_.assign(size_t(spec_.width) + 2, 0);
-    nextError_.assign(size_t(spec_.width) + 2, 0);
+    LONG bitsPerPixel = (setup_.samples == 3 ? 3 : 1) * (setup_.bits == 1 ? 1 : 8);
+    rowBytes_ = LONG((LONGLONG(setup_.width) * bitsPerPixel + 7) / 8);
+    pixels_.resize(size_t(setup_.width));
+    error_.assign(size_t(setup_.width) + 2, 0);
+    nextError_.assign(size_t(setup_.width) + 2, 0);
     colour(sheet.background); // index 0: around the sheet
     build(sheet);
 }
@@ -55,7 +55,7 @@ BYTE SimPageRenderer::colour(const BYTE rgb[3])
     int level = adjust((299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000);
     c.level = level;
     c.black = level < 128;
-    c.grey = BYTE(spec_.photometric == 0 ? 255 - level : level);
+    c.grey = BYTE(setup_.photometric == 0 ? 255 - level : level);
     for (size_t i = 0; i < colours_.size(); ++i)
         if (!memcmp(colours_[i].rgb, c.rgb, 3) && colours_[i].level == level)
             return BYTE(i);
@@ -73,7 +73,7 @@ void SimPageRenderer::add(double x0, double y0, double x1, double y1, const BYTE
     if (x1 <= x0 || y1 <= y0)
         return;
     double ax = x0, ay = y0, bx = x1, by = y1;
-    switch (spec_.quarterTurns) {
+    switch (setup_.quarterTurns) {
     case 1: // a quarter turn clockwise
         ax = pageH_ - y1, ay = x0, bx = pageH_ - y0, by = x1;
         break;
@@ -116,7 +116,7 @@ void SimPageRenderer::text(const char *s, double x, double y, double height, con
 void SimPageRenderer::build(const SimSheet &sheet)
 {
     double W = pageW_, H = pageH_;
-    double line = std::max(0.02, 1.0 / std::min(spec_.xres, spec_.yres));
+    double line = std::max(0.02, 1.0 / std::min(setup_.xres, setup_.yres));
     add(0, 0, W, H, kWhite);
     // Ruler grid: a line at every inch, ticks at every quarter along the top
     // and left edges, and the inch numbers beside them.
@@ -149,28 +149,29 @@ void SimPageRenderer::build(const SimSheet &sheet)
         double x = kMargin + p * (kPatchWidth + kPatchGap);
         add(x, H - 2.4, x + kPatchWidth, H - 1.7, kPatches[p]);
         BYTE grey[3] = {BYTE(p * 51), BYTE(p * 51), BYTE(p * 51)};
+        add(x - line, H - 1.5 - line, x + kPatchWidth + line, H - 0.8 + line, kBlack); // so white shows
         add(x, H - 1.5, x + kPatchWidth, H - 0.8, grey);
     }
 }
 
 BYTE SimPageRenderer::adjust(int v) const
 {
-    double contrast = spec_.contrast / 4.0;
-    return BYTE(clamp_byte((v - 128) * contrast + 128 + (spec_.brightness - 128)));
+    double contrast = setup_.contrast / 4.0;
+    return BYTE(clamp_byte((v - 128) * contrast + 128 + (setup_.brightness - 128)));
 }
 
 // The colour indexes of one delivered row.
 void SimPageRenderer::renderRow(LONG row)
 {
     std::fill(pixels_.begin(), pixels_.end(), BYTE(0));
-    double yi = (spec_.y + row + 0.5) / spec_.yres;
+    double yi = (setup_.y + row + 0.5) / setup_.yres;
     for (const Rect &r : rects_) {
         if (yi < r.y0 || yi >= r.y1)
             continue;
-        LONG a = LONG(std::ceil(r.x0 * spec_.xres - 0.5)) - spec_.x;
-        LONG b = LONG(std::ceil(r.x1 * spec_.xres - 0.5)) - spec_.x;
+        LONG a = LONG(std::ceil(r.x0 * setup_.xres - 0.5)) - setup_.x;
+        LONG b = LONG(std::ceil(r.x1 * setup_.xres - 0.5)) - setup_.x;
         a = std::max<LONG>(a, 0);
-        b = std::min<LONG>(b, spec_.width);
+        b = std::min<LONG>(b, setup_.width);
         if (a < b)
             memset(&pixels_[size_t(a)], r.colour, size_t(b - a));
     }
@@ -178,16 +179,16 @@ void SimPageRenderer::renderRow(LONG row)
 
 bool SimPageRenderer::nextRow(BYTE *out)
 {
-    if (row_ >= spec_.length)
+    if (row_ >= setup_.length)
         return false;
     renderRow(row_++);
-    const LONG w = spec_.width;
-    if (spec_.samples == 3) {
+    const LONG w = setup_.width;
+    if (setup_.samples == 3) {
         for (LONG x = 0; x < w; ++x)
             memcpy(out + x * 3, colours_[pixels_[size_t(x)]].rgb, 3);
         return true;
     }
-    if (spec_.bits != 1) {
+    if (setup_.bits != 1) {
         for (LONG x = 0; x < w; ++x)
             out[x] = colours_[pixels_[size_t(x)]].grey;
         return true;
@@ -195,8 +196,8 @@ bool SimPageRenderer::nextRow(BYTE *out)
     // One bit per pixel, first pixel in the high bit; thresholded or with
     // Floyd-Steinberg error diffusion.
     memset(out, 0, size_t(rowBytes_));
-    const bool whiteIsZero = spec_.photometric == 0;
-    if (!spec_.errorDiffusion) {
+    const bool whiteIsZero = setup_.photometric == 0;
+    if (!setup_.errorDiffusion) {
         for (LONG x = 0; x < w; ++x)
             if (colours_[pixels_[size_t(x)]].black == whiteIsZero)
                 out[x / 8] |= BYTE(0x80 >> (x % 8));

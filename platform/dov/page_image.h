@@ -19,7 +19,7 @@ struct SimSheet {
 };
 
 // How it is scanned. Positions and sizes are pixels of the delivered image.
-struct SimImageSpec {
+struct SimScanSetup {
     double xres = 300, yres = 300;
     LONG x = 0, y = 0, width = 2550, length = 3300;
     LONG samples = 1;        // 1 or 3
@@ -33,10 +33,10 @@ struct SimImageSpec {
 
 class SimPageRenderer {
 public:
-    SimPageRenderer(const SimSheet &sheet, const SimImageSpec &spec);
+    SimPageRenderer(const SimSheet &sheet, const SimScanSetup &setup);
 
     LONG rowBytes() const { return rowBytes_; }
-    LONG rows() const { return spec_.length; }
+    LONG rows() const { return setup_.length; }
     // Writes the next row (rows come in order from the top); false after the last.
     bool nextRow(BYTE *out);
 
@@ -61,7 +61,7 @@ private:
     void renderRow(LONG row);
     BYTE adjust(int v) const;
 
-    SimImageSpec spec_;
+    SimScanSetup setup_;
     double pageW_, pageH_; // the sheet, in the page frame
     std::vector<Colour> colours_;
     std::vector<Rect> rects_;

@@ -119,9 +119,9 @@ LONG SimScan::TakeSheet()
 }
 
 // The flatbed scans with the driver's own settings of the window.
-SimImageSpec SimScan::FlatbedSpec(IDadSDKDriverC *driver) const
+SimScanSetup SimScan::FlatbedSetup(IDadSDKDriverC *driver) const
 {
-    SimImageSpec s;
+    SimScanSetup s;
     driver_dpi(driver, FT_XRESOLUTION, &s.xres);
     driver_dpi(driver, FT_YRESOLUTION, &s.yres);
     s.width = LONG(sheet_.width * s.xres);
@@ -165,16 +165,16 @@ LONG SimScan::PageStart(IDadSDKDriverC *driver, SimFeederUnit *feeder)
     window_ = window;
     sheet_.back = back;
     if (unit_ == DOV_UNIT_FEEDER && feeder)
-        spec_ = feeder->imageSpec(window);
+        setup_ = feeder->scanSetup(window);
     else
-        spec_ = FlatbedSpec(driver);
-    if (spec_.samples != 3)
-        spec_.samples = 1;
-    if (spec_.bits != 1)
-        spec_.bits = spec_.samples == 3 ? 8 : (spec_.bits == 8 ? 8 : 1);
-    if (spec_.width <= 0 || spec_.length <= 0)
+        setup_ = FlatbedSetup(driver);
+    if (setup_.samples != 3)
+        setup_.samples = 1;
+    if (setup_.bits != 1)
+        setup_.bits = setup_.samples == 3 ? 8 : (setup_.bits == 8 ? 8 : 1);
+    if (setup_.width <= 0 || setup_.length <= 0)
         return PIX_ERR_BAD_PARAMETER;
-    renderer_.reset(new SimPageRenderer(sheet_, spec_));
+    renderer_.reset(new SimPageRenderer(sheet_, setup_));
     pageOpen_ = true;
     bytes_ = 0;
     return 0;
@@ -187,18 +187,18 @@ LONG SimScan::ForwardTags(IDadSDKDriverC *driver)
         return PIX_ERR_SOFTWARE;
     LONG status = 0;
     const std::pair<WORD, LONG> longs[] = {
-        {FT_IMAGE_WIDTH, spec_.width},         {FT_IMAGE_LENGTH, spec_.length},
-        {FT_SAMPLES_PER_PIXEL, spec_.samples}, {FT_BITS_PER_SAMPLE, spec_.bits},
-        {FT_PHOTOMETRIC, spec_.photometric},   {FT_COMPRESSION, 1},
+        {FT_IMAGE_WIDTH, setup_.width},         {FT_IMAGE_LENGTH, setup_.length},
+        {FT_SAMPLES_PER_PIXEL, setup_.samples}, {FT_BITS_PER_SAMPLE, setup_.bits},
+        {FT_PHOTOMETRIC, setup_.photometric},   {FT_COMPRESSION, 1},
         {FT_PLANAR_CONFIGURATION, 1},
     };
     for (const auto &t : longs)
         if (!status)
             status = put_long(driver, t.first, t.second);
     if (!status)
-        status = put_dpi(driver, FT_XRESOLUTION, spec_.xres);
+        status = put_dpi(driver, FT_XRESOLUTION, setup_.xres);
     if (!status)
-        status = put_dpi(driver, FT_YRESOLUTION, spec_.yres);
+        status = put_dpi(driver, FT_YRESOLUTION, setup_.yres);
     return status;
 }
 
@@ -242,13 +242,13 @@ LONG SimScan::PageFinish(IDadSDKDriverC *driver)
                             sheets_,
                             sheet_.back ? 1 : 0,
                             window_,
-                            spec_.width,
-                            spec_.length,
-                            spec_.samples,
-                            spec_.bits,
-                            spec_.photometric,
-                            LONG(spec_.xres),
-                            LONG(spec_.yres),
+                            setup_.width,
+                            setup_.length,
+                            setup_.samples,
+                            setup_.bits,
+                            setup_.photometric,
+                            LONG(setup_.xres),
+                            LONG(setup_.yres),
                             bytes_};
     {
         std::lock_guard<std::mutex> g(sim_config().lock);

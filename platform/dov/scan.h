@@ -30,7 +30,7 @@ public:
 
 private:
     LONG TakeSheet();
-    SimImageSpec FlatbedSpec(IDadSDKDriverC *driver) const;
+    SimScanSetup FlatbedSetup(IDadSDKDriverC *driver) const;
 
     bool batch_ = false;
     bool locked_ = false;
@@ -41,7 +41,7 @@ private:
     std::set<LONG> windowsDone_; // windows of the open sheet
     bool pageOpen_ = false;
     LONG window_ = 0;
-    SimImageSpec spec_;
+    SimScanSetup setup_;
     SimSheet sheet_;
     std::unique_ptr<SimPageRenderer> renderer_;
     LONG bytes_ = 0;

@@ -118,7 +118,7 @@ LONG SimFeederUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
     }
 }
 
-SimImageSpec SimFeederUnit::imageSpec(LONG window)
+SimScanSetup SimFeederUnit::scanSetup(LONG window)
 {
     std::lock_guard<std::mutex> g(lock_);
     return sim_feeder_image(tags_, window);

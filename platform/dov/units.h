@@ -18,7 +18,7 @@ public:
 
     // The settings of one window, read under the unit's lock (the scan
     // thread reads them while the application thread may set tags).
-    SimImageSpec imageSpec(LONG window);
+    SimScanSetup scanSetup(LONG window);
     // The unit's Window value.
     LONG window();
 
