@@ -7,9 +7,13 @@
 // a deleting destructor it is the explicit slot `Destroy`, at its place in
 // the table. Statuses are ISIS statuses (0 success) unless HRESULT is named.
 //
-// IScannerCtrl slots by table index (0 is QueryInterface):
-//   3 Init  4 Terminate  5 StartDriver  6 EndDriver  7 get_feeder
-//   8 get_flatbed  9 SelectUnit  10 HandleMessage  11 GetPageSizeList
+// Table indexes (0 QueryInterface, 1 AddRef, 2 Release):
+//   IScannerCtrl   3 Init  4 Terminate  5 StartDriver  6 EndDriver
+//                  7 get_feeder  8 get_flatbed  9 SelectUnit
+//                  10 HandleMessage  11 GetPageSizeList
+//   IPageSizeList  3 Count  4 Get  5 Add  6 IsChanged
+//   IUnitDriver    3 DrvSend  4 GetRevision
+//   IDadSDKDriverC 3 PutTags ... 11 UnlockDevice  12 Destroy
 #pragma once
 
 #include <windows.h>

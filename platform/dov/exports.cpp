@@ -5,10 +5,32 @@
 #include <cstring>
 
 #include "dov_hooks.h"
+#include "feeder_tags.h"
+#include "isis.h"
 
 namespace {
 
 constexpr size_t kInfoTextStart = offsetof(SCANNER_INFO, sti_name_with_flatbed);
+constexpr WORD kTagDocumentPlace = 0x0881;
+constexpr LONG kPlaceFlatbed = 1;
+
+// Set while ForFlatbedOnly asks the driver for its document place, which
+// comes back through the driver's routing.
+thread_local bool g_askingPlace = false;
+
+// The routing policy of a tag: a test's rule, else the feeder table's; a tag
+// the feeder lacks is the driver's own (flatbed only).
+LONG route_of(WORD tag)
+{
+    {
+        std::lock_guard<std::mutex> g(sim_config().lock);
+        auto it = sim_config().routes.find(tag);
+        if (it != sim_config().routes.end())
+            return it->second;
+    }
+    LONG route = sim_feeder_route(tag);
+    return route < 0 ? DOV_ROUTE_FLATBED_ONLY : route;
+}
 
 } // namespace
 
@@ -34,24 +56,45 @@ HRESULT WINAPI GetScannerInformation(SCANNER_INFO *info)
 BOOLEAN WINAPI IgnoreUpdate(WORD tag)
 {
     sim_note("IgnoreUpdate %u", unsigned(tag));
-    return FALSE;
+    return (route_of(tag) & DOV_ROUTE_IGNORE_UPDATE) != 0;
 }
 
 BOOLEAN WINAPI ForFeederOnly(WORD tag)
 {
     sim_note("ForFeederOnly %u", unsigned(tag));
-    return FALSE;
+    return (route_of(tag) & DOV_ROUTE_FEEDER_ONLY) != 0;
 }
 
-BOOLEAN WINAPI ForFlatbedOnly(WORD tag, DOV_TAG_CONTEXT *)
+// The driver's own tags (those the feeder lacks) always; the tags of the
+// scan area and resolution also while the driver's document place is the
+// flatbed, which the library asks the driver through the context.
+BOOLEAN WINAPI ForFlatbedOnly(WORD tag, DOV_TAG_CONTEXT *context)
 {
     sim_note("ForFlatbedOnly %u", unsigned(tag));
-    return FALSE;
+    LONG route = route_of(tag);
+    if (route & DOV_ROUTE_FLATBED_ONLY)
+        return TRUE;
+    if (!(route & DOV_ROUTE_PLACE) || !context || !context->driver || g_askingPlace)
+        return FALSE;
+    g_askingPlace = true;
+    LONG place = 0;
+    LONG status = context->driver->DrvSend(PIX_TAG_GET_LONG, kTagDocumentPlace, LONG(INT_PTR(&place)));
+    g_askingPlace = false;
+    return status == 0 && place == kPlaceFlatbed;
 }
 
-void WINAPI GetSDKDef(LONG id, LONG *value) { sim_note("GetSDKDef %ld", long(id)); }
+// Leaves the row as it is unless a test gave the id a value.
+void WINAPI GetSDKDef(LONG id, LONG *value)
+{
+    sim_note("GetSDKDef %ld", long(id));
+    if (!value)
+        return;
+    std::lock_guard<std::mutex> g(sim_config().lock);
+    auto it = sim_config().sdkDefs.find(id);
+    if (it != sim_config().sdkDefs.end())
+        *value = it->second;
+}
 
-// Not built yet: the scanner-control object.
 HRESULT WINAPI CreateScannerCtrl(IScannerCtrl **scanner)
 {
     LONG injected = 0;
@@ -60,7 +103,12 @@ HRESULT WINAPI CreateScannerCtrl(IScannerCtrl **scanner)
     if (!scanner)
         return E_POINTER;
     *scanner = nullptr;
-    return E_NOTIMPL;
+    try {
+        *scanner = sim_new_scanner_ctrl();
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
 }
 
 HRESULT WINAPI PreStartDriver(SCANNER_INFO *info, DWORD *cookie)
@@ -104,6 +152,8 @@ void WINAPI DovTestReset(void)
 {
     sim_reset_journal();
     sim_set_profile(nullptr);
+    sim_reset_config();
+    sim_clear_page_list();
 }
 
 } // extern "C"

@@ -35,17 +35,20 @@ Journal &journal()
 
 std::atomic<LONG> g_liveObjects{0};
 
-std::string format_entry(const char *format, va_list args)
-{
+// Never throws: an entry that cannot be made is empty.
+std::string format_entry(const char *format, va_list args) noexcept
+try {
     char text[512];
     int n = vsnprintf(text, sizeof text, format, args);
     if (n < 0)
         return std::string();
     return std::string(text);
+} catch (...) {
+    return std::string();
 }
 
-bool record(const std::string &entry, LONG *status)
-{
+bool record(const std::string &entry, LONG *status) noexcept
+try {
     Journal &j = journal();
     std::lock_guard<std::mutex> g(j.lock);
     ++j.total;
@@ -62,6 +65,8 @@ bool record(const std::string &entry, LONG *status)
         }
     }
     return false;
+} catch (...) {
+    return false; // a journal without memory records nothing
 }
 
 } // namespace

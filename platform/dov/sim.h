@@ -4,9 +4,24 @@
 
 #include <windows.h>
 
+#include <new>
 #include <string>
 
 #include "dov.h"
+#include "isis.h"
+
+// Runs the body of a call that the driver makes into the library: no
+// exception leaves it, each becomes a status.
+template <class F> LONG sim_guard(F body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return PIX_ERR_OUT_OF_MEMORY;
+    } catch (...) {
+        return PIX_ERR_SOFTWARE;
+    }
+}
 
 // Writes one entry to the journal (printf form) and answers true when a
 // test injected a failure for this call; *status then holds the status to
@@ -33,3 +48,76 @@ template <size_t N> void sim_copy(char (&dst)[N], const char *src)
 {
     lstrcpynA(dst, src ? src : "", int(N));
 }
+
+// ---- configuration set by the test hooks (process-wide) ----
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "dov_hooks.h"
+
+struct SimConfig {
+    std::mutex lock; // guards every field below
+    std::map<WORD, LONG> routes;
+    std::map<LONG, LONG> sdkDefs;
+    std::map<WORD, LONG> feederLongs;
+    std::map<WORD, std::vector<LONG>> feederChoices;
+    LONG feederSheets = 2;
+    bool flatbedDocument = true;
+    LONG sheetWidthMils[3] = {8500, 8500, 8500};   // by unit
+    LONG sheetLengthMils[3] = {11000, 11000, 11000};
+    LONG chunkBytes = 65536;
+    bool feederPresent = true;
+    bool flatbedPresent = true;
+    LONG button = 0;
+    LONG moreAnswer = 0;
+    std::map<WORD, std::pair<LONG, LONG>> claims; // message -> {mode, status}
+    std::vector<DOV_TEST_IMAGE> images;
+};
+
+SimConfig &sim_config();
+void sim_reset_config();
+
+// Journal entry and failure injection of a unit message.
+bool sim_unit_call(LONG *status, const char *unit, WORD message, LONG lParam1);
+
+// ---- objects of the library ----
+
+// Reference counting shared by the library's objects; each counts itself
+// in the live-object count for the test hooks.
+class SimRefCounted {
+public:
+    SimRefCounted() { sim_object_created(); }
+    virtual ~SimRefCounted() { sim_object_destroyed(); }
+    SimRefCounted(const SimRefCounted &) = delete;
+    SimRefCounted &operator=(const SimRefCounted &) = delete;
+
+    ULONG add_ref() { return ULONG(InterlockedIncrement(&refs_)); }
+    ULONG release()
+    {
+        LONG n = InterlockedDecrement(&refs_);
+        if (n == 0)
+            delete this;
+        return ULONG(n);
+    }
+
+private:
+    LONG refs_ = 1;
+};
+
+class SimFeederUnit;
+class SimFlatbedUnit;
+
+// New units (reference count 1).
+SimFeederUnit *sim_new_feeder();
+SimFlatbedUnit *sim_new_flatbed();
+IUnitDriver *sim_unit_interface(SimFeederUnit *unit);
+IUnitDriver *sim_unit_interface(SimFlatbedUnit *unit);
+
+// The stored page-size list (reference count 1).
+IPageSizeList *sim_new_page_list();
+void sim_clear_page_list();
+
+// The scanner-control object of CreateScannerCtrl (reference count 1).
+IScannerCtrl *sim_new_scanner_ctrl();

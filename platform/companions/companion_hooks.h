@@ -1,0 +1,49 @@
+// Test hooks of the companion-library stand-ins. The driver never calls
+// these. Tests reach the installed copies (the files the driver loads) by
+// their full path, CompanionInstalledPath, and keep them loaded while they
+// configure them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "companions.h"
+
+extern "C" {
+// ---- ZOVEDAVO.dll ----
+// Back to the defaults: every word 0, empty journal.
+typedef void(WINAPI *ZOVTESTRESETPROC)(void);
+// The 32-bit word at byte `offset` (4 to 584) of every record filled later.
+typedef void(WINAPI *ZOVTESTSETWORDPROC)(LONG offset, DWORD value);
+// Status answered by GetApplicationInformationExA (0 by default).
+typedef void(WINAPI *ZOVTESTSETSTATUSPROC)(LONG status);
+// Number of calls so far; copies the scanner name of call `index`.
+typedef LONG(WINAPI *ZOVTESTCALLSPROC)(LONG index, LPSTR scanner, LONG size);
+
+// ---- nekhelp.dll ----
+typedef void(WINAPI *NEKTESTRESETPROC)(void);
+// Number of journalled calls; copies entry `index`, for example
+// "DadHelpA DE550 1 102" or "DadSetLanguageID 1033".
+typedef LONG(WINAPI *NEKTESTCALLSPROC)(LONG index, LPSTR entry, LONG size);
+
+// ---- LX1.dll ----
+// Locale answered by PixLocalizeGetLocale (1033 by default).
+typedef void(WINAPI *LXTESTSETLOCALEPROC)(LONG locale);
+}
+
+// The maker's shared-files folder + name, as ./run installs it.
+inline std::string CompanionInstalledPath(const char *name)
+{
+    char dir[MAX_PATH] = {0};
+    DWORD size = sizeof dir - 1;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key))
+        return std::string();
+    DWORD type = 0;
+    LONG rc = RegQueryValueExA(key, "ProgramFilesDir", nullptr, &type, reinterpret_cast<BYTE *>(dir), &size);
+    RegCloseKey(key);
+    if (rc || type != REG_SZ)
+        return std::string();
+    return std::string(dir) + "\\Dezode Electronics\\Shared Files\\" + name;
+}

@@ -1,0 +1,202 @@
+// The feeder and flatbed units: their message entries, strings and revisions.
+#include "units.h"
+
+#include <cstring>
+
+#include "isis.h"
+
+namespace {
+
+constexpr WORD kButtonTag = 0x071A;
+
+const SimString kFeederStrings[] = {
+    {-128, "QJ-5 Driver Version 1.20"},
+    {-129, "Dezode QJ-5 Driver"},
+    {-130, "Copyright (C) Dezode Electronics Inc."},
+    {-131, "QJ-5"},
+    {0, nullptr},
+};
+
+const SimString kFlatbedStrings[] = {
+    {-128, "Platen Module 550 Driver Version 1.00"},
+    {-129, "Dezode Platen Module 550 Driver"},
+    {0, nullptr},
+};
+
+// The feeder's rows with the choices and start values a test configured.
+std::vector<SimTagRow> configured_rows()
+{
+    std::vector<SimTagRow> rows = sim_feeder_rows();
+    std::lock_guard<std::mutex> g(sim_config().lock);
+    for (SimTagRow &r : rows) {
+        auto it = sim_config().feederChoices.find(r.tag);
+        if (it == sim_config().feederChoices.end() || r.type != TIFF_LONG)
+            continue;
+        r.dynamic = nullptr;
+        r.choice = SimChoice();
+        for (LONG v : it->second)
+            r.choice.items.push_back(SimValue::Long(v));
+        r.choice.def = r.choice.items.front();
+    }
+    return rows;
+}
+
+HRESULT query(IUnitDriver *self, REFIID iid, void **out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IUnitDriver))
+        return E_NOINTERFACE;
+    self->AddRef();
+    *out = self;
+    return S_OK;
+}
+
+LONG fill_revision(DOV_REVISION *record, const char *text)
+{
+    if (!record || record->size != sizeof *record)
+        return PIX_ERR_BAD_PARAMETER;
+    memset(record->text, 0, sizeof record->text);
+    lstrcpynA(record->text, text, sizeof record->text);
+    return 0;
+}
+
+} // namespace
+
+LONG sim_get_string(const SimString *table, LONG lParam1, LONG lParam2)
+{
+    char *buffer = reinterpret_cast<char *>(INT_PTR(lParam2));
+    if (!buffer)
+        return PIX_ERR_BAD_PARAMETER;
+    DWORD word = DWORD(lParam1);
+    SHORT code = HIWORD(word) == 0xFFFF && SHORT(LOWORD(word)) < 0 ? SHORT(LOWORD(word)) : SHORT(HIWORD(word));
+    for (const SimString *s = table; s->text; ++s) {
+        if (s->code == code) {
+            strcpy(buffer, s->text); // the protocol gives no length; every text is short
+            return 0;
+        }
+    }
+    return PIX_ERR_BAD_PARAMETER;
+}
+
+// ---- feeder ----
+
+SimFeederUnit::SimFeederUnit() : rows_(configured_rows()), tags_(rows_, "QJ-5")
+{
+    std::lock_guard<std::mutex> g(sim_config().lock);
+    for (const auto &preset : sim_config().feederLongs)
+        for (int v = 0; v <= SIM_WINDOW_MAX - SIM_WINDOW_MIN; ++v)
+            tags_.Put(preset.first, v, SimValue::Long(preset.second));
+}
+
+HRESULT SimFeederUnit::QueryInterface(REFIID iid, void **out) { return query(this, iid, out); }
+
+LONG SimFeederUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
+{
+    LONG injected = 0;
+    if (sim_unit_call(&injected, "feeder", message, lParam1))
+        return injected;
+    if (SimTagDriver::IsTagMessage(message)) {
+        std::lock_guard<std::mutex> g(lock_);
+        return tags_.Handle(message, lParam1, lParam2);
+    }
+    switch (message) {
+    case PIX_DRV_GET_STRING:
+        return sim_get_string(kFeederStrings, lParam1, lParam2);
+    case PIX_DRV_SET_MORE: {
+        // The feeder's own settings dialog: answered without a window.
+        std::lock_guard<std::mutex> g(sim_config().lock);
+        return sim_config().moreAnswer;
+    }
+    case 0x60C: // PIX_DRV_SENDPARAMS
+    case 0x60D: // PIX_DRV_READPARAMS
+    case 0x1000: // PIX_DRV_SENDPERMANENT
+        return 0;
+    default:
+        return PIX_ERR_SOFTWARE;
+    }
+}
+
+SimScanSetup SimFeederUnit::scanSetup(LONG window)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return sim_feeder_image(tags_, window);
+}
+
+LONG SimFeederUnit::window()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return tags_.GetLong(FT_WINDOW, 0);
+}
+
+LONG SimFeederUnit::GetRevision(DOV_REVISION *record)
+{
+    LONG injected = 0;
+    if (sim_call(&injected, "feeder.GetRevision"))
+        return injected;
+    return fill_revision(record, "QJ-5 FW 1.05");
+}
+
+// ---- flatbed ----
+
+HRESULT SimFlatbedUnit::QueryInterface(REFIID iid, void **out) { return query(this, iid, out); }
+
+// The flatbed answers its button tag and its strings; every other tag is
+// the driver's own and refused here.
+LONG SimFlatbedUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
+{
+    LONG injected = 0;
+    if (sim_unit_call(&injected, "flatbed", message, lParam1))
+        return injected;
+    if (message == PIX_DRV_GET_STRING)
+        return sim_get_string(kFlatbedStrings, lParam1, lParam2);
+    if (!SimTagDriver::IsTagMessage(message))
+        return PIX_ERR_SOFTWARE;
+    if (LOWORD(DWORD(lParam1)) != kButtonTag)
+        return PIX_ERR_TAG_NOT_FOUND;
+    WORD index = HIWORD(DWORD(lParam1));
+    if (!lParam2)
+        return PIX_ERR_BAD_PARAMETER;
+    LONG *out = reinterpret_cast<LONG *>(INT_PTR(lParam2));
+    switch (message) {
+    case PIX_TAG_GET_LONG: {
+        std::lock_guard<std::mutex> g(sim_config().lock);
+        *out = sim_config().button;
+        return 0;
+    }
+    case PIX_TAG_GET_TYPE:
+        *reinterpret_cast<WORD *>(out) = TIFF_LONG;
+        return 0;
+    case PIX_CHOICE_GET_COUNT:
+        *reinterpret_cast<WORD *>(out) = 4;
+        return 0;
+    case PIX_CHOICE_GET_FLAGS:
+        *out = 0x40000;
+        return 0;
+    case PIX_CHOICE_GET_LONG:
+        if (index == 0xffff)
+            index = 0;
+        else if (index == 0xfffe)
+            index = 3;
+        if (index > 3)
+            return PIX_ERR_BAD_PARAMETER;
+        *out = index;
+        return 0;
+    default:
+        return PIX_ERR_BAD_PARAMETER; // the button is read-only
+    }
+}
+
+LONG SimFlatbedUnit::GetRevision(DOV_REVISION *record)
+{
+    LONG injected = 0;
+    if (sim_call(&injected, "flatbed.GetRevision"))
+        return injected;
+    return fill_revision(record, "PM550 Rev 1.00");
+}
+
+SimFeederUnit *sim_new_feeder() { return new SimFeederUnit; }
+SimFlatbedUnit *sim_new_flatbed() { return new SimFlatbedUnit; }
+IUnitDriver *sim_unit_interface(SimFeederUnit *unit) { return unit; }
+IUnitDriver *sim_unit_interface(SimFlatbedUnit *unit) { return unit; }

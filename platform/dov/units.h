@@ -1,0 +1,46 @@
+// The two units of the simulated scanner: the feeder scanner's own ISIS
+// driver (a table-driven tag driver) and the flatbed.
+#pragma once
+
+#include "feeder_tags.h"
+#include "sim.h"
+#include "tag_driver.h"
+
+class SimFeederUnit : public IUnitDriver, public SimRefCounted {
+public:
+    SimFeederUnit();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return add_ref(); }
+    ULONG STDMETHODCALLTYPE Release() override { return release(); }
+    LONG STDMETHODCALLTYPE DrvSend(WORD message, LONG lParam1, LONG lParam2) override;
+    LONG STDMETHODCALLTYPE GetRevision(DOV_REVISION *record) override;
+
+    // The settings of one window, read under the unit's lock (the scan
+    // thread reads them while the application thread may set tags).
+    SimScanSetup scanSetup(LONG window);
+    // The unit's Window value.
+    LONG window();
+
+private:
+    std::mutex lock_; // guards tags_
+    std::vector<SimTagRow> rows_; // before tags_, which refers to it
+    SimTagDriver tags_;
+};
+
+class SimFlatbedUnit : public IUnitDriver, public SimRefCounted {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return add_ref(); }
+    ULONG STDMETHODCALLTYPE Release() override { return release(); }
+    LONG STDMETHODCALLTYPE DrvSend(WORD message, LONG lParam1, LONG lParam2) override;
+    LONG STDMETHODCALLTYPE GetRevision(DOV_REVISION *record) override;
+};
+
+// Answers PIX_DRV_GET_STRING from a table of {code, text}; -4501 for a code
+// it does not know or a null buffer.
+struct SimString {
+    SHORT code;
+    const char *text;
+};
+LONG sim_get_string(const SimString *table, LONG lParam1, LONG lParam2);
