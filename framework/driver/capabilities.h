@@ -117,8 +117,8 @@ struct SDKCapabilitiesC {
 bool SDKIsStandardFormat(LONG mode);
 
 // A measure in inches packed into 32 bits: numerator in the low 16 bits,
-// denominator in the high 16 bits. A value that does not fit is halved
-// (numerator and denominator alike) until it does; negative values pack as 0.
+// denominator in the high 16 bits. A value whose parts do not fit becomes
+// the nearest value that does; negative values pack as 0.
 LONG SDKPackMeasure(const SDKRationalC &inches);
 // The measure back; a zero denominator reads as 1.
 SDKRationalC SDKUnpackMeasure(LONG packed);

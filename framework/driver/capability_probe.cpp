@@ -69,12 +69,18 @@ LONG SDKPackMeasure(const SDKRationalC &inches)
     }
     if (n <= 0 || d == 0)
         return LONG(DWORD(1) << 16); // 0/1
-    while (n > 0xFFFF || d > 0xFFFF) {
-        n /= 2;
-        d /= 2;
+    if (n > 0xFFFF || d > 0xFFFF) {
+        // The nearest value with both parts in 16 bits; past 65535 inches, 65535.
+        long long denominator = d < 0xFFFF ? d : 0xFFFF;
+        if (denominator > 0xFFFF * d / n)
+            denominator = 0xFFFF * d / n;
+        if (denominator < 1)
+            denominator = 1;
+        n = (n * denominator + d / 2) / d;
+        d = denominator;
+        if (n > 0xFFFF)
+            n = 0xFFFF;
     }
-    if (d == 0)
-        d = 1;
     return LONG(DWORD(n) | (DWORD(d) << 16));
 }
 

@@ -111,6 +111,8 @@ template <class Tag> void configure(Tag &tag, const TestTagRow &row)
 void add_rows(FixtureTags &tags, const TestTagRow *rows)
 {
     for (const TestTagRow *row = rows; row->name; ++row) {
+        if (test_driver_script().omitTag == row->name)
+            continue;
         switch (row->type) {
         case kLong:
             configure(tags.Long(row->name, row->id, row->choice()), *row);
@@ -204,11 +206,9 @@ void TestDriver::Open(const char *connection)
     m_simulated = name == "None";
 }
 
-void TestDriver::Close()
-{
-    test_driver_script().deviceCalls.push_back("Close()");
-    current_ = nullptr;
-}
+// The device stays the one Match answers for, as a transport's enumeration
+// keeps the listed device's identity.
+void TestDriver::Close() { test_driver_script().deviceCalls.push_back("Close()"); }
 
 DWORD TestDriver::SetTimeout(DWORD milliseconds)
 {

@@ -42,6 +42,7 @@ struct TestDriverScript {
     // ---- tags and table of the next driver ----
     bool counterTags = false;     // tags 5777, 1412, 1770, 1771, 1772
     bool filterChainTags = false; // tags 5408 and 5409
+    std::string omitTag;          // a row left out (by name)
     const SDKDefaultValueRowC *defaults = nullptr; // null: the test driver's own table
 
     // ---- the fake device layer ----
