@@ -55,6 +55,7 @@ TEST_F(LifecycleTest, ConfiguredModelStartsWithoutDialog)
         EXPECT_EQ(driver->m_tagXResolution, driver->FindTagNE(TEST_TAG_XRESOLUTION));
         EXPECT_EQ(driver->m_tagUnits, driver->FindTagByNameNE("Units"));
         EXPECT_EQ(driver->m_tagScanType, nullptr);
+        driver->DumpTags();
         ASSERT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
         block = nullptr;
         EXPECT_EQ(device_calls().back(), "Uninit()");

@@ -2,6 +2,7 @@
 // driver's own folder, its nine entries, and each way it can fail.
 #include "selection_fixture.h"
 
+#include "ini_fixture.h"
 #include "stand_ins.h"
 #include "thr_hooks.h"
 
@@ -141,6 +142,26 @@ TEST_F(ThresholderTest, FailuresLeaveTheDriverWithoutIt)
             EXPECT_FALSE(thr.initialised());
         }
     }
+}
+
+// Only the driver's own folder and the system folder are searched.
+TEST_F(ThresholderTest, TheCurrentFolderIsNeverSearched)
+{
+    std::string folder = temp_path("thr_cwd");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string copy = folder + "\\thr_cwd_only.dll";
+    ASSERT_TRUE(CopyFileA((program_folder() + "\\THR.dll").c_str(), copy.c_str(), FALSE));
+    char previous[MAX_PATH] = {0};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    SDKSetThresholderFileForTest("thr_cwd_only.dll");
+    create();
+    EXPECT_EQ(start(), 0);
+    EXPECT_FALSE(driver->m_thresholder.IsLoaded());
+    EXPECT_EQ(GetModuleHandleA("thr_cwd_only.dll"), nullptr);
+    SetCurrentDirectoryA(previous);
+    DeleteFileA(copy.c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 TEST_F(ThresholderTest, AVersionTextOf512BytesOrMoreIsNotTaken)
