@@ -109,4 +109,5 @@ struct SDKCapabilitiesC {
     LONG windowMode = 1;             // key 13002 (0 when the axis mode is 1)
     LONG capabilityCode = 0;         // key 13100
     bool softwareThresholding = false; // key 13400
+    SDKCappedListC<LONG, 10> thresholdMethods; // from the thresholder's kinds (driver start)
 };

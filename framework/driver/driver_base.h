@@ -231,6 +231,9 @@ public:
 
     // ==== lifecycle helpers ====
     void DriverPerms(const char *model, DWORD permissions);
+    // The page-size list of m_caps from the model's section of the
+    // default-value table (PageSize and DefaultPageSize offer it).
+    void GetPageSizeList();
     // After the configure dialog: close the device and open it again with
     // the "Connection" of the module's section of setscan.ini.
     void ReconnectDevice();
@@ -276,6 +279,8 @@ public:
     std::atomic<bool> m_scanCancel{false};
     std::atomic<bool> m_scanStop{false};
     DWORD m_lastEmptyFeederTime = 0;
+    LONG m_yieldValue = 0;                      // YieldProc's value, handed to the queue's waits
+    std::atomic<LONG> m_pagesScannedAhead{0};   // pages queued ahead of the application
     LONG m_scanCounters[4] = {}; // last values reported for tags 1763, 1770, 1771, 1772
 
     // ---- cached tags (null when the driver has none; set by StartDriver) ----
