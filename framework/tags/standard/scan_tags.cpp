@@ -9,7 +9,7 @@
 namespace {
 
 // Scan-type bits of the device (capability value 11100).
-constexpr DWORD kBitTwainBatch = 0x4;
+constexpr DWORD kBitTwainBatch = 0x10; // bit 4
 constexpr DWORD kBitManualFeed = 0x1000;
 constexpr DWORD kBitManualFeedOn = 0x2000;
 constexpr DWORD kBitManualFeedKey = 0x4000;
