@@ -53,10 +53,12 @@ TEST_F(StdTest, ModeJoinsTheFormatTags)
         EXPECT_EQ(get_long(kSamples), r.samples);
         EXPECT_EQ(get_long(kBits), r.bits);
         EXPECT_EQ(get_long(kPhoto), r.photo);
-        if (r.scanBits >= 0)
+        if (r.scanBits >= 0) {
             EXPECT_EQ(get_long(kScanBits), r.scanBits);
-        if (r.reduct >= 0)
+        }
+        if (r.reduct >= 0) {
             EXPECT_EQ(get_long(kReduct), r.reduct);
+        }
         EXPECT_EQ(d->m_mode.GetLong(0), r.mode);
     }
     // The parts take the defaults, and the save stack, of the mode.

@@ -24,6 +24,7 @@ protected:
     {
         std_setup().caps = nullptr;
         std_setup().table = nullptr;
+        WritePrivateProfileStringA("framework_stdtags_tests", "DefaultPageSize", nullptr, "SETSCAN.INI");
         PixTestReset();
         PixLocTestReset();
     }
