@@ -64,6 +64,15 @@ const SDKDefaultValueRowC kTwoModels[] = {
     SDKDefaultEnd(),
 };
 
+// Letter paper on a device with the pixel caps X 2400 and Y 1000.
+const SDKDefaultValueRowC kCapped[] = {
+    SDKDefaultGroup(150),
+    SDKDefaultText(3001, "Letter - 8.5 x 11 in,8 1/2 in,11 in"),
+    SDKDefaultNumber(3108, 2400),
+    SDKDefaultNumber(3109, 1000),
+    SDKDefaultEnd(),
+};
+
 std::vector<std::string> page_names(SDKDriverBaseC &d)
 {
     std::vector<std::string> out;
@@ -125,7 +134,9 @@ TEST_F(StdTest, ResolutionSetsOfOtherKindsFail)
     d->m_caps.resolutions[SDK_RES_X + SDK_KIND_BITONAL].kind = 5;
     WORD n = 0;
     EXPECT_EQ(call(PIX_CHOICE_GET_COUNT, tag_arg(kX), ptr(&n)), status_of(PIX_ERR_SOFTWARE));
+    EXPECT_EQ(call(PIX_CHOICE_GET_COUNT, tag_arg(kY), ptr(&n)), 0);
     // A Y set of another kind takes the X choice: here the failure too.
+    d->m_caps.resolutions[SDK_RES_Y + SDK_KIND_BITONAL].kind = 2;
     EXPECT_EQ(call(PIX_CHOICE_GET_COUNT, tag_arg(kY), ptr(&n)), status_of(PIX_ERR_SOFTWARE));
 }
 
@@ -214,7 +225,8 @@ TEST_F(StdTest, DefaultPageSizeIsKeptPerModule)
 // The model of the selected Config_1 entry chooses the page-size list.
 TEST_F(StdTest, DefaultPageSizeRebuildsTheListForAnotherModel)
 {
-    Start([](StdDriver &drv) { drv.table = kTwoModels; });
+    std_setup().table = kTwoModels;
+    Start();
     EXPECT_EQ(page_names(*d), (std::vector<std::string>{"Letter - 8.5 x 11 in", "Scanner's Maximum"}));
     set_ascii(1537, "Model B on None");
     EXPECT_EQ(choice_count(kDefaultPageSize), 3);
@@ -258,11 +270,8 @@ TEST_F(StdTest, InchAreaFollowsTheAxisLimits)
 
 TEST_F(StdTest, InchSizesAreCutToThePixelCaps)
 {
-    Start([](StdDriver &drv) {
-        drv.axisMaximum[1] = R(14);
-        drv.m_caps.widthChoice = 2400;
-        drv.m_caps.lengthChoice = 1000;
-    });
+    std_setup().table = kCapped;
+    Start([](StdDriver &drv) { drv.axisMaximum[1] = R(14); });
     set_rational(kX, 300, 1);
     set_rational(kY, 250, 1);
     EXPECT_EQ(range_of(d->m_imageWidthInch), (RationalRange{R(1), R(8), R(0), R(14)}));
@@ -274,9 +283,10 @@ TEST_F(StdTest, InchSizesAreCutToThePixelCaps)
 TEST_F(StdTest, InchTextsFollowTheUnits)
 {
     Start();
+    EXPECT_STREQ(d->m_imageWidthInch.GetValueText(0, 0), "8 1/2\"");
     d->m_xPositionInch.SetRational(0, R(2));
     EXPECT_STREQ(d->m_xPositionInch.GetValueText(0, 0), "2\"");
-    EXPECT_STREQ(d->m_imageWidthInch.GetValueText(0, 0), "8 1/2\"");
+    EXPECT_STREQ(d->m_imageWidthInch.GetValueText(0, 0), "6 1/2\""); // read inside the room left
     set_long(296, 2);
     EXPECT_STREQ(d->m_xPositionInch.GetValueText(0, 0), "5.08cm");
     set_long(296, 0); // pixels: the pixel twin's text at 200 dpi
@@ -314,29 +324,31 @@ TEST_F(StdTest, PixelTagsAreViewsOfTheInchTags)
     d->m_imageWidth.RestoreValue();
     EXPECT_EQ(d->m_imageWidthInch.GetRational(0), R(2));
     ASSERT_EQ(call(PIX_TAG_SET_DEFAULT, tag_arg(kWidth), 0), 0);
-    EXPECT_EQ(d->m_imageWidthInch.GetRational(0), R(17, 2));
+    EXPECT_EQ(d->m_imageWidthInch.GetRational(0), R(7)); // the room right of 3/2 in
     EXPECT_FALSE(d->m_imageWidth.IsSaved());
     EXPECT_FALSE(d->m_imageWidth.IsSticky());
 }
 
 TEST_F(StdTest, PixelChoicesFollowThePixelLimits)
 {
-    Start([](StdDriver &drv) { drv.m_caps.widthChoice = 2400; });
+    std_setup().table = kCapped;
+    Start();
     EXPECT_EQ(choices(kXPosition), (Longs{0, 2256, 8}));
     EXPECT_EQ(get_default(kXPosition), 0);
-    EXPECT_EQ(choices(kWidth), (Longs{300, 2400, 16}));
+    d->pixelMinimum = 304; // a minimum on the pixel step, as pixel limits answer it
+    EXPECT_EQ(choices(kWidth), (Longs{304, 2400, 16}));
     EXPECT_EQ(get_default(kWidth), 2400);
     d->m_caps.widthChoice = 0;
-    EXPECT_EQ(choices(kWidth), (Longs{300, 2560, 16}));
+    EXPECT_EQ(choices(kWidth), (Longs{304, 2560, 16}));
 }
 
 // A step, an alignment or a resolution of 0 counts as 1.
 TEST_F(StdTest, ZeroStepsAndResolutionsCountAsOne)
 {
+    std_setup().table = kCapped;
     Start([](StdDriver &drv) {
         drv.pixelStep = 0;
         drv.pixelAlignment = 0;
-        drv.m_caps.widthChoice = 2400;
         drv.m_caps.resolutions[SDK_RES_X].values[1] = R(0); // X may be 0
     });
     EXPECT_EQ(choices(kXPosition), (Longs{0, 2250, 1}));

@@ -326,7 +326,7 @@ TEST_F(StdTest, DisabledFormatTags)
     EXPECT_EQ(get_ascii(kDither), "None");
     d->m_mode.SetLong(0, 0x101);
     EXPECT_EQ(choice_count(kDither), 2);
-    EXPECT_EQ(get_ascii(kDither), "None");
+    EXPECT_EQ(get_ascii(kDither), "Keine"); // the localised text of the listed name
     set_ascii(kDither, "Bayer");
     EXPECT_EQ(get_ascii(kDither), "Bayer");
 }

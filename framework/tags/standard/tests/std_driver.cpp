@@ -170,9 +170,9 @@ void StdDriver::StartDriver()
     table = s.table ? s.table : kDefaultTable;
     m_modelIndex = 150;
     std_default_caps(*this);
+    GetPageSizeList();
     if (s.caps)
         s.caps(*this);
-    GetPageSizeList();
     RenumberTags();
     m_tagWindow = FindTagByNameNE("Window");
     m_tagSubWindow = FindTagByNameNE("SubWindow");
