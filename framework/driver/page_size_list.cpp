@@ -3,7 +3,7 @@
 #include "driver_base.h"
 
 #include "default_values.h"
-#include "page_tags.h"
+#include "resolution_tags.h"
 #include "text_forms.h"
 
 #include <string>

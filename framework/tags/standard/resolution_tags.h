@@ -1,6 +1,10 @@
-// Standard classes of the resolution, preview and mode-limit tags. Setting
-// X sets Y to the same value; a device may declare that Y follows X (Y mode
-// 2); with UseOldAffects on, every resolution change resets the scan area.
+// Standard classes of the resolution, preview, mode-limit and page-size
+// tags. Setting X sets Y to the same value; a device may declare that Y
+// follows X (Y mode 2); with UseOldAffects on, every resolution change resets
+// the scan area. Both page-size tags offer the driver's page-size list
+// (GetPageSizeList): items named by the page size, whose value is the width
+// and whose extra is the length, each packed as a rational (numerator in the
+// low 16 bits, denominator in the high 16 bits), in inches.
 #pragma once
 
 #include "standard.h"
@@ -31,3 +35,26 @@ public:
 
 using SDKTagModeLimitC = SDKStdLongTagC<SDK_STD_MODE_LIMIT>;
 using SDKTagUseOldAffectsC = SDKStdLongTagC<SDK_STD_USE_OLD_AFFECTS>;
+
+// ---- page sizes ----
+// Packs and unpacks the measures of the page-size list.
+DWORD SDKPackMeasure(const SDKRationalC &inches);
+SDKRationalC SDKUnpackMeasure(DWORD packed);
+
+// The page size of the scan, by name; a change resets the scan area.
+class SDKTagPageSizeC : public SDKStdAsciiTagC<SDK_STD_PAGE_SIZE> {
+public:
+    void Initialize() override; // also builds the driver's page-size list
+    void SetAscii(const char *text) override;
+    // Width and length of the selected page (0/1 for a name the list lacks),
+    // exchanged while the orientation tag (DataOrientation when `data`, else
+    // ScanOrientation) holds an even value. Either pointer may be null.
+    void GetPageSize(SDKRationalC *width, SDKRationalC *length, bool data);
+};
+
+// The page size the driver takes as default, kept per driver module in
+// setscan.ini ("DefaultPageSize") and bound to the model of the device.
+class SDKTagDefaultPageSizeC : public SDKStdAsciiTagC<SDK_STD_DEFAULT_PAGE_SIZE> {
+public:
+    void SetAscii(const char *text) override;
+};

@@ -5,8 +5,6 @@
 #include "brightness_tags.h"
 #include "filter_tags.h"
 #include "format_tags.h"
-#include "orientation_tags.h"
-#include "page_tags.h"
 #include "resolution_tags.h"
 #include "scan_tags.h"
 #include "window_tags.h"
