@@ -3,7 +3,6 @@
 // limits, window pixels) is the driver's.
 #include "area_tags.h"
 
-#include "raise.h"
 #include "standard_private.h"
 #include "text_forms.h"
 
@@ -34,13 +33,6 @@ SDKTagBaseC *cap_resolution(SDKDriverBaseC &d, LONG axis)
     return SDKAreaParity(d, axis) ? d.m_tagXResolution : d.m_tagYResolution;
 }
 
-SDKTagBaseC &required(SDKTagBaseC *tag)
-{
-    if (!tag)
-        SDKRaise(PIX_ERR_TAG_NOT_FOUND);
-    return *tag;
-}
-
 // Position: 0 to extent - minimum size, continuous. Size: the minimum size
 // to the room after the position, cut to the pixel cap; default the room.
 void inch_choice(SDKDriverBaseC &d, LONG axis, bool size, SDKChoiceHolderC &holder)
@@ -52,7 +44,7 @@ void inch_choice(SDKDriverBaseC &d, LONG axis, bool size, SDKChoiceHolderC &hold
         holder.Attach(new SDKChoiceRangeC(SDKRationalC(0), extent - minimum, continuous, SDKRationalC(0)));
         return;
     }
-    SDKRationalC room = extent - required(SDKAreaAxis(d, axis).positionInch).GetRational(0);
+    SDKRationalC room = extent - SDKStdRequired(SDKAreaAxis(d, axis).positionInch).GetRational(0);
     SDKRationalC maximum = room;
     if (LONG cap = pixel_cap(d, axis)) {
         LONG whole = SDKAreaResolution(cap_resolution(d, axis)).ToLong();
@@ -73,7 +65,7 @@ void pixel_choice(SDKDriverBaseC &d, LONG axis, bool size, SDKChoiceHolderC &hol
         SDKStdAttachRange(holder, 0, round_up(maximum - minimum, alignment), alignment > 0 ? alignment : 1, 0);
         return;
     }
-    LONG position = required(SDKAreaAxis(d, axis).position).GetLong(0);
+    LONG position = SDKStdRequired(SDKAreaAxis(d, axis).position).GetLong(0);
     LONG room = round_up(maximum - position, step);
     if (LONG cap = pixel_cap(d, axis)) {
         LONG limit = round_down(cap, step);
@@ -108,7 +100,7 @@ SDKRationalC SDKAreaResolution(SDKTagBaseC *resolution)
 SDKTagBaseC &SDKAreaInchTag(SDKDriverBaseC &d, LONG axis, bool size)
 {
     SDKAreaAxisC a = SDKAreaAxis(d, axis);
-    return required(size ? a.sizeInch : a.positionInch);
+    return SDKStdRequired(size ? a.sizeInch : a.positionInch);
 }
 
 const char *SDKAreaInchValueText(SDKTagBaseC *tag, LONG axis, bool size, LONG index)
@@ -118,7 +110,7 @@ const char *SDKAreaInchValueText(SDKTagBaseC *tag, LONG axis, bool size, LONG in
     if (unit != SDK_UNIT_PIXELS)
         return SDKInchesToText(tag->GetRational(index), unit);
     SDKAreaAxisC a = SDKAreaAxis(d, axis);
-    return required(size ? a.size : a.position).GetValueText(index, 0);
+    return SDKStdRequired(size ? a.size : a.position).GetValueText(index, 0);
 }
 
 void SDKAreaInchSetText(SDKTagBaseC *tag, LONG axis, const char *text)

@@ -2,7 +2,6 @@
 // of the automatic switches and the shared bodies of the joined tags.
 #include "brightness_tags.h"
 
-#include "raise.h"
 #include "standard_private.h"
 #include "text_forms.h"
 
@@ -32,21 +31,14 @@ bool kind_rule(SDKDriverBaseC &d, const bool flags[SDK_KIND_COUNT])
     return flags[SDK_KIND_COLOUR];
 }
 
-SDKTagBaseC &required(SDKTagBaseC *tag)
-{
-    if (!tag)
-        SDKRaise(PIX_ERR_TAG_NOT_FOUND);
-    return *tag;
-}
-
 SDKTagBaseC &auto_tag(SDKDriverBaseC &d, const SDKJoinedTraitsC &t)
 {
-    return required(t.brightness ? d.m_tagBrightnessAuto : d.m_tagContrastAuto);
+    return SDKStdRequired(t.brightness ? d.m_tagBrightnessAuto : d.m_tagContrastAuto);
 }
 
 SDKTagBaseC &manual_tag(SDKDriverBaseC &d, const SDKJoinedTraitsC &t)
 {
-    return required(t.brightness ? d.m_tagBrightnessManual : d.m_tagContrastManual);
+    return SDKStdRequired(t.brightness ? d.m_tagBrightnessManual : d.m_tagContrastManual);
 }
 
 // Automatic alone when the switch cannot be off; otherwise a range to the

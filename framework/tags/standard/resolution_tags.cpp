@@ -45,12 +45,7 @@ bool follows_x(SDKDriverBaseC &d) { return resolution_set(d, SDK_RES_Y).kind == 
 
 bool use_old_affects(SDKDriverBaseC &d) { return d.m_tagUseOldAffects && d.m_tagUseOldAffects->GetLong(0) != 0; }
 
-SDKTagBaseC &x_resolution(SDKDriverBaseC &d)
-{
-    if (!d.m_tagXResolution)
-        SDKRaise(PIX_ERR_TAG_NOT_FOUND);
-    return *d.m_tagXResolution;
-}
+SDKTagBaseC &x_resolution(SDKDriverBaseC &d) { return SDKStdRequired(d.m_tagXResolution); }
 
 bool preview_fast(SDKDriverBaseC &d) { return SDKStdValue(d.m_tagPreviewSpeed, 0) != 0; }
 

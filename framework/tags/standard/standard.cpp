@@ -143,6 +143,13 @@ void SDKStdFormatText(SDKTagBaseC *tag, char *buffer, size_t size, const char *e
 
 LONG SDKStdValue(SDKTagBaseC *tag, LONG absent, LONG index) { return tag ? tag->GetLong(index) : absent; }
 
+SDKTagBaseC &SDKStdRequired(SDKTagBaseC *tag)
+{
+    if (!tag)
+        SDKRaise(PIX_ERR_TAG_NOT_FOUND);
+    return *tag;
+}
+
 bool SDKStdDialogPresent(const char *name)
 {
     if (!name)

@@ -218,6 +218,8 @@ void SDKStdFormatText(SDKTagBaseC *tag, char *buffer, size_t size, const char *e
 bool SDKStdSameDirectives(const char *english, const char *translated);
 // Element `index` of a cached tag, or `absent` when the driver lacks it.
 LONG SDKStdValue(SDKTagBaseC *tag, LONG absent, LONG index = 0);
+// A cached tag that the class cannot do without; -4502 when the driver lacks it.
+SDKTagBaseC &SDKStdRequired(SDKTagBaseC *tag);
 // True when the driver module has a dialog template of that name in US English.
 bool SDKStdDialogPresent(const char *name);
 

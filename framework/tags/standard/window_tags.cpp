@@ -4,7 +4,6 @@
 // name.
 #include "window_tags.h"
 
-#include "raise.h"
 #include "standard_private.h"
 #include "text_forms.h"
 
@@ -105,19 +104,8 @@ namespace {
 // The low two bits, so that (a - b) mod 4 is never negative.
 LONG quarter(LONG v) { return v & 3; }
 
-SDKTagBaseC &scan_tag(SDKDriverBaseC &d)
-{
-    if (!d.m_tagScanOrientation)
-        SDKRaise(PIX_ERR_TAG_NOT_FOUND);
-    return *d.m_tagScanOrientation;
-}
-
-SDKTagBaseC &data_tag(SDKDriverBaseC &d)
-{
-    if (!d.m_tagDataOrientation)
-        SDKRaise(PIX_ERR_TAG_NOT_FOUND);
-    return *d.m_tagDataOrientation;
-}
+SDKTagBaseC &scan_tag(SDKDriverBaseC &d) { return SDKStdRequired(d.m_tagScanOrientation); }
+SDKTagBaseC &data_tag(SDKDriverBaseC &d) { return SDKStdRequired(d.m_tagDataOrientation); }
 
 bool rotation_allowed(SDKDriverBaseC &d) { return d.m_caps.orientationSupport; }
 
