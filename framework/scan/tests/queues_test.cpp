@@ -108,9 +108,10 @@ TEST(Queues, CountQueueHoldsTheProducerOverTheLimit)
     delete q.GetBuffer(0, nullptr, 16); // 60 bytes left: released
     Sleep(300);
     EXPECT_EQ(puts.load(), 2);
-    while (puts < 3)
+    for (int i = 0; i < 5; ++i) // the rest: tag, data, tag, data, tag
         delete q.GetBuffer(0, nullptr, 16);
     producer.join();
+    EXPECT_EQ(puts.load(), 3);
     EXPECT_EQ(q.Bytes().GetPeak(), 120u);
     q.DeleteAll();
 }
