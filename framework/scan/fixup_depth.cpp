@@ -16,6 +16,18 @@ constexpr WORD kLevels6[] = {0, 13107, 26214, 39321, 52428, 65535};
 constexpr WORD kLevelOf4Bit[] = {0,     0,     13107, 13107, 13107, 26214, 26214, 26214,
                                  39321, 39321, 39321, 52428, 52428, 52428, 65535, 65535};
 
+// A sample's sixth, 0 to 5: value x 6 / 256.
+struct SixthTable {
+    BYTE v[256];
+    constexpr SixthTable() : v()
+    {
+        for (int i = 0; i < 256; ++i)
+            v[i] = BYTE(i * 6 / 256);
+    }
+    constexpr BYTE operator[](BYTE i) const { return v[i]; }
+};
+constexpr SixthTable kSixth;
+
 // Index of a level in a level table (the table holds it).
 LONG level_index(const WORD *levels, LONG count, WORD value)
 {
@@ -62,19 +74,43 @@ void SDKGray4QueueC::FlushOutput()
 }
 
 // Two pixels a byte, the first in the high nibble; a line ends its last
-// byte; a pixel whose pair is in the next message waits as a nibble.
+// byte; a pixel whose pair is in the next message waits as a nibble. The
+// bytes go in runs that fit both the line and the output message.
 void SDKGray4QueueC::Pack(SDKMsgDataC *data)
 {
     const BYTE *p = data->GetData();
-    for (LONG i = 0; i < data->byteCount; ++i) {
-        if (!m_carried) {
+    LONG n = data->byteCount;
+    while (n > 0) {
+        if (!m_output) {
+            m_output = SDKMsgDataC::New(SDK_DATA_LARGE);
+            m_outPos = 0;
+        }
+        BYTE *start = m_output->GetData();
+        BYTE *o = start + m_outPos;
+        const LONG fits = 2 * (m_output->Capacity() - m_outPos) - (m_carried ? 1 : 0);
+        const LONG k = std::min(std::min(n, m_lineWidth - m_pixels), fits);
+        LONG i = 0;
+        if (m_carried) {
+            *o++ = BYTE(m_nibble | (p[0] >> 4));
+            m_carried = false;
+            i = 1;
+        }
+        for (; i + 1 < k; i += 2)
+            *o++ = BYTE((p[i] & 0xF0) | (p[i + 1] >> 4));
+        if (i < k) {
             m_nibble = BYTE(p[i] & 0xF0);
             m_carried = true;
-        } else {
-            Emit(BYTE(m_nibble | (p[i] >> 4)));
-            m_carried = false;
         }
-        if (++m_pixels == m_lineWidth) {
+        m_outPos = LONG(o - start);
+        m_pixels += k;
+        p += k;
+        n -= k;
+        if (m_outPos == m_output->Capacity()) {
+            m_output->byteCount = m_outPos;
+            m_ready.PutBuffer(m_output);
+            m_output = nullptr;
+        }
+        if (m_pixels == m_lineWidth) {
             m_pixels = 0;
             if (m_carried) {
                 Emit(m_nibble);
@@ -276,14 +312,35 @@ void SDKPaletteQueueC::Reduce(SDKMsgDataC *data)
     const BYTE *p = data->GetData();
     const LONG n = data->byteCount;
     if (m_bits == 8) {
-        for (LONG i = 0; i < n; ++i) {
-            m_partial = m_partial * 6 + (p[i] * 6) / 256;
+        LONG i = 0;
+        while (i < n && m_carry != 0) { // a triple begun in the last message
+            m_partial = m_partial * 6 + kSixth[p[i++]];
             if (++m_carry == 3) {
                 Emit(BYTE(m_partial));
                 m_partial = 0;
                 m_carry = 0;
             }
         }
+        while (n - i >= 3) { // whole triples, in runs that fit the output message
+            if (!m_output) {
+                m_output = SDKMsgDataC::New(SDK_DATA_PALETTE);
+                m_outPos = 0;
+            }
+            BYTE *start = m_output->GetData();
+            BYTE *o = start + m_outPos;
+            const LONG k = std::min((n - i) / 3, m_output->Capacity() - m_outPos);
+            for (const BYTE *q = p + i, *end = q + 3 * k; q < end; q += 3)
+                *o++ = BYTE((kSixth[q[0]] * 6 + kSixth[q[1]]) * 6 + kSixth[q[2]]);
+            i += 3 * k;
+            m_outPos = LONG(o - start);
+            if (m_outPos == m_output->Capacity()) {
+                m_output->byteCount = m_outPos;
+                m_ready.PutBuffer(m_output);
+                m_output = nullptr;
+            }
+        }
+        for (; i < n; ++i, ++m_carry) // the start of a triple that ends in the next message
+            m_partial = m_partial * 6 + kSixth[p[i]];
         delete data;
         return;
     }

@@ -4,6 +4,7 @@
 #include "msgbox.h"
 #include "raise.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,91 @@ const SDKIdNameC kTypeShort[] = {
 };
 
 constexpr const char *kDataCaption = "SDKMsgDataC";
+
+// ---- the pool of data-message room ----
+// Room for capacities from 2 KB to 64 KB is kept in five sizes (4 KB to
+// 64 KB) on lock-free lists, a few blocks each; other sizes come from the
+// heap. A block starts with its header; the message follows it.
+
+constexpr LONG kPoolSizes = 5;
+constexpr LONG kPoolSmallest = 4096;
+constexpr LONG kPoolBlocks = 48; // kept per size at most
+constexpr LONG kNotPooled = -1;
+
+struct alignas(8) RoomHeader {
+    SLIST_ENTRY entry; // while the block is in the pool
+    LONG size;         // its pool size, or kNotPooled
+};
+
+struct Pool {
+    SLIST_HEADER lists[kPoolSizes];
+    volatile LONG counts[kPoolSizes] = {};
+    std::atomic<bool> open{true};
+
+    Pool()
+    {
+        for (SLIST_HEADER &l : lists)
+            InitializeSListHead(&l);
+    }
+    ~Pool()
+    {
+        open = false;
+        for (SLIST_HEADER &l : lists)
+            while (PSLIST_ENTRY e = InterlockedPopEntrySList(&l))
+                ::operator delete(e);
+    }
+};
+
+Pool &pool()
+{
+    static Pool p;
+    return p;
+}
+
+LONG pool_size_of(LONG capacity)
+{
+    if (capacity <= kPoolSmallest / 2 || capacity > kPoolSmallest << (kPoolSizes - 1))
+        return kNotPooled;
+    LONG size = 0;
+    while ((kPoolSmallest << size) < capacity)
+        ++size;
+    return size;
+}
+
+// Room for a message with `capacity` inline bytes; null without memory.
+void *room_take(LONG capacity)
+{
+    const LONG size = pool_size_of(capacity);
+    Pool &p = pool();
+    RoomHeader *h = nullptr;
+    if (size != kNotPooled && p.open) {
+        h = reinterpret_cast<RoomHeader *>(InterlockedPopEntrySList(&p.lists[size]));
+        if (h)
+            InterlockedDecrement(&p.counts[size]);
+    }
+    if (!h) {
+        size_t room = size_t(size == kNotPooled ? capacity : kPoolSmallest << size);
+        h = static_cast<RoomHeader *>(::operator new(sizeof(RoomHeader) + sizeof(SDKMsgDataC) + room, std::nothrow));
+        if (!h)
+            return nullptr;
+    }
+    h->size = size;
+    return h + 1;
+}
+
+void room_give(void *room)
+{
+    RoomHeader *h = static_cast<RoomHeader *>(room) - 1;
+    const LONG size = h->size;
+    Pool &p = pool();
+    if (size != kNotPooled && p.open && InterlockedIncrement(&p.counts[size]) <= kPoolBlocks) {
+        InterlockedPushEntrySList(&p.lists[size], &h->entry);
+        return;
+    }
+    if (size != kNotPooled && p.open)
+        InterlockedDecrement(&p.counts[size]);
+    ::operator delete(h);
+}
 
 // Room for the record and `extra` bytes behind it; -4500 when the sum
 // cannot be had.
@@ -80,12 +166,17 @@ SDKMsgBufferC::~SDKMsgBufferC() { delete[] heap; }
 
 SDKMsgDataC *SDKMsgDataC::New(LONG capacity, LONG plane)
 {
-    size_t extra = room_for(sizeof(SDKMsgDataC), capacity);
-    try {
-        return new (extra) SDKMsgDataC(capacity, plane);
-    } catch (const std::bad_alloc &) {
+    room_for(sizeof(SDKMsgDataC) + sizeof(RoomHeader) + kPoolSmallest, capacity);
+    void *room = room_take(capacity);
+    if (!room)
         SDKRaise(PIX_ERR_OUT_OF_MEMORY);
-    }
+    return new (room) SDKMsgDataC(capacity, plane);
+}
+
+void SDKMsgDataC::operator delete(void *p)
+{
+    if (p)
+        room_give(p);
 }
 
 SDKMsgDataC *SDKMsgDataC::NewZeroed(LONG capacity, LONG plane)

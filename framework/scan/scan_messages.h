@@ -150,12 +150,12 @@ public:
     SDKMsgBufferC *shared = nullptr;
     LONG offset = 0; // -1 once the message is destroyed (the freed mark)
 
-    static void operator delete(void *p) { ::operator delete(p); }
+    // The room of a message goes back to a pool of room for the next one:
+    // fresh memory for every chunk costs more than the chunk's copy.
+    static void operator delete(void *p);
 
 private:
     SDKMsgDataC(LONG capacity, LONG plane) : byteCount(capacity), plane(plane), capacity_(capacity) {}
-    // The constructor cannot throw: no placement delete is needed.
-    static void *operator new(size_t size, size_t extra) { return ::operator new(size + extra); }
     BYTE *Inline() { return reinterpret_cast<BYTE *>(this + 1); }
 
     LONG capacity_;

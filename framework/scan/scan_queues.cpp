@@ -5,8 +5,10 @@
 
 namespace {
 
-constexpr DWORD kPassMs = 100;                   // longest wait of one GetBuffer pass
-constexpr DWORD kTickBackwards = 0x80000000;     // a larger difference: the tick went back
+constexpr DWORD kPassMs = 100;               // longest wait of one GetBuffer pass
+constexpr int kSpins = 4000;                  // looks before a wait (the other side is usually quick)
+constexpr DWORD kLockSpins = 4000;            // a queue lock is held only for a few pointer updates
+constexpr DWORD kTickBackwards = 0x80000000;  // a larger difference: the tick went back
 constexpr LONG kSemaphoreTimeout = PIX_ERR_COMMAND_HUNG; // -4410
 
 // Holds a critical section for a scope.
@@ -35,8 +37,8 @@ LONG data_bytes(const SDKMsgC *message)
 
 SDKQueueC::SDKQueueC()
 {
-    InitializeCriticalSection(&m_lock);
-    m_hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    InitializeCriticalSectionAndSpinCount(&m_lock, kLockSpins);
+    m_hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
 
 SDKQueueC::~SDKQueueC()
@@ -84,14 +86,17 @@ SDKMsgC *SDKQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
                 SDKRaise(answer);
             }
         }
+        SDKMsgC *head = nullptr;
         {
             Lock lock(m_lock);
-            if (SDKMsgC *head = m_Head) {
+            if ((head = m_Head) != nullptr) {
                 m_Head = head->next;
                 head->next = nullptr;
-                Trace("GetBuffer returning", head, category);
-                return head;
             }
+        }
+        if (head) {
+            Trace("GetBuffer returning", head, category);
+            return head;
         }
         DWORD wait = kPassMs;
         if (timeout > 0) {
@@ -107,13 +112,34 @@ SDKMsgC *SDKQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
             }
             wait = DWORD(timeout) - passed + 1 < kPassMs ? DWORD(timeout) - passed + 1 : kPassMs;
         }
-        DWORD result = WaitForSingleObject(m_hEvent, wait);
-        if (result == WAIT_OBJECT_0) {
-            ResetEvent(m_hEvent);
-        } else if (result != WAIT_TIMEOUT) {
-            SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer wait failed with error %lu", self, GetLastError());
+        if (spin_for_head())
+            continue;
+        {
+            Lock lock(m_lock);
+            if (m_Head)
+                continue;
+            ++m_waiters;
         }
+        DWORD result = WaitForSingleObject(m_hEvent, wait);
+        {
+            Lock lock(m_lock);
+            --m_waiters;
+        }
+        if (result != WAIT_OBJECT_0 && result != WAIT_TIMEOUT)
+            SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer wait failed with error %lu", self, GetLastError());
     }
+}
+
+// A producer usually follows within microseconds: a short spin saves the
+// two system calls of a wait and its wake-up.
+bool SDKQueueC::spin_for_head()
+{
+    for (int i = 0; i < kSpins; ++i) {
+        if (__atomic_load_n(&m_Head, __ATOMIC_ACQUIRE))
+            return true;
+        YieldProcessor();
+    }
+    return false;
 }
 
 void SDKQueueC::PutBuffer(SDKMsgC *message)
@@ -126,7 +152,8 @@ void SDKQueueC::PutBuffer(SDKMsgC *message)
         m_Tail->next = message;
     } else {
         m_Head = message;
-        SetEvent(m_hEvent);
+        if (m_waiters)
+            SetEvent(m_hEvent);
     }
     m_Tail = message;
 }
@@ -137,8 +164,12 @@ bool SDKQueueC::IsEmpty()
     return m_Head == nullptr;
 }
 
+// An empty queue answers without the lock: a message put meanwhile is
+// taken by the caller's next call.
 SDKMsgC *SDKQueueC::TakeHead()
 {
+    if (!__atomic_load_n(&m_Head, __ATOMIC_ACQUIRE))
+        return nullptr;
     Lock lock(m_lock);
     SDKMsgC *head = m_Head;
     if (head) {
@@ -161,7 +192,8 @@ void SDKQueueC::Append(SDKQueueC &other)
         m_Tail->next = other.m_Head;
     } else {
         m_Head = other.m_Head;
-        SetEvent(m_hEvent);
+        if (m_waiters)
+            SetEvent(m_hEvent);
     }
     m_Tail = other.m_Tail;
     other.m_Head = nullptr;
@@ -174,10 +206,12 @@ void SDKQueueC::DeleteAll()
 }
 
 // ---- MaxCountSemaphore ----
+// The count changes with interlocked operations; the lock orders only the
+// producer's wait against the consumer's wake-up.
 
 MaxCountSemaphore::MaxCountSemaphore()
 {
-    InitializeCriticalSection(&m_lock);
+    InitializeCriticalSectionAndSpinCount(&m_lock, kLockSpins);
     m_hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
 
@@ -190,17 +224,31 @@ MaxCountSemaphore::~MaxCountSemaphore()
 
 void MaxCountSemaphore::Wait(DWORD n, DWORD ms)
 {
-    EnterCriticalSection(&m_lock);
-    m_count += n;
-    if (m_count > m_peak)
-        m_peak = m_count;
-    if (m_count <= m_limit) {
-        LeaveCriticalSection(&m_lock);
-        return;
+    const DWORD count = m_count.fetch_add(n) + n;
+    DWORD peak = m_peak.load(std::memory_order_relaxed);
+    while (count > peak && !m_peak.compare_exchange_weak(peak, count)) {
     }
-    SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer = %lu; Pausing", m_count);
-    LeaveCriticalSection(&m_lock);
-    if (WaitForSingleObject(m_hEvent, ms) != WAIT_OBJECT_0) {
+    if (count <= m_limit)
+        return;
+    SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer = %lu; Pausing", count);
+    // The consumer usually makes room within microseconds: spin first.
+    for (int i = 0; i < kSpins; ++i) {
+        if (m_count.load() <= m_limit)
+            return;
+        YieldProcessor();
+    }
+    {
+        Lock lock(m_lock);
+        if (m_count.load() <= m_limit)
+            return;
+        m_waiting = true;
+    }
+    DWORD result = WaitForSingleObject(m_hEvent, ms);
+    {
+        Lock lock(m_lock);
+        m_waiting = false;
+    }
+    if (result != WAIT_OBJECT_0) {
         SDKPrintfCat(SDK_TRACE_SCAN_THRD, "MaxCountSemaphore returning timeout");
         SDKRaise(kSemaphoreTimeout);
     }
@@ -208,32 +256,21 @@ void MaxCountSemaphore::Wait(DWORD n, DWORD ms)
 
 void MaxCountSemaphore::Release(DWORD n)
 {
-    Lock lock(m_lock);
-    DWORD before = m_count;
-    m_count = n > m_count ? 0 : m_count - n;
-    if (before > m_limit && m_count <= m_limit) {
-        SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer == %lu; Restarting", m_count);
-        SetEvent(m_hEvent);
+    const DWORD before = m_count.fetch_sub(n);
+    const DWORD after = before - n;
+    if (before > m_limit && after <= m_limit) {
+        SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer == %lu; Restarting", after);
+        Lock lock(m_lock);
+        if (m_waiting)
+            SetEvent(m_hEvent);
     }
 }
 
-void MaxCountSemaphore::SetLimit(DWORD limit)
-{
-    Lock lock(m_lock);
-    m_limit = limit;
-}
+void MaxCountSemaphore::SetLimit(DWORD limit) { m_limit = limit; }
 
-DWORD MaxCountSemaphore::GetPeak()
-{
-    Lock lock(m_lock);
-    return m_peak;
-}
+DWORD MaxCountSemaphore::GetPeak() { return m_peak; }
 
-void MaxCountSemaphore::ResetPeak()
-{
-    Lock lock(m_lock);
-    m_peak = m_count;
-}
+void MaxCountSemaphore::ResetPeak() { m_peak = m_count.load(); }
 
 // ---- SDKCountQueueC ----
 

@@ -43,12 +43,14 @@ public:
 
 protected:
     void Trace(const char *what, SDKMsgC *message, LONG category);
+    bool spin_for_head();
 
     // ---- guarded by m_lock ----
     CRITICAL_SECTION m_lock;
     SDKMsgC *m_Head = nullptr;
     SDKMsgC *m_Tail = nullptr; // stale while the queue is empty
-    HANDLE m_hEvent;           // manual reset: set on the step from empty to not empty
+    LONG m_waiters = 0;        // consumers inside the wait
+    HANDLE m_hEvent;           // set on the step from empty to not empty while a consumer waits
 };
 
 // A byte count against a limit: the producer adds and, when the count is
@@ -71,12 +73,13 @@ public:
     void ResetPeak();
 
 private:
+    std::atomic<DWORD> m_count{0};
+    std::atomic<DWORD> m_limit{0};
+    std::atomic<DWORD> m_peak{0};
     // ---- guarded by m_lock ----
     CRITICAL_SECTION m_lock;
-    DWORD m_count = 0;
-    DWORD m_limit = 0;
-    DWORD m_peak = 0;
-    HANDLE m_hEvent; // auto reset: set when the count comes back to the limit
+    bool m_waiting = false; // the producer waits for the release
+    HANDLE m_hEvent;        // set when the count comes back to the limit while the producer waits
 };
 
 class SDKCountQueueC : public SDKQueueC {

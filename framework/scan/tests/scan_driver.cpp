@@ -194,6 +194,7 @@ void ScanTestDriver::ScanPageStart(DWORD)
         }
     }
     m_chunk = 0;
+    m_sourceAt = 0;
     if (m_window.pageStartThrow == 1)
         throw std::bad_alloc();
     if (m_window.pageStartThrow == 2)
@@ -227,6 +228,16 @@ void ScanTestDriver::ScanReadData(SDKMsgDataC **data, DWORD)
     {
         std::lock_guard<std::mutex> g(scan_script_lock());
         ++scan_script().reads;
+    }
+    if (m_window.source && LONG(m_chunk) < m_window.sourceChunks) {
+        ++m_chunk;
+        const LONG n = m_window.sourceChunk;
+        if (m_sourceAt + n > m_window.sourceSize)
+            m_sourceAt = 0;
+        *data = SDKMsgDataC::New(n, m_window.cyclePlanes ? LONG(1 + (m_chunk - 1) % 3) : 0);
+        memcpy((*data)->GetData(), m_window.source + m_sourceAt, size_t(n));
+        m_sourceAt += n;
+        return;
     }
     if (m_window.endlessChunk > 0) {
         *data = SDKMsgDataC::New(m_window.endlessChunk);

@@ -28,6 +28,11 @@ struct ScriptWindow {
     std::vector<ScriptChunk> chunks;        // one per read
     LONG endStatus = PIX_ERR_END_OF_ZONE;   // thrown by the read after the last chunk
     LONG endlessChunk = 0;                  // > 0: chunks of this size without an end
+    const BYTE *source = nullptr;           // with sourceChunks: chunks copied from here, as a data sink does
+    LONG sourceSize = 0;                    // bytes at `source`; the copies go round it
+    LONG sourceChunk = 0;
+    LONG sourceChunks = 0;
+    bool cyclePlanes = false;               // source chunks as red, green, blue plane data in turn
     std::vector<ScriptTag> tags;            // added by ScanForwardTags after the framework's
     std::vector<ScriptTag> readTags;        // put during the first read
     LONG pageStart = 0;                     // thrown by ScanPageStart
@@ -103,6 +108,7 @@ private:
     void Note(const std::string &call);
     ScriptWindow m_window; // the window being scanned (scan thread)
     size_t m_chunk = 0;
+    LONG m_sourceAt = 0;
 };
 
 extern int g_scanDriversLive;
