@@ -123,6 +123,55 @@ TEST_F(ScanLoop, JobSeparatorEndsThePageWithoutAWindowEnd)
     EXPECT_EQ(count_calls(scan_calls(), "PageFinish"), 1);
 }
 
+// A job separator before the window's first data: the held start and tags
+// come out, then the error.
+TEST_F(ScanLoop, JobSeparatorBeforeTheFirstDataReleasesTheHeldWindow)
+{
+    ScriptWindow w;
+    w.endStatus = PIX_ERR_BATCHSEP;
+    scan_script().windows = {w};
+    ASSERT_EQ(call(PIX_DRV_SPAGE), 0);
+    EXPECT_EQ(data(25), status_of(PIX_ERR_BATCHSEP));
+    EXPECT_FALSE(scan_next().tags.empty()); // the window's format was forwarded
+    EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+    EXPECT_EQ(driver->m_scanState, ScanIdle);
+}
+
+// A no-page of a run scanned ahead is reported while it is fresh; older than
+// NopageTimeout when the next start page comes, it is dropped and a new run
+// starts.
+TEST_F(ScanLoop, StaleNoPageStartsANewRun)
+{
+    ASSERT_EQ(set_long(STAG_SCAN_TYPE, 3), 0);
+    ASSERT_EQ(set_long(STAG_FEEDER, 0x1), 0);
+    ASSERT_EQ(set_long(STAG_SCAN_AHEAD, 1), 0);
+    ASSERT_EQ(set_long(STAG_SCAN_AHEAD_MAX, 0), 0);
+    for (DWORD wait : {0u, 600u}) {
+        SCOPED_TRACE(wait);
+        ScriptWindow empty;
+        empty.pageStart = PIX_ERR_NOPAGE;
+        {
+            std::lock_guard<std::mutex> g(scan_script_lock());
+            scan_script().windows = {counting_window({4}), empty, counting_window({6})};
+        }
+        ASSERT_EQ(call(PIX_DRV_SPAGE), 0);
+        EXPECT_EQ(data(100), 4);
+        EXPECT_EQ(data(100), status_of(PIX_ERR_END_OF_ZONE));
+        EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+        Sleep(wait);
+        if (wait == 0) {
+            EXPECT_EQ(call(PIX_DRV_SPAGE), status_of(PIX_ERR_NOPAGE));
+            EXPECT_EQ(driver->m_scanState, ScanIdle);
+            driver->m_lastEmptyFeederTime = GetTickCount() - 3600000;
+        } else {
+            EXPECT_EQ(call(PIX_DRV_SPAGE), 0); // a new run: the third window
+            EXPECT_EQ(data(100), 6);
+            EXPECT_GE(call(PIX_DRV_SCANAHEADCLEAR), 0); // the windows scanned ahead since
+            EXPECT_EQ(driver->m_scanState, ScanIdle);
+        }
+    }
+}
+
 // The end of the page in mid-window cancels: ScanCancel once, then the
 // page and the batch are finished, and the run ends with the cancel.
 TEST_F(ScanLoop, EndOfPageInMidWindowCancelsTheScan)
