@@ -12,12 +12,12 @@
 
 // Scan states of the application side.
 //
-//            StartPage starts a run          window start
-//   ScanIdle ------------------------> ScanStart ------------> ScanTags
-//      ^  ^                              ^    ^                   |
-//      |  | scan done, error, drain      |    | window end,       | data or error
-//      |  +------------------------------+    | -4464, next page  v
-//      +--------------------------------------+-------------- ScanData
+//          run starts           window start           data or error
+//   Idle -------------> Start --------------> Tags ----------------> Data
+//    ^                   ^  ^                  |                      |
+//    |                   |  +--- window end ---+----------------------+
+//    |                   +------ -4464, next page (EStack) -----------+
+//    +------ scan done, a final error, the drain (from any state) ----+
 enum SDKScanStateE : LONG {
     ScanIdle = 0,  // no scan thread
     ScanStart = 1, // between windows

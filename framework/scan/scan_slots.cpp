@@ -20,12 +20,19 @@
 #include "scan_private.h"
 
 #include "fixup_layers.h"
+#include "id_name.h"
 #include "scan_test_seams.h"
 
 namespace {
 
 constexpr LONG kCat = SDK_TRACE_SCAN_THRD;
 std::atomic<bool> g_failThreads{false};
+
+// The DetectJobSep values that HandleBatchSep acts on.
+const SDKIdNameC kJobSepModes[] = {
+    {1, "NOSTOP_NOEJECT"}, {2, "NOSTOP_EJECT"},   {3, "STOP_NOEJECT"}, {4, "STOP_EJECT"},
+    {5, "NOSTOP_EJTSCAN"}, {6, "STOP_EJTSCAN"}, {0, nullptr},
+};
 
 void put_long(SDKDriverBaseC &d, WORD tag, LONG value) { d.m_qScan.PutBuffer(new SDKMsgTagLongC(tag, value)); }
 
@@ -149,12 +156,11 @@ void SDKDriverBaseC::ScanForwardTags(DWORD)
 
 void SDKDriverBaseC::HandleBatchSep()
 {
-    static const char *const kNames[] = {nullptr, "NOSTOP_NOEJECT", "NOSTOP_EJECT", "STOP_NOEJECT",
-                                         "STOP_EJECT", "NOSTOP_EJTSCAN", "STOP_EJTSCAN"};
     const LONG mode = m_detectJobSep;
-    if (mode < 1 || mode > 6)
+    const char *name = SDKIdName(kJobSepModes, mode, nullptr);
+    if (!name)
         return;
-    SDKPrintfCat(kCat, "HandleBatchSep got TAG_DETECTJOBSEP_%s", kNames[mode]);
+    SDKPrintfCat(kCat, "HandleBatchSep got TAG_DETECTJOBSEP_%s", name);
     auto *detected = new SDKMsgTagLongC(SCAN_TAG_JOB_SEP_DETECTED, 1);
     if (mode == 1 || mode == 3)
         m_qSeparator.PutBuffer(detected);
