@@ -59,10 +59,12 @@ LONG on_drv_setnext(SDKDriverBaseC &d, SDKMessageArgsC &a)
     return 0;
 }
 
+// Answers the record's fourth word.
 LONG on_drv_getnext(SDKDriverBaseC &d, SDKMessageArgsC &a)
 {
-    d.GetNext(a.out<PIXNEXTELEMENT>());
-    return 0;
+    PIXNEXTELEMENT *record = a.out<PIXNEXTELEMENT>();
+    d.GetNext(record);
+    return LONG(record->value2);
 }
 
 LONG on_drv_set_error(SDKDriverBaseC &d, SDKMessageArgsC &a)

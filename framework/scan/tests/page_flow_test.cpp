@@ -131,6 +131,16 @@ TEST_F(PageFlow, StartsAndEndsOfStackPageAndZoneWalkThePipeLevels)
     EXPECT_EQ(call(PIX_DRV_NSTACK, 0, 0), status_of(PIX_ERR_BAD_PARAMETER));
 }
 
+TEST_F(PageFlow, GetNextAnswersTheRecordsFourthWord)
+{
+    PIXNEXTELEMENT next = {scan_next_entry, 5, reinterpret_cast<LPVOID>(0x99), 77};
+    ASSERT_EQ(call(PIX_DRV_SETNEXT, lp(&next)), 0);
+    PIXNEXTELEMENT got = {};
+    EXPECT_EQ(call(PIX_DRV_GETNEXT, 0, lp(&got)), 77);
+    EXPECT_EQ(got.handle, next.handle);
+    EXPECT_EQ(got.value1, 5u);
+}
+
 TEST_F(PageFlow, NewPageStartsTheScanThroughTheDriversOwnEntry)
 {
     scan_script().windows = {counting_window({3})};
