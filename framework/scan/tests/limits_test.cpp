@@ -83,4 +83,23 @@ TEST_F(Limits, ScanAheadClearCountsTheDiscardedWindows)
     EXPECT_EQ(driver->m_qScan.GetPagesScannedAhead(), 0);
 }
 
+// The end of the driver while its scan thread is held: the scan is drained
+// and the thread ends before the driver goes.
+TEST_F(Limits, EndOfTheDriverStopsAHeldScan)
+{
+    ScriptWindow w;
+    w.endlessChunk = kChunk;
+    scan_script().windows = {w};
+    ASSERT_EQ(call(PIX_DRV_SPAGE), 0);
+    EXPECT_GE(settle(scan_reads, 2048 * 1024 / kChunk + 2), 2048 * 1024 / kChunk + 2);
+    EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
+    block = nullptr;
+    EXPECT_EQ(g_scanDriversLive, 0);
+    std::vector<std::string> calls = scan_calls();
+    ASSERT_GE(calls.size(), 3u);
+    std::vector<std::string> tail(calls.end() - 3, calls.end());
+    std::vector<std::string> expected = {"Cancel", "PageFinish", "BatchFinish"};
+    EXPECT_EQ(tail, expected);
+}
+
 } // namespace
