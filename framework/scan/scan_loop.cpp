@@ -322,12 +322,18 @@ void SDKDriverBaseC::ScanPages(LONG pagesToScan, DWORD flags)
         return true;
     };
 
-    enum Step { kSource, kBatch, kPages, kEnd } step = kSource;
+    enum Step { kSource, kBatch, kEnd } step = kSource;
     while (step != kEnd) {
         switch (step) {
         case kSource:
             DisableTagCaching();
-            ChooseScanSource(flags, triedFlatbed);
+            try {
+                ChooseScanSource(flags, triedFlatbed);
+            } catch (...) {
+                if (batchStarted) // a feeder batch that found no paper: finish it first
+                    slot("ScanBatchFinish() returned %ld", [&] { ScanBatchFinish(flags); });
+                throw;
+            }
             moreAfterOneSheet = m_iNumberOfPages == -1 || m_iNumberOfPages > one_sheet(m_bDuplex);
             m_detectJobSep = scan_tag_value(m_tagDetectJobSep, 0);
             SDKPrintfCat(kCat, "ScanPages set Window=%ld, bFront=%d, bDuplex=%d, m_iNumberOfPages=%ld", m_windowValue,
@@ -350,17 +356,15 @@ void SDKDriverBaseC::ScanPages(LONG pagesToScan, DWORD flags)
             if (status != 0)
                 SDKRaise(status);
             batchStarted = true;
-            step = kPages;
+            bool flatbedInstead = false;
             result = scan_status_of([&] {
-                while (m_moreInBatch && m_iNumberOfPages != 0) {
-                    if (!window()) {
-                        step = kSource;
-                        return;
-                    }
-                }
+                while (m_moreInBatch && m_iNumberOfPages != 0 && !flatbedInstead)
+                    flatbedInstead = !window();
             });
-            if (step == kSource && result == 0)
+            if (flatbedInstead && result == 0) {
+                step = kSource;
                 break;
+            }
             // Clean-up: the page and the batch are finished before the result is queued.
             SDKPrintfCat(kCat, "ScanPages about to clean up");
             if (pageStarted) {

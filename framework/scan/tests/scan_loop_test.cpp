@@ -102,6 +102,32 @@ TEST_F(ScanLoop, NoPaperAtTheBatchStartRetriesWithTheFlatbed)
     EXPECT_EQ(driver->m_scanState, ScanIdle);
 }
 
+// The same when the feeder finds no paper only at the page start; started
+// by the stack message the flatbed is not tried, and the feeder's batch is
+// finished before the no-page is reported.
+TEST_F(ScanLoop, NoPaperAtThePageStartRetriesWithTheFlatbed)
+{
+    ASSERT_EQ(set_long(STAG_SCAN_TYPE, 0), 0);
+    ASSERT_EQ(set_long(STAG_FEEDER, 0x1 | 0x2 | 0x10000 | 0x40000), 0);
+    ScriptWindow noPaper;
+    noPaper.pageStart = PIX_ERR_NOPAGE;
+    scan_script().windows = {noPaper, counting_window({5})};
+    EXPECT_EQ(call(PIX_DRV_SPAGE), 0);
+    EXPECT_EQ(data(100), 5);
+    EXPECT_EQ(data(100), status_of(PIX_ERR_END_OF_ZONE));
+    EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+    std::vector<std::string> expected = {"BatchStart type=3", "PageStart w=1 type=3", "BatchStart type=2",
+                                         "PageStart w=1 type=2", "ForwardTags", "PageFinish", "BatchFinish"};
+    EXPECT_EQ(scan_calls(), expected);
+
+    scan_script().calls.clear();
+    scan_script().windows = {noPaper};
+    ASSERT_EQ(set_long(STAG_DETECT_JOB_SEP, 2), 0); // no probe: the stack message starts a run
+    EXPECT_EQ(stack(1), PIX_DRV_STACKNOPAGE);
+    expected = {"BatchStart type=3", "PageStart w=1 type=3", "BatchFinish"};
+    EXPECT_EQ(scan_calls(), expected);
+}
+
 // A job separator in the middle of a window: the data so far, the error,
 // no window end; the page is counted off, so the run ends.
 TEST_F(ScanLoop, JobSeparatorEndsThePageWithoutAWindowEnd)
