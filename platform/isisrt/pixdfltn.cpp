@@ -185,7 +185,14 @@ LONG WINAPI PixInvertBytes(const void *src, void *dst, DWORD count)
         return kBadParameter;
     const BYTE *s = static_cast<const BYTE *>(src);
     BYTE *d = static_cast<BYTE *>(dst);
-    for (DWORD i = 0; i < count; ++i)
+    DWORD i = 0;
+    for (; i + 4 <= count; i += 4) { // a word at a time; memcpy keeps it alignment-safe
+        DWORD w;
+        memcpy(&w, s + i, 4);
+        w = ~w;
+        memcpy(d + i, &w, 4);
+    }
+    for (; i < count; ++i)
         d[i] = BYTE(~s[i]);
     return 0;
 }
