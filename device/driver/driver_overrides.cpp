@@ -1,0 +1,194 @@
+// Overrides of framework operations and small queries of SDK_DRIVERC: the
+// settings-file overrides, the device I/O overrides (the flatbed's STI
+// device and the fixed INQUIRY answer) and the state queries.
+#include "sdk_driver.h"
+
+#include <mbstring.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dad_private.h"
+#include "isis_runtime.h"
+#include "raise.h"
+#include "trace.h"
+
+namespace {
+
+constexpr BYTE kOpInquiry = 0x12;
+constexpr LONG kUncertified1 = 0x7FFF;
+constexpr LONG kUncertified2 = 0x7FFE;
+constexpr LONG kRestoreBufferSize = 16;
+
+// The fixed INQUIRY answer: device type, qualifiers, version, format, the
+// additional length, then vendor, product and revision, blank-padded.
+const BYTE kInquiryAnswer[36] = {
+    0x06, 0x00, 0x02, 0x02, 0x3B, 0x00, 0x00, 0x01,                                  //
+    'D', 'E', 'Z', 'O', 'D', 'E', ' ', ' ',                                          // vendor
+    'D', 'E', '-', '5', '5', '0', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', // product
+    '1', '.', '0', '0',                                                              // revision
+};
+
+// True when the value is one of the tag's choice (a list's entry, a value
+// within a range, the single value).
+bool in_choice(SDKTagBaseC &tag, LONG value)
+{
+    SDKChoiceHolderC holder;
+    tag.GetChoice(holder);
+    SDKChoiceAnyC &choice = holder.Ref();
+    if (choice.GetFlags() & SDK_CHOICE_RANGE)
+        return value >= choice.GetLong(SDK_CHOICE_FIRST) && value <= choice.GetLong(SDK_CHOICE_LAST);
+    for (LONG i = 0; i < choice.GetCount(); ++i)
+        if (choice.GetLong(i) == value)
+            return true;
+    return false;
+}
+
+// One LONG tag of a settings file, restored before the framework's restore.
+void restore_long(SDK_DRIVERC &d, SDKTagBaseC &tag, const char *key, PIXPROFILEREADER reader, LPVOID user)
+{
+    char section[MAX_PATH] = {0};
+    d.GetModelSection(section, sizeof section);
+    char buffer[kRestoreBufferSize] = "0";
+    if (reader(section, key, "0", buffer, kRestoreBufferSize, user) <= 0)
+        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+    buffer[kRestoreBufferSize - 1] = 0;
+    LONG value = atoi(buffer);
+    // A value the tag does not offer is not stored.
+    if (!in_choice(tag, value)) {
+        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+        return;
+    }
+    tag.SetLong(0, value);
+}
+
+} // namespace
+
+// ---- settings files ----
+
+void SDK_DRIVERC::TagSaveFileEx(PIXPROFILEWRITER writer, LPVOID user) { SDKBaseClassC::TagSaveFileEx(writer, user); }
+
+// DocumentPlace and DadManualFeed first: the other tags' choices follow them.
+void SDK_DRIVERC::TagRestoreFileEx(PIXPROFILEREADER reader, LPVOID user)
+{
+    if (!reader)
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    restore_long(*this, m_DocumentPlace, m_DocumentPlace.GetName(), reader, user);
+    restore_long(*this, m_DadManualFeed, m_DadManualFeed.GetName(), reader, user);
+    SDKBaseClassC::TagRestoreFileEx(reader, user);
+}
+
+// Some host applications must not scan with manual feed.
+void SDK_DRIVERC::AfterRestoreFileEx()
+{
+    WriteDriverLog("SDK_DRIVERC::AfterRestoreFileEx() start");
+    if (!m_appInfo)
+        return;
+    if (m_appInfo->flags & APPINFO_MANUALFEED_OFF) {
+        WriteDriverLog("DadManualFeed OFF");
+        m_DadManualFeed.SetLong(0, 0);
+    }
+    WriteDriverLog("SDK_DRIVERC::AfterRestoreFileEx() end");
+}
+
+// ---- device I/O ----
+
+namespace {
+
+// The flatbed's STI device name into the only entry of the STI device list.
+void change_sti_names(SDK_DRIVERC &d)
+{
+    const DovScannerInformation *info = d.m_scanner_info.get();
+    if (!info) {
+        WriteDriverLog("ScsiIoTypeSTI2::change() end(1)");
+        return;
+    }
+    LONG count = 0;
+    SDKStiNameC *names = d.GetSTIDeviceNames(&count);
+    if (count > 1) {
+        WriteDriverLog("ScsiIoTypeSTI2::change() end(2) %ld", long(count));
+        return;
+    }
+    if (!names) {
+        WriteDriverLog("ScsiIoTypeSTI2::change() end(3)");
+        return;
+    }
+    if (count < 1) {
+        WriteDriverLog("ScsiIoTypeSTI2::change() end(4)");
+        return;
+    }
+    SDKStiNameC &first = names[0];
+    if (!first.name[0]) {
+        WriteDriverLog("ScsiIoTypeSTI2::change() end(5)");
+        return;
+    }
+    if (strcmp(first.name, info->sti_device_name()) == 0) {
+        WriteDriverLog("ScsiIoTypeSTI2::change() end(6)");
+        return;
+    }
+    WriteDriverLog("change STIDeviceNames[0] start");
+    if (info->sti_device_name()[0])
+        SDKSafeStrCpy(first.name, info->sti_device_name(), sizeof first.name);
+    if (info->sti_device_name_w()[0])
+        lstrcpynW(first.internalName, info->sti_device_name_w(), int(sizeof first.internalName / sizeof(WCHAR)));
+    WriteDriverLog("change end");
+    WriteDriverLog("ScsiIoTypeSTI2::change() end");
+}
+
+} // namespace
+
+void SDK_DRIVERC::IterateBegin()
+{
+    LONG count = 0;
+    if (GetSTIDeviceNames(&count))
+        change_sti_names(*this);
+    SDKScsiStiC::IterateBegin();
+}
+
+bool SDK_DRIVERC::MatchSTI(const char *stiName)
+{
+    const char *name = stiName ? stiName : "";
+    WriteDriverLog("SDK_DRIVERC::MatchSTI(%s) start", name);
+    bool match = false;
+    if (m_scanner_info) {
+        const char *own = m_scanner_info->sti_device_name();
+        WriteDriverLog("compare cmp is %s. src is %s", own, name);
+        match = _mbsicmp(reinterpret_cast<const unsigned char *>(name),
+                         reinterpret_cast<const unsigned char *>(own)) == 0;
+    }
+    WriteDriverLog(match ? "SDK_DRIVERC::MatchSTI() end true" : "SDK_DRIVERC::MatchSTI() end false");
+    return match;
+}
+
+// The flatbed answers INQUIRY itself; every other command goes to the device.
+void SDK_DRIVERC::Exec(const BYTE *cdb, LONG cdbLength, void *data, DWORD dataLength, BYTE flags)
+{
+    if (cdb && cdb[0] == kOpInquiry) {
+        if (!data && dataLength)
+            SDKRaise(PIX_ERR_BAD_PARAMETER);
+        DWORD n = dataLength < sizeof kInquiryAnswer ? dataLength : DWORD(sizeof kInquiryAnswer);
+        if (n)
+            memcpy(data, kInquiryAnswer, n);
+        return;
+    }
+    SDKScsiStiC::Exec(cdb, cdbLength, data, dataLength, flags);
+}
+
+// ---- state queries ----
+
+bool SDK_DRIVERC::IsCertified()
+{
+    LONG level = 0;
+    if (PixCertificationLevel(m_handleBlock, &level) != 0)
+        return false;
+    return level != kUncertified1 && level != kUncertified2;
+}
+
+// The extended dialog opened for settings only: the dialog engine's modeless
+// record is not built, so no extended dialog is ever open.
+bool SDK_DRIVERC::IsOkMode() { return false; }
+
+bool SDK_DRIVERC::IsDialogShown() { return m_openDialogs > 0; }
+
+// Config_1 builds its list again on the next request.
+void SDK_DRIVERC::OnDeviceArrival() {}
