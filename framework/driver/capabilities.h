@@ -110,3 +110,15 @@ struct SDKCapabilitiesC {
     LONG capabilityCode = 0;         // key 13100
     bool softwareThresholding = false; // key 13400
 };
+
+// A mode value: bits per sample in the low byte, samples per pixel in the
+// second; palette modes carry 2 or 3 in the third byte. A standard format is
+// a palette mode or one of (1, 1), (1, 4), (1, 8) and (3, 8).
+bool SDKIsStandardFormat(LONG mode);
+
+// A measure in inches packed into 32 bits: numerator in the low 16 bits,
+// denominator in the high 16 bits. A value whose parts do not fit becomes
+// the nearest value that does; negative values pack as 0.
+LONG SDKPackMeasure(const SDKRationalC &inches);
+// The measure back; a zero denominator reads as 1.
+SDKRationalC SDKUnpackMeasure(LONG packed);

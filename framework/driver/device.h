@@ -43,9 +43,13 @@ public:
     virtual SDKDriverBaseC *GetDriver();
 
     bool IsSimulated() const { return m_simulated; }
+    // The kind of the device in use, as the transport or the device layer
+    // sets it (0 until one does).
+    DWORD GetDeviceType() const { return m_deviceType; }
 
 protected:
     SDKDriverBaseC *m_driver = nullptr;
     bool m_simulated = false; // the open connection is "None"
     bool m_enumerated = false;
+    DWORD m_deviceType = 0;
 };

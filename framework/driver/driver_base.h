@@ -19,7 +19,9 @@
 #include "device.h"
 #include "isis.h"
 #include "isis_runtime.h"
+#include "thresholder.h"
 #include "values.h"
+#include "win_handles.h"
 
 class SDKTagBaseC;
 class SDKControlC;
@@ -27,6 +29,8 @@ class SDKMsgTagLongC;
 class SDKMsgTagRatC;
 class SDKMsgTagAsciiC;
 struct SDKDefaultValueRowC;
+struct IPixFilterChain;
+struct IUnknown;
 
 constexpr size_t SDK_TEMP_BUFFER_SIZE = 132; // one rotating text buffer
 constexpr LONG SDK_PIPE_LEVELS = 4;          // next-element records, one per pipe level
@@ -155,6 +159,18 @@ public:
     // Calls the dialog's "<name>_exitcancel" export, if the module has one.
     void CallExitCancel(const char *dialog);
 
+    // ==== capability results and window geometry ====
+    // The page-size list of the model (run by the capability probe).
+    void GetPageSizeList();
+    // 1, 2, 4, 8 or 16, from BitsPerSample.
+    LONG GetBitsPerPixel();
+    // (bits per pixel x ImageWidth + 7) / 8.
+    LONG GetBytesPerLine();
+    // The axis runs across the scanner's width (ScanOrientation, DataOrientation).
+    bool IsAxisTurned(LONG axis);
+    // Offset alignment and pixel step of an axis, in pixels (at least 1).
+    void GetAxisAlignment(LONG axis, LONG &alignment, LONG &step);
+
     // ==== image kind and orientation ====
     LONG GetImageKind(); // 0 bitonal, 1 gray, 2 colour
     bool IsImageKind(LONG kind);
@@ -228,9 +244,28 @@ public:
     LONG RunAreaDialog(HWND owner, DWORD flags);
     LONG RunExtendedDialog(HWND owner, LPVOID application);
     LONG RunWiaDialog(HWND owner, LPVOID application);
+    // The modal runner: tag values saved around the dialog, Cancel answered
+    // as 0 unless the flags hold RETURN.
+    LONG RunDialog(HWND owner, const char *name, DWORD flags);
 
     // ==== lifecycle helpers ====
     void DriverPerms(const char *model, DWORD permissions);
+    // The driver module's file name without folder and extension; -4433
+    // when it cannot be read.
+    void GetModuleBaseName(char *buffer, size_t size);
+    // Every numbered tag but Config_1 with its value, to the debugger output.
+    void DumpTags();
+
+    // ==== the image-processing filter chain (COM initialised by the caller) ====
+    // A chain loaded from the filter-chain tag (5408); null when the chain's
+    // class cannot be made.
+    SDKComPtrC<IPixFilterChain> CreateFilterChain();
+    // The chain's text into tag 5408, and 1 into tag 5409 when it holds a filter (else 0).
+    void StoreFilterChain(IPixFilterChain *chain);
+    // The last filter of the chain with the patch-code (bar-code) interface
+    // and its 1-based position; null and 0 when there is none.
+    SDKComPtrC<IUnknown> GetPatchcodeFilter(IPixFilterChain *chain, LONG *position);
+    SDKComPtrC<IUnknown> GetBarcodeFilter(IPixFilterChain *chain, LONG *position);
     // After the configure dialog: close the device and open it again with
     // the "Connection" of the module's section of setscan.ini.
     void ReconnectDevice();
@@ -268,6 +303,8 @@ public:
     bool m_colour3Bit = false;
     bool m_colour6Bit = false;
     DWORD m_paletteBits = 0;
+    // The software thresholder (loaded by the driver start when the model asks for it).
+    SDKThresholderC m_thresholder;
 
     // ---- scan side (cross-thread: read by the scan and filter threads) ----
     std::atomic<bool> m_scanRunning{false};

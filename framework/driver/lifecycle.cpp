@@ -1,26 +1,374 @@
-// Driver lifecycle, capability probe, window geometry and page counters:
-// the slots' least defaults, until those parts are built.
+// The framework's driver lifecycle: creation (the configuration tags), start
+// (device selection from setscan.ini, automatic selection or the configure
+// dialog; then numbers, cached tags, values and defaults of every other tag,
+// and the software thresholder) and end. Application thread.
+//
+// Start's device selection:
+//
+//   +--> configured? (Model, Connection, a catalogue model, Open, Match)
+//   |        | yes                            | no
+//   |        v                                v
+//   |     selected               one device listed? --yes--> Config_1 takes it,
+//   |                                 | no                   ScannerID its model
+//   |                                 v                      (at most 10 times)
+//   |                  dialog shown before? --yes--> -4536        |
+//   |                                 | no                        |
+//   +--------------------- configure dialog <---------------------+ (both loop)
 #include "driver_base.h"
 
+#include "default_values.h"
+#include "device_selection.h"
+#include "ini_file.h"
+#include "localize.h"
+#include "model_catalogue.h"
 #include "raise.h"
+#include "tag_base.h"
 #include "trace.h"
 
-void SDKDriverBaseC::NewDriver() { SDKPrintfCat(SDK_TRACE_ISIS_MSG, "NewDriver\n"); }
-void SDKDriverBaseC::StartDriver() { SDKPrintfCat(SDK_TRACE_ISIS_MSG, "StartDriver\n"); }
-void SDKDriverBaseC::EndDriver() { SDKPrintfCat(SDK_TRACE_ISIS_MSG, "EndDriver\n"); }
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The tags NewDriver numbers and defaults, and StartDriver leaves alone.
+const char *const kConfigurationNames[] = {"ScannerID", "Configurations", "Rescan",          "Config_1", "Config_2",
+                                           "Config_3",  "Config_4",       "DefaultPageSize", "WiaHandle"};
+
+constexpr DWORD kModelSize = 128;     // "Model": at most 127 characters
+constexpr DWORD kConnectionSize = 64; // "Connection": at most 63 characters
+constexpr LONG kMaxAutoSelections = 10;
+constexpr DWORD kOneHour = 3600000;
+constexpr const char *kNoDevices = "No Devices Found";
+constexpr const char *kThresholderNotUsed = "Picture Elements Thresholder Not Used";
+
+// Keys of the default-value table; the time-outs are read in model 150's group.
+constexpr LONG kMatchLength = 12000, kMatchPattern = 12001, kMatchMask = 12002;
+constexpr LONG kFirstTimeout = 12003, kWorkingTimeout = 12004;
+
+// Tags that keep the values the selection gave them.
+constexpr WORD kEndMarkerTag = 0x7FFF;
+
+bool is_configuration_name(const char *name)
+{
+    for (const char *n : kConfigurationNames)
+        if (name && strcmp(name, n) == 0)
+            return true;
+    return false;
+}
+
+bool keeps_selection_value(WORD number, const char *name)
+{
+    return number == SDK_TAG_SCANNER_ID || (number >= 1536 && number <= 1540) || number == kEndMarkerTag ||
+           (name && strcmp(name, "Rescan") == 0);
+}
+
+LONG model150(SDKDriverBaseC &d, LONG key, LONG fallback)
+{
+    return SDKDefaultValuesC(d.GetDefaultValues(), SDK_FIRST_MODEL).GetLong(key, fallback);
+}
+
+// ---- cached tags: one row each ----
+
+struct CachedTagRowC {
+    SDKTagBaseC *SDKDriverBaseC::*member;
+    const char *name; // found by name when set, else by number
+    WORD number;
+    bool required;    // -4502 when the driver lacks it
+};
+
+const CachedTagRowC kCachedTags[] = {
+    {&SDKDriverBaseC::m_tagWindowCountFront, "WindowCountFront", 0, false},
+    {&SDKDriverBaseC::m_tagWindowCountBack, "WindowCountBack", 0, false},
+    {&SDKDriverBaseC::m_tagScanType, nullptr, 1300, false},
+    {&SDKDriverBaseC::m_tagScanOrientation, nullptr, 275, false},
+    {&SDKDriverBaseC::m_tagDataOrientation, nullptr, 276, false},
+    {&SDKDriverBaseC::m_tagFilterChain, nullptr, 5408, false},
+    {&SDKDriverBaseC::m_tagFilterChainEnabled, nullptr, 5409, false},
+    {&SDKDriverBaseC::m_tagBarcodeEnabled, "BarcodeEnabled", 0, false},
+    {&SDKDriverBaseC::m_tagAnyFilterConfigureDlg, "AnyFilterConfigureDlg", 0, false},
+    {&SDKDriverBaseC::m_tagAnyFilterEnabled, "AnyFilterEnabled", 0, false},
+    {&SDKDriverBaseC::m_tagBarcodeTypes, nullptr, 1692, false},
+    {&SDKDriverBaseC::m_tagBarcodeParameters, "BarcodeParameters", 0, false},
+    {&SDKDriverBaseC::m_tagPatchcodeEnabled, "PatchcodeEnabled", 0, false},
+    {&SDKDriverBaseC::m_tagPatchcodeParameters, "PatchcodeParameters", 0, false},
+    {&SDKDriverBaseC::m_tagPreviewSpeed, "PreviewSpeed", 0, false},
+    {&SDKDriverBaseC::m_tagSamplesPerPixel, nullptr, 277, true},
+    {&SDKDriverBaseC::m_tagBitsPerSample, nullptr, 258, true},
+    {&SDKDriverBaseC::m_tagMode, "Mode", 0, true},
+    {&SDKDriverBaseC::m_tagCompression, nullptr, 259, true},
+    {&SDKDriverBaseC::m_tagGroup3Options, nullptr, 292, false},
+    {&SDKDriverBaseC::m_tagPhotoMetric, nullptr, 262, true},
+    {&SDKDriverBaseC::m_tagColorReductMethod, nullptr, 4159, false},
+    {&SDKDriverBaseC::m_tagScanBitsPerPixel, nullptr, 5412, false},
+    {&SDKDriverBaseC::m_tagModeLimit, nullptr, 5371, false},
+    {&SDKDriverBaseC::m_tagXResolution, nullptr, 282, true},
+    {&SDKDriverBaseC::m_tagYResolution, nullptr, 283, true},
+    {&SDKDriverBaseC::m_tagUseOldAffects, nullptr, 5374, false},
+    {&SDKDriverBaseC::m_tagNopageTimeout, nullptr, 5361, false},
+    {&SDKDriverBaseC::m_tagJobSepDetected, nullptr, 1448, false},
+    {&SDKDriverBaseC::m_tagDetectJobSep, nullptr, 1447, false},
+    {&SDKDriverBaseC::m_tagUnits, "Units", 0, true},
+    {&SDKDriverBaseC::m_tagPageSize, nullptr, 1294, true},
+    {&SDKDriverBaseC::m_tagXPosition, nullptr, 286, true},
+    {&SDKDriverBaseC::m_tagYPosition, nullptr, 287, true},
+    {&SDKDriverBaseC::m_tagImageWidth, nullptr, 256, true},
+    {&SDKDriverBaseC::m_tagImageLength, nullptr, 257, true},
+    {&SDKDriverBaseC::m_tagXPositionInch, "XPositionInch", 0, true},
+    {&SDKDriverBaseC::m_tagYPositionInch, "YPositionInch", 0, true},
+    {&SDKDriverBaseC::m_tagImageWidthInch, "ImageWidthInch", 0, true},
+    {&SDKDriverBaseC::m_tagImageLengthInch, "ImageLengthInch", 0, true},
+    {&SDKDriverBaseC::m_tagBrightness, nullptr, 1282, true},
+    {&SDKDriverBaseC::m_tagBrightnessAuto, "BrightnessAuto", 0, true},
+    {&SDKDriverBaseC::m_tagBrightnessManual, "BrightnessManual", 0, true},
+    {&SDKDriverBaseC::m_tagContrast, nullptr, 1281, true},
+    {&SDKDriverBaseC::m_tagContrastAuto, "ContrastAuto", 0, true},
+    {&SDKDriverBaseC::m_tagContrastManual, "ContrastManual", 0, true},
+    {&SDKDriverBaseC::m_tag5632, nullptr, 5632, false},
+    {&SDKDriverBaseC::m_tagCounterEnable, nullptr, 5777, false},
+    {&SDKDriverBaseC::m_tagCounter1412, nullptr, 1412, false},
+    {&SDKDriverBaseC::m_tagCounter1770, nullptr, 1770, false},
+    {&SDKDriverBaseC::m_tagCounter1771, nullptr, 1771, false},
+    {&SDKDriverBaseC::m_tagCounter1772, nullptr, 1772, false},
+};
+
+SDKTagBaseC *find_cached(SDKDriverBaseC &d, const char *name, WORD number, bool required)
+{
+    if (name)
+        return required ? d.FindTagByName(name) : d.FindTagByNameNE(name);
+    return required ? d.FindTag(number) : d.FindTagNE(number);
+}
+
+void cache_tags(SDKDriverBaseC &d)
+{
+    d.m_tagWindow = d.FindTagByName("Window");
+    d.m_tagSubWindow = d.FindTagByName("SubWindow");
+    for (const CachedTagRowC &row : kCachedTags)
+        d.*row.member = find_cached(d, row.name, row.number, row.required);
+}
+
+// ---- device selection ----
+
+// Steps of a configured selection: the model and connection of setscan.ini
+// (the model from ScannerID when it has one), a catalogue model, the device
+// opened and matched. False sends the start to the configure step; only an
+// error of Open is taken as "not configured", all others pass on.
+bool select_configured(SDKDriverBaseC &d, std::string &model)
+{
+    SDKTagBaseC *scannerId = d.FindTagNE(SDK_TAG_SCANNER_ID);
+    model = scannerId ? scannerId->GetAscii() : "";
+    char buffer[kModelSize] = {0};
+    if (model.empty()) {
+        SDKIniReadString(d.m_moduleName, "Model", "", buffer, kModelSize, SDK_SETSCAN_INI);
+        model = buffer;
+    }
+    char connection[kConnectionSize] = {0};
+    SDKIniReadString(d.m_moduleName, "Connection", "", connection, kConnectionSize, SDK_SETSCAN_INI);
+    if (model.empty() || !*connection)
+        return false;
+    LONG id = SDKFindModel(model.c_str());
+    if (!id)
+        return false;
+    d.m_modelIndex = id;
+    if (!d.m_deviceInitialised) {
+        d.Init(0);
+        d.SetTimeout(DWORD(model150(d, kFirstTimeout, 1000)));
+        d.m_deviceInitialised = true;
+    }
+    try {
+        d.Open(connection);
+    } catch (LONG status) {
+        SDKPrintf("Open(%s) failed; error %ld\n", connection, status);
+        return false;
+    }
+    const SDKDefaultValuesC v(d.GetDefaultValues(), id);
+    const char *pattern = v.GetString(kMatchPattern, "");
+    if (d.Match(pattern, v.GetString(kMatchMask, ""), v.GetLong(kMatchLength, 36)) &&
+        (d.IsSimulated() || d.AcceptDevice(pattern)))
+        return true;
+    d.Close();
+    return false;
+}
+
+// One listed device whose text starts with a catalogue model is taken
+// without asking: Config_1 writes it to setscan.ini and ScannerID holds the
+// model. Answers whether it was.
+bool select_automatically(SDKDriverBaseC &d, LONG &selections)
+{
+    SDKLocGuardC guard(&d);
+    SDKTagConfig_1C *config = SDKConfig1Of(&d);
+    if (!config)
+        return false;
+    bool currentOnly = config->m_bCurrentOnly;
+    config->m_bCurrentOnly = false;
+    SDKChoiceHolderC holder = config->Choice();
+    SDKChoiceAnyC &choice = holder.Ref();
+    if (choice.GetCount() == 1 && SDKLocalize(kNoDevices) != choice.GetAscii(0)) {
+        const std::string entry = choice.GetAscii(0);
+        config->SetAscii(entry.c_str());
+        std::string model;
+        if (LONG id = SDKFindModelPrefix(entry.c_str(), model)) {
+            if (++selections > kMaxAutoSelections)
+                SDKRaise(PIX_ERR_NOT_CONFIGURED);
+            d.TagSetAscii(SDK_TAG_SCANNER_ID, model.c_str());
+            d.m_modelIndex = id;
+            config->m_bCurrentOnly = currentOnly;
+            return true;
+        }
+    }
+    config->m_bListBuilt = false;
+    config->m_bCurrentOnly = false;
+    return false;
+}
+
+// The active window, else a capture or an Acrobat Exchange main window.
+HWND configure_owner()
+{
+    HWND owner = GetActiveWindow();
+    if (!owner) {
+        SDKPrintfCat(SDK_TRACE_UNKNOWN, "No parent window found, probably capture, trying to locate Capture dialog");
+        owner = FindWindowA("CaptureMain", nullptr);
+        SDKPrintfCat(SDK_TRACE_UNKNOWN, "FindWindow returned %04x", unsigned(UINT_PTR(owner)));
+    }
+    if (!owner) {
+        SDKPrintfCat(SDK_TRACE_UNKNOWN, "No parent window found, probably exchange, trying to locate Exchange dialog");
+        owner = FindWindowA(nullptr, "Acrobat Exchange");
+        SDKPrintfCat(SDK_TRACE_UNKNOWN, "FindWindow returned %04x", unsigned(UINT_PTR(owner)));
+    }
+    return owner;
+}
+
+// The selected model's text; -4536 when no device can be selected.
+std::string select_device(SDKDriverBaseC &d)
+{
+    bool dialogShown = false;
+    LONG selections = 0;
+    for (;;) {
+        std::string model;
+        if (select_configured(d, model))
+            return model;
+        if (select_automatically(d, selections))
+            continue;
+        if (dialogShown)
+            SDKRaise(PIX_ERR_NOT_CONFIGURED);
+        SDKPrintfCat(SDK_TRACE_UNKNOWN, "Driver needs to be configured - preparing to display configure dialog.");
+        d.RunConfigureDialog(configure_owner());
+        dialogShown = true;
+    }
+}
+
+void load_thresholder(SDKDriverBaseC &d)
+{
+    if (!d.m_caps.softwareThresholding)
+        return;
+    SDKPrintf("Software thresholding enabled.  trying to load THR.DLL");
+    if (!d.m_thresholder.Load()) {
+        SDKPrintf("need thresholder, but not loaded");
+        return;
+    }
+    d.m_thresholder.Open();
+}
+
+} // namespace
+
+// ---- lifecycle ----
+
+void SDKDriverBaseC::NewDriver()
+{
+    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "NewDriver\n");
+    SDKLocGuardC guard(this);
+    const std::string languageFile = std::string(m_moduleName) + ".loc";
+    PixLocLoadFile(languageFile.c_str());
+    for (LONG i = 0; i < GetTagCount(); ++i) {
+        SDKTagBaseC *tag = GetTagEntry(i).tag;
+        if (!is_configuration_name(tag->GetName()))
+            continue;
+        tag->Initialize();
+        TakeTagNumber(i);
+        tag->SetDefault();
+    }
+    m_tagWiaHandle = FindTagByNameNE("WiaHandle");
+    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "Done w/NewDriver\n");
+    m_thresholder.Reset(kThresholderNotUsed);
+    m_deviceConnected = false;
+    m_aboutTest = false;
+}
+
+void SDKDriverBaseC::StartDriver()
+{
+    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "StartDriver\n");
+    m_lastEmptyFeederTime = GetTickCount() - kOneHour;
+
+    const std::string model = select_device(*this);
+    TagSetAscii(SDK_TAG_SCANNER_ID, model.c_str());
+    SetTimeout(DWORD(model150(*this, kWorkingTimeout, 25000)));
+    ProbeCapabilities();
+
+    for (LONG i = 0; i < GetTagCount(); ++i) {
+        SDKTagBaseC *tag = GetTagEntry(i).tag;
+        SDKPrintfCat(SDK_TRACE_UNKNOWN, "tagid = 0x%x, name = \"%s\"\n", tag->GetTagID(), tag->GetName());
+        if (!is_configuration_name(tag->GetName()))
+            TakeTagNumber(i);
+    }
+    cache_tags(*this);
+    {
+        SDKBulkLoadingScopeC bulk(this);
+        for (LONG i = 0; i < GetTagCount(); ++i)
+            if (!is_configuration_name(GetTagEntry(i).tag->GetName()))
+                GetTagEntry(i).tag->Initialize();
+    }
+    for (LONG i = 0; i < GetTagCount(); ++i) {
+        const SDKTagEntryC &e = GetTagEntry(i);
+        if (!keeps_selection_value(e.number, e.tag->GetName()))
+            e.tag->SetDefault();
+    }
+    SDKTagBaseC *window = m_tagWindow;
+    m_twoSided = window && window->Choice().Ref().GetCount() > 1;
+    load_thresholder(*this);
+    m_deviceConnected = true;
+}
+
+// The thresholder is freed whatever the device answers.
+void SDKDriverBaseC::EndDriver()
+{
+    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "EndDriver\n");
+    struct CloseThresholder {
+        SDKThresholderC &t;
+        ~CloseThresholder() { t.Close(); }
+    } closeThresholder{m_thresholder};
+    if (m_deviceInitialised) {
+        if (m_scanRunning)
+            ScanAheadClear();
+        Uninit();
+        m_deviceInitialised = false;
+    }
+}
 
 void SDKDriverBaseC::DriverPerms(const char *model, DWORD permissions)
 {
     SDKPrintfCat(SDK_TRACE_ISIS_MSG, "DriverPerms(model=%s  dwDrvPerm=0x%lx)", model ? model : "null", permissions);
+    if (!model || !*model)
+        return;
+    if (SDKTagBaseC *scannerId = FindTagNE(SDK_TAG_SCANNER_ID))
+        scannerId->SetAscii(model);
 }
 
-void SDKDriverBaseC::ProbeCapabilities() { SDKPrintf("capability probe: not built"); }
+void SDKDriverBaseC::GetModuleBaseName(char *buffer, size_t size) { SDKModuleBaseName(SDKModuleHandle(), buffer, size); }
 
-bool SDKDriverBaseC::FitsTurned() { SDKNotSupported("FitsTurned"); }
-void SDKDriverBaseC::AxisLimits(LONG, SDKRationalC &, SDKRationalC &) { SDKNotSupported("AxisLimits"); }
-void SDKDriverBaseC::PixelLimits(LONG, LONG &, LONG &, LONG &, LONG &) { SDKNotSupported("PixelLimits"); }
-LONG SDKDriverBaseC::WindowPixels(LONG, bool) { SDKNotSupported("WindowPixels"); }
-LONG SDKDriverBaseC::OrientedWindowPixels(LONG, bool) { SDKNotSupported("OrientedWindowPixels"); }
-
-void SDKDriverBaseC::GetCounterTags(LONG, char *) { SDKNotSupported("GetCounterTags"); }
-void SDKDriverBaseC::SetCounterTags(const char *) { SDKNotSupported("SetCounterTags"); }
+void SDKDriverBaseC::DumpTags()
+{
+    static const char kDashes[] = "----------------------------------\n";
+    OutputDebugStringA(kDashes);
+    OutputDebugStringA("Begin list of tags.\n");
+    for (LONG i = 0; i < GetTagCount(); ++i) {
+        const SDKTagEntryC &e = GetTagEntry(i);
+        if (e.number == 0 || e.number == SDK_TAG_CONFIG_1)
+            continue;
+        char line[512];
+        snprintf(line, sizeof line, "Tag %-30s (0x%04X, %5ld) - Value = %s\n", e.tag->GetName(), unsigned(e.number),
+                 LONG(e.number), e.tag->GetValueText(0, 0));
+        OutputDebugStringA(line);
+    }
+    OutputDebugStringA("End list of tags.\n");
+    OutputDebugStringA(kDashes);
+}

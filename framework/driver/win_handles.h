@@ -28,6 +28,9 @@ public:
     // Loads `fileName` from the system folder, never from the current one;
     // an empty owner when it cannot be loaded.
     static SDKLibraryC LoadSystem(const char *fileName);
+    // Loads `fileName` from the folder of `module`'s own file (the driver's
+    // folder); an empty owner when it cannot be loaded.
+    static SDKLibraryC LoadBeside(HMODULE module, const char *fileName);
 
     HMODULE Get() const { return module_; }
     explicit operator bool() const { return module_ != nullptr; }
@@ -82,4 +85,44 @@ public:
 
 private:
     HANDLE handle_ = nullptr;
+};
+
+// One COM reference, released when the owner ends.
+template <class T> class SDKComPtrC {
+public:
+    SDKComPtrC() = default;
+    // Takes over a reference the caller holds.
+    explicit SDKComPtrC(T *p) : p_(p) {}
+    ~SDKComPtrC() { Reset(); }
+    SDKComPtrC(SDKComPtrC &&other) noexcept : p_(other.Detach()) {}
+    SDKComPtrC &operator=(SDKComPtrC &&other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            p_ = other.Detach();
+        }
+        return *this;
+    }
+    SDKComPtrC(const SDKComPtrC &) = delete;
+    SDKComPtrC &operator=(const SDKComPtrC &) = delete;
+
+    T *Get() const { return p_; }
+    T *operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // Releases a held reference and answers the address a new one is written to.
+    T **Put()
+    {
+        Reset();
+        return &p_;
+    }
+    void Reset()
+    {
+        if (p_)
+            p_->Release();
+        p_ = nullptr;
+    }
+    T *Detach() { return std::exchange(p_, nullptr); }
+
+private:
+    T *p_ = nullptr;
 };

@@ -34,6 +34,7 @@ protected:
         next_element() = NextElement();
         PixTestReset();
         PixLocTestReset();
+        set_selection(TEST_MODEL, "None");
         DWORD record[4] = {0, 0, 0, 0};
         ASSERT_EQ(PixMain(nullptr, PIX_DRV_NDRIVER, 0, ptr(record)), 0);
         block = reinterpret_cast<PIXHANDLEBLOCK *>(record[2]);
@@ -50,6 +51,15 @@ protected:
     }
 
     LONG call(DWORD message, LONG lParam1, LONG lParam2) { return PixMain(block, message, lParam1, lParam2); }
+
+    // Entries of the tag table that have a number.
+    LONG numbered_tags() const
+    {
+        LONG n = 0;
+        for (LONG i = 0; i < driver->GetTagCount(); ++i)
+            n += driver->GetTagEntry(i).number != 0;
+        return n;
+    }
 
     // Sets the recording next element as the pipe's next element.
     void attach_next(LPVOID handle = reinterpret_cast<LPVOID>(0x1234))

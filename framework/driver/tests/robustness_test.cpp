@@ -175,7 +175,7 @@ TEST_F(Robustness, RandomCallsAnswerStatusesAndLeaveTheDriverWorking)
     EXPECT_EQ(get_ascii(TEST_TAG_PAGE_SIZE), "A4");
     LONG count = 0;
     EXPECT_EQ(call(PIX_TAG_GET_LENGTH, tag_arg(0), ptr(&count)), 0);
-    EXPECT_EQ(count, driver->GetTagCount() - 1);
+    EXPECT_EQ(count, numbered_tags());
     LONG value = 0;
     EXPECT_EQ(call(PIX_TAG_GET_LONG, tag_arg(0x7777), ptr(&value)), status_of(PIX_ERR_TAG_NOT_FOUND));
     EXPECT_FALSE(driver->m_bulkLoading);

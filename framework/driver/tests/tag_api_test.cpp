@@ -32,7 +32,7 @@ TEST_F(TagApiTest, EnumeratesTheNumberedTagsInTableOrder)
             expected.push_back(n);
     EXPECT_EQ(numbers, expected);
     EXPECT_EQ(numbers.front(), TEST_TAG_SCANNER_ID);
-    EXPECT_EQ(count, driver->GetTagCount() - 1); // all but the private one
+    EXPECT_EQ(count, numbered_tags()); // all but the private ones
 }
 
 TEST_F(TagApiTest, LongRationalAndAsciiValues)

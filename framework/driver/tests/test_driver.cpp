@@ -1,8 +1,10 @@
 #include "test_driver.h"
 
 #include "driver_factory.h"
+#include "ini_file.h"
 #include "raise.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -33,7 +35,6 @@ FixtureChoice scan_bits() { return FixtureChoice::MakeList({0, 6, 12}, 0); }
 FixtureChoice small_range() { return FixtureChoice::MakeRange(0, 10, 1, 5); }
 
 const TestTagRow kRows[] = {
-    {"ScannerID", TEST_TAG_SCANNER_ID, kAscii, current, false, 0},
     {"Window", TEST_TAG_WINDOW, kLong, window_range, false, 0},
     {"XResolution", TEST_TAG_XRESOLUTION, kRational, resolution_range, true, -1},
     {"Mode", TEST_TAG_MODE, kLong, modes, false, -1},
@@ -48,7 +49,56 @@ const TestTagRow kRows[] = {
     {"Gamma", TEST_TAG_GAMMA, kLong, byte_range, false, -1},
     {"Hidden", 0, kLong, current, false, -1},
     {"Locked", TEST_TAG_LOCKED, kLong, small_range, false, 0},
+    // What the driver start caches and requires.
+    {"SubWindow", 0, kLong, current, false, 0},
+    {"Units", 0, kLong, current, false, 0},
+    {"XPositionInch", 0, kRational, current, true, 0},
+    {"YPositionInch", 0, kRational, current, true, 0},
+    {"ImageWidthInch", 0, kRational, current, true, 0},
+    {"ImageLengthInch", 0, kRational, current, true, 0},
+    {"BrightnessAuto", 0, kLong, current, false, 0},
+    {"BrightnessManual", 0, kLong, current, false, 0},
+    {"ContrastAuto", 0, kLong, current, false, 0},
+    {"ContrastManual", 0, kLong, current, false, 0},
+    {"SamplesPerPixel", 277, kLong, current, false, 0},
+    {"Compression", 259, kLong, current, false, 0},
+    {"PhotoMetric", 262, kLong, current, false, 0},
+    {"YResolution", 283, kRational, resolution_range, true, 0},
+    {"XPosition", 286, kLong, current, true, 0},
+    {"YPosition", 287, kLong, current, true, 0},
+    {"ImageWidth", 256, kLong, current, true, 0},
+    {"ImageLength", 257, kLong, current, true, 0},
+    {"Contrast", 1281, kLong, byte_range, true, 0},
     {nullptr, 0, kLong, nullptr, false, 0},
+};
+
+// Tags a test asks for with the script.
+const TestTagRow kCounterRows[] = {
+    {"CounterMode", 5777, kLong, current, false, 0},
+    {"Counter", 1412, kLong, current, false, 0},
+    {"Counter2", 1770, kLong, current, false, 0},
+    {"Counter3", 1771, kLong, current, false, 0},
+    {"Counter4", 1772, kLong, current, false, 0},
+    {nullptr, 0, kLong, nullptr, false, 0},
+};
+
+const TestTagRow kFilterChainRows[] = {
+    {"FilterChain", 5408, kAscii, current, false, 0},
+    {"FilterChainEnabled", 5409, kLong, current, false, 0},
+    {nullptr, 0, kLong, nullptr, false, 0},
+};
+
+// Three models: their match patterns, and the time-outs in model 150's group.
+const SDKDefaultValueRowC kDefaults[] = {
+    SDKDefaultGroup(150),
+    SDKDefaultText(12001, "PAT-150"),
+    SDKDefaultNumber(12003, 1500),
+    SDKDefaultNumber(12004, 20000),
+    SDKDefaultGroup(151),
+    SDKDefaultText(12001, "PAT-151"),
+    SDKDefaultGroup(152),
+    SDKDefaultText(12001, "PAT-152"),
+    SDKDefaultEnd(),
 };
 
 template <class Tag> void configure(Tag &tag, const TestTagRow &row)
@@ -58,18 +108,11 @@ template <class Tag> void configure(Tag &tag, const TestTagRow &row)
         tag.IndexBy({"Window"});
 }
 
-} // namespace
-
-TestDriverScript &test_driver_script()
+void add_rows(FixtureTags &tags, const TestTagRow *rows)
 {
-    static TestDriverScript s;
-    return s;
-}
-
-TestDriver::TestDriver()
-{
-    ++test_driver_script().live;
-    for (const TestTagRow *row = kRows; row->name; ++row) {
+    for (const TestTagRow *row = rows; row->name; ++row) {
+        if (test_driver_script().omitTag == row->name)
+            continue;
         switch (row->type) {
         case kLong:
             configure(tags.Long(row->name, row->id, row->choice()), *row);
@@ -82,20 +125,127 @@ TestDriver::TestDriver()
             break;
         }
     }
+}
+
+std::string journal_entry(const char *call, const std::string &arguments)
+{
+    return std::string(call) + "(" + arguments + ")";
+}
+
+} // namespace
+
+TestDriverScript &test_driver_script()
+{
+    static TestDriverScript s;
+    return s;
+}
+
+std::string test_section()
+{
+    char name[MAX_PATH] = {0};
+    SDKModuleBaseName(SDKModuleHandle(), name, sizeof name);
+    return name;
+}
+
+void set_selection(const char *model, const char *connection)
+{
+    std::string section = test_section();
+    WritePrivateProfileStringA(section.c_str(), "Model", model, SDK_SETSCAN_INI);
+    WritePrivateProfileStringA(section.c_str(), "Connection", connection, SDK_SETSCAN_INI);
+}
+
+TestDriver::TestDriver()
+{
+    TestDriverScript &s = test_driver_script();
+    ++s.live;
+    add_rows(tags, kRows);
+    if (s.counterTags)
+        add_rows(tags, kCounterRows);
+    if (s.filterChainTags)
+        add_rows(tags, kFilterChainRows);
     TagAs<FixtureLongTag>("Locked").enabled = false;
+    m_deviceType = s.deviceType;
 }
 
 TestDriver::~TestDriver() { --test_driver_script().live; }
 
-void TestDriver::StartDriver()
+const SDKDefaultValueRowC *TestDriver::GetDefaultValues()
 {
-    SDKDriverBaseC::StartDriver();
-    tags.Start();
-    m_tagUseOldAffects = FindTagByNameNE("UseOldAffects");
-    m_tagJobSepDetected = FindTagByNameNE("JobSepDetected");
-    m_tagBitsPerSample = FindTagByNameNE("BitsPerSample");
-    m_tagScanBitsPerPixel = FindTagByNameNE("ScanBitsPerPixel");
-    Tag("ScannerID").SetAscii(TEST_MODEL);
+    const SDKDefaultValueRowC *table = test_driver_script().defaults;
+    return table ? table : kDefaults;
+}
+
+bool TestDriver::AcceptDevice(const char *pattern)
+{
+    TestDriverScript &s = test_driver_script();
+    s.deviceCalls.push_back(journal_entry("AcceptDevice", pattern ? pattern : ""));
+    if (s.acceptThrows)
+        SDKRaise(PIX_ERR_CMD_FAILED);
+    return std::find(s.refusedPatterns.begin(), s.refusedPatterns.end(), pattern ? pattern : "") ==
+           s.refusedPatterns.end();
+}
+
+// ---- the fake device layer ----
+
+void TestDriver::Init(DWORD flags) { test_driver_script().deviceCalls.push_back(journal_entry("Init", std::to_string(flags))); }
+void TestDriver::Uninit() { test_driver_script().deviceCalls.push_back("Uninit()"); }
+void TestDriver::Rescan() { test_driver_script().deviceCalls.push_back("Rescan()"); }
+
+void TestDriver::Open(const char *connection)
+{
+    TestDriverScript &s = test_driver_script();
+    std::string name = connection ? connection : "";
+    s.deviceCalls.push_back(journal_entry("Open", name));
+    current_ = nullptr;
+    m_simulated = false;
+    for (const FakeDevice &device : s.devices)
+        if (device.connection == name && !device.openFails)
+            current_ = &device;
+    if (!current_)
+        SDKRaise(PIX_ERR_CMD_NO_DEVICE);
+    m_simulated = name == "None";
+}
+
+// The device stays the one Match answers for, as a transport's enumeration
+// keeps the listed device's identity.
+void TestDriver::Close() { test_driver_script().deviceCalls.push_back("Close()"); }
+
+DWORD TestDriver::SetTimeout(DWORD milliseconds)
+{
+    test_driver_script().deviceCalls.push_back(journal_entry("SetTimeout", std::to_string(milliseconds)));
+    return milliseconds;
+}
+
+void TestDriver::IterateBegin()
+{
+    test_driver_script().deviceCalls.push_back("IterateBegin()");
+    next_ = 0;
+    m_simulated = true;
+}
+
+bool TestDriver::IterateNext(std::string &name, std::string &description)
+{
+    const std::vector<FakeDevice> &devices = test_driver_script().devices;
+    if (next_ >= devices.size())
+        return false;
+    current_ = &devices[next_++];
+    name = current_->connection;
+    description = "fake";
+    m_simulated = name == "None";
+    return true;
+}
+
+bool TestDriver::Match(const char *pattern, const char *mask, LONG length)
+{
+    TestDriverScript &s = test_driver_script();
+    std::string p = pattern ? pattern : "";
+    s.deviceCalls.push_back(journal_entry("Match", p + "," + (mask ? mask : "") + "," + std::to_string(length)));
+    if (!current_)
+        return false;
+    for (const std::string &known : current_->patterns)
+        if (known == "*" || known == p)
+            return true;
+    return false;
 }
 
 LONG TestDriver::HandleMessage(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)

@@ -1,0 +1,134 @@
+// A test driver that each test creates and starts itself through PixMain,
+// with a scripted configure dialog, the device selection keys of setscan.ini
+// and the fake device layer's journal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "dialog_services.h"
+#include "ini_file.h"
+#include "isisrt_hooks.h"
+#include "pix_fixture.h"
+#include "pixmain.h"
+#include "test_driver.h"
+#include "thresholder.h"
+
+#include <string>
+#include <vector>
+
+// The user of the configure dialog: what the dialog offered and what was picked.
+struct DialogScript {
+    int shown = 0;
+    std::string name;
+    DWORD flags = 0;
+    LONG answer = PIX_ERR_CANCEL;
+    int pick = -1; // the Config_1 entry taken before answering (-1: none)
+    std::vector<std::string> offered;
+};
+
+inline DialogScript &dialog_script()
+{
+    static DialogScript s;
+    return s;
+}
+
+// Reads Config_1's list through the tag API, as the dialog's list does.
+inline LONG dialog_hook(SDKDriverBaseC *driver, HWND, const char *name, DWORD flags)
+{
+    DialogScript &s = dialog_script();
+    ++s.shown;
+    s.name = name ? name : "";
+    s.flags = flags;
+    s.offered.clear();
+    WORD count = driver->GetChoiceCount(SDK_TAG_CONFIG_1);
+    for (WORD i = 0; i < count; ++i)
+        s.offered.push_back(driver->GetChoiceAscii(SDK_TAG_CONFIG_1, i));
+    if (s.pick >= 0 && size_t(s.pick) < s.offered.size())
+        driver->TagSetAscii(SDK_TAG_CONFIG_1, s.offered[size_t(s.pick)].c_str());
+    return s.answer;
+}
+
+// A key of this program's device selection section ("<none>" when absent).
+inline std::string selection_key(const char *key)
+{
+    char text[512] = {0};
+    GetPrivateProfileStringA(test_section().c_str(), key, "<none>", text, sizeof text, SDK_SETSCAN_INI);
+    return text;
+}
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_driver_script() = TestDriverScript();
+        dialog_script() = DialogScript();
+        PixTestReset();
+        PixLocTestReset();
+        set_selection(nullptr, nullptr);
+        SDKSetDialogRunHook(dialog_hook);
+    }
+
+    void TearDown() override
+    {
+        if (block) {
+            EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
+        }
+        SDKSetDialogRunHook(nullptr);
+        SDKSetThresholderFileForTest(nullptr);
+        set_selection(nullptr, nullptr);
+        EXPECT_EQ(test_driver_script().live, 0);
+    }
+
+    void create()
+    {
+        DWORD record[4] = {0, 0, 0, 0};
+        ASSERT_EQ(PixMain(nullptr, PIX_DRV_NDRIVER, 0, ptr(record)), 0);
+        block = reinterpret_cast<PIXHANDLEBLOCK *>(record[2]);
+        driver = static_cast<TestDriver *>(block->driver);
+    }
+
+    LONG start() { return call(PIX_DRV_SDRIVER, 0, 0); }
+
+    // Created and started with the model and connection in setscan.ini.
+    void started(const char *model = TEST_MODEL, const char *connection = "None")
+    {
+        set_selection(model, connection);
+        create();
+        ASSERT_EQ(start(), 0);
+    }
+
+    LONG call(DWORD message, LONG lParam1, LONG lParam2) { return PixMain(block, message, lParam1, lParam2); }
+
+    std::string ascii(WORD tag)
+    {
+        char text[300] = {0};
+        EXPECT_EQ(call(PIX_TAG_GET_ASCII, tag_arg(tag, sizeof text - 1), ptr(text)), 0);
+        return text;
+    }
+
+    // The texts of a tag's choice, through the choice messages.
+    std::vector<std::string> choices(WORD tag)
+    {
+        WORD count = 0;
+        EXPECT_EQ(call(PIX_CHOICE_GET_COUNT, tag_arg(tag), ptr(&count)), 0);
+        std::vector<std::string> out;
+        for (WORD i = 0; i < count; ++i) {
+            char text[300] = {0};
+            EXPECT_EQ(call(PIX_CHOICE_GET_ASCII, tag_arg(tag, i), ptr(text)), 0);
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    std::vector<std::string> &device_calls() { return test_driver_script().deviceCalls; }
+
+    // The calls of the fake device layer from `from` on.
+    std::vector<std::string> device_calls_since(size_t from)
+    {
+        const std::vector<std::string> &all = device_calls();
+        return std::vector<std::string>(all.begin() + long(std::min(from, all.size())), all.end());
+    }
+
+    PIXHANDLEBLOCK *block = nullptr;
+    TestDriver *driver = nullptr;
+};
