@@ -186,7 +186,7 @@ LONG CDadSDKDriverC::DrvSend(WORD message, LONG lParam1, LONG lParam2)
             status = LocalTagMessage(message, lParam1, lParam2);
         } else {
             WriteDriverLog(DadIsLocalTagMessage(message) ? "feeder 1" : "feeder 2");
-            IUnitDriver *feeder = m_pDriver->m_feeder.get();
+            IUnitDriver *feeder = m_pDriver->m_feeder.Get();
             status = feeder ? feeder->DrvSend(message, lParam1, lParam2) : 0;
         }
         WriteDriverLog("CDadSDKDriverC::DrvSend() end %ld", long(status));
@@ -197,7 +197,7 @@ LONG CDadSDKDriverC::DrvSend(WORD message, LONG lParam1, LONG lParam2)
 LONG CDadSDKDriverC::FeederDrvSend(WORD message, LONG lParam1, LONG lParam2)
 {
     return DadGuard([&]() -> LONG {
-        IUnitDriver *feeder = m_pDriver->m_feeder.get();
+        IUnitDriver *feeder = m_pDriver->m_feeder.Get();
         if (!feeder) {
             WriteDriverLog("m_pDriver->m_feeder is NULL in CDadSDKDriverC::FeederDrvSend");
             return 0;
@@ -210,7 +210,7 @@ LONG CDadSDKDriverC::FeederDrvSend(WORD message, LONG lParam1, LONG lParam2)
 LONG CDadSDKDriverC::FlatbedDrvSend(WORD message, LONG lParam1, LONG lParam2)
 {
     return DadGuard([&]() -> LONG {
-        IUnitDriver *flatbed = m_pDriver->m_flatbed.get();
+        IUnitDriver *flatbed = m_pDriver->m_flatbed.Get();
         if (!flatbed) {
             WriteDriverLog("m_pDriver->m_flatbed is NULL in CDadSDKDriverC::FlatbedDrvSend");
             return 0;

@@ -129,7 +129,7 @@ LONG on_drv_get_string(SDK_DRIVERC &d, LPVOID, WORD, LONG lParam1, LONG lParam2,
     }
     const LONG codeWord = LONG(DWORD(WORD(code)) << 16);
     LONG status = 0;
-    if (IUnitDriver *feeder = d.m_feeder.get()) {
+    if (IUnitDriver *feeder = d.m_feeder.Get()) {
         status = unit_string(feeder, codeWord, lParam2, proceed);
         if (!buffer || (status == 0 && buffer[0]))
             return status;
@@ -138,7 +138,7 @@ LONG on_drv_get_string(SDK_DRIVERC &d, LPVOID, WORD, LONG lParam1, LONG lParam2,
         if (!buffer)
             return status;
     }
-    if (IUnitDriver *flatbed = d.m_flatbed.get())
+    if (IUnitDriver *flatbed = d.m_flatbed.Get())
         status = unit_string(flatbed, codeWord, lParam2, proceed);
     else
         WriteDriverLog("m_flatbed is Null %s %d", DadSourceName(__FILE__), __LINE__);
@@ -341,7 +341,7 @@ LONG SDK_DRIVERC::HandleMessage(LPVOID handle, DWORD message32, LONG lParam1, LO
     }
     try {
         BYTE proceed = 1;
-        if (m_scanner.IsNull()) {
+        if (!m_scanner) {
             WriteDriverLog("m_scanner is NULL");
         } else {
             MessageCallback callback(*this, handle);

@@ -12,9 +12,9 @@ namespace {
 // The scan control; -4433 when the driver has none (not started).
 IDadScanCtrl &scan_control(SDK_DRIVERC &d)
 {
-    if (d.m_scan.IsNull())
+    if (!d.m_scan)
         SDKRaise(PIX_ERR_SOFTWARE);
-    return *d.m_scan.get();
+    return *d.m_scan.Get();
 }
 
 // The framework's scan slots on this system take no flags word yet.
@@ -37,7 +37,7 @@ void SDK_DRIVERC::ScanBatchStart()
 void SDK_DRIVERC::ScanBatchFinish()
 {
     WriteDriverLog("SDK_DRIVERC::ScanBatchFinish(%lu) start", static_cast<unsigned long>(kNoFlags));
-    if (m_batchStarted && !m_scan.IsNull()) {
+    if (m_batchStarted && m_scan) {
         if (LONG status = m_scan->ScanBatchFinish(kNoFlags))
             WriteDriverLog("m_scan->ScanBatchFinish(dwFlags) error %ld", long(status));
     }
@@ -76,7 +76,7 @@ void SDK_DRIVERC::ScanPageStart()
 void SDK_DRIVERC::ScanPageFinish()
 {
     WriteDriverLog("SDK_DRIVERC::ScanPageFinish(%lu) start", static_cast<unsigned long>(kNoFlags));
-    if (m_pageStarted && !m_scan.IsNull()) {
+    if (m_pageStarted && m_scan) {
         if (LONG status = m_scan->ScanPageFinish(kNoFlags))
             WriteDriverLog("m_scan->ScanPageFinish(dwFlags) error %ld", long(status));
     }
@@ -114,7 +114,7 @@ void SDK_DRIVERC::ScanCancel()
 {
     WriteDriverLog("SDK_DRIVERC::ScanCancel(%lu) start", static_cast<unsigned long>(kNoFlags));
     SDKBaseClassC::ScanCancel();
-    if (!m_scan.IsNull()) {
+    if (m_scan) {
         if (LONG status = m_scan->ScanCancel(kNoFlags))
             DAD_LOG_ERROR(status);
     }

@@ -102,10 +102,10 @@ SDK_DRIVERC::SDK_DRIVERC()
 SDK_DRIVERC::~SDK_DRIVERC()
 {
     WriteDriverLog("SDK_DRIVERC::~SDK_DRIVERC() start");
-    m_scan.Release();
-    m_feeder.Release();
-    m_flatbed.Release();
-    m_scanner.Release();
+    m_scan.Reset();
+    m_feeder.Reset();
+    m_flatbed.Reset();
+    m_scanner.Reset();
     m_scanner_info.reset();
     HRESULT hr;
     if (m_QJUtilDll && FAILED(hr = m_QJUtilDll->unload()))
@@ -185,8 +185,8 @@ void SDK_DRIVERC::StartDriver()
     WriteDriverLog("SDKBaseClassC::StartDriver() end");
 
     HRESULT hr = logged_call("m_ScannerCtrlDll->CreateScannerCtrl()",
-                             [&] { return m_ScanCtrlDll->CreateScannerCtrl(m_scanner.ReleaseAndGetAddress()); });
-    if (FAILED(hr) || m_scanner.IsNull()) {
+                             [&] { return m_ScanCtrlDll->CreateScannerCtrl(m_scanner.Put()); });
+    if (FAILED(hr) || !m_scanner) {
         WriteDriverLog("m_ScannerCtrlDll->CreateScannerCtrl() error 0x%lx", static_cast<unsigned long>(hr));
         SDKRaise(hr == E_OUTOFMEMORY ? PIX_ERR_OUT_OF_MEMORY : PIX_ERR_SOFTWARE);
     }
@@ -196,13 +196,13 @@ void SDK_DRIVERC::StartDriver()
     const char *init = "m_scanner->Init((IDadSDKDriverC*)m_sdk.get())";
     check_step(init, logged_call(init, [&] { return m_scanner->Init(m_sdk->Main()); }));
     const char *feeder = "m_scanner->get_feeder(&m_feeder)";
-    check_step(feeder, logged_call(feeder, [&] { return m_scanner->get_feeder(m_feeder.ReleaseAndGetAddress()); }));
+    check_step(feeder, logged_call(feeder, [&] { return m_scanner->get_feeder(m_feeder.Put()); }));
     const char *flatbed = "m_scanner->get_flatbed(&m_flatbed)";
     check_step(flatbed,
-               logged_call(flatbed, [&] { return m_scanner->get_flatbed(m_flatbed.ReleaseAndGetAddress()); }));
+               logged_call(flatbed, [&] { return m_scanner->get_flatbed(m_flatbed.Put()); }));
     const char *query = "m_scanner->QueryInterface(IID_IDadScanCtrl, (void**)&m_scan)";
     hr = logged_call(query, [&] {
-        return m_scanner->QueryInterface(IID_IDadScanCtrl, reinterpret_cast<void **>(m_scan.ReleaseAndGetAddress()));
+        return m_scanner->QueryInterface(IID_IDadScanCtrl, reinterpret_cast<void **>(m_scan.Put()));
     });
     if (hr != S_OK) {
         WriteDriverLog("%s %ld", query, long(hr));
@@ -262,7 +262,7 @@ void SDK_DRIVERC::LoadCheckAppDll()
 void SDK_DRIVERC::EndDriver()
 {
     WriteDriverLog("SDK_DRIVERC::EndDriver() start");
-    if (!m_scanner.IsNull())
+    if (m_scanner)
         logged_call("m_scanner->EndDriver()", [&] { return m_scanner->EndDriver(); });
     LONG failure = 0;
     WriteDriverLog("SDKBaseClassC::EndDriver() start");
@@ -273,12 +273,12 @@ void SDK_DRIVERC::EndDriver()
     }
     WriteDriverLog("SDKBaseClassC::EndDriver() end");
     uninit_tags();
-    m_scan.Release();
-    m_flatbed.Release();
-    m_feeder.Release();
-    if (!m_scanner.IsNull()) {
+    m_scan.Reset();
+    m_flatbed.Reset();
+    m_feeder.Reset();
+    if (m_scanner) {
         m_scanner->Terminate();
-        m_scanner.Release();
+        m_scanner.Reset();
     }
     if (m_QJUtilDll)
         m_QJUtilDll->unload();
@@ -374,7 +374,7 @@ void SDK_DRIVERC::default_tags()
 LONG SDK_DRIVERC::update(SDKTagBaseC *)
 {
     WriteDriverLog("SDK_DRIVERC::update() start");
-    if (m_scanner.IsNull()) {
+    if (!m_scanner) {
         WriteDriverLog("SDK_DRIVERC::update() end(2)");
         return 0;
     }
@@ -384,7 +384,7 @@ LONG SDK_DRIVERC::update(SDKTagBaseC *)
 
 LONG SDK_DRIVERC::GetFeederMaxImageSize()
 {
-    IUnitDriver *feeder = m_feeder.get();
+    IUnitDriver *feeder = m_feeder.Get();
     if (LONG status = DadUnit::GetChoiceLong(feeder, kTagImageWidth, WORD(SDK_CHOICE_LAST), &m_feederMaxWidth)) {
         DAD_LOG_ERROR(status);
         return status;

@@ -18,11 +18,11 @@
 #include "callback_object.h"
 #include "driver_base.h"
 #include "driver_tags.h"
-#include "interface_ptr.h"
 #include "library_binding.h"
 #include "scanner_information.h"
 #include "scan_services.h"
 #include "scsi_sti.h"
+#include "win_handles.h"
 
 // The framework's driver base joined with the SCSI transports, all sharing
 // one virtual device. The device layer decides which STI device is its own.
@@ -138,10 +138,10 @@ public:
     CIntArray m_allTags; // the merged tag list, built on the first request for tag 0
     std::unique_ptr<QJUtilLibC> m_QJUtilDll;
     std::unique_ptr<ScanCtrlLibC> m_ScanCtrlDll;
-    SDKInterfacePtrC<IUnitDriver> m_feeder;
-    SDKInterfacePtrC<IUnitDriver> m_flatbed;
-    SDKInterfacePtrC<IScannerCtrl> m_scanner;
-    SDKInterfacePtrC<IDadScanCtrl> m_scan;
+    SDKComPtrC<IUnitDriver> m_feeder;
+    SDKComPtrC<IUnitDriver> m_flatbed;
+    SDKComPtrC<IScannerCtrl> m_scanner;
+    SDKComPtrC<IDadScanCtrl> m_scan;
     std::unique_ptr<CDadSDKDriverC> m_sdk;
     bool m_areaDialog = false;
     std::unique_ptr<DovScannerInformation> m_scanner_info;

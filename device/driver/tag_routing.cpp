@@ -79,7 +79,7 @@ bool set_prerequisites(SDK_DRIVERC &d, LONG &status)
         status = PIX_ERR_SOFTWARE;
         return false;
     }
-    if (d.m_feeder.IsNull()) {
+    if (!d.m_feeder) {
         WriteDriverLog("m_feeder is NULL");
         status = PIX_ERR_SOFTWARE;
         return false;
@@ -96,7 +96,7 @@ LONG set_value(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
                Changed changed)
 {
     const WORD tag = DadTagOf(lParam1);
-    IUnitDriver *feeder = d.m_feeder.get();
+    IUnitDriver *feeder = d.m_feeder.Get();
     const bool feederOnly = d.IsFeederOnly(tag);
     const bool noUpdate = d.IsIgnoreUpdate(tag);
     if (feederOnly && noUpdate)
@@ -174,7 +174,7 @@ bool SDK_DRIVERC::IsIgnoreUpdate(WORD tag) { return m_QJUtilDll && m_QJUtilDll->
 LONG SDK_DRIVERC::BuildTagList()
 {
     m_allTags.Free();
-    IUnitDriver *feeder = m_feeder.get();
+    IUnitDriver *feeder = m_feeder.Get();
     LONG count = 0;
     if (LONG status = DadUnit::TagGetLength(feeder, 0, &count))
         return status;
@@ -222,18 +222,18 @@ LONG DadRouteTag(SDK_DRIVERC &d, LPVOID, WORD message, LONG lParam1, LONG lParam
 {
     if (d.IsFlatbedOnly(DadTagOf(lParam1)))
         return 0;
-    if (d.m_feeder.IsNull())
+    if (!d.m_feeder)
         return 0;
     proceed = 0;
-    return send(d.m_feeder.get(), message, lParam1, lParam2);
+    return send(d.m_feeder.Get(), message, lParam1, lParam2);
 }
 
 LONG DadRouteFeederOnly(SDK_DRIVERC &d, LPVOID, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
-    if (d.m_feeder.IsNull())
+    if (!d.m_feeder)
         return 0;
     proceed = 0;
-    return send(d.m_feeder.get(), message, lParam1, lParam2);
+    return send(d.m_feeder.Get(), message, lParam1, lParam2);
 }
 
 LONG DadRouteTagList(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
@@ -276,7 +276,7 @@ LONG DadRouteSetLong(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, 
     LONG old = 0;
     return set_value(
         d, handle, message, lParam1, lParam2,
-        [&] { return DadUnit::TagGetLong(d.m_feeder.get(), tag, index, &old); }, [&] { return old != lParam2; });
+        [&] { return DadUnit::TagGetLong(d.m_feeder.Get(), tag, index, &old); }, [&] { return old != lParam2; });
 }
 
 LONG DadRouteSetRational(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
@@ -292,7 +292,7 @@ LONG DadRouteSetRational(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPara
     SDKRationalC old;
     return set_value(
         d, handle, message, lParam1, lParam2,
-        [&] { return DadUnit::TagGetRational(d.m_feeder.get(), tag, DadIndexOf(lParam1), &old); },
+        [&] { return DadUnit::TagGetRational(d.m_feeder.Get(), tag, DadIndexOf(lParam1), &old); },
         [&] { return SDKRationalC(old.num, old.den) != SDKRationalC(pair[0], pair[1]); });
 }
 
@@ -310,7 +310,7 @@ LONG DadRouteSetAscii(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
     return set_value(
         d, handle, message, lParam1, lParam2,
         [&] {
-            LONG s = DadUnit::TagGetAscii(d.m_feeder.get(), tag, kAsciiSize, old);
+            LONG s = DadUnit::TagGetAscii(d.m_feeder.Get(), tag, kAsciiSize, old);
             old[kAsciiSize - 1] = 0;
             return s;
         },
@@ -322,7 +322,7 @@ LONG DadRouteSetDefault(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam
     WriteDriverLog("SDK_DRIVERC::OnTagSetDefault(hDriver, 0x%x, 0x%lx, 0x%lx) start", message,
                    static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
     proceed = 0;
-    if (IUnitDriver *feeder = d.m_feeder.get()) {
+    if (IUnitDriver *feeder = d.m_feeder.Get()) {
         LONG status = DadUnit::TagSetDefault(feeder, DadTagOf(lParam1));
         if (status != 0) {
             WriteDriverLog("m_feeder->TagSetDefault(LOWORD(lParam1)); error %ld", long(status));
@@ -356,7 +356,7 @@ bool saved_value_start(SDK_DRIVERC &d, const char *name, WORD message, LONG lPar
     WriteDriverLog("SDK_DRIVERC::%s(hDriver, 0x%x, 0x%lx, 0x%lx) start", name, message,
                    static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
     proceed = 0;
-    return !d.m_feeder.IsNull();
+    return bool(d.m_feeder);
 }
 
 } // namespace
@@ -366,7 +366,7 @@ LONG DadRouteSaveValue(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1
 {
     if (!saved_value_start(d, "OnTagSaveValue", message, lParam1, lParam2, proceed))
         return DAD_ERR_FEEDER_NOT_CONNECTED;
-    LONG feeder = send(d.m_feeder.get(), message, lParam1, lParam2);
+    LONG feeder = send(d.m_feeder.Get(), message, lParam1, lParam2);
     LONG own = framework(d, handle, message, lParam1, lParam2);
     if (feeder != 0 && own != 0) {
         WriteDriverLog("error %ld %ld %s %d", long(feeder), long(own), DadSourceName(__FILE__), __LINE__);
@@ -380,7 +380,7 @@ LONG DadRouteFlushValue(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam
 {
     if (!saved_value_start(d, "OnTagFlushValue", message, lParam1, lParam2, proceed))
         return DAD_ERR_FEEDER_NOT_CONNECTED;
-    LONG feeder = send(d.m_feeder.get(), message, lParam1, lParam2);
+    LONG feeder = send(d.m_feeder.Get(), message, lParam1, lParam2);
     LONG own = framework(d, handle, message, lParam1, lParam2);
     if (feeder != 0 && own != 0)
         return feeder;
@@ -393,7 +393,7 @@ LONG DadRouteRestoreValue(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPar
     if (!saved_value_start(d, "OnTagRestoreValue", message, lParam1, lParam2, proceed))
         return DAD_ERR_FEEDER_NOT_CONNECTED;
     LOGGED(framework(d, handle, message, lParam1, lParam2));
-    LOGGED(send(d.m_feeder.get(), message, lParam1, lParam2));
+    LOGGED(send(d.m_feeder.Get(), message, lParam1, lParam2));
     WriteDriverLog("SDK_DRIVERC::OnTagRestoreValue() end");
     return 0;
 }
@@ -402,9 +402,9 @@ LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
 {
     SettingsFileScope scope(d);
     proceed = 0;
-    if (d.m_feeder.IsNull())
+    if (!d.m_feeder)
         return DAD_ERR_FEEDER_NOT_CONNECTED;
-    if (LONG status = LOGGED(send(d.m_feeder.get(), message, lParam1, lParam2)))
+    if (LONG status = LOGGED(send(d.m_feeder.Get(), message, lParam1, lParam2)))
         return status;
     if (LONG status = LOGGED(framework(d, handle, message, lParam1, lParam2)))
         return status;
@@ -417,12 +417,12 @@ LONG DadRouteRestoreFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPara
 {
     SettingsFileScope scope(d);
     proceed = 0;
-    if (d.m_feeder.IsNull())
+    if (!d.m_feeder)
         return DAD_ERR_FEEDER_NOT_CONNECTED;
     if (LONG status = LOGGED(framework(d, handle, message, lParam1, lParam2)))
         return status;
     d.AfterRestoreFileEx();
-    IUnitDriver *feeder = d.m_feeder.get();
+    IUnitDriver *feeder = d.m_feeder.Get();
     if (LONG status = LOGGED(send(feeder, message, lParam1, lParam2)))
         return status;
     LONG front = 0, back = 0;

@@ -25,7 +25,7 @@ constexpr bool rows_in_order()
 }
 static_assert(rows_in_order(), "the roster's positions follow its order");
 
-IUnitDriver *feeder_of(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.get(); }
+IUnitDriver *feeder_of(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.Get(); }
 
 } // namespace
 
