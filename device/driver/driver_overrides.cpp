@@ -190,5 +190,10 @@ bool SDK_DRIVERC::IsOkMode() { return false; }
 
 bool SDK_DRIVERC::IsDialogShown() { return m_openDialogs > 0; }
 
-// Config_1 builds its list again on the next request.
-void SDK_DRIVERC::OnDeviceArrival() {}
+// Config_1 builds its list of devices again.
+void SDK_DRIVERC::OnDeviceArrival()
+{
+    m_Config_1.m_bListBuilt = false;
+    SDKChoiceHolderC holder;
+    m_Config_1.GetChoice(holder);
+}

@@ -5,6 +5,7 @@
 
 #include "driver_log.h"
 #include "raise.h"
+#include "trace.h"
 #include "sdk_driver.h"
 #include "unit_messages.h"
 
@@ -78,6 +79,32 @@ bool DadScanRunning(SDKTagBaseC *tag) { return DadDriverOf(tag).m_scanRunning; }
 namespace driver_tags {
 
 // ---- device and configuration ----
+
+void Config_1C::FillEmpty()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    if (!*Base::GetAscii() && d.m_scanner_info)
+        Base::SetAscii(d.m_scanner_info->sti_name_with_flatbed());
+}
+
+void Config_1C::GetChoice(SDKChoiceHolderC &holder)
+{
+    FillEmpty();
+    SDKPrintf("SDK_DRIVERC::Config_1C::GetChoice() %d %d\n", int(m_bListBuilt), int(m_bCurrentOnly));
+    const char *text = Base::GetAscii();
+    if (m_bCurrentOnly && *text)
+        holder.Attach(new SDKChoiceCurrentAsciiC(this, text, 1));
+    else
+        Base::GetChoice(holder);
+}
+
+const char *Config_1C::GetChoiceText(LONG index, LONG mask)
+{
+    if (DadDriverOf(this).SDKDeviceC::IsSimulated())
+        return Base::GetChoiceText(index, mask);
+    FillEmpty();
+    return Base::GetAscii();
+}
 
 LONG ScannerIDC::init()
 {

@@ -61,6 +61,22 @@ template <int Row> using UpdateOnChangeC = DadUpdateOnChangeLongC<DadRowLevelC<R
 
 // ---- device and configuration ----
 
+// The device text of the combination (its STI name) when nothing else is chosen.
+class Config_1C : public DadRowLevelC<dad_row::Config_1> {
+public:
+    using Base = DadRowLevelC<dad_row::Config_1>;
+
+    // While only the current text is offered: that text, as it stands at
+    // the call; otherwise the framework's list of devices.
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    // The tag's own text, unless the device is simulated.
+    const char *GetChoiceText(LONG index, LONG mask) override;
+
+private:
+    // An empty text becomes the scanner information's STI name.
+    void FillEmpty();
+};
+
 class ScannerIDC : public DadRowLevelC<dad_row::ScannerID> {
 public:
     using Base = DadRowLevelC<dad_row::ScannerID>;
@@ -155,6 +171,7 @@ public:
         using type = cls;                                                                                      \
     }
 
+DAD_TAG_LEVEL(Config_1, driver_tags::Config_1C);
 DAD_TAG_LEVEL(ScannerID, driver_tags::ScannerIDC);
 DAD_TAG_LEVEL(DocumentPlace, driver_tags::DocumentPlaceC);
 DAD_TAG_LEVEL(ScanType, driver_tags::ScanTypeC);

@@ -13,6 +13,7 @@
 // (driver_tags.h) and names it by specialising DadTagLevel.
 #pragma once
 
+#include "device_selection.h"
 #include "tag.h"
 #include "tag_member.h"
 #include "tag_roster.h"
@@ -22,15 +23,28 @@
 #define DAD_TYPED_ASCII SDKTagAsciiC
 #define DAD_TYPED_LONG SDKTagLongC
 #define DAD_TYPED_RATIONAL SDKTagRationalC
-// The framework's standard classes are not in the framework yet: until they
-// are, a row that names one stands on its typed layer.
-#define DAD_FRAMEWORK_CLASS_std(name, ttype) DAD_TYPED_##ttype
+#define DAD_FRAMEWORK_CLASS_std(name, ttype) typename DadStandardClass<dad_row::name, DAD_TYPED_##ttype>::type
 #define DAD_FRAMEWORK_CLASS_none(name, ttype) DAD_TYPED_##ttype
+
+// The standard class of a row that names one. Until the framework has a
+// row's class, the row stands on its typed layer.
+template <int Row, class Typed> struct DadStandardClass {
+    using type = Typed;
+};
+template <class Typed> struct DadStandardClass<dad_row::Config_1, Typed> {
+    using type = SDKTagConfig_1C;
+};
+template <class Typed> struct DadStandardClass<dad_row::ScannerID, Typed> {
+    using type = SDKTagScannerIDC;
+};
+template <class Typed> struct DadStandardClass<dad_row::Rescan, Typed> {
+    using type = SDKTagRescanC;
+};
 
 template <int Row> struct DadFrameworkClass;
 #define DAD_ROSTER_FRAMEWORK(pos, name, ttype, number, rule, framework, ...)                                   \
     template <> struct DadFrameworkClass<dad_row::name> {                                                      \
-        using type = DAD_FRAMEWORK_CLASS_##framework(name, ttype);                                             \
+        using type = DAD_FRAMEWORK_CLASS_##framework(name, ttype);                                            \
     };
 DAD_TAG_ROSTER(DAD_ROSTER_FRAMEWORK)
 #undef DAD_ROSTER_FRAMEWORK
