@@ -29,19 +29,11 @@ const BYTE kInquiryAnswer[36] = {
     '1', '.', '0', '0',                                                              // revision
 };
 
-// True when the value is one of the tag's choice (a list's entry, a value
-// within a range, the single value).
 bool in_choice(SDKTagBaseC &tag, LONG value)
 {
     SDKChoiceHolderC holder;
     tag.GetChoice(holder);
-    SDKChoiceAnyC &choice = holder.Ref();
-    if (choice.GetFlags() & SDK_CHOICE_RANGE)
-        return value >= choice.GetLong(SDK_CHOICE_FIRST) && value <= choice.GetLong(SDK_CHOICE_LAST);
-    for (LONG i = 0; i < choice.GetCount(); ++i)
-        if (choice.GetLong(i) == value)
-            return true;
-    return false;
+    return SDKChoiceOffersLong(holder.Ref(), value);
 }
 
 // One LONG tag of a settings file, restored before the framework's restore.

@@ -29,7 +29,12 @@ class CombinedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(hooks.ok()) << "DOV.dll not installed at " << DovInstalledPath();
+        if (!hooks.ok()) {
+            HMODULE again = LoadLibraryA(DovInstalledPath().c_str());
+            DWORD error = GetLastError();
+            FAIL() << "DOV.dll not loadable from " << DovInstalledPath() << " (error " << error << ", again "
+                   << (again != nullptr) << ")";
+        }
         hooks.reset();
         PixTestReset();
         PixLocTestReset();

@@ -184,3 +184,36 @@ TEST(DefaultValues, LooksUpByGroup)
 }
 
 } // namespace
+
+namespace {
+
+// A value read from a profile is stored only when the tag's choice offers it.
+TEST_F(ProfileTest, ReadValuesOutsideTheChoiceAreNotStored)
+{
+    FixtureLongTag &listed = d.tags.Long("Listed", 0x701, FixtureChoice::MakeList({1, 2, 4}, 1));
+    FixtureLongTag &ranged = d.tags.Long("Ranged", 0x702, FixtureChoice::MakeRange(10, 20, 1, 10));
+    FixtureAsciiTag &named = d.tags.Ascii("Named", 0x703, FixtureChoice::MakeTexts({"Letter", "A4"}, "Letter"));
+    FixtureLongTag &free = d.tags.Long("Free", 0x704);
+    d.tags.Start();
+    listed.UserSetLong(0, 2);
+    ranged.UserSetLong(0, 15);
+    named.UserSetAscii("A4");
+    struct Row {
+        SDKTagBaseC *tag;
+        const char *text;
+        std::string after;
+    } rows[] = {
+        {&listed, "3", "2"},     {&listed, "4", "4"},   {&ranged, "21", "15"},  {&ranged, "20", "20"},
+        {&named, "Legal", "A4"}, {&named, "letter", "letter"}, {&free, "12345", "12345"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.tag->GetName()) + " " + r.text);
+        store.keys[r.tag->GetName()] = r.text;
+        Read(*r.tag);
+        EXPECT_EQ(r.tag->GetType() == TIFF_ASCII ? std::string(r.tag->UserGetAscii())
+                                                 : std::to_string(r.tag->UserGetLong(0)),
+                  r.after);
+    }
+}
+
+} // namespace
