@@ -44,5 +44,9 @@ function(de550_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/interfaces)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    # Under Wine a program that crashes can still end with status 0: a run
+    # passes only when GoogleTest reached its summary and nothing failed.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900
+        PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+        FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 endfunction()

@@ -323,17 +323,19 @@ LONG SDKDriverBaseC::GetImageKind()
     return 1;
 }
 
+// PhotoMetric is read only where the kind needs it: its choice asks for
+// Compression, whose choice asks for kind 0.
 bool SDKDriverBaseC::IsImageKind(LONG kind)
 {
     LONG samples = tag_value(m_tagSamplesPerPixel, 0);
-    bool palette = IsPaletteOutputPossible() && tag_value(m_tagPhotoMetric, 0) == 3;
+    auto palette = [&] { return IsPaletteOutputPossible() && tag_value(m_tagPhotoMetric, 0) == 3; };
     switch (kind) {
     case 0:
         return samples == 1 && tag_value(m_tagBitsPerSample, 0) == 1;
     case 1:
-        return samples == 1 && tag_value(m_tagBitsPerSample, 0) >= 1 && !palette;
+        return samples == 1 && tag_value(m_tagBitsPerSample, 0) >= 1 && !palette();
     case 2:
-        return samples == 3 || (samples == 1 && palette);
+        return samples == 3 || (samples == 1 && palette());
     default:
         return false;
     }

@@ -313,6 +313,8 @@ public:
     std::atomic<bool> m_scanCancel{false};
     std::atomic<bool> m_scanStop{false};
     DWORD m_lastEmptyFeederTime = 0;
+    LONG m_yieldValue = 0;                      // YieldProc's value, handed to the queue's waits
+    std::atomic<LONG> m_pagesScannedAhead{0};   // pages queued ahead of the application
     LONG m_scanCounters[4] = {}; // last values reported for tags 1763, 1770, 1771, 1772
 
     // ---- cached tags (null when the driver has none; set by StartDriver) ----

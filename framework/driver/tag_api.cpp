@@ -67,13 +67,13 @@ template <class Store> void store_back_side(SDKDriverBaseC &driver, SDKTagBaseC 
         ~FrontAgain()
         {
             try {
-                window->SetLong(0, 1);
+                SDKSetIndexValue(window, 1);
             } catch (...) {
                 SDKPrintf("Window could not be set back to 1");
             }
         }
     } front{window};
-    window->SetLong(0, -1);
+    SDKSetIndexValue(window, -1);
     store();
 }
 

@@ -196,6 +196,14 @@ template class SDKTagC<SDKStringC>;
 
 // ---- SDKTagLongC ----
 
+void SDKSetIndexValue(SDKTagBaseC *indexTag, LONG value)
+{
+    if (auto *tag = dynamic_cast<SDKTagLongC *>(indexTag))
+        tag->SDKTagLongC::SetLong(0, value);
+    else
+        indexTag->SetLong(0, value);
+}
+
 WORD SDKTagLongC::GetType() { return TIFF_LONG; }
 
 void SDKTagLongC::GetChoice(SDKChoiceHolderC &holder) { holder.Attach(new SDKChoiceCurrentLongC(this, UserGetLong(0), 1)); }

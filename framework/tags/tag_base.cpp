@@ -327,7 +327,7 @@ SDKTagBaseC *SDKTagBaseC::WindowTag()
 SDKWindowScopeC::~SDKWindowScopeC()
 {
     try {
-        window_->SetLong(0, 0);
+        SDKSetIndexValue(window_, 0);
     } catch (...) {
         SDKPrintf("Window could not be set back to 0");
     }

@@ -155,13 +155,18 @@ protected:
     template <class Write> bool CheckWrite(Write write, bool onceWhileBulk = false);
 };
 
+// Sets an index tag for the tag model's own temporary changes (the window
+// scope, the version walk): the plain typed store of a LONG index tag, so
+// that a class's side effects (Window resetting SubWindow) do not run.
+void SDKSetIndexValue(SDKTagBaseC *indexTag, LONG value);
+
 // Sets the Window tag for a scope and sets it back to 0 when the scope ends,
 // also when it ends by an error.
 class SDKWindowScopeC {
 public:
-    SDKWindowScopeC(SDKTagBaseC *window, LONG value) : window_(window) { window_->SetLong(0, value); }
+    SDKWindowScopeC(SDKTagBaseC *window, LONG value) : window_(window) { SDKSetIndexValue(window_, value); }
     ~SDKWindowScopeC();
-    void Set(LONG value) { window_->SetLong(0, value); }
+    void Set(LONG value) { SDKSetIndexValue(window_, value); }
     SDKWindowScopeC(const SDKWindowScopeC &) = delete;
     SDKWindowScopeC &operator=(const SDKWindowScopeC &) = delete;
 

@@ -29,15 +29,6 @@ LONG trailing_zeros(LONG mask) { return mask ? __builtin_ctz(DWORD(mask)) : 0; }
 // The bit field of a value under a non-zero mask.
 LONG field_of(LONG value, LONG mask) { return LONG((DWORD(value) & DWORD(mask)) >> trailing_zeros(mask)); }
 
-// The localised form of an English text, in the next rotating text buffer.
-const char *localised(SDKTagBaseC *tag, const char *english)
-{
-    SDKLocGuardC guard(tag->GetDriver());
-    char *buffer = SDKDriverBaseC::GetTempBuffer();
-    SDKLocalize(english ? english : "", buffer, SDK_TEMP_BUFFER_SIZE);
-    return buffer;
-}
-
 bool same(const char *a, const char *b) { return strcmp(a ? a : "", b ? b : "") == 0; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -66,6 +57,14 @@ long long read_digits(const char *&p, long long limit, int &digits)
 LONG to_long(long long v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : LONG(v); }
 
 } // namespace
+
+const char *SDKTagLocalText(SDKTagBaseC *tag, const char *english)
+{
+    SDKLocGuardC guard(tag ? tag->GetDriver() : nullptr);
+    char *buffer = SDKDriverBaseC::GetTempBuffer();
+    SDKLocalize(english ? english : "", buffer, SDK_TEMP_BUFFER_SIZE);
+    return buffer;
+}
 
 // ---- rationals ----
 
@@ -141,7 +140,7 @@ const char *SDKTagBaseC::GetValueText(LONG index, LONG mask)
     if (type == TIFF_ASCII) {
         const char *t = UserGetAscii();
         if (c && flags == SDK_CHOICE_SINGLE && same(t, c->GetAsciiDefault()))
-            return localised(this, t);
+            return SDKTagLocalText(this, t);
         return t;
     }
     if (type == TIFF_RATIONAL) {
@@ -170,10 +169,10 @@ const char *SDKTagBaseC::GetChoiceText(LONG index, LONG mask)
     }
     if (type == TIFF_ASCII) {
         if (c.GetFlags() == SDK_CHOICE_LIST)
-            return localised(this, c.GetAscii(index));
+            return SDKTagLocalText(this, c.GetAscii(index));
         const char *t = UserGetAscii();
         if (c.GetFlags() == SDK_CHOICE_SINGLE && same(t, c.GetAsciiDefault()))
-            return localised(this, t);
+            return SDKTagLocalText(this, t);
         return t;
     }
     if (type == TIFF_RATIONAL) {
@@ -244,7 +243,7 @@ void SDKTagBaseC::SetValueTextAt(LONG index, const char *value, LONG mask)
     } else if (type == TIFF_ASCII) {
         if (flags == SDK_CHOICE_SINGLE) {
             std::string d = c.GetAsciiDefault();
-            if (text == localised(this, d.c_str())) {
+            if (text == SDKTagLocalText(this, d.c_str())) {
                 UserSetAscii(d.c_str());
                 return;
             }

@@ -4,6 +4,8 @@
 
 #include "values.h"
 
+class SDKTagBaseC;
+
 // Units of the measure conversions.
 enum : LONG {
     SDK_UNIT_PIXELS = 0,
@@ -30,3 +32,7 @@ SDKRationalC SDKTextToRational(const char *text);
 
 // The number form of a rational: "%ld" when whole, else "%ld/%ld".
 void SDKRationalToText(const SDKRationalC &r, char *buffer, size_t size);
+
+// The localised form of an English text, looked up inside a localisation
+// scope of the tag's driver, in the next of the four rotating text buffers.
+const char *SDKTagLocalText(SDKTagBaseC *tag, const char *english);

@@ -40,14 +40,14 @@ void SDKTagVersionIterC::Start(LONG k)
     saved_[k] = indexTag->GetLong(0);
     counters_[k] = 0;
     started_ = k + 1;
-    indexTag->SetLong(0, choice_entry(indexTag, 0));
+    SDKSetIndexValue(indexTag, choice_entry(indexTag, 0));
 }
 
 void SDKTagVersionIterC::RestoreFrom(LONG k)
 {
     for (; k >= 0; --k) {
         started_ = k;
-        tag_->m_pIndexTags[k].tag->SetLong(0, saved_[k]);
+        SDKSetIndexValue(tag_->m_pIndexTags[k].tag, saved_[k]);
     }
 }
 
@@ -62,13 +62,13 @@ bool SDKTagVersionIterC::Next()
     for (LONG k = LONG(saved_.size()) - 1; k >= 0; --k) {
         SDKTagBaseC *indexTag = tag_->m_pIndexTags[k].tag;
         if (++counters_[k] < tag_->m_pIndexTags[k].count) {
-            indexTag->SetLong(0, choice_entry(indexTag, counters_[k]));
+            SDKSetIndexValue(indexTag, choice_entry(indexTag, counters_[k]));
             for (LONG j = k + 1; j < LONG(saved_.size()); ++j)
                 Start(j);
             return true;
         }
         started_ = k;
-        indexTag->SetLong(0, saved_[k]);
+        SDKSetIndexValue(indexTag, saved_[k]);
     }
     return false;
 }
