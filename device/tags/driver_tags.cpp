@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr DWORD kScanTypeManualBits = 0x1000 | 0x10000;
-constexpr DWORD kScanTypeWindowBits = 0x80 | 0x100 | 0x200;
 constexpr WORD kFeederWindowTag = 1690;
 constexpr size_t kScannerIdSize = 128;
 
@@ -40,23 +38,6 @@ const DadTagRowC *DadFindTagRow(const char *name)
         if (strcmp(row.name, name) == 0)
             return &row;
     return nullptr;
-}
-
-WORD DadRowNumber(const DadTagRowC &row, SDKDriverBaseC *driver)
-{
-    if (row.rule == DadNumberRuleC::always || !driver)
-        return row.rule == DadNumberRuleC::always ? row.number : 0;
-    const SDKCapabilitiesC &caps = driver->m_caps;
-    switch (row.rule) {
-    case DadNumberRuleC::scan_type_manual:
-        return (caps.scanTypeBits & kScanTypeManualBits) == kScanTypeManualBits ? row.number : 0;
-    case DadNumberRuleC::scan_type_window:
-        return (caps.scanTypeBits & kScanTypeWindowBits) != 0 ? row.number : 0;
-    case DadNumberRuleC::group3:
-        return caps.group3OneD || caps.group3TwoD ? row.number : 0;
-    default:
-        return row.number;
-    }
 }
 
 const char *DadRowName(const DadTagRowC &row, SDKDriverBaseC *driver)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "device_selection.h"
+#include "standard_tags.h"
 #include "tag.h"
 #include "tag_member.h"
 #include "tag_roster.h"
@@ -23,23 +24,8 @@
 #define DAD_TYPED_ASCII SDKTagAsciiC
 #define DAD_TYPED_LONG SDKTagLongC
 #define DAD_TYPED_RATIONAL SDKTagRationalC
-#define DAD_FRAMEWORK_CLASS_std(name, ttype) typename DadStandardClass<dad_row::name, DAD_TYPED_##ttype>::type
+#define DAD_FRAMEWORK_CLASS_std(name, ttype) SDKTag##name##C
 #define DAD_FRAMEWORK_CLASS_none(name, ttype) DAD_TYPED_##ttype
-
-// The standard class of a row that names one. Until the framework has a
-// row's class, the row stands on its typed layer.
-template <int Row, class Typed> struct DadStandardClass {
-    using type = Typed;
-};
-template <class Typed> struct DadStandardClass<dad_row::Config_1, Typed> {
-    using type = SDKTagConfig_1C;
-};
-template <class Typed> struct DadStandardClass<dad_row::ScannerID, Typed> {
-    using type = SDKTagScannerIDC;
-};
-template <class Typed> struct DadStandardClass<dad_row::Rescan, Typed> {
-    using type = SDKTagRescanC;
-};
 
 template <int Row> struct DadFrameworkClass;
 #define DAD_ROSTER_FRAMEWORK(pos, name, ttype, number, rule, framework, ...)                                   \
@@ -53,8 +39,15 @@ template <int Row> using DadFrameworkClassT = typename DadFrameworkClass<Row>::t
 
 // ---- answers of the row ----
 
-// The row's number under its rule, given what the driver's scanner can do.
-WORD DadRowNumber(const DadTagRowC &row, SDKDriverBaseC *driver);
+static_assert(
+    [] {
+        for (const DadTagRowC &row : kDadTagRows)
+            if (row.rule != DadNumberRuleC::always && !row.framework)
+                return false;
+        return true;
+    }(),
+    "a number under a rule is answered by the row's framework class");
+
 // The row's name, or its flatbed name while the driver saves or restores a
 // settings file.
 const char *DadRowName(const DadTagRowC &row, SDKDriverBaseC *driver);
@@ -65,7 +58,11 @@ template <class Base, int Row> class DadRowTagC : public Base {
 public:
     static constexpr int kRow = Row;
 
-    WORD GetTagID() override { return DadRowNumber(kDadTagRows[Row], this->GetDriver()); }
+    // A number under a rule is the framework class's: it knows the rule.
+    WORD GetTagID() override
+    {
+        return kDadTagRows[Row].rule == DadNumberRuleC::always ? kDadTagRows[Row].number : Base::GetTagID();
+    }
     bool IsSaved() override { return kDadTagRows[Row].saved; }
     bool IsSticky() override { return kDadTagRows[Row].sticky; }
     DWORD GetTwainInfo() override { return kDadTagRows[Row].twain; }

@@ -87,6 +87,27 @@ TEST_F(CombinedTest, SettingsFilesUseTheFlatbedNames)
     EXPECT_EQ(restore.asked[1], "DadManualFeed_flatbed");
 }
 
+// The feeder's narrower Window range bounds the keys of per-window tags.
+TEST_F(CombinedTest, SettingsFileKeysStayWithinTheWindowRange)
+{
+    ini_set(section.c_str(), "WindowTagHigh", "5");
+    ini_set(section.c_str(), "WindowTagLow", "5");
+    started();
+    ASSERT_EQ(driver().m_Window.high, 2);
+    SettingsFile file;
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&write_setting)), ptr(&file)), 0);
+    int perWindow = 0;
+    for (const auto &kv : file.values) {
+        SCOPED_TRACE(kv.first);
+        if (kv.first.find("_flatbed(") == std::string::npos)
+            continue;
+        ++perWindow;
+        for (const char *beyond : {"(3)", "(4)", "(5)", "(-3)", "(-4)", "(-5)"})
+            EXPECT_EQ(kv.first.find(beyond), std::string::npos);
+    }
+    EXPECT_GT(perWindow, 0) << "the driver has per-window tags";
+}
+
 // A restored value that the tag does not offer is not stored.
 TEST_F(CombinedTest, RestoredValuesAreCheckedAgainstTheChoice)
 {

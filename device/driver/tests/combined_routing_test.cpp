@@ -219,13 +219,18 @@ TEST_F(CombinedTest, FlatbedOnlyScanTypeIgnoresTheCurrentValue)
 {
     started();
     LONG scanType = driver().m_ScanType.GetLong(0);
+    SDKChoiceHolderC holder = driver().m_ScanType.Choice();
+    LONG other = scanType;
+    for (LONG i = 0; i < holder.Ref().GetCount() && other == scanType; ++i)
+        other = holder.Ref().GetLong(i);
+    ASSERT_NE(other, scanType) << "the scanner offers two scan types";
     clear_log();
     EXPECT_EQ(call(PIX_TAG_SET_LONG, kScanType, scanType), 0);
     EXPECT_TRUE(logged("ScanType value from APP is ignored.(1)"));
     clear_log();
-    EXPECT_EQ(call(PIX_TAG_SET_LONG, kScanType, scanType + 1), 0);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, kScanType, other), 0);
     EXPECT_FALSE(logged("ScanType value from APP is ignored.(1)"));
-    EXPECT_EQ(driver().m_ScanType.GetLong(0), scanType + 1) << "the framework set it";
+    EXPECT_EQ(driver().m_ScanType.GetLong(0), other) << "the framework set it";
 }
 
 TEST_F(CombinedTest, FeederOnlySetThatTheFeederRefusesFails)

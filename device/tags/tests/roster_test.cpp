@@ -64,7 +64,9 @@ TEST_F(RosterDriver, MembersAnswerTheirRowsInTableOrder)
         SDKTagBaseC *tag = driver().GetTagEntry(i).tag;
         EXPECT_STREQ(tag->GetName(), row.name);
         EXPECT_EQ(tag->GetType(), row.type);
-        EXPECT_EQ(tag->GetTagID(), DadRowNumber(row, &driver()));
+        if (row.rule == DadNumberRuleC::always) {
+            EXPECT_EQ(tag->GetTagID(), row.number);
+        }
         EXPECT_EQ(driver().GetTagEntry(i).number, tag->GetTagID()) << "numbered by the start";
         EXPECT_EQ(tag->IsSaved(), row.saved);
         EXPECT_EQ(tag->IsSticky(), row.sticky);
@@ -152,6 +154,23 @@ TEST_F(RosterDriver, ChangedValuesRunTheUpdateRules)
     driver().m_PageSizeUI.UserSetAscii("Letter");
     EXPECT_EQ(updates(), 2) << "PageSizeUI runs them after every store";
     driver().m_Window.UserSetLong(0, 0);
+}
+
+// A disabled tag offers its disabled value, unless the driver is bulk loading.
+TEST_F(RosterDriver, DisabledTagsOfferTheirDisabledChoice)
+{
+    started();
+    SDKTagBaseC &kfactor = driver().m_KFactor;
+    ASSERT_NE(driver().m_Compression.GetLong(0), 3);
+    ASSERT_FALSE(kfactor.IsEnabled());
+    SDKChoiceHolderC disabled = kfactor.Choice();
+    EXPECT_EQ(disabled.Ref().GetCount(), 1);
+    EXPECT_EQ(disabled.Ref().GetFlags(), SDK_CHOICE_LIST);
+    {
+        SDKBulkLoadingScopeC bulk(&driver());
+        SDKChoiceHolderC full = kfactor.Choice();
+        EXPECT_GT(full.Ref().GetCount(), 1);
+    }
 }
 
 TEST_F(RosterDriver, WindowOffersItsRange)

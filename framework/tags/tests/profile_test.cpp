@@ -217,3 +217,32 @@ TEST_F(ProfileTest, ReadValuesOutsideTheChoiceAreNotStored)
 }
 
 } // namespace
+
+namespace {
+
+// The walk follows the Window range in force: after the range narrowed, no
+// key is written or read for a window that no longer exists.
+TEST_F(ProfileTest, NarrowedWindowRangeBoundsTheWalk)
+{
+    FixtureLongTag &tag = d.tags.Long("Gamma", 0x700);
+    tag.IndexBy({"Window"});
+    d.tags.Start();
+    window.choice = FixtureChoice::MakeRange(-1, 1, 1, 0);
+    Write(tag);
+    std::vector<std::string> keys;
+    for (const auto &w : store.written)
+        keys.push_back(w.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Gamma(-1)", "Gamma(0)", "Gamma(1)"}));
+
+    store.keys["Gamma(2)"] = "9";
+    store.keys["Gamma(1)"] = "4";
+    store.readSizes.clear();
+    Read(tag);
+    EXPECT_EQ(store.readSizes.size(), 6u) << "a length and a value key for each of the three windows";
+    window.SetLong(0, 1);
+    EXPECT_EQ(tag.UserGetLong(0), 4);
+    window.SetLong(0, 2);
+    EXPECT_NE(tag.UserGetLong(0), 9) << "the window beyond the range was not read";
+}
+
+} // namespace
