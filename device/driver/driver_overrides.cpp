@@ -12,6 +12,7 @@
 #include "isis_runtime.h"
 #include "raise.h"
 #include "trace.h"
+#include "unit_messages.h"
 
 namespace {
 
@@ -55,6 +56,63 @@ void restore_long(SDK_DRIVERC &d, SDKTagBaseC &tag, const char *key, PIXPROFILER
 }
 
 } // namespace
+
+// ---- tag-control steps ----
+
+namespace {
+
+constexpr WORD kFeederModeLimit = 5371;
+constexpr WORD kFeederDeskew = 4176;
+constexpr DWORD kModeBits = 0x1 | 0x80 | 0x800000; // black and white, grey, colour
+
+} // namespace
+
+void SDK_DRIVERC::RefreshModeUI()
+{
+    LONG limit = 0;
+    if (LONG status = DadUnit::TagGetLong(m_feeder.Get(), kFeederModeLimit, 0, &limit)) {
+        DAD_LOG_ERROR(status);
+        return;
+    }
+    DWORD refused = DWORD(limit) & kModeBits;
+    if (refused == 0 || refused == kModeBits)
+        return;
+    m_ModeUI.uninit();
+    m_ModeUI.init();
+}
+
+void SDK_DRIVERC::CheckPageSizeListInRegistry()
+{
+    WriteDriverLog("SDK_DRIVERC::CheckPageSizeListInRegistry() start");
+    SDKComPtrC<IPageSizeList> list;
+    LONG status = m_scanner ? m_scanner->GetPageSizeList(nullptr, list.Put()) : PIX_ERR_SOFTWARE;
+    if (status != 0 || !list) {
+        DAD_LOG_ERROR(status);
+        return;
+    }
+    if (list->IsChanged(m_feeder.Get())) {
+        m_PageSize.uninit();
+        if (LONG s = m_PageSize.init())
+            WriteDriverLog("error (1) %ld", long(s));
+        m_PageSizeUI.uninit();
+        if (LONG s = m_PageSizeUI.init())
+            WriteDriverLog("error (2) %ld", long(s));
+    }
+    WriteDriverLog("SDK_DRIVERC::CheckPageSizeListInRegistry() end");
+}
+
+// A failed read of the feeder counts as no deskew.
+bool SDK_DRIVERC::IsManualArea()
+{
+    if (m_AutoSize.GetLong(0) != 0 || m_AutoDirection.GetLong(0) != 0)
+        return false;
+    LONG deskew = 0;
+    if (LONG status = DadUnit::TagGetLong(m_feeder.Get(), kFeederDeskew, 0, &deskew)) {
+        DAD_LOG_ERROR(status);
+        deskew = 0;
+    }
+    return deskew == 0;
+}
 
 // ---- settings files ----
 

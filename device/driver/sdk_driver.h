@@ -92,6 +92,14 @@ public:
     LONG GetFeederMaxImageSize();
     // Last step of init_tags: the default size-detection area.
     void InitAutoSizeArea();
+    // The ModeUI control again when the feeder refuses some of its modes.
+    void RefreshModeUI();
+    // The page-size controls again when the library's stored page list
+    // differs from the feeder's.
+    void CheckPageSizeListInRegistry();
+    // The scan area is set by hand: neither AutoSize nor AutoDirection is
+    // on, and the feeder does not deskew.
+    bool IsManualArea();
 
     // ==== message routing ====
     // The application's tag number 0x1061 becomes the internal 0x085C; the

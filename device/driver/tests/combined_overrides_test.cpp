@@ -144,6 +144,28 @@ TEST_F(CombinedTest, RestoreFollowsTheHostAndTheFeedersWindowCounts)
     FreeLibrary(appInfo);
 }
 
+// While Config_1 offers its current text only, the choice is that text as
+// it stands at the request; an empty text is the combination's STI name.
+TEST_F(CombinedTest, ConfigurationTagOffersTheDeviceTextInForce)
+{
+    started();
+    auto &config = driver().m_Config_1;
+    ASSERT_TRUE(config.m_bCurrentOnly);
+    auto offered = [&] {
+        SDKChoiceHolderC holder = config.Choice();
+        EXPECT_EQ(holder.Ref().GetCount(), 1);
+        return std::string(holder.Ref().GetAscii(0));
+    };
+    EXPECT_EQ(offered(), std::string(kModel) + " on None");
+    config.SDKTagConfig_1C::SetAscii("Another Device");
+    EXPECT_EQ(offered(), "Another Device") << "not the text of an earlier request";
+    config.SDKTagConfig_1C::SetAscii("");
+    SCANNER_INFO profile;
+    hooks.getProfile(&profile);
+    EXPECT_EQ(offered(), profile.sti_name_with_flatbed);
+    EXPECT_STREQ(config.GetAscii(), profile.sti_name_with_flatbed);
+}
+
 TEST_F(CombinedTest, StateQueries)
 {
     started();

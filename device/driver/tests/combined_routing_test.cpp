@@ -270,3 +270,71 @@ TEST_F(CombinedTest, MessagesAreTracedInAndOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CombinedTest, DefaultsGoToTheFeederThenTheFramework)
+{
+    started();
+    hooks.clearJournal();
+    clear_log();
+    EXPECT_EQ(call(PIX_TAG_SET_DEFAULT, 0, 0), 0);
+    EXPECT_EQ(journal({"feeder.DrvSend 0x340"}).size(), 1u);
+    int at = log_index("SDK_DRIVERC::OnTagSetDefault(hDriver, 0x340, 0x0, 0x0) start");
+    ASSERT_GE(at, 0);
+    at = log_index("pDriver->default_tags() end", at);
+    EXPECT_GT(at, 0);
+    EXPECT_GT(log_index("SDK_DRIVERC::update() start", at), at);
+    EXPECT_GE(log_index("SDK_DRIVERC::OnTagSetDefault() end 0", at), 0);
+
+    hooks.fail("feeder.DrvSend 0x340", 0, -4501);
+    EXPECT_EQ(call(PIX_TAG_SET_DEFAULT, 0, 0), PIX_ERR_BAD_PARAMETER) << "the feeder's failure ends it";
+    EXPECT_TRUE(logged("m_feeder->TagSetDefault(LOWORD(lParam1)); error -4501"));
+}
+
+// Saved values: both sides save; the feeder's failure counts only when the
+// framework fails too.
+TEST_F(CombinedTest, SavedValuesOnBothSides)
+{
+    started();
+    constexpr WORD kFeederOnly = 1295; // Gamma: the framework lacks it
+    EXPECT_EQ(call(PIX_TAG_SAVE_VALUE, kFeederOnly, 0), 0);
+    EXPECT_EQ(call(PIX_TAG_RESTORE_VALUE, kFeederOnly, 0), 0);
+    EXPECT_EQ(call(PIX_TAG_SAVE_VALUE, 0x4321, 0), PIX_ERR_TAG_NOT_FOUND) << "neither side knows it";
+    EXPECT_EQ(call(PIX_TAG_SAVE_VALUE, kBrightness, 0), 0);
+    EXPECT_EQ(call(PIX_TAG_FLUSH_VALUE, kBrightness, 0), 0);
+    EXPECT_EQ(call(PIX_TAG_RESTORE_VALUE, kBrightness, 0), 0) << "nothing saved: each failure only logged";
+}
+
+TEST_F(CombinedTest, SimulationModeLeavesTheModelNameToTheFramework)
+{
+    ini_set(section.c_str(), "Dov_Simulation", "1");
+    started();
+    clear_log();
+    char text[128] = "unchanged";
+    EXPECT_EQ(call(PIX_DRV_GET_STRING, LONG(0xFF6A0000), ptr(text)), 0);
+    EXPECT_TRUE(logged("Simulation Mode"));
+    EXPECT_EQ(call(PIX_DRV_PERMS, 0, 0x7), 0);
+    EXPECT_TRUE(logged("Simulation mode (in SDK_DRIVERC::OnDrvPerms())"));
+}
+
+TEST_F(CombinedTest, ManualAreaAndThePageList)
+{
+    hooks.setFeederLong(4176, 1); // the feeder deskews
+    started();
+    EXPECT_FALSE(driver().IsManualArea());
+    hooks.setFeederLong(4176, 0);
+    LONG off = 0;
+    ASSERT_EQ(driver().m_feeder->DrvSend(PIX_TAG_SET_LONG, 4176, off), 0);
+    EXPECT_TRUE(driver().IsManualArea());
+    driver().m_AutoSize.UserSetLong(0, 1);
+    EXPECT_FALSE(driver().IsManualArea());
+
+    hooks.clearJournal();
+    clear_log();
+    driver().CheckPageSizeListInRegistry();
+    EXPECT_EQ(journal({"scanner.GetPageSizeList"}).size(), 1u);
+    EXPECT_TRUE(logged("SDK_DRIVERC::CheckPageSizeListInRegistry() end"));
+}
+
+} // namespace
