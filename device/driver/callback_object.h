@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -88,7 +89,7 @@ private:
     SDK_DRIVERC *m_pDriver; // not owned
     BYTE m_deviceInfo[64] = {};
     BYTE m_deviceInfo2[64] = {};
-    bool m_connected = true; // follows Arrival and Remove (application thread)
+    std::atomic<bool> m_connected{true}; // follows Arrival and Remove (cross-thread: the library's events)
     std::unique_ptr<DadCriticalSectionC> m_lock;
     // ---- guarded by m_lock ----
     LONG m_lockCount = 1; // 1, not 0: the first unlock releases the framework's lock
