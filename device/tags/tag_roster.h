@@ -5,10 +5,11 @@
 //
 // Columns: X(position, name, type, ISIS number (0: none), number rule,
 // framework class, saved, sticky, TWAIN word).
-// - number rule: always, or one of the conditions under which the framework
-//   class answers its number (else 0): scan_type_manual (scan-type bits
-//   0x1000 and 0x10000 both set), scan_type_window (any of 0x80, 0x100,
-//   0x200), group3 (a Group 3 coding is offered).
+// - number rule: always, or the condition under which the row's framework
+//   class answers the number (else 0), and so the class answers it:
+//   scan_type_manual (scan-type bits 0x1000 and 0x10000 both set),
+//   scan_type_window (any of 0x80, 0x100, 0x200), group3 (a Group 3 coding
+//   is offered).
 // - framework class: std when the framework has a standard class of the
 //   tag (SDKTag<name>C), none when the tag stands on its typed layer.
 #pragma once
