@@ -87,6 +87,13 @@ enum : DWORD {
     PIX_DRV_SENDPERMANENT = 0x1000,
 };
 
+// ---- answers of PIX_DRV_STACK (stored at lParam2) ----
+enum : LONG {
+    PIX_DRV_STACKUNKNOWN = 0, // no feeder, or the feeder was not asked
+    PIX_DRV_STACKNOPAGE = 1,
+    PIX_DRV_STACKPAGE = 2,
+};
+
 // ---- dialog flags of PIX_DRV_SET_DIALOG ----
 enum : DWORD {
     PIX_DRV_SET_DIALOG_BIN = 0x01,
@@ -107,7 +114,9 @@ enum : WORD {
 
 // ---- ISIS status codes (small negative numbers) ----
 enum : LONG {
+    PIX_ERR_NOPAGE = -4401,       // no paper in the feeder
     PIX_ERR_SOFTWARE = -4433,
+    PIX_ERR_BATCHSEP = -4464,     // a job separator ended the page
     PIX_ERR_OUT_OF_MEMORY = -4500,
     PIX_ERR_BAD_PARAMETER = -4501,
     PIX_ERR_TAG_NOT_FOUND = -4502,

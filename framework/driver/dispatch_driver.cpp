@@ -59,10 +59,12 @@ LONG on_drv_setnext(SDKDriverBaseC &d, SDKMessageArgsC &a)
     return 0;
 }
 
+// Answers the record's fourth word.
 LONG on_drv_getnext(SDKDriverBaseC &d, SDKMessageArgsC &a)
 {
-    d.GetNext(a.out<PIXNEXTELEMENT>());
-    return 0;
+    PIXNEXTELEMENT *record = a.out<PIXNEXTELEMENT>();
+    d.GetNext(record);
+    return LONG(record->value2);
 }
 
 LONG on_drv_set_error(SDKDriverBaseC &d, SDKMessageArgsC &a)
@@ -72,12 +74,7 @@ LONG on_drv_set_error(SDKDriverBaseC &d, SDKMessageArgsC &a)
     return 0;
 }
 
-LONG on_drv_get_string(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    if (!d.GetString(a.lParam1, reinterpret_cast<char *>(a.lParam2)))
-        a.toDefault = true;
-    return 0;
-}
+LONG on_drv_get_string(SDKDriverBaseC &d, SDKMessageArgsC &a) { return d.GetString(a.lParam1, a.out<char>()); }
 
 LONG on_drv_ndriver(SDKDriverBaseC &d, SDKMessageArgsC &)
 {
@@ -94,8 +91,10 @@ LONG on_drv_sdriver(SDKDriverBaseC &d, SDKMessageArgsC &)
     return 0;
 }
 
+// No scan thread may outlive the driver: a running scan is drained first.
 LONG on_drv_edriver(SDKDriverBaseC &d, SDKMessageArgsC &)
 {
+    d.ScanAheadClearInternal();
     d.EndDriver();
     return 0;
 }

@@ -133,7 +133,7 @@ LONG SDKDriverBaseC::SendDither(WORD number) { return SendDitherTag(FindTag(numb
 
 const SDKDefaultValueRowC *SDKDriverBaseC::GetDefaultValues() { return nullptr; }
 
-void SDKDriverBaseC::ResetWindow()
+void SDKDriverBaseC::ScanEndHook()
 {
     SDKTagBaseC *window = m_tagWindow;
     if (window && window->GetTagID() == SDK_TAG_WINDOW)

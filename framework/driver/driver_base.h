@@ -19,15 +19,13 @@
 #include "device.h"
 #include "isis.h"
 #include "isis_runtime.h"
+#include "scan_side.h"
 #include "thresholder.h"
 #include "values.h"
 #include "win_handles.h"
 
 class SDKTagBaseC;
 class SDKControlC;
-class SDKMsgTagLongC;
-class SDKMsgTagRatC;
-class SDKMsgTagAsciiC;
 struct SDKDefaultValueRowC;
 struct IPixFilterChain;
 struct IUnknown;
@@ -42,7 +40,7 @@ struct SDKTagEntryC {
     WORD number;
 };
 
-class SDKDriverBaseC : public virtual SDKDeviceC {
+class SDKDriverBaseC : public virtual SDKDeviceC, public SDKScanSideC {
 public:
     SDKDriverBaseC();
     ~SDKDriverBaseC() override;
@@ -64,23 +62,24 @@ public:
     // Scan requests read by the scan loop between its steps.
     virtual void SetScanCancel();
     virtual void SetScanStop();
-    // The scan thread's body and the steps it calls.
-    virtual void ScanPages();
-    virtual void ScanBatchStart();
-    virtual void ScanBatchFinish();
-    virtual LONG ScanPageLoaded(LONG value);
-    virtual void ScanPageStart();
-    virtual void ScanPageFinish();
-    virtual void ScanPageHook(LONG value);
-    virtual void ScanReadData(LONG value1, LONG value2);
-    virtual void ScanDataHook(LONG value1, LONG value2);
-    virtual void ScanCancel();
-    virtual void ScanCancelHook(LONG value);
-    virtual void ScanForwardTags(LONG flags);
+    // ---- the scan loop and its slots (scan thread; see scan_slots.cpp for
+    // the contract a device layer follows) ----
+    virtual void ScanPages(LONG pagesToScan, DWORD flags);
+    virtual void ScanBatchStart(DWORD flags);
+    virtual void ScanBatchFinish(DWORD flags);
+    virtual bool ScanPageLoaded(DWORD flags);
+    virtual void ScanPageStart(DWORD flags);
+    virtual void ScanPageFinish(DWORD flags);
+    virtual void ScanErrorHook(LONG status); // application thread
+    virtual void ScanReadData(SDKMsgDataC **data, DWORD flags);
+    virtual void ScanReadFirstData(SDKMsgDataC **data, DWORD flags);
+    virtual void ScanCancel(DWORD flags);
+    virtual void ScanStop(DWORD flags);
+    virtual void ScanForwardTags(DWORD flags);
     virtual void HandleBatchSep();
-    virtual LONG GetBatchSepMode();
-    virtual void QueueBatchSepPage();
-    virtual void StartPageHook();
+    virtual LONG SimulateBatchSep();
+    virtual void QueueSeparatorPage();
+    virtual void PrepareScan(); // application thread, before the scan thread starts
     // Filter threads and the image-processing module.
     virtual void FilterPages();
     virtual void CustomFilterPages();
@@ -90,8 +89,8 @@ public:
     virtual void ShowPixipDialog();
     // A value of -1 becomes 0.
     virtual void FixValue(LONG *value);
-    virtual void ScanInitHook();
-    virtual void ScanEndHook();
+    virtual void ScanInitHook(); // first on the scan thread
+    virtual void ScanExitHook(); // last on the scan thread
     // Gamma tables and dither patterns.
     virtual LONG ReadGammaTable(SDKTagBaseC *table, SDKTagBaseC *count, HWND window);
     virtual LONG ReadGammaFile(WORD number, HWND window);
@@ -118,8 +117,9 @@ public:
     virtual void PixelLimits(LONG axis, LONG &minPixels, LONG &maxPixels, LONG &step, LONG &alignment);
     virtual LONG WindowPixels(LONG axis, bool extent);
     virtual LONG OrientedWindowPixels(LONG axis, bool extent);
-    // Window back to 0 (both sides) when the driver has the Window tag.
-    virtual void ResetWindow();
+    // Where a run ends for the application side: Window back to 0 (both
+    // sides) when the driver has the Window tag.
+    virtual void ScanEndHook();
 
     // ---- device operations the driver base answers itself ----
     bool MatchSTI(const char *stiName) override;
@@ -222,19 +222,28 @@ public:
     // The module base name, "-" and the model text (ScannerID).
     void GetModelSection(char *buffer, size_t size);
 
-    // ==== services of the scan pipeline ====
+    // ==== services of the scan pipeline (application thread) ====
+    // Pipe records, one per pipe level.
     void SetNext(const PIXNEXTELEMENT *next);
     void GetNext(PIXNEXTELEMENT *next);
     PIXNEXTELEMENT &CurrentNext(); // the current pipe level's record
-    bool GetString(LONG code, char *buffer);
+    LONG GetString(LONG code, char *buffer);
     LONG NStack(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);
     LONG EStack(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);
     LONG NewData(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);
-    LONG PutData(void *buffer, WORD count, WORD high);
-    void Forward(LONG lParam1);
-    LONG PageLoaded(LONG lParam1);
-    LONG ScanAheadClear();
+    // The page and batch flow of the ISIS messages.
     void StartPage(bool start);
+    LONG PageLoaded(LONG lParam1);
+    void Forward(LONG lParam1);
+    LONG PutData(void *buffer, WORD count, WORD high);
+    LONG ScanAheadClear();
+    // The drain: cancels a running scan, discards what it queued and waits
+    // for its threads to end. Raises nothing.
+    void ScanAheadClearInternal();
+    // The drain of one queue (a filter stage's input).
+    void ScanAheadClearInternal(SDKQueueC &queue);
+    // Thread entries (the argument is the driver).
+    static DWORD WINAPI ScanPagesThread(LPVOID driver);
 
     // ==== services of the dialog engine ====
     LONG RunSetDialog(HWND owner, DWORD flags);
@@ -310,11 +319,7 @@ public:
     std::atomic<bool> m_scanRunning{false};
     std::atomic<DWORD> m_scanThreadId{0};
     std::atomic<LONG> m_scanState{0};
-    std::atomic<bool> m_scanCancel{false};
-    std::atomic<bool> m_scanStop{false};
     DWORD m_lastEmptyFeederTime = 0;
-    LONG m_yieldValue = 0;                      // YieldProc's value, handed to the queue's waits
-    std::atomic<LONG> m_pagesScannedAhead{0};   // pages queued ahead of the application
     LONG m_scanCounters[4] = {}; // last values reported for tags 1763, 1770, 1771, 1772
 
     // ---- cached tags (null when the driver has none; set by StartDriver) ----
@@ -380,6 +385,17 @@ public:
     char m_moduleName[MAX_PATH] = {0};  // module base name as it stands
 
 private:
+    // ---- the scan loop's steps (scan thread) ----
+    void ChooseScanSource(DWORD flags, bool &triedFlatbed);
+    void NextWindow();
+    void ReplayEndOfPageTags();
+    // ---- the application side's steps ----
+    void StartRun(bool &start);
+    std::unique_ptr<SDKMsgC> ReadAppQueue();
+    void SetScanState(LONG state);
+    void HandleTagMessage(std::unique_ptr<SDKMsgC> message, bool sendOn);
+    void EndScanThread();
+
     std::vector<SDKTagEntryC> m_tags;
     LONG m_numberedTags = 0; // entries whose number is not 0
 };

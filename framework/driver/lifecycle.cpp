@@ -338,7 +338,7 @@ void SDKDriverBaseC::EndDriver()
     } closeThresholder{m_thresholder};
     if (m_deviceInitialised) {
         if (m_scanRunning)
-            ScanAheadClear();
+            ScanAheadClearInternal();
         Uninit();
         m_deviceInitialised = false;
     }

@@ -7,7 +7,7 @@
 
 #include "choice.h"
 #include "raise.h"
-#include "scan_services.h"
+#include "scan_messages.h"
 #include "tag_base.h"
 #include "trace.h"
 
@@ -504,8 +504,8 @@ void SDKDriverBaseC::OnMsgTagLong(SDKMsgTagLongC *message, bool sendOn)
     std::unique_ptr<SDKMsgTagLongC> owned(message);
     if (!message)
         return;
-    const WORD number = message->tag;
-    const LONG value = message->value;
+    const WORD number = message->wTag;
+    const LONG value = message->lValue;
     SDKPrintfCat(SDK_TRACE_SCAN_APP, "Got SDK_MSG_TAG_LONG (wTag=%d, lValue=%ld)", number, value);
     switch (number) {
     case 1763:
@@ -543,11 +543,11 @@ void SDKDriverBaseC::OnMsgTagRat(SDKMsgTagRatC *message, bool sendOn)
     std::unique_ptr<SDKMsgTagRatC> owned(message);
     if (!message)
         return;
-    SDKPrintfCat(SDK_TRACE_SCAN_APP, "Got SDK_MSG_TAG_RAT with wTag=%d, ratValue=%ld/%ld", message->tag, message->num,
+    SDKPrintfCat(SDK_TRACE_SCAN_APP, "Got SDK_MSG_TAG_RAT with wTag=%d, ratValue=%ld/%ld", message->wTag, message->num,
                  message->den);
     LONG pair[2] = {message->num, message->den};
-    LONG status = pass_on(*this, sendOn, PIX_TAG_SET_RATIONAL, message->tag, LONG(reinterpret_cast<INT_PTR>(pair)));
-    SDKTagBaseC *tag = FindTagNE(message->tag);
+    LONG status = pass_on(*this, sendOn, PIX_TAG_SET_RATIONAL, message->wTag, LONG(reinterpret_cast<INT_PTR>(pair)));
+    SDKTagBaseC *tag = FindTagNE(message->wTag);
     if (tag && tag->IsSticky())
         tag->SetRational(0, SDKRationalC(message->num, message->den));
     owned.reset();
@@ -560,10 +560,10 @@ void SDKDriverBaseC::OnMsgTagAscii(SDKMsgTagAsciiC *message, bool sendOn)
     std::unique_ptr<SDKMsgTagAsciiC> owned(message);
     if (!message)
         return;
-    const char *text = message->text.Get();
-    SDKPrintfCat(SDK_TRACE_SCAN_APP, "Got SDK_MSG_TAG_ASCII (wTag=%d, lpszValue=\"%s\")", message->tag, text);
-    LONG status = pass_on(*this, sendOn, PIX_TAG_SET_ASCII, message->tag, LONG(reinterpret_cast<INT_PTR>(text)));
-    SDKTagBaseC *tag = FindTagNE(message->tag);
+    const char *text = message->lpcValue.Get();
+    SDKPrintfCat(SDK_TRACE_SCAN_APP, "Got SDK_MSG_TAG_ASCII (wTag=%d, lpszValue=\"%s\")", message->wTag, text);
+    LONG status = pass_on(*this, sendOn, PIX_TAG_SET_ASCII, message->wTag, LONG(reinterpret_cast<INT_PTR>(text)));
+    SDKTagBaseC *tag = FindTagNE(message->wTag);
     if (tag && tag->IsSticky())
         tag->SetAscii(text);
     owned.reset();

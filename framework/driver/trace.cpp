@@ -1,5 +1,6 @@
 #include "trace.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -35,20 +36,28 @@ const char *category_name(LONG category)
     return "UNKNOWN";
 }
 
+bool selects(LONG mask, LONG category) { return (category & mask) != 0 || mask == SDK_TRACE_MASK_FLUSH; }
+
 // Process-wide trace state; `lock` serialises initialisation and writing.
+// Once initialised, a line whose category is off costs no lock: the scan
+// threads and the application thread check it on every message.
 class Trace {
 public:
     ~Trace() { shutdown(); }
 
     bool enabled(LONG category)
     {
+        if (ready_.load(std::memory_order_acquire))
+            return selects(readyMask_.load(std::memory_order_relaxed), category);
         std::lock_guard<std::recursive_mutex> g(lock_);
         init_locked();
-        return (category & mask_) != 0 || mask_ == SDK_TRACE_MASK_FLUSH;
+        return selects(mask_, category);
     }
 
     void write(LONG category, const char *format, va_list args)
     {
+        if (ready_.load(std::memory_order_acquire) && !selects(readyMask_.load(std::memory_order_relaxed), category))
+            return;
         std::lock_guard<std::recursive_mutex> g(lock_);
         init_locked();
         if ((category & mask_) == 0 && mask_ != SDK_TRACE_MASK_FLUSH)
@@ -80,10 +89,13 @@ private:
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (mask_ != 0)
             line(SDK_TRACE_ALL, "Driver loaded on %s", now_text().c_str());
+        readyMask_.store(mask_, std::memory_order_relaxed);
+        ready_.store(true, std::memory_order_release);
     }
 
     void shutdown()
     {
+        ready_.store(false, std::memory_order_release);
         if (!initialised_)
             return;
         if (mask_ != 0)
@@ -143,6 +155,8 @@ private:
     }
 
     std::recursive_mutex lock_;
+    std::atomic<bool> ready_{false}; // initialised: readyMask_ holds the mask
+    std::atomic<LONG> readyMask_{0};
     bool initialised_ = false;
     LONG mask_ = 0;
     DWORD start_ = 0;

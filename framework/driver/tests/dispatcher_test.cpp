@@ -90,10 +90,14 @@ TEST_F(DispatcherTest, RoleTwoAcceptsOnlyTheShortList)
     LONG value = 0;
     EXPECT_EQ(call(PIX_TAG_GET_LONG, tag_arg(TEST_TAG_MODE), ptr(&value)), status_of(PIX_ERR_ROLE));
     EXPECT_EQ(call(PIX_DRV_SDRIVER, 0, 0), status_of(PIX_ERR_ROLE));
-    for (DWORD m : {PIX_DRV_GET_STRING, PIX_DRV_GETINST, PIX_DRV_EXTRADRIVER, PIX_DRV_EXTRAZONE}) {
+    for (DWORD m : {PIX_DRV_GETINST, PIX_DRV_EXTRADRIVER, PIX_DRV_EXTRAZONE}) {
         SCOPED_TRACE(m);
         EXPECT_EQ(call(m, 0, 0), 9);
     }
+    // The driver answers the texts of statuses itself.
+    char text[128] = {0};
+    EXPECT_EQ(call(PIX_DRV_GET_STRING, PIX_ERR_TAG_NOT_FOUND, ptr(text)), 1);
+    EXPECT_STREQ(text, "Tag not found");
     EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
     block = nullptr;
 }
@@ -117,12 +121,10 @@ TEST_F(DispatcherTest, StartCallsTheDefaultHandlerFirstOnlyForRoleZero)
 
 TEST_F(DispatcherTest, PathsNotBuiltSayNotSupported)
 {
-    for (DWORD m : {PIX_DRV_SET_DIALOG, PIX_DRV_CONFIGURE, PIX_DRV_NSTACK, PIX_DRV_SPAGE, PIX_DRV_FORWARD}) {
+    for (DWORD m : {PIX_DRV_SET_DIALOG, PIX_DRV_CONFIGURE}) {
         SCOPED_TRACE(m);
         EXPECT_EQ(call(m, 0, 0), status_of(PIX_ERR_SOFTWARE));
     }
-    LONG answer = 5;
-    EXPECT_EQ(call(PIX_DRV_STACK, 0, ptr(&answer)), status_of(PIX_ERR_SOFTWARE));
     // Without a counter-enable tag the counter messages change nothing.
     char text[16] = "unchanged";
     EXPECT_EQ(call(PIX_DRV_GET_COUNTERS, sizeof text, ptr(text)), 0);

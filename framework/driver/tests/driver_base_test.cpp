@@ -204,7 +204,7 @@ TEST(DriverBase, SmallSlotsAndDeviceAnswers)
     v = -2;
     d.FixValue(&v);
     EXPECT_EQ(v, -2);
-    d.ResetWindow();
+    d.ScanEndHook();
     EXPECT_EQ(window.GetLong(0), 0);
     SDKDeviceC &device = d;
     EXPECT_EQ(device.GetDriver(), nullptr);
@@ -213,7 +213,6 @@ TEST(DriverBase, SmallSlotsAndDeviceAnswers)
     EXPECT_STREQ(d.GetFilterChain(), "");
     EXPECT_EQ(d.SendGamma(SDK_TAG_WINDOW), 0);
     EXPECT_EQ(raised([&] { d.SendDither(0x7777); }), PIX_ERR_TAG_NOT_FOUND);
-    EXPECT_EQ(raised([&] { d.ScanPages(); }), PIX_ERR_SOFTWARE); // not built: says so
 }
 
 TEST(DriverBase, SafeCopyAndTempBuffers)

@@ -3,7 +3,7 @@
 #include "pix_fixture.h"
 
 #include "../../tags/tests/trace_capture.h"
-#include "scan_services.h"
+#include "scan_messages.h"
 
 #include <array>
 

@@ -148,12 +148,12 @@ void SDKTagScanAheadC::SetLong(LONG index, LONG value)
         Driver().SetScanStop();
 }
 
-LONG SDKTagScanAheadPagesC::GetLong(LONG) { return Driver().m_pagesScannedAhead; }
+LONG SDKTagScanAheadPagesC::GetLong(LONG) { return Driver().m_qScan.GetPagesScannedAhead(); }
 
 void SDKTagYieldProcC::SetLong(LONG index, LONG value)
 {
     SDKTagLongC::SetLong(index, value);
-    Driver().m_yieldValue = value;
+    Driver().m_lpfnYield = reinterpret_cast<SDKYieldProcP>(static_cast<INT_PTR>(value));
 }
 
 void SDKTagManualTimeoutC::GetDisabledValue(SDKLongC &out)

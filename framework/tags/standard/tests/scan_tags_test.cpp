@@ -126,14 +126,14 @@ TEST_F(StdTest, ScanAheadZeroStopsTheScanAhead)
     Start();
     TraceCapture trace;
     int before = d->scanStops; // the default 0 stopped it once already
-    d->m_scanStop = false;
+    d->m_bScanStop = false;
     set_long(1293, 1);
     EXPECT_EQ(d->scanStops, before);
-    EXPECT_FALSE(d->m_scanStop.load());
+    EXPECT_FALSE(d->m_bScanStop.load());
     set_long(1293, 0);
     EXPECT_EQ(get_long(1293), 0);
     EXPECT_EQ(d->scanStops, before + 1);
-    EXPECT_TRUE(d->m_scanStop.load());
+    EXPECT_TRUE(d->m_bScanStop.load());
     EXPECT_EQ(trace.Count("Setting TAG_SCANAHEAD to 1"), 1u);
     EXPECT_EQ(trace.Count("Setting TAG_SCANAHEAD to 0"), 1u);
     EXPECT_FALSE(d->m_scanAhead.IsSaved());
@@ -160,10 +160,9 @@ TEST_F(StdTest, ScanFlowValues)
     // YieldProc becomes the driver's yield value; ScanAheadPages reads the queue's count.
     set_long(1299, 77);
     EXPECT_EQ(get_long(1299), 77);
-    EXPECT_EQ(d->m_yieldValue, 77);
-    d->m_pagesScannedAhead = 3;
-    EXPECT_EQ(get_long(1301), 3);
-    EXPECT_EQ(get_long(1301, 5), 3);
+    EXPECT_EQ(d->m_lpfnYield, reinterpret_cast<SDKYieldProcP>(77));
+    EXPECT_EQ(get_long(1301), 0);
+    EXPECT_EQ(get_long(1301, 5), 0);
     for (SDKTagBaseC *tag : {(SDKTagBaseC *)&d->m_bufsize, (SDKTagBaseC *)&d->m_feeder, (SDKTagBaseC *)&d->m_maxPages,
                              (SDKTagBaseC *)&d->m_yieldProc, (SDKTagBaseC *)&d->m_scanAheadPages,
                              (SDKTagBaseC *)&d->m_jobSepDetected, (SDKTagBaseC *)&d->m_bell, (SDKTagBaseC *)&d->m_maxTime})

@@ -1,0 +1,102 @@
+// The drain: the end of a scan that the application does not read to its
+// end (cancel, the end of a page in mid-window, the scan-ahead clear, the
+// end of the driver). It discards what the scan queued and waits for the
+// scan thread to end. Application thread.
+
+#include "scan_private.h"
+
+namespace {
+
+constexpr LONG kCat = SDK_TRACE_SCAN_APP;
+constexpr DWORD kDrainStepMs = 100;
+
+} // namespace
+
+// Waits for the scan thread of the last run to end and closes it; its last
+// message has been read or a drain has taken everything.
+void SDKDriverBaseC::EndScanThread()
+{
+    if (!m_scanThread)
+        return;
+    WaitForSingleObject(m_scanThread, INFINITE);
+    CloseHandle(m_scanThread);
+    m_scanThread = nullptr;
+}
+
+// Windows discarded since the last answer, this call's drain included.
+LONG SDKDriverBaseC::ScanAheadClear()
+{
+    const LONG before = m_discardedWindows;
+    ScanAheadClearInternal();
+    const LONG count = before + m_discardedWindows;
+    m_discardedWindows = 0;
+    SDKPrintfCat(kCat, "ScanAheadClear returning %ld", count);
+    m_qScan.ClearPagesScannedAhead();
+    return count;
+}
+
+// ---- the drain ----
+
+void SDKDriverBaseC::ScanAheadClearInternal()
+{
+    SDKPrintfCat(kCat, "Called ScanAheadClearInternal");
+    const SDKYieldProcP yield = m_lpfnYield;
+    m_lpfnYield = nullptr; // the application cannot stop the drain half-way
+    m_discardedWindows = 0;
+    m_current.reset();
+    if (m_runStarted && !m_runEndRead) {
+        SetScanCancel();
+        // What the layers hold is thrown away; the rest is taken from the innermost queue.
+        m_qScan.DiscardPending();
+        m_discardedWindows += m_qScan.TakeDiscardedEnds();
+        for (bool end = false; !end;) {
+            SDKMsgC *raw = m_qScan.GetInnermost(0, nullptr, kCat);
+            if (!raw)
+                continue;
+            std::unique_ptr<SDKMsgC> m(raw);
+            switch (m->GetType()) {
+            case SDK_MSG_ERROR:
+                if (scan_error_code(raw) == PIX_ERR_BATCHSEP)
+                    break;
+                SDKPrintfCat(kCat, "ScanAheadClearInternal got SDK_MSG_ERROR(%ld)", scan_error_code(raw));
+                scan_status_of([&] { ScanEndHook(); });
+                end = true;
+                break;
+            case SDK_MSG_SCAN_DONE:
+                SDKPrintfCat(kCat, "ScanAheadClearInternal got SDK_MSG_SCAN_DONE");
+                scan_status_of([&] { ScanEndHook(); });
+                end = true;
+                break;
+            case SDK_MSG_WINDOW_DONE:
+                SDKPrintfCat(kCat, "ScanAheadClearInternal got SDK_MSG_WINDOW_DONE");
+                m_qScan.FinishedWindow();
+                ++m_discardedWindows;
+                break;
+            default:
+                SDKPrintfCat(kCat, "ScanAheadClearInternal got message=%ld", raw->GetType());
+                break;
+            }
+        }
+        m_runEndRead = true;
+    }
+    SetScanState(ScanIdle);
+    while (m_scanBusy || m_filterRunning[0] || m_filterRunning[1] || m_filterRunning[2])
+        Sleep(kDrainStepMs);
+    EndScanThread();
+    m_lpfnYield = yield;
+}
+
+void SDKDriverBaseC::ScanAheadClearInternal(SDKQueueC &queue)
+{
+    SDKPrintfCat(SDK_TRACE_FILT_THRD, "Called ScanAheadClearInternal for a particular queue");
+    if (m_scanState != ScanIdle)
+        SetScanCancel();
+    for (;;) {
+        std::unique_ptr<SDKMsgC> m(queue.GetBuffer(0, nullptr, SDK_TRACE_FILT_THRD));
+        if (!m)
+            continue;
+        LONG type = m->GetType();
+        if (type == SDK_MSG_SCAN_DONE || (type == SDK_MSG_ERROR && scan_error_code(m.get()) != PIX_ERR_BATCHSEP))
+            return;
+    }
+}

@@ -1,0 +1,453 @@
+// The outer fix-up layers: 8-bit grey packed into 4 bits, and colour
+// reduced to a palette.
+
+#include "fixup_private.h"
+
+#include "raise.h"
+#include "trace.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr WORD kLevels4[] = {0, 21845, 43690, 65535};
+constexpr WORD kLevels6[] = {0, 13107, 26214, 39321, 52428, 65535};
+// A 4-bit sample's nearest of the six levels.
+constexpr WORD kLevelOf4Bit[] = {0,     0,     13107, 13107, 13107, 26214, 26214, 26214,
+                                 39321, 39321, 39321, 52428, 52428, 52428, 65535, 65535};
+
+// A sample's sixth, 0 to 5: value x 6 / 256.
+struct SixthTable {
+    BYTE v[256];
+    constexpr SixthTable() : v()
+    {
+        for (int i = 0; i < 256; ++i)
+            v[i] = BYTE(i * 6 / 256);
+    }
+    constexpr BYTE operator[](BYTE i) const { return v[i]; }
+};
+constexpr SixthTable kSixth;
+
+// Index of a level in a level table (the table holds it).
+LONG level_index(const WORD *levels, LONG count, WORD value)
+{
+    for (LONG i = 0; i < count; ++i)
+        if (levels[i] == value)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// ---- layer 2: grey packing ----
+
+SDKGray4QueueC::~SDKGray4QueueC() { delete m_output; }
+
+void SDKGray4QueueC::Emit(BYTE value)
+{
+    if (!m_output) {
+        m_output = SDKMsgDataC::New(SDK_DATA_LARGE);
+        m_outPos = 0;
+    }
+    m_output->GetData()[m_outPos++] = value;
+    if (m_outPos == m_output->Capacity()) {
+        m_output->byteCount = m_outPos;
+        m_ready.PutBuffer(m_output);
+        m_output = nullptr;
+    }
+}
+
+void SDKGray4QueueC::FlushOutput()
+{
+    if (m_carried) {
+        Emit(m_nibble);
+        m_carried = false;
+    }
+    if (m_output && m_outPos > 0) {
+        m_output->byteCount = m_outPos;
+        m_ready.PutBuffer(m_output);
+    } else {
+        delete m_output;
+    }
+    m_output = nullptr;
+    m_outPos = 0;
+}
+
+// Two pixels a byte, the first in the high nibble; a line ends its last
+// byte; a pixel whose pair is in the next message waits as a nibble. The
+// bytes go in runs that fit both the line and the output message.
+void SDKGray4QueueC::Pack(SDKMsgDataC *data)
+{
+    const BYTE *p = data->GetData();
+    LONG n = data->byteCount;
+    while (n > 0) {
+        if (!m_output) {
+            m_output = SDKMsgDataC::New(SDK_DATA_LARGE);
+            m_outPos = 0;
+        }
+        BYTE *start = m_output->GetData();
+        BYTE *o = start + m_outPos;
+        const LONG fits = 2 * (m_output->Capacity() - m_outPos) - (m_carried ? 1 : 0);
+        const LONG k = std::min(std::min(n, m_lineWidth - m_pixels), fits);
+        LONG i = 0;
+        if (m_carried) {
+            *o++ = BYTE(m_nibble | (p[0] >> 4));
+            m_carried = false;
+            i = 1;
+        }
+        for (; i + 1 < k; i += 2)
+            *o++ = BYTE((p[i] & 0xF0) | (p[i + 1] >> 4));
+        if (i < k) {
+            m_nibble = BYTE(p[i] & 0xF0);
+            m_carried = true;
+        }
+        m_outPos = LONG(o - start);
+        m_pixels += k;
+        p += k;
+        n -= k;
+        if (m_outPos == m_output->Capacity()) {
+            m_output->byteCount = m_outPos;
+            m_ready.PutBuffer(m_output);
+            m_output = nullptr;
+        }
+        if (m_pixels == m_lineWidth) {
+            m_pixels = 0;
+            if (m_carried) {
+                Emit(m_nibble);
+                m_carried = false;
+            }
+        }
+    }
+    delete data;
+}
+
+SDKMsgC *SDKGray4QueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
+{
+    for (;;) {
+        if (SDKMsgC *ready = m_ready.TakeHead())
+            return ready;
+        SDKMsgC *m = SDKLineQueueC::GetBuffer(timeout, yield, category);
+        if (!m)
+            return nullptr;
+        switch (m->GetType()) {
+        case SDK_MSG_WINDOW_START:
+            m_windowStart = true;
+            return m;
+        case SDK_MSG_TAG_LONG:
+            switch (fix_long_tag(m)) {
+            case SDK_TAG_GRAY4_WANTED:
+                m_wanted = fix_long_value(m) != 0;
+                delete m;
+                continue;
+            case FIX_TAG_SAMPLES_PER_PIXEL:
+                m_samples = fix_long_value(m);
+                break;
+            case FIX_TAG_BITS_PER_SAMPLE:
+                m_bits = fix_long_value(m);
+                break;
+            case FIX_TAG_COMPRESSION:
+                m_compression = fix_long_value(m);
+                break;
+            case FIX_TAG_PLANAR:
+                m_planar = fix_long_value(m);
+                break;
+            case FIX_TAG_IMAGE_WIDTH:
+                m_width = fix_long_value(m);
+                break;
+            default:
+                break;
+            }
+            return m;
+        case SDK_MSG_DATA: {
+            auto *data = static_cast<SDKMsgDataC *>(m);
+            if (m_windowStart) {
+                m_windowStart = false;
+                m_packing = m_samples == 1 && m_bits == 8 && m_compression == FIX_NO_COMPRESSION && m_wanted;
+                if (m_packing) {
+                    fix_announce(m_ready, FIX_TAG_BITS_PER_SAMPLE, 4);
+                    m_lineWidth = std::max<LONG>(m_width, 1);
+                    m_pixels = 0;
+                    m_carried = false;
+                }
+            }
+            if (!m_packing)
+                return fix_after_ready(m_ready, m);
+            Pack(data);
+            continue;
+        }
+        case SDK_MSG_WINDOW_DONE:
+            if (m_packing)
+                FlushOutput();
+            return fix_after_ready(m_ready, m);
+        default:
+            if (fix_is_batch_sep(m) && m_packing) { // the window's data ends here
+                FlushOutput();
+                return fix_after_ready(m_ready, m);
+            }
+            if (fix_aborts(m)) {
+                m_ready.DeleteAll();
+                delete m_output;
+                m_output = nullptr;
+                m_carried = false;
+            }
+            return m;
+        }
+    }
+}
+
+void SDKGray4QueueC::DiscardPending()
+{
+    Discard(m_ready);
+    delete m_output;
+    m_output = nullptr;
+    m_outPos = 0;
+    m_carried = false;
+    m_windowStart = false;
+    m_packing = false;
+    SDKLineQueueC::DiscardPending();
+}
+
+// ---- layer 1: palette ----
+
+SDKPaletteQueueC::~SDKPaletteQueueC() { delete m_output; }
+
+// The table from a pixel's bits to its palette index: 6 bits are three
+// 2-bit samples on four levels, 12 bits three 4-bit samples on six levels.
+// The palette holds every colour the table can ask for; one it lacks is a
+// fault (-4433).
+void SDKPaletteQueueC::BuildPaletteLookup(LONG indexBits)
+{
+    if (m_lookupBits == indexBits)
+        return;
+    WORD palette[256][3] = {};
+    const bool six = indexBits == 6;
+    const LONG levels = six ? 4 : 6;
+    const WORD *level = six ? kLevels4 : kLevels6;
+    for (LONG i = 0; i < levels * levels * levels; ++i) {
+        palette[i][0] = level[i / (levels * levels)];
+        palette[i][1] = level[(i / levels) % levels];
+        palette[i][2] = level[i % levels];
+    }
+    const LONG fieldBits = indexBits / 3, fieldMask = (1 << fieldBits) - 1;
+    std::vector<BYTE> table(size_t(1) << indexBits);
+    for (LONG i = 0; i < LONG(table.size()); ++i) {
+        WORD want[3];
+        LONG index = 0;
+        for (LONG c = 0; c < 3; ++c) {
+            LONG field = (i >> (fieldBits * (2 - c))) & fieldMask;
+            want[c] = six ? kLevels4[field] : kLevelOf4Bit[field];
+            index = index * levels + level_index(level, levels, want[c]);
+        }
+        if (palette[index][0] != want[0] || palette[index][1] != want[1] || palette[index][2] != want[2])
+            SDKRaise(PIX_ERR_SOFTWARE);
+        table[size_t(i)] = BYTE(index);
+    }
+    m_lookup.swap(table);
+    m_lookupBits = indexBits;
+}
+
+void SDKPaletteQueueC::Decide()
+{
+    m_active = m_reduct > 1 && m_samples == 3 && (m_bits == 1 || m_bits == 2 || m_bits == 4 || m_bits == 8);
+    if (!m_active)
+        return;
+    fix_announce(m_ready, FIX_TAG_SAMPLES_PER_PIXEL, 1);
+    fix_announce(m_ready, FIX_TAG_BITS_PER_SAMPLE, m_bits == 1 ? 4 : 8);
+    fix_announce(m_ready, FIX_TAG_PHOTOMETRIC, 3);
+    fix_announce(m_ready, FIX_TAG_COLOR_MAP, 0);
+    m_carry = m_partial = m_pixels = 0;
+    m_bitBuffer = 0;
+    m_bitCount = 0;
+    m_multiplier = 16;
+    if (m_bits == 2) {
+        m_sampleMask = 0x3F;
+        BuildPaletteLookup(6);
+    } else if (m_bits == 4) {
+        m_sampleMask = 0xFFF;
+        BuildPaletteLookup(12);
+    }
+}
+
+void SDKPaletteQueueC::Emit(BYTE value)
+{
+    if (!m_output) {
+        m_output = m_bits == 8 ? SDKMsgDataC::New(SDK_DATA_PALETTE) : SDKMsgDataC::NewZeroed(SDK_DATA_PALETTE);
+        m_outPos = 0;
+    }
+    m_output->GetData()[m_outPos++] = value;
+    if (m_outPos == m_output->Capacity()) {
+        m_output->byteCount = m_outPos;
+        m_ready.PutBuffer(m_output);
+        m_output = nullptr;
+    }
+}
+
+// Two 3-bit indexes a byte, the first in the high nibble.
+void SDKPaletteQueueC::EmitNibble(BYTE index)
+{
+    if (m_multiplier == 16) {
+        m_partial = index * 16;
+        m_multiplier = 1;
+    } else {
+        Emit(BYTE(m_partial + index));
+        m_multiplier = 16;
+    }
+}
+
+// A line ends its output byte and the rest of its last input byte.
+void SDKPaletteQueueC::EndLine()
+{
+    m_pixels = 0;
+    if (m_bits == 1 && m_multiplier == 1) {
+        Emit(BYTE(m_partial));
+        m_multiplier = 16;
+    }
+    LONG rest = m_bitCount % 8;
+    m_bitBuffer = rest >= 32 ? 0 : m_bitBuffer << rest;
+    m_bitCount -= rest;
+}
+
+void SDKPaletteQueueC::Reduce(SDKMsgDataC *data)
+{
+    const BYTE *p = data->GetData();
+    const LONG n = data->byteCount;
+    if (m_bits == 8) {
+        LONG i = 0;
+        while (i < n && m_carry != 0) { // a triple begun in the last message
+            m_partial = m_partial * 6 + kSixth[p[i++]];
+            if (++m_carry == 3) {
+                Emit(BYTE(m_partial));
+                m_partial = 0;
+                m_carry = 0;
+            }
+        }
+        while (n - i >= 3) { // whole triples, in runs that fit the output message
+            if (!m_output) {
+                m_output = SDKMsgDataC::New(SDK_DATA_PALETTE);
+                m_outPos = 0;
+            }
+            BYTE *start = m_output->GetData();
+            BYTE *o = start + m_outPos;
+            const LONG k = std::min((n - i) / 3, m_output->Capacity() - m_outPos);
+            for (const BYTE *q = p + i, *end = q + 3 * k; q < end; q += 3)
+                *o++ = BYTE((kSixth[q[0]] * 6 + kSixth[q[1]]) * 6 + kSixth[q[2]]);
+            i += 3 * k;
+            m_outPos = LONG(o - start);
+            if (m_outPos == m_output->Capacity()) {
+                m_output->byteCount = m_outPos;
+                m_ready.PutBuffer(m_output);
+                m_output = nullptr;
+            }
+        }
+        for (; i < n; ++i, ++m_carry) // the start of a triple that ends in the next message
+            m_partial = m_partial * 6 + kSixth[p[i]];
+        delete data;
+        return;
+    }
+    const LONG pixelBits = 3 * m_bits;
+    const LONG width = std::max<LONG>(m_width, 1);
+    for (LONG i = 0; i < n;) {
+        while (m_bitCount < pixelBits && i < n) {
+            m_bitBuffer |= DWORD(p[i++]) << (24 - m_bitCount);
+            m_bitCount += 8;
+        }
+        while (m_bitCount >= pixelBits) {
+            DWORD bits = m_bitBuffer >> (32 - pixelBits);
+            m_bitBuffer <<= pixelBits;
+            m_bitCount -= pixelBits;
+            if (m_bits == 1)
+                EmitNibble(BYTE(bits));
+            else
+                Emit(m_lookup[bits & m_sampleMask]);
+            if (++m_pixels == width)
+                EndLine();
+        }
+    }
+    delete data;
+}
+
+void SDKPaletteQueueC::FlushOutput()
+{
+    if (m_bits == 1 && m_multiplier == 1) {
+        Emit(BYTE(m_partial));
+        m_multiplier = 16;
+    }
+    if (m_output && m_outPos > 0) {
+        m_output->byteCount = m_outPos;
+        m_ready.PutBuffer(m_output);
+    } else {
+        delete m_output;
+    }
+    m_output = nullptr;
+    m_outPos = 0;
+}
+
+SDKMsgC *SDKPaletteQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
+{
+    for (;;) {
+        if (SDKMsgC *ready = m_ready.TakeHead())
+            return ready;
+        SDKMsgC *m = SDKGray4QueueC::GetBuffer(timeout, yield, category);
+        if (!m)
+            return nullptr;
+        switch (m->GetType()) {
+        case SDK_MSG_WINDOW_START:
+            m_windowStart = true;
+            return m;
+        case SDK_MSG_TAG_LONG:
+            switch (fix_long_tag(m)) {
+            case FIX_TAG_COLOR_REDUCT:
+                m_reduct = fix_long_value(m);
+                delete m;
+                continue;
+            case FIX_TAG_SAMPLES_PER_PIXEL:
+                m_samples = fix_long_value(m);
+                break;
+            case FIX_TAG_BITS_PER_SAMPLE:
+                m_bits = fix_long_value(m);
+                break;
+            case FIX_TAG_IMAGE_WIDTH:
+                m_width = fix_long_value(m);
+                break;
+            default:
+                break;
+            }
+            return m;
+        case SDK_MSG_DATA:
+            if (m_windowStart) {
+                m_windowStart = false;
+                Decide();
+            }
+            if (!m_active)
+                return fix_after_ready(m_ready, m);
+            Reduce(static_cast<SDKMsgDataC *>(m));
+            continue;
+        case SDK_MSG_WINDOW_DONE:
+            if (m_active)
+                FlushOutput();
+            return fix_after_ready(m_ready, m);
+        default:
+            if (fix_is_batch_sep(m) && m_active) { // the window's data ends here
+                FlushOutput();
+                return fix_after_ready(m_ready, m);
+            }
+            if (fix_aborts(m)) {
+                m_ready.DeleteAll();
+                delete m_output;
+                m_output = nullptr;
+            }
+            return m;
+        }
+    }
+}
+
+void SDKPaletteQueueC::DiscardPending()
+{
+    Discard(m_ready);
+    delete m_output;
+    m_output = nullptr;
+    m_outPos = 0;
+    m_windowStart = false;
+    m_active = false;
+    SDKGray4QueueC::DiscardPending();
+}

@@ -1,0 +1,82 @@
+// What only the scan loop and the application-side flow use.
+#pragma once
+
+#include "driver_base.h"
+#include "raise.h"
+#include "tag_base.h"
+#include "trace.h"
+
+#include <new>
+
+// Tags that the scan side reads by number.
+enum : WORD {
+    SCAN_TAG_IMAGE_WIDTH = 256,
+    SCAN_TAG_IMAGE_LENGTH = 257,
+    SCAN_TAG_FILL_ORDER = 266,
+    SCAN_TAG_ORIENTATION = 274,
+    SCAN_TAG_XRESOLUTION = 282,
+    SCAN_TAG_YRESOLUTION = 283,
+    SCAN_TAG_PLANAR = 284,
+    SCAN_TAG_FEEDER = 1283,
+    SCAN_TAG_SCAN_AHEAD = 1293,
+    SCAN_TAG_SCAN_AHEAD_MAX_PAGES = 1404,
+    SCAN_TAG_JOB_SEP_DETECTED = 1448,
+    SCAN_TAG_SEP_MODE = 4192,    // 0x1060: separator simulation and probe switch
+    SCAN_TAG_MANUAL_FEED = 4193, // 0x1061
+    SCAN_TAG_COLOR_REDUCT = 4159,
+};
+
+// Bits of the Feeder tag.
+enum : LONG {
+    SCAN_FEEDER_PRESENT = 0x1,
+    SCAN_FLATBED_PRESENT = 0x2,
+    SCAN_FEEDER_SENSES_PAPER = 0x10000,
+    SCAN_FEEDER_FIRST = 0x40000,
+    SCAN_FEEDER_STOP = 0x8000000,
+};
+
+// Values of ScanType.
+enum : LONG {
+    SCAN_TYPE_AUTO = 0,
+    SCAN_TYPE_FLATBED = 2,
+    SCAN_TYPE_FEEDER = 3,
+    SCAN_TYPE_DUPLEX = 4,
+    SCAN_TYPE_DUPLEX_BACK_FIRST = 5,
+    SCAN_TYPE_BACK_ONLY = 6,
+};
+
+constexpr DWORD SCAN_NOPAGE_TIMEOUT_MS = 250; // without a NopageTimeout tag
+
+// Thrown by ScanPages when the run's last message is queued already.
+struct SDKScanEndQueuedC {};
+
+inline LONG scan_tag_value(SDKTagBaseC *tag, LONG absent) { return tag ? tag->GetLong(0) : absent; }
+
+// A thrown status, or -4500 / -4433 for the other exceptions: what one
+// step's failure means for the run.
+template <class Step> LONG scan_status_of(Step step)
+{
+    try {
+        step();
+        return 0;
+    } catch (LONG status) {
+        return status;
+    } catch (const std::bad_alloc &) {
+        return PIX_ERR_OUT_OF_MEMORY;
+    } catch (...) {
+        return PIX_ERR_SOFTWARE;
+    }
+}
+
+// The type of a message for the "%s got %s" traces.
+inline bool scan_is_tag(const SDKMsgC *m)
+{
+    LONG type = m->GetType();
+    return type == SDK_MSG_TAG_LONG || type == SDK_MSG_TAG_ASCII || type == SDK_MSG_TAG_RAT;
+}
+
+inline LONG scan_error_code(const SDKMsgC *m) { return static_cast<const SDKMsgErrorC *>(m)->code; }
+
+// Thread creation, replaceable by tests (a failing start).
+typedef HANDLE (*SDKThreadStarterP)(LPTHREAD_START_ROUTINE body, LPVOID argument);
+HANDLE SDKStartThread(LPTHREAD_START_ROUTINE body, LPVOID argument);

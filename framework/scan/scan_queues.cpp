@@ -1,0 +1,334 @@
+#include "scan_queues.h"
+
+#include "raise.h"
+#include "trace.h"
+
+namespace {
+
+constexpr DWORD kPassMs = 100;               // longest wait of one GetBuffer pass
+constexpr int kSpins = 4000;                  // looks before a wait (the other side is usually quick)
+constexpr DWORD kLockSpins = 4000;            // a queue lock is held only for a few pointer updates
+constexpr DWORD kTickBackwards = 0x80000000;  // a larger difference: the tick went back
+constexpr LONG kSemaphoreTimeout = PIX_ERR_COMMAND_HUNG; // -4410
+
+// Holds a critical section for a scope.
+class Lock {
+public:
+    explicit Lock(CRITICAL_SECTION &cs) : cs_(cs) { EnterCriticalSection(&cs_); }
+    ~Lock() { LeaveCriticalSection(&cs_); }
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+
+private:
+    CRITICAL_SECTION &cs_;
+};
+
+LONG data_bytes(const SDKMsgC *message)
+{
+    if (message->GetType() != SDK_MSG_DATA)
+        return 0;
+    LONG n = static_cast<const SDKMsgDataC *>(message)->byteCount;
+    return n > 0 ? n : 0;
+}
+
+} // namespace
+
+// ---- SDKQueueC ----
+
+SDKQueueC::SDKQueueC()
+{
+    InitializeCriticalSectionAndSpinCount(&m_lock, kLockSpins);
+    m_hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
+SDKQueueC::~SDKQueueC()
+{
+    DeleteAll();
+    DeleteCriticalSection(&m_lock);
+    if (m_hEvent)
+        CloseHandle(m_hEvent);
+}
+
+void SDKQueueC::Trace(const char *what, SDKMsgC *m, LONG category)
+{
+    if (!SDKTraceEnabled(category))
+        return;
+    unsigned self = unsigned(reinterpret_cast<UINT_PTR>(this));
+    switch (m->GetType()) {
+    case SDK_MSG_TAG_LONG: {
+        auto *t = static_cast<SDKMsgTagLongC *>(m);
+        SDKPrintfCat(category, "SDKQueueC(0x%x)::%s TAG_LONG wTag=0x%x  lValue=%ld", self, what, t->wTag, t->lValue);
+        break;
+    }
+    case SDK_MSG_TAG_ASCII: {
+        auto *t = static_cast<SDKMsgTagAsciiC *>(m);
+        SDKPrintfCat(category, "SDKQueueC(0x%x)::%s TAG_ASCII wTag=0x%x  lpcValue=%s", self, what, t->wTag,
+                     t->lpcValue.Get());
+        break;
+    }
+    default:
+        if (SDKMsgTypeShort(m->GetType())[0] == 'u')
+            SDKPrintfCat(category, "SDKQueueC(0x%x)::%s unknown message type %ld", self, what, m->GetType());
+        else
+            SDKPrintfCat(category, "SDKQueueC(0x%x)::%s %s", self, what, SDKMsgTypeShort(m->GetType()));
+    }
+}
+
+SDKMsgC *SDKQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
+{
+    unsigned self = unsigned(reinterpret_cast<UINT_PTR>(this));
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (yield) {
+            LONG answer = yield();
+            if (answer < 0) {
+                SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer got %ld from lpfnYield; throwing", self, answer);
+                SDKRaise(answer);
+            }
+        }
+        SDKMsgC *head = nullptr;
+        {
+            Lock lock(m_lock);
+            if ((head = m_Head) != nullptr) {
+                m_Head = head->next;
+                head->next = nullptr;
+            }
+        }
+        if (head) {
+            Trace("GetBuffer returning", head, category);
+            return head;
+        }
+        DWORD wait = kPassMs;
+        if (timeout > 0) {
+            DWORD now = GetTickCount();
+            DWORD passed = now - start;
+            if (passed > kTickBackwards) { // the tick counter went back
+                start = now;
+                continue;
+            }
+            if (passed > DWORD(timeout)) {
+                SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer timed out; returning NULL", self);
+                return nullptr;
+            }
+            wait = DWORD(timeout) - passed + 1 < kPassMs ? DWORD(timeout) - passed + 1 : kPassMs;
+        }
+        if (spin_for_head())
+            continue;
+        {
+            Lock lock(m_lock);
+            if (m_Head)
+                continue;
+            ++m_waiters;
+        }
+        DWORD result = WaitForSingleObject(m_hEvent, wait);
+        {
+            Lock lock(m_lock);
+            --m_waiters;
+        }
+        if (result != WAIT_OBJECT_0 && result != WAIT_TIMEOUT)
+            SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer wait failed with error %lu", self, GetLastError());
+    }
+}
+
+// A producer usually follows within microseconds: a short spin saves the
+// two system calls of a wait and its wake-up.
+bool SDKQueueC::spin_for_head()
+{
+    for (int i = 0; i < kSpins; ++i) {
+        if (__atomic_load_n(&m_Head, __ATOMIC_ACQUIRE))
+            return true;
+        YieldProcessor();
+    }
+    return false;
+}
+
+void SDKQueueC::PutBuffer(SDKMsgC *message)
+{
+    if (!message)
+        return;
+    Lock lock(m_lock);
+    message->next = nullptr;
+    if (m_Head) {
+        m_Tail->next = message;
+    } else {
+        m_Head = message;
+        if (m_waiters)
+            SetEvent(m_hEvent);
+    }
+    m_Tail = message;
+}
+
+bool SDKQueueC::IsEmpty()
+{
+    Lock lock(m_lock);
+    return m_Head == nullptr;
+}
+
+// An empty queue answers without the lock: a message put meanwhile is
+// taken by the caller's next call.
+SDKMsgC *SDKQueueC::TakeHead()
+{
+    if (!__atomic_load_n(&m_Head, __ATOMIC_ACQUIRE))
+        return nullptr;
+    Lock lock(m_lock);
+    SDKMsgC *head = m_Head;
+    if (head) {
+        m_Head = head->next;
+        head->next = nullptr;
+    }
+    return head;
+}
+
+// This queue's lock first, then the other's: the only place that holds two.
+void SDKQueueC::Append(SDKQueueC &other)
+{
+    if (&other == this)
+        return;
+    Lock mine(m_lock);
+    Lock theirs(other.m_lock);
+    if (!other.m_Head)
+        return;
+    if (m_Head) {
+        m_Tail->next = other.m_Head;
+    } else {
+        m_Head = other.m_Head;
+        if (m_waiters)
+            SetEvent(m_hEvent);
+    }
+    m_Tail = other.m_Tail;
+    other.m_Head = nullptr;
+}
+
+void SDKQueueC::DeleteAll()
+{
+    while (SDKMsgC *m = TakeHead())
+        delete m;
+}
+
+// ---- MaxCountSemaphore ----
+// The count changes with interlocked operations; the lock orders only the
+// producer's wait against the consumer's wake-up.
+
+MaxCountSemaphore::MaxCountSemaphore()
+{
+    InitializeCriticalSectionAndSpinCount(&m_lock, kLockSpins);
+    m_hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
+MaxCountSemaphore::~MaxCountSemaphore()
+{
+    DeleteCriticalSection(&m_lock);
+    if (m_hEvent)
+        CloseHandle(m_hEvent);
+}
+
+void MaxCountSemaphore::Wait(DWORD n, DWORD ms)
+{
+    const DWORD count = m_count.fetch_add(n) + n;
+    DWORD peak = m_peak.load(std::memory_order_relaxed);
+    while (count > peak && !m_peak.compare_exchange_weak(peak, count)) {
+    }
+    if (count <= m_limit)
+        return;
+    SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer = %lu; Pausing", count);
+    // The consumer usually makes room within microseconds: spin first.
+    for (int i = 0; i < kSpins; ++i) {
+        if (m_count.load() <= m_limit)
+            return;
+        YieldProcessor();
+    }
+    {
+        Lock lock(m_lock);
+        if (m_count.load() <= m_limit)
+            return;
+        m_waiting = true;
+    }
+    DWORD result = WaitForSingleObject(m_hEvent, ms);
+    {
+        Lock lock(m_lock);
+        m_waiting = false;
+    }
+    if (result != WAIT_OBJECT_0) {
+        SDKPrintfCat(SDK_TRACE_SCAN_THRD, "MaxCountSemaphore returning timeout");
+        SDKRaise(kSemaphoreTimeout);
+    }
+}
+
+void MaxCountSemaphore::Release(DWORD n)
+{
+    const DWORD before = m_count.fetch_sub(n);
+    const DWORD after = before - n;
+    if (before > m_limit && after <= m_limit) {
+        SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer == %lu; Restarting", after);
+        Lock lock(m_lock);
+        if (m_waiting)
+            SetEvent(m_hEvent);
+    }
+}
+
+void MaxCountSemaphore::SetLimit(DWORD limit) { m_limit = limit; }
+
+DWORD MaxCountSemaphore::GetPeak() { return m_peak; }
+
+void MaxCountSemaphore::ResetPeak() { m_peak = m_count.load(); }
+
+// ---- SDKCountQueueC ----
+
+SDKMsgC *SDKCountQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
+{
+    SDKMsgC *message = SDKQueueC::GetBuffer(timeout, yield, category);
+    if (message)
+        m_bytes.Release(DWORD(data_bytes(message)));
+    return message;
+}
+
+void SDKCountQueueC::PutBuffer(SDKMsgC *message)
+{
+    if (!message)
+        return;
+    DWORD n = DWORD(data_bytes(message));
+    SDKQueueC::PutBuffer(message);
+    m_bytes.Wait(n, INFINITE);
+}
+
+// ---- SDKScanAheadQueueC ----
+
+SDKScanAheadQueueC::SDKScanAheadQueueC() { m_hPages = CreateSemaphoreA(nullptr, 0, 1, nullptr); }
+
+SDKScanAheadQueueC::~SDKScanAheadQueueC()
+{
+    if (m_hPages)
+        CloseHandle(m_hPages);
+}
+
+void SDKScanAheadQueueC::SetMaxPages(LONG pages)
+{
+    if (pages < 1)
+        pages = 1;
+    if (m_hPages)
+        CloseHandle(m_hPages);
+    m_hPages = CreateSemaphoreA(nullptr, pages - 1, pages, nullptr);
+}
+
+void SDKScanAheadQueueC::PutBuffer(SDKMsgC *message)
+{
+    if (!message)
+        return;
+    LONG type = message->GetType();
+    if (type == SDK_MSG_WINDOW_START)
+        ++PagesScannedAhead;
+    SDKCountQueueC::PutBuffer(message); // the message may be gone from here on
+    if (type != SDK_MSG_WINDOW_DONE)
+        return;
+    SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Window Done; PageScannedAhead = %ld; Pause?", PagesScannedAhead.load());
+    WaitForSingleObject(m_hPages, INFINITE);
+    SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Window Done Continuing");
+}
+
+void SDKScanAheadQueueC::FinishedWindow()
+{
+    LONG ahead = --PagesScannedAhead;
+    SDKPrintfCat(SDK_TRACE_SCAN_APP, "FinishedWindow; PagesScannedAhead = %ld", ahead);
+    if (!ReleaseSemaphore(m_hPages, 1, nullptr))
+        SDKPrintfCat(SDK_TRACE_SCAN_APP, "FinishedWindow: page semaphore not released (error %lu)", GetLastError());
+}

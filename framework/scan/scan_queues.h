@@ -1,0 +1,116 @@
+// The queues between the scan thread and the thread that takes the scan
+// out: a plain queue with its event, a byte-counting queue that holds its
+// producer back while too many data bytes wait in it, and the scan-ahead
+// queue that also holds the producer back after a window end while too many
+// windows are not yet finished by the application.
+//
+// Each queue has its own critical section, held only for pointer updates;
+// one consumer thread at a time, any number of producers.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "scan_messages.h"
+
+// The application's yield function: a negative answer stops the wait.
+typedef LONG(WINAPI *SDKYieldProcP)(void);
+
+class SDKQueueC {
+public:
+    SDKQueueC();
+    virtual ~SDKQueueC(); // deletes the messages left in it
+    SDKQueueC(const SDKQueueC &) = delete;
+    SDKQueueC &operator=(const SDKQueueC &) = delete;
+
+    // The head message, waiting for one: `timeout` ms at most when positive,
+    // else without limit; null after a time-out. `yield` (when given) is
+    // called on every pass of about 100 ms, and a negative answer is raised
+    // (the message stays queued). `category` is the trace category.
+    virtual SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category);
+    // Appends the message; the queue owns it from now on.
+    virtual void PutBuffer(SDKMsgC *message);
+    virtual bool IsEmpty();
+
+    // The head message or null, without waiting (for queues that only the
+    // consumer's own thread fills).
+    SDKMsgC *TakeHead();
+    // Moves every message of `other` behind this queue's last.
+    void Append(SDKQueueC &other);
+    // Deletes every queued message.
+    void DeleteAll();
+
+protected:
+    void Trace(const char *what, SDKMsgC *message, LONG category);
+    bool spin_for_head();
+
+    // ---- guarded by m_lock ----
+    CRITICAL_SECTION m_lock;
+    SDKMsgC *m_Head = nullptr;
+    SDKMsgC *m_Tail = nullptr; // stale while the queue is empty
+    LONG m_waiters = 0;        // consumers inside the wait
+    HANDLE m_hEvent;           // set on the step from empty to not empty while a consumer waits
+};
+
+// A byte count against a limit: the producer adds and, when the count is
+// over the limit, waits until the consumer has brought it back to the limit.
+class MaxCountSemaphore {
+public:
+    MaxCountSemaphore();
+    ~MaxCountSemaphore();
+    MaxCountSemaphore(const MaxCountSemaphore &) = delete;
+    MaxCountSemaphore &operator=(const MaxCountSemaphore &) = delete;
+
+    // Adds n; over the limit waits `ms` (INFINITE: no limit) and raises -4410
+    // when the wait ends without the release.
+    void Wait(DWORD n, DWORD ms);
+    void Release(DWORD n);
+    void SetLimit(DWORD limit);
+
+    // The largest count since the last ResetPeak (for the benchmark).
+    DWORD GetPeak();
+    void ResetPeak();
+
+private:
+    std::atomic<DWORD> m_count{0};
+    std::atomic<DWORD> m_limit{0};
+    std::atomic<DWORD> m_peak{0};
+    // ---- guarded by m_lock ----
+    CRITICAL_SECTION m_lock;
+    bool m_waiting = false; // the producer waits for the release
+    HANDLE m_hEvent;        // set when the count comes back to the limit while the producer waits
+};
+
+class SDKCountQueueC : public SDKQueueC {
+public:
+    SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
+    // Appends, then holds the caller while the queue's data bytes exceed the limit.
+    void PutBuffer(SDKMsgC *message) override;
+    void SetMaxBytes(DWORD bytes) { m_bytes.SetLimit(bytes); }
+    MaxCountSemaphore &Bytes() { return m_bytes; }
+
+private:
+    MaxCountSemaphore m_bytes;
+};
+
+class SDKScanAheadQueueC : public SDKCountQueueC {
+public:
+    SDKScanAheadQueueC();
+    ~SDKScanAheadQueueC() override;
+
+    // A window end holds the caller until fewer than the page limit of
+    // windows are unfinished; other messages as the count queue.
+    void PutBuffer(SDKMsgC *message) override;
+    // With a limit of n the producer finishes n - 1 windows ahead and waits
+    // on the window end of the next; a limit below 1 counts as 1.
+    void SetMaxPages(LONG pages);
+    // The application has taken a window's end.
+    void FinishedWindow();
+    LONG GetPagesScannedAhead() const { return PagesScannedAhead; }
+    void ClearPagesScannedAhead() { PagesScannedAhead = 0; }
+
+private:
+    std::atomic<LONG> PagesScannedAhead{0};
+    HANDLE m_hPages; // the page semaphore
+};

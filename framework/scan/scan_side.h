@@ -1,0 +1,80 @@
+// The driver's scan-side state: the queues and the fields that the scan
+// thread and the application-side flow share. SDKDriverBaseC derives from
+// it; the operations are the driver's (scan_loop.cpp, page_flow.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+
+#include "fixup_layers.h"
+
+// Scan states of the application side.
+//
+//          run starts           window start           data or error
+//   Idle -------------> Start --------------> Tags ----------------> Data
+//    ^                   ^  ^                  |                      |
+//    |                   |  +--- window end ---+----------------------+
+//    |                   +------ -4464, next page (EStack) -----------+
+//    +------ scan done, a final error, the drain (from any state) ----+
+enum SDKScanStateE : LONG {
+    ScanIdle = 0,  // no scan thread
+    ScanStart = 1, // between windows
+    ScanTags = 2,  // a window has started; its tags are being forwarded
+    ScanData = 3,  // the window's data is being taken
+};
+
+// dwFlags of a run: what started it.
+enum : DWORD {
+    SDK_SCAN_BY_STACK = 0x1000, // the stack message (PageLoaded)
+    SDK_SCAN_BY_PAGE = 0x2000,  // the start-page message
+};
+
+enum : LONG { SDK_FILTER_STAGES = 3 };
+
+class SDKScanSideC {
+public:
+    SDKScanSideC() = default;
+    SDKScanSideC(const SDKScanSideC &) = delete;
+    SDKScanSideC &operator=(const SDKScanSideC &) = delete;
+
+    // ---- queues (each with its own lock) ----
+    SDKPaletteQueueC m_qScan;          // the fix-up layers over the scan-ahead queue ("ScanQueue")
+    SDKCountQueueC m_qFilter[SDK_FILTER_STAGES]; // outputs of the filter stages
+    SDKQueueC m_qSeparator;            // job-separator tags held for the end of the page
+    SDKQueueC *m_appQueue = &m_qScan;  // the queue the application side reads ("AppQueue")
+    SDKQueueC *m_filterInput[SDK_FILTER_STAGES] = {nullptr, nullptr, nullptr};
+
+    // ---- requests of the application thread, polled by the scan thread ----
+    std::atomic<bool> m_bScanCancel{false};
+    std::atomic<bool> m_bScanStop{false};
+    std::atomic<bool> m_scanBusy{false};   // the busy flag: set by StartPage, cleared by the scan thread
+    std::atomic<bool> m_filterRunning[SDK_FILTER_STAGES] = {{false}, {false}, {false}};
+
+    // ---- the run, written by the scan thread ----
+    LONG m_iNumberOfPages = 0;  // pages still to scan; -1 no limit
+    bool m_bSimulateNopage = false;
+    bool m_bFront = true;
+    bool m_bDuplex = false;
+    LONG m_windowValue = 0;     // the value last given to Window
+    LONG m_detectJobSep = 0;
+    bool m_moreInBatch = false;
+    bool m_dataToRead = false;
+    bool m_sepDetected = false;
+    bool m_sepPagePending = false;
+
+    // ---- the run, written by the application thread ----
+    DWORD m_dwFlags = 0;
+    LONG m_dwPagesToScan = 1;   // -1 no limit
+    LONG m_discardedWindows = 0;
+    std::unique_ptr<SDKMsgC> m_current; // the message PutData takes bytes from, or a deferred error
+    LONG m_readOffset = 0;
+    SDKYieldProcP m_lpfnYield = nullptr; // the application's yield function (YieldProc tag)
+    bool m_runStarted = false;  // a scan thread was started for the run
+    bool m_runEndRead = false;  // its last message (scan done or a final error) was read
+    HANDLE m_scanThread = nullptr;               // owned
+    std::unique_ptr<SDKMsgErrorC> m_spareEnd;    // the thread's last message when memory runs out
+    HANDLE m_scanStartEvent = nullptr;           // filter threads only
+    HANDLE m_filterDoneEvent = nullptr;
+};

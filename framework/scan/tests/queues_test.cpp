@@ -1,0 +1,166 @@
+// The queues and messages on their own: waiting, time-outs, the yield
+// function, the byte and page limits, ownership of texts.
+#include <gtest/gtest.h>
+
+#include "raise.h"
+#include "scan_queues.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+template <class F> LONG raised(F f)
+{
+    try {
+        f();
+    } catch (LONG status) {
+        return status;
+    }
+    return 0;
+}
+
+std::atomic<int> g_yields{0};
+std::atomic<LONG> g_yieldAnswer{0};
+
+LONG WINAPI count_yield()
+{
+    ++g_yields;
+    return g_yieldAnswer;
+}
+
+LONG WINAPI stop_yield() { return -7; }
+
+TEST(Queues, TimeOutOnAnEmptyQueueAnswersNull)
+{
+    SDKQueueC q;
+    DWORD start = GetTickCount();
+    EXPECT_EQ(q.GetBuffer(150, nullptr, 16), nullptr);
+    EXPECT_GE(GetTickCount() - start, 140u);
+    // A message put meanwhile comes at once.
+    std::thread producer([&] {
+        Sleep(50);
+        q.PutBuffer(new SDKMsgNextPageC);
+    });
+    start = GetTickCount();
+    std::unique_ptr<SDKMsgC> m(q.GetBuffer(5000, nullptr, 16));
+    producer.join();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetType(), SDK_MSG_NEXTPAGE);
+    EXPECT_LT(GetTickCount() - start, 2000u);
+}
+
+TEST(Queues, YieldIsCalledWhileWaitingAndANegativeAnswerStopsTheWait)
+{
+    SDKQueueC q;
+    g_yields = 0;
+    g_yieldAnswer = 0;
+    std::thread stopper([] {
+        while (g_yields < 3)
+            Sleep(10);
+        g_yieldAnswer = -9;
+    });
+    EXPECT_EQ(raised([&] { q.GetBuffer(0, count_yield, 16); }), -9);
+    stopper.join();
+    EXPECT_GE(g_yields.load(), 4);
+    // Even with a message queued; the message stays.
+    q.PutBuffer(new SDKMsgScanDoneC);
+    EXPECT_EQ(raised([&] { q.GetBuffer(0, stop_yield, 16); }), -7);
+    EXPECT_FALSE(q.IsEmpty());
+    std::unique_ptr<SDKMsgC> m(q.GetBuffer(0, nullptr, 16));
+    EXPECT_EQ(m->GetType(), SDK_MSG_SCAN_DONE);
+    EXPECT_TRUE(q.IsEmpty());
+}
+
+TEST(Queues, AppendMovesEveryMessageInOrder)
+{
+    SDKQueueC a, b;
+    a.PutBuffer(new SDKMsgTagLongC(1, 1));
+    b.PutBuffer(new SDKMsgTagLongC(2, 2));
+    b.PutBuffer(new SDKMsgTagLongC(3, 3));
+    a.Append(b);
+    EXPECT_TRUE(b.IsEmpty());
+    for (WORD tag = 1; tag <= 3; ++tag) {
+        std::unique_ptr<SDKMsgC> m(a.TakeHead());
+        ASSERT_TRUE(m);
+        EXPECT_EQ(static_cast<SDKMsgTagLongC *>(m.get())->wTag, tag);
+    }
+    EXPECT_EQ(a.TakeHead(), nullptr);
+}
+
+// The producer is held while the data bytes exceed the limit; tags and
+// windows count nothing.
+TEST(Queues, CountQueueHoldsTheProducerOverTheLimit)
+{
+    SDKCountQueueC q;
+    q.SetMaxBytes(100);
+    std::atomic<int> puts{0};
+    std::thread producer([&] {
+        for (int i = 0; i < 3; ++i) {
+            q.PutBuffer(SDKMsgDataC::New(60));
+            q.PutBuffer(new SDKMsgTagLongC(1, i));
+            ++puts;
+        }
+    });
+    Sleep(300);
+    EXPECT_EQ(puts.load(), 1); // 120 bytes: held after the second data message
+    delete q.GetBuffer(0, nullptr, 16); // 60 bytes left: released
+    Sleep(300);
+    EXPECT_EQ(puts.load(), 2);
+    for (int i = 0; i < 5; ++i) // the rest: tag, data, tag, data, tag
+        delete q.GetBuffer(0, nullptr, 16);
+    producer.join();
+    EXPECT_EQ(puts.load(), 3);
+    EXPECT_EQ(q.Bytes().GetPeak(), 120u);
+    q.DeleteAll();
+}
+
+TEST(Queues, PageLimitHoldsTheProducerAfterAWindowEnd)
+{
+    for (LONG limit : {1L, 5L}) {
+        SCOPED_TRACE(limit);
+        SDKScanAheadQueueC q;
+        q.SetMaxBytes(0x7FFFFFFF);
+        q.SetMaxPages(limit);
+        std::atomic<int> ends{0};
+        std::thread producer([&] {
+            for (int i = 0; i < int(limit) + 1; ++i) {
+                q.PutBuffer(new SDKMsgWindowStartC(1));
+                q.PutBuffer(new SDKMsgWindowDoneC);
+                ++ends;
+            }
+        });
+        Sleep(300);
+        EXPECT_EQ(ends.load(), int(limit) - 1);
+        EXPECT_EQ(q.GetPagesScannedAhead(), limit);
+        q.FinishedWindow();
+        Sleep(300);
+        EXPECT_EQ(ends.load(), int(limit));
+        q.FinishedWindow();
+        producer.join();
+        q.DeleteAll();
+    }
+}
+
+TEST(Queues, MessagesOwnTheirTextsAndDataRoom)
+{
+    char text[] = "scanned";
+    SDKMsgTagAsciiC m(5, text);
+    strcpy(text, "gone");
+    EXPECT_STREQ(m.lpcValue.Get(), "scanned");
+
+    std::unique_ptr<SDKMsgDataC> d(SDKMsgDataC::NewZeroed(SDK_DATA_PALETTE, 2));
+    EXPECT_EQ(d->byteCount, SDK_DATA_PALETTE);
+    EXPECT_EQ(d->plane, 2);
+    EXPECT_EQ(d->GetData()[SDK_DATA_PALETTE - 1], 0);
+    EXPECT_EQ(raised([] { SDKMsgDataC::New(-1); }), PIX_ERR_BAD_PARAMETER);
+
+    SDKMsgErrorC nopage(PIX_ERR_NOPAGE);
+    EXPECT_NE(nopage.tick, 0u);
+    EXPECT_FALSE(nopage.bSimulateNopage);
+    EXPECT_STREQ(SDKMsgTypeText(SDK_MSG_DATA), "SDK_MSG_DATA,         // 3");
+    EXPECT_STREQ(SDKMsgTypeShort(SDK_MSG_BARDATAREADY), "BARDATAREADY");
+}
+
+} // namespace
