@@ -8,7 +8,7 @@
 #include "localize.h"
 #include "msgbox.h"
 #include "raise.h"
-#include "scan_services.h"
+#include "scan_messages.h"
 #include "sdk_driver.h"
 #include "unit_messages.h"
 
@@ -152,7 +152,7 @@ LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
                 message.reset(new SDKMsgTagAsciiC(tag, DadPointer<const char>(value)));
                 break;
             case DOV_PUT_BARDATAREADY:
-                message.reset(new SDKMsgC(SDK_MSG_BARDATAREADY));
+                message.reset(new SDKMsgBarDataReadyC);
                 break;
             default:
                 break;
@@ -165,7 +165,7 @@ LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
             return PIX_ERR_OUT_OF_MEMORY;
         }
         WriteDriverLog("m_pDriver->m_qScan.PutBuffer() start");
-        m_pDriver->ScanQueuePut(message.release());
+        m_pDriver->m_qScan.PutFromOutside(message.release());
         WriteDriverLog("m_pDriver->m_qScan.PutBuffer() end");
         WriteDriverLog("CDadSDKDriverC::PutTags() end");
         return 0;
@@ -301,8 +301,8 @@ LONG CDadSDKDriverC::LocalTagMessage(WORD message, LONG lParam1, LONG lParam2)
 
 // ---- scan flags ----
 
-BYTE CDadSDKDriverC::IsScanCancel() { return m_pDriver->m_scanCancel ? 1 : 0; }
-BYTE CDadSDKDriverC::IsScanStop() { return m_pDriver->m_scanStop ? 1 : 0; }
+BYTE CDadSDKDriverC::IsScanCancel() { return m_pDriver->m_bScanCancel ? 1 : 0; }
+BYTE CDadSDKDriverC::IsScanStop() { return m_pDriver->m_bScanStop ? 1 : 0; }
 BYTE CDadSDKDriverC::IsScanning() { return m_pDriver->m_scanRunning ? 1 : 0; }
 
 // ---- device lock ----
@@ -510,11 +510,14 @@ LONG CDadScanDataSinkC::SetData(const void *bytes, DWORD length)
 {
     if (!bytes)
         return PIX_ERR_SOFTWARE;
+    if (length > DWORD(MAXLONG))
+        return PIX_ERR_BAD_PARAMETER;
     try {
-        const BYTE *p = static_cast<const BYTE *>(bytes);
-        m_data.reset(new DadScanDataT(p, p + length));
-    } catch (const std::bad_alloc &) {
-        return PIX_ERR_OUT_OF_MEMORY;
+        m_data.reset(SDKMsgDataC::New(LONG(length)));
+    } catch (LONG status) {
+        m_data.reset();
+        return status;
     }
+    memcpy(m_data->GetData(), bytes, length);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dov.h"
+#include "scan_messages.h"
 
 class SDK_DRIVERC;
 
@@ -95,9 +96,6 @@ private:
     LONG m_lockCount = 1; // 1, not 0: the first unlock releases the framework's lock
 };
 
-// The bytes of one read of the scan data.
-using DadScanDataT = std::vector<BYTE>;
-
 // The scan-data sink of one read: SetData keeps one chunk as a data message
 // (a second chunk replaces the first). Counted like a COM object; the scan
 // step that makes it owns it and destroys it itself.
@@ -115,9 +113,9 @@ public:
     void STDMETHODCALLTYPE Destroy() override;
 
     // The held bytes, taken out (the sink then holds none).
-    std::unique_ptr<DadScanDataT> Take() { return std::move(m_data); }
+    std::unique_ptr<SDKMsgDataC> Take() { return std::move(m_data); }
 
 private:
     volatile LONG m_refs = 1;
-    std::unique_ptr<DadScanDataT> m_data;
+    std::unique_ptr<SDKMsgDataC> m_data;
 };

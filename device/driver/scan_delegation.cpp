@@ -17,55 +17,52 @@ IDadScanCtrl &scan_control(SDK_DRIVERC &d)
     return *d.m_scan.Get();
 }
 
-// The framework's scan slots on this system take no flags word yet.
-constexpr DWORD kNoFlags = 0;
-
 } // namespace
 
-void SDK_DRIVERC::ScanBatchStart()
+void SDK_DRIVERC::ScanBatchStart(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanBatchStart(%lu) start", static_cast<unsigned long>(kNoFlags));
+    WriteDriverLog("SDK_DRIVERC::ScanBatchStart(%lu) start", static_cast<unsigned long>(flags));
     WriteDriverLog("SDKBaseClassC::ScanBatchStart() start");
-    SDKBaseClassC::ScanBatchStart();
+    SDKBaseClassC::ScanBatchStart(flags);
     WriteDriverLog("SDKBaseClassC::ScanBatchStart() end");
-    if (LONG status = scan_control(*this).ScanBatchStart(kNoFlags))
+    if (LONG status = scan_control(*this).ScanBatchStart(flags))
         SDKRaise(status);
     m_batchStarted = true;
     WriteDriverLog("SDK_DRIVERC::ScanBatchStart() end");
 }
 
-void SDK_DRIVERC::ScanBatchFinish()
+void SDK_DRIVERC::ScanBatchFinish(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanBatchFinish(%lu) start", static_cast<unsigned long>(kNoFlags));
+    WriteDriverLog("SDK_DRIVERC::ScanBatchFinish(%lu) start", static_cast<unsigned long>(flags));
     if (m_batchStarted && m_scan) {
-        if (LONG status = m_scan->ScanBatchFinish(kNoFlags))
+        if (LONG status = m_scan->ScanBatchFinish(flags))
             WriteDriverLog("m_scan->ScanBatchFinish(dwFlags) error %ld", long(status));
     }
     m_batchStarted = false;
-    SDKBaseClassC::ScanBatchFinish();
+    SDKBaseClassC::ScanBatchFinish(flags);
     WriteDriverLog("SDK_DRIVERC::ScanBatchFinish() end");
 }
 
-// True (1) when the library reports a loaded page.
-LONG SDK_DRIVERC::ScanPageLoaded(LONG flags)
+// Whether the library reports a loaded page.
+bool SDK_DRIVERC::ScanPageLoaded(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanPageLoaded(%ld) start", long(flags));
+    WriteDriverLog("SDK_DRIVERC::ScanPageLoaded(%lu) start", static_cast<unsigned long>(flags));
     LONG state = 0;
-    LONG status = scan_control(*this).ScanPageLoaded(DWORD(flags), &state);
+    LONG status = scan_control(*this).ScanPageLoaded(flags, &state);
     if (status != 0) {
         if (status == PIX_ERR_CANCEL)
-            m_scanCancel = false;
+            m_bScanCancel = false;
         SDKRaise(status);
     }
     WriteDriverLog("SDK_DRIVERC::ScanPageLoaded() end");
-    return state == DOV_PAGE_LOADED ? 1 : 0;
+    return state == DOV_PAGE_LOADED;
 }
 
-void SDK_DRIVERC::ScanPageStart()
+void SDK_DRIVERC::ScanPageStart(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanPageStart(%lu) start", static_cast<unsigned long>(kNoFlags));
-    SDKBaseClassC::ScanPageStart();
-    if (LONG status = scan_control(*this).ScanPageStart(kNoFlags)) {
+    WriteDriverLog("SDK_DRIVERC::ScanPageStart(%lu) start", static_cast<unsigned long>(flags));
+    SDKBaseClassC::ScanPageStart(flags);
+    if (LONG status = scan_control(*this).ScanPageStart(flags)) {
         WriteDriverLog("m_scan->ScanPageStart() error %ld", long(status));
         SDKRaise(status);
     }
@@ -73,33 +70,31 @@ void SDK_DRIVERC::ScanPageStart()
     WriteDriverLog("SDK_DRIVERC::ScanPageStart() end");
 }
 
-void SDK_DRIVERC::ScanPageFinish()
+void SDK_DRIVERC::ScanPageFinish(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanPageFinish(%lu) start", static_cast<unsigned long>(kNoFlags));
+    WriteDriverLog("SDK_DRIVERC::ScanPageFinish(%lu) start", static_cast<unsigned long>(flags));
     if (m_pageStarted && m_scan) {
-        if (LONG status = m_scan->ScanPageFinish(kNoFlags))
+        if (LONG status = m_scan->ScanPageFinish(flags))
             WriteDriverLog("m_scan->ScanPageFinish(dwFlags) error %ld", long(status));
     }
     m_pageStarted = false;
-    SDKBaseClassC::ScanPageFinish();
+    SDKBaseClassC::ScanPageFinish(flags);
     WriteDriverLog("SDK_DRIVERC::ScanPageFinish() end");
 }
 
-// value1: where the read's data goes (the caller owns what it receives;
-// null when the library delivered none); value2: the flags. The data that
-// came with a failure or the end of the page's data is handed out before
-// the status is raised, so that nothing delivered is lost.
-void SDK_DRIVERC::ScanReadData(LONG value1, LONG value2)
+// The message that the library delivered (possibly none) goes to *data
+// before a failure or the end of the page's data is raised, so that
+// nothing delivered is lost.
+void SDK_DRIVERC::ScanReadData(SDKMsgDataC **data, DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanReadData(%ld) start", long(value2));
-    DadScanDataT **out = DadPointer<DadScanDataT *>(value1);
-    if (!out)
+    WriteDriverLog("SDK_DRIVERC::ScanReadData(%lu) start", static_cast<unsigned long>(flags));
+    if (!data)
         SDKRaise(PIX_ERR_BAD_PARAMETER);
-    *out = nullptr;
+    *data = nullptr;
     IDadScanCtrl &scan = scan_control(*this);
     std::unique_ptr<CDadScanDataSinkC> sink(new CDadScanDataSinkC);
-    LONG status = scan.ScanReadData(sink.get(), DWORD(value2));
-    *out = sink->Take().release();
+    LONG status = scan.ScanReadData(sink.get(), flags);
+    *data = sink->Take().release();
     sink.reset();
     if (status != 0) {
         if (status != PIX_ERR_END_OF_ZONE)
@@ -110,23 +105,23 @@ void SDK_DRIVERC::ScanReadData(LONG value1, LONG value2)
 }
 
 // A cancel always ends the scan step with the cancel status.
-void SDK_DRIVERC::ScanCancel()
+void SDK_DRIVERC::ScanCancel(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanCancel(%lu) start", static_cast<unsigned long>(kNoFlags));
-    SDKBaseClassC::ScanCancel();
+    WriteDriverLog("SDK_DRIVERC::ScanCancel(%lu) start", static_cast<unsigned long>(flags));
+    SDKBaseClassC::ScanCancel(flags);
     if (m_scan) {
-        if (LONG status = m_scan->ScanCancel(kNoFlags))
+        if (LONG status = m_scan->ScanCancel(flags))
             DAD_LOG_ERROR(status);
     }
     WriteDriverLog("SDK_DRIVERC::ScanCancel()--> throw PIX_ERR_CANCEL");
     SDKRaise(PIX_ERR_CANCEL);
 }
 
-void SDK_DRIVERC::ScanForwardTags(LONG flags)
+void SDK_DRIVERC::ScanForwardTags(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanForwardTags(%ld) start", long(flags));
+    WriteDriverLog("SDK_DRIVERC::ScanForwardTags(%lu) start", static_cast<unsigned long>(flags));
     SDKBaseClassC::ScanForwardTags(flags);
-    if (LONG status = scan_control(*this).ScanForwardTags(DWORD(flags))) {
+    if (LONG status = scan_control(*this).ScanForwardTags(flags)) {
         WriteDriverLog("m_scan->ScanForwardTags() error %ld", long(status));
         SDKRaise(status);
     }

@@ -89,7 +89,7 @@ SDK_DRIVERC::SDK_DRIVERC()
                            __LINE__);
             SDKRaise(PIX_ERR_LIBRARY_NOT_FOUND);
         }
-        m_scanCancel = false;
+        m_bScanCancel = false;
         WriteDriverLog("SDK_DRIVERC::SDK_DRIVERC() end");
     } catch (...) {
         g_PixProfileLib.release();
@@ -405,29 +405,4 @@ void SDK_DRIVERC::InitAutoSizeArea()
     } catch (LONG status) {
         DAD_LOG_ERROR(status);
     }
-}
-
-// ---- scan queue stand-in ----
-
-void SDK_DRIVERC::ScanQueuePut(SDKMsgC *message)
-{
-    std::unique_ptr<SDKMsgC> owned(message);
-    std::lock_guard<std::mutex> g(m_scanQueueLock);
-    m_scanQueue.push_back(std::move(owned));
-}
-
-bool SDK_DRIVERC::ScanQueueEmpty()
-{
-    std::lock_guard<std::mutex> g(m_scanQueueLock);
-    return m_scanQueue.empty();
-}
-
-std::unique_ptr<SDKMsgC> SDK_DRIVERC::ScanQueueTake()
-{
-    std::lock_guard<std::mutex> g(m_scanQueueLock);
-    if (m_scanQueue.empty())
-        return nullptr;
-    std::unique_ptr<SDKMsgC> first = std::move(m_scanQueue.front());
-    m_scanQueue.erase(m_scanQueue.begin());
-    return first;
 }

@@ -20,7 +20,6 @@
 #include "driver_tags.h"
 #include "library_binding.h"
 #include "scanner_information.h"
-#include "scan_services.h"
 #include "scsi_sti.h"
 #include "win_handles.h"
 
@@ -58,14 +57,14 @@ public:
     void NewDriver() override;
     void StartDriver() override;
     void EndDriver() override;
-    void ScanBatchStart() override;
-    void ScanBatchFinish() override;
-    LONG ScanPageLoaded(LONG flags) override;
-    void ScanPageStart() override;
-    void ScanPageFinish() override;
-    void ScanReadData(LONG value1, LONG value2) override;
-    void ScanCancel() override;
-    void ScanForwardTags(LONG flags) override;
+    void ScanBatchStart(DWORD flags) override;
+    void ScanBatchFinish(DWORD flags) override;
+    bool ScanPageLoaded(DWORD flags) override;
+    void ScanPageStart(DWORD flags) override;
+    void ScanPageFinish(DWORD flags) override;
+    void ScanReadData(SDKMsgDataC **data, DWORD flags) override;
+    void ScanCancel(DWORD flags) override;
+    void ScanForwardTags(DWORD flags) override;
     void TagSaveFileEx(PIXPROFILEWRITER writer, LPVOID user) override;
     void TagRestoreFileEx(PIXPROFILEREADER reader, LPVOID user) override;
     const SDKDefaultValueRowC *GetDefaultValues() override;
@@ -131,13 +130,6 @@ public:
     // After the device came back: the configuration tag lists the devices anew.
     void OnDeviceArrival();
 
-    // ==== scan queue (stand-in until the pipeline's queue is there) ====
-    // Takes the message; the queue owns it from now on.
-    void ScanQueuePut(SDKMsgC *message);
-    bool ScanQueueEmpty();
-    // Takes the oldest message out (null when none): for tests.
-    std::unique_ptr<SDKMsgC> ScanQueueTake();
-
     // ==== members, in declaration order: the 106 tags first ====
 #define DAD_ROSTER_MEMBERS(pos, name, ...) name##MemberC m_##name{this};
     DAD_TAG_ROSTER(DAD_ROSTER_MEMBERS)
@@ -164,9 +156,6 @@ private:
     LONG BuildTagList();
     friend LONG DadRouteTagList(SDK_DRIVERC &, LPVOID, WORD, LONG, LONG, BYTE &);
 
-    // ---- scan queue stand-in; guarded by m_scanQueueLock ----
-    std::mutex m_scanQueueLock;
-    std::vector<std::unique_ptr<SDKMsgC>> m_scanQueue;
 };
 
 // The module instance of DE550.pxn (the test program when linked statically).

@@ -28,7 +28,7 @@ public:
     BOOL STDMETHODCALLTYPE IsEmpty() override
     {
         try {
-            return driver_.ScanQueueEmpty() ? TRUE : FALSE;
+            return driver_.m_qScan.IsEmpty() ? TRUE : FALSE;
         } catch (...) {
             return TRUE;
         }

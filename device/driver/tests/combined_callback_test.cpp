@@ -1,7 +1,7 @@
 // The callback object CDadSDKDriverC as the library sees it.
 #include "combined_fixture.h"
 
-#include "scan_services.h"
+#include "scan_messages.h"
 
 #include <algorithm>
 
@@ -87,20 +87,20 @@ TEST_F(CallbackTest, PutsTagsIntoTheScanQueue)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.kind);
         EXPECT_EQ(sdk->PutTags(0x0500, r.kind, r.value), r.answer);
-        std::unique_ptr<SDKMsgC> message = driver().ScanQueueTake();
+        std::unique_ptr<SDKMsgC> message(driver().m_qScan.TakeHead());
         if (r.type < 0) {
             EXPECT_EQ(message, nullptr);
             continue;
         }
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->GetType(), r.type);
-        EXPECT_EQ(driver().ScanQueueTake(), nullptr);
+        EXPECT_TRUE(driver().m_qScan.IsEmpty());
         if (auto *rat = dynamic_cast<SDKMsgTagRatC *>(message.get())) {
             EXPECT_EQ(rat->num, 300) << "reduced";
             EXPECT_EQ(rat->den, 1);
         }
         if (auto *ascii = dynamic_cast<SDKMsgTagAsciiC *>(message.get())) {
-            EXPECT_STREQ(ascii->text.Get(), "front");
+            EXPECT_STREQ(ascii->lpcValue.Get(), "front");
         }
     }
     EXPECT_TRUE(logged("pMsg is NULL"));
@@ -131,13 +131,13 @@ TEST_F(CallbackTest, SendsTagMessagesToTheRightSide)
 TEST_F(CallbackTest, ScanFlagsFollowTheDriver)
 {
     EXPECT_EQ(sdk->IsScanCancel(), 0);
-    driver().m_scanCancel = true;
-    driver().m_scanStop = true;
+    driver().m_bScanCancel = true;
+    driver().m_bScanStop = true;
     EXPECT_EQ(sdk->IsScanCancel(), 1);
     EXPECT_EQ(sdk->IsScanStop(), 1);
     EXPECT_EQ(sdk->IsScanning(), 0);
-    driver().m_scanCancel = false;
-    driver().m_scanStop = false;
+    driver().m_bScanCancel = false;
+    driver().m_bScanStop = false;
 }
 
 TEST_F(CallbackTest, OffersTheDriversServices)

@@ -139,10 +139,10 @@ TEST_F(CombinedTest, OtherStringsComeFromTheFeederFirst)
 {
     started();
     char text[128] = {0};
-    EXPECT_EQ(call(PIX_DRV_GET_STRING, LONG(DWORD(WORD(-131)) << 16), ptr(text)), 0);
+    EXPECT_EQ(call(PIX_DRV_GET_STRING, LONG(DWORD(WORD(-131)) << 16), ptr(text)), 1);
     EXPECT_STREQ(text, "") << "the driver's own strings are the framework's";
     hooks.clearJournal();
-    EXPECT_EQ(call(PIX_DRV_GET_STRING, LONG(DWORD(WORD(-4433)) << 16), ptr(text)), 0)
+    EXPECT_EQ(call(PIX_DRV_GET_STRING, LONG(DWORD(WORD(-4433)) << 16), ptr(text)), 1)
         << "neither unit has it: the framework's answer";
     auto units = journal({"feeder.DrvSend 0x220", "flatbed.DrvSend 0x220"});
     EXPECT_SEQUENCE(units, (std::vector<std::string>{"feeder.DrvSend 0x220 0xeeaf0000", "flatbed.DrvSend 0x220 0xeeaf0000"}));
@@ -312,7 +312,7 @@ TEST_F(CombinedTest, SimulationModeLeavesTheModelNameToTheFramework)
     started();
     clear_log();
     char text[128] = "unchanged";
-    EXPECT_EQ(call(PIX_DRV_GET_STRING, LONG(0xFF6A0000), ptr(text)), 0);
+    EXPECT_EQ(call(PIX_DRV_GET_STRING, LONG(0xFF6A0000), ptr(text)), 1);
     EXPECT_TRUE(logged("Simulation Mode"));
     EXPECT_EQ(call(PIX_DRV_PERMS, 0, 0x7), 0);
     EXPECT_TRUE(logged("Simulation mode (in SDK_DRIVERC::OnDrvPerms())"));

@@ -17,16 +17,16 @@ struct ReadResult {
 ReadResult read_once(SDK_DRIVERC &d)
 {
     ReadResult r;
-    DadScanDataT *data = nullptr;
+    SDKMsgDataC *data = nullptr;
     try {
-        d.ScanReadData(ptr(&data), 0);
+        d.ScanReadData(&data, 0);
     } catch (LONG status) {
         r.raised = status;
     }
-    std::unique_ptr<DadScanDataT> owned(data);
+    std::unique_ptr<SDKMsgDataC> owned(data);
     if (owned) {
         r.data = true;
-        r.bytes = *owned;
+        r.bytes.assign(owned->GetData(), owned->GetData() + owned->byteCount);
     }
     return r;
 }
@@ -135,23 +135,23 @@ TEST_F(ScanTest, DataThatCameWithAStatusIsKept)
 TEST_F(ScanTest, FinishesReachTheLibraryOnlyAfterAStart)
 {
     hooks.fail("scan.ScanBatchStart", 0, -4433);
-    EXPECT_EQ(raised([&] { driver().ScanBatchStart(); }), -4433);
+    EXPECT_EQ(raised([&] { driver().ScanBatchStart(SDK_SCAN_BY_PAGE); }), -4433);
     hooks.clearJournal();
-    driver().ScanBatchFinish();
+    driver().ScanBatchFinish(SDK_SCAN_BY_PAGE);
     EXPECT_TRUE(journal({"scan.ScanBatchFinish"}).empty());
 
     hooks.clearFailures();
-    EXPECT_EQ(raised([&] { driver().ScanBatchStart(); }), 0);
+    EXPECT_EQ(raised([&] { driver().ScanBatchStart(SDK_SCAN_BY_PAGE); }), 0);
     hooks.fail("scan.ScanPageStart", 0, -4561);
     clear_log();
-    EXPECT_EQ(raised([&] { driver().ScanPageStart(); }), -4561);
+    EXPECT_EQ(raised([&] { driver().ScanPageStart(SDK_SCAN_BY_PAGE); }), -4561);
     EXPECT_TRUE(logged("m_scan->ScanPageStart() error -4561"));
     hooks.clearJournal();
-    driver().ScanPageFinish();
+    driver().ScanPageFinish(SDK_SCAN_BY_PAGE);
     EXPECT_TRUE(journal({"scan.ScanPageFinish"}).empty());
     hooks.fail("scan.ScanBatchFinish", 0, -4433);
     clear_log();
-    driver().ScanBatchFinish();
+    driver().ScanBatchFinish(SDK_SCAN_BY_PAGE);
     EXPECT_EQ(journal({"scan.ScanBatchFinish"}).size(), 1u);
     EXPECT_TRUE(logged("m_scan->ScanBatchFinish(dwFlags) error -4433")) << "only logged";
 }
@@ -159,17 +159,17 @@ TEST_F(ScanTest, FinishesReachTheLibraryOnlyAfterAStart)
 TEST_F(ScanTest, PageLoadedAndCancel)
 {
     hooks.setPages(2, TRUE);
-    EXPECT_EQ(driver().ScanPageLoaded(0), 1);
+    EXPECT_TRUE(driver().ScanPageLoaded(SDK_SCAN_BY_STACK));
     hooks.setPages(0, TRUE);
-    EXPECT_EQ(driver().ScanPageLoaded(0), 0);
+    EXPECT_FALSE(driver().ScanPageLoaded(SDK_SCAN_BY_STACK));
     hooks.fail("scan.ScanPageLoaded", 0, PIX_ERR_CANCEL);
-    driver().m_scanCancel = true;
+    driver().m_bScanCancel = true;
     EXPECT_EQ(raised([&] { driver().ScanPageLoaded(0); }), PIX_ERR_CANCEL);
-    EXPECT_FALSE(driver().m_scanCancel.load()) << "the cancel was the library's answer";
+    EXPECT_FALSE(driver().m_bScanCancel.load()) << "the cancel was the library's answer";
     hooks.clearFailures();
 
     clear_log();
-    EXPECT_EQ(raised([&] { driver().ScanCancel(); }), PIX_ERR_CANCEL) << "even when the library's cancel succeeds";
+    EXPECT_EQ(raised([&] { driver().ScanCancel(SDK_SCAN_BY_PAGE); }), PIX_ERR_CANCEL) << "even when the library's cancel succeeds";
     EXPECT_EQ(journal({"scan.ScanCancel"}).size(), 1u);
     EXPECT_TRUE(logged("SDK_DRIVERC::ScanCancel()--> throw PIX_ERR_CANCEL"));
 }
