@@ -1,13 +1,10 @@
-// The driver factory of DE550.pxn.
-#include "driver_base.h"
+// The driver factory of DE550.pxn: PixMain's create-driver message builds
+// the combined driver.
 #include "driver_factory.h"
 
 #include <new>
 
-namespace {
-// The combined driver replaces this bare framework driver.
-class SDK_DRIVERC : public SDKDriverBaseC {};
-} // namespace
+#include "sdk_driver.h"
 
 SDKDriverBaseC *SDKCreateDriver()
 {

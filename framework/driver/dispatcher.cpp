@@ -39,15 +39,6 @@ const SDKMessageRowC *find_row(WORD message)
     return nullptr;
 }
 
-// A small negative ISIS code goes into the high word, the driver's error id
-// into the low word; any other raised value is returned as it is.
-LONG status_form(LONG raised, WORD errorId)
-{
-    if ((DWORD(raised) >> 16) != 0xFFFF)
-        return raised;
-    return LONG((DWORD(raised) << 16) | errorId);
-}
-
 LONG dispatch(SDKDriverBaseC &driver, SDKMessageArgsC &args)
 {
     const PIXHANDLEBLOCK *block = static_cast<const PIXHANDLEBLOCK *>(args.handle);
@@ -75,6 +66,13 @@ LONG dispatch(SDKDriverBaseC &driver, SDKMessageArgsC &args)
 
 } // namespace
 
+LONG SDKStatusForm(LONG raised, WORD errorId)
+{
+    if ((DWORD(raised) >> 16) != 0xFFFF)
+        return raised;
+    return LONG((DWORD(raised) << 16) | errorId);
+}
+
 LONG SDKDefaultPath(SDKDriverBaseC &driver, const SDKMessageArgsC &args)
 {
     SDKPrintfCat(SDK_TRACE_ISIS_MSG, "HandleMessage(iMessage=0x%04x lParam1=0x%08lx lParam2=0x%08lx)\n", args.message,
@@ -95,11 +93,11 @@ LONG SDKDriverBaseC::HandleMessage(LPVOID handle, DWORD message, LONG lParam1, L
     try {
         status = dispatch(*this, args);
     } catch (LONG raised) {
-        status = status_form(raised, m_errorId);
+        status = SDKStatusForm(raised, m_errorId);
     } catch (const std::bad_alloc &) {
-        status = status_form(PIX_ERR_OUT_OF_MEMORY, m_errorId);
+        status = SDKStatusForm(PIX_ERR_OUT_OF_MEMORY, m_errorId);
     } catch (...) {
-        status = status_form(PIX_ERR_SOFTWARE, m_errorId);
+        status = SDKStatusForm(PIX_ERR_SOFTWARE, m_errorId);
     }
     if (status < 0) {
         char text[SDK_ERROR_TEXT_SIZE] = {0};

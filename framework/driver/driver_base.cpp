@@ -154,8 +154,12 @@ void SDKDriverBaseC::RegisterTag(SDKTagBaseC *tag)
     }
 }
 
+// Number 0 is no tag: driver-private tags keep 0 in their entry and are
+// reached by name only.
 SDKTagBaseC *SDKDriverBaseC::FindTagNE(WORD number)
 {
+    if (number == 0)
+        return nullptr;
     for (const SDKTagEntryC &e : m_tags)
         if (e.number == number)
             return e.tag;
@@ -164,6 +168,8 @@ SDKTagBaseC *SDKDriverBaseC::FindTagNE(WORD number)
 
 SDKTagBaseC *SDKDriverBaseC::FindTag(WORD number)
 {
+    if (number == 0)
+        SDKRaise(PIX_ERR_TAG_NOT_FOUND);
     size_t hint = g_lastHit;
     if (hint < m_tags.size() && m_tags[hint].number == number)
         return m_tags[hint].tag;

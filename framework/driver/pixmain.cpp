@@ -54,16 +54,21 @@ LONG new_driver(LONG lParam1, LONG lParam2)
     block->handle = block;
     record[2] = DWORD(reinterpret_cast<UINT_PTR>(block));
 
+    // A status the factory raises (a missing library, say) is the answer;
+    // any other failure to make the driver is out of memory.
     SDKDriverBaseC *driver = nullptr;
+    LONG failure = PIX_ERR_OUT_OF_MEMORY;
     try {
         driver = SDKCreateDriver();
+    } catch (LONG status) {
+        failure = status;
     } catch (...) {
         driver = nullptr;
     }
     if (!driver) {
         GlobalUnlock(memory);
         GlobalFree(memory);
-        return PIX_ERR_OUT_OF_MEMORY;
+        return failure;
     }
     block->driver = driver;
     block->memory = memory;

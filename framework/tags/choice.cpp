@@ -179,3 +179,41 @@ SDKRationalC SDKChoiceRangeC::GetRational(LONG index)
 // ---- disabled ASCII ----
 
 LONG SDKChoiceDisabledAsciiC::GetLengthDefault() { return LONG(strlen(value_)) + 1; }
+
+// ---- what a choice offers ----
+
+bool SDKChoiceOffersLong(SDKChoiceAnyC &choice, LONG value)
+{
+    LONG flags = choice.GetFlags();
+    if (flags & SDK_CHOICE_RANGE)
+        return value >= choice.GetLong(SDK_CHOICE_FIRST) && value <= choice.GetLong(SDK_CHOICE_LAST);
+    if (!(flags & SDK_CHOICE_LIST))
+        return true;
+    for (LONG i = 0; i < choice.GetCount(); ++i)
+        if (choice.GetLong(i) == value)
+            return true;
+    return false;
+}
+
+bool SDKChoiceOffersRational(SDKChoiceAnyC &choice, const SDKRationalC &value)
+{
+    LONG flags = choice.GetFlags();
+    if (flags & SDK_CHOICE_RANGE)
+        return value >= choice.GetRational(SDK_CHOICE_FIRST) && value <= choice.GetRational(SDK_CHOICE_LAST);
+    if (!(flags & SDK_CHOICE_LIST))
+        return true;
+    for (LONG i = 0; i < choice.GetCount(); ++i)
+        if (choice.GetRational(i) == value)
+            return true;
+    return false;
+}
+
+bool SDKChoiceOffersAscii(SDKChoiceAnyC &choice, const char *text)
+{
+    if (!(choice.GetFlags() & SDK_CHOICE_LIST))
+        return true;
+    for (LONG i = 0; i < choice.GetCount(); ++i)
+        if (_stricmp(choice.GetAscii(i), text ? text : "") == 0)
+            return true;
+    return false;
+}

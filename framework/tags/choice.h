@@ -57,6 +57,13 @@ protected:
 // Which special index an index is: -1 first, -2 last, -3 step, 0 none.
 LONG SDKChoiceSpecialIndex(LONG index);
 
+// Whether a value is one that the choice offers: an entry of a list (ASCII
+// entries without regard to case), a value between a range's ends. A single
+// value is the tag's current one and restricts nothing.
+bool SDKChoiceOffersLong(SDKChoiceAnyC &choice, LONG value);
+bool SDKChoiceOffersRational(SDKChoiceAnyC &choice, const SDKRationalC &value);
+bool SDKChoiceOffersAscii(SDKChoiceAnyC &choice, const char *text);
+
 // Owns the choice that a tag attached; deletes it when destroyed.
 class SDKChoiceHolderC {
 public:

@@ -59,7 +59,8 @@ std::string value_text(SDKTagBaseC *tag, LONG n)
 }
 
 // Elements from a value text, each up to the next blank; elements the text
-// does not reach keep their values.
+// does not reach keep their values, and so does an element whose value the
+// tag's choice does not offer.
 template <class V, class Parse> void store_elements(SDKArrayOwnerC<V> &v, LONG n, const char *text, Parse parse)
 {
     const char *p = text;
@@ -74,17 +75,28 @@ template <class V, class Parse> void store_elements(SDKArrayOwnerC<V> &v, LONG n
 
 void store_text(SDKTagBaseC *tag, LONG n, const char *text)
 {
+    SDKChoiceHolderC holder;
+    tag->GetChoice(holder);
+    SDKChoiceAnyC &choice = holder.Ref();
     if (auto *ascii = dynamic_cast<SDKTagC<SDKStringC> *>(tag)) {
+        if (!SDKChoiceOffersAscii(choice, text))
+            return;
         auto &v = ascii->CurrentVector();
         if (v.GetCount() < 1)
             v.Resize(1);
         v.At(0).Set(text);
     } else if (auto *longs = dynamic_cast<SDKTagC<SDKLongC> *>(tag)) {
-        store_elements(longs->CurrentVector(), n, text,
-                       [](SDKLongC &e, const char *p) { e.Set(LONG(strtol(p, nullptr, 10))); });
+        store_elements(longs->CurrentVector(), n, text, [&](SDKLongC &e, const char *p) {
+            LONG value = LONG(strtol(p, nullptr, 10));
+            if (SDKChoiceOffersLong(choice, value))
+                e.Set(value);
+        });
     } else if (auto *rationals = dynamic_cast<SDKTagC<SDKRationalC> *>(tag)) {
-        store_elements(rationals->CurrentVector(), n, text,
-                       [](SDKRationalC &e, const char *p) { e = SDKTextToRational(p); });
+        store_elements(rationals->CurrentVector(), n, text, [&](SDKRationalC &e, const char *p) {
+            SDKRationalC value = SDKTextToRational(p);
+            if (SDKChoiceOffersRational(choice, value))
+                e = value;
+        });
     }
 }
 

@@ -15,7 +15,33 @@ LONG choice_entry(SDKTagBaseC *indexTag, LONG position)
     return holder.Ref().GetLong(position);
 }
 
+LONG choice_count(SDKTagBaseC *indexTag)
+{
+    SDKChoiceHolderC holder;
+    indexTag->GetChoice(holder);
+    return holder.Ref().GetCount();
+}
+
 } // namespace
+
+// The walk follows the index tag's choice in force, which may have become
+// narrower since the tag made its versions: only entries that name one of
+// the tag's versions are visited.
+bool SDKTagVersionIterC::Visits(LONG k, LONG position)
+{
+    const SDKTagIndexC &index = tag_->m_pIndexTags[k];
+    if (position >= limits_[k])
+        return false;
+    LONG value = choice_entry(index.tag, position);
+    return value >= index.minimum && value < index.minimum + index.range;
+}
+
+LONG SDKTagVersionIterC::NextPosition(LONG k, LONG position)
+{
+    while (position < limits_[k] && !Visits(k, position))
+        ++position;
+    return position;
+}
 
 SDKTagVersionIterC::SDKTagVersionIterC(SDKTagBaseC *tag, LONG element)
     : tag_(tag), element_(element), mode_(element < 0 ? -1 : 0)
@@ -23,6 +49,7 @@ SDKTagVersionIterC::SDKTagVersionIterC(SDKTagBaseC *tag, LONG element)
     LONG n = mode_ == -1 ? tag_->m_iIndexCount : 0;
     saved_.assign(size_t(n), 0);
     counters_.assign(size_t(n), 0);
+    limits_.assign(size_t(n), 0);
 }
 
 SDKTagVersionIterC::~SDKTagVersionIterC()
@@ -38,9 +65,11 @@ void SDKTagVersionIterC::Start(LONG k)
 {
     SDKTagBaseC *indexTag = tag_->m_pIndexTags[k].tag;
     saved_[k] = indexTag->GetLong(0);
-    counters_[k] = 0;
+    limits_[k] = choice_count(indexTag);
+    LONG first = NextPosition(k, 0);
+    counters_[k] = first < limits_[k] ? first : 0;
     started_ = k + 1;
-    SDKSetIndexValue(indexTag, choice_entry(indexTag, 0));
+    SDKSetIndexValue(indexTag, choice_entry(indexTag, counters_[k]));
 }
 
 void SDKTagVersionIterC::RestoreFrom(LONG k)
@@ -61,7 +90,8 @@ bool SDKTagVersionIterC::Next()
 {
     for (LONG k = LONG(saved_.size()) - 1; k >= 0; --k) {
         SDKTagBaseC *indexTag = tag_->m_pIndexTags[k].tag;
-        if (++counters_[k] < tag_->m_pIndexTags[k].count) {
+        counters_[k] = NextPosition(k, counters_[k] + 1);
+        if (counters_[k] < limits_[k]) {
             SDKSetIndexValue(indexTag, choice_entry(indexTag, counters_[k]));
             for (LONG j = k + 1; j < LONG(saved_.size()); ++j)
                 Start(j);

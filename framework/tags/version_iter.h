@@ -41,11 +41,16 @@ public:
 private:
     void Start(LONG k); // index tag k to its first entry, its value saved
     void RestoreFrom(LONG k);
+    // Whether entry `position` of index tag k's choice names one of the
+    // tag's versions; the first such position from `position` on.
+    bool Visits(LONG k, LONG position);
+    LONG NextPosition(LONG k, LONG position);
 
     SDKTagBaseC *tag_;
     LONG element_;
     LONG mode_;
     std::vector<LONG> saved_;
     std::vector<LONG> counters_;
+    std::vector<LONG> limits_; // entries of each index tag's choice that the walk may visit
     LONG started_ = 0; // index tags whose value is saved and not yet set back
 };

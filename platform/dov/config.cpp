@@ -32,6 +32,9 @@ void sim_reset_config()
     c.moreAnswer = 0;
     c.claims.clear();
     c.images.clear();
+    c.preStartCalls = 0;
+    c.preStartRecord = SCANNER_INFO();
+    c.preStartCookie = 0;
 }
 
 bool sim_unit_call(LONG *status, const char *unit, WORD message, LONG lParam1)

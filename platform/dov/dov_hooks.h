@@ -88,6 +88,9 @@ typedef void(WINAPI *DOVTESTCLAIMMESSAGEPROC)(WORD message, LONG mode, LONG stat
 typedef void(WINAPI *DOVTESTCLEARPAGELISTPROC)(void);
 // Number of images delivered since the last reset; fills *image.
 typedef LONG(WINAPI *DOVTESTIMAGESPROC)(LONG index, DOV_TEST_IMAGE *image);
+// Number of PreStartDriver calls since the last reset; copies the record
+// and the cookie that the last call received.
+typedef LONG(WINAPI *DOVTESTPRESTARTPROC)(SCANNER_INFO *record, DWORD *cookieOnEntry);
 }
 
 // The installed library's path: ProgramFilesDir + "\Dezode Electronics\DE550\DOV.dll".
@@ -131,6 +134,7 @@ public:
         bind(claimMessage, "DovTestClaimMessage");
         bind(clearPageList, "DovTestClearPageList");
         bind(images, "DovTestImages");
+        bind(preStart, "DovTestPreStart");
     }
     ~DovHooks()
     {
@@ -177,6 +181,7 @@ public:
     DOVTESTCLAIMMESSAGEPROC claimMessage = nullptr;
     DOVTESTCLEARPAGELISTPROC clearPageList = nullptr;
     DOVTESTIMAGESPROC images = nullptr;
+    DOVTESTPRESTARTPROC preStart = nullptr;
 
 private:
     template <class F> void bind(F &f, const char *name) { f = proc<F>(name); }

@@ -118,6 +118,12 @@ HRESULT WINAPI PreStartDriver(SCANNER_INFO *info, DWORD *cookie)
         return HRESULT(injected);
     if (!info || !cookie)
         return E_POINTER;
+    {
+        std::lock_guard<std::mutex> g(sim_config().lock);
+        ++sim_config().preStartCalls;
+        sim_config().preStartRecord = *info;
+        sim_config().preStartCookie = *cookie;
+    }
     *cookie = 0x550;
     return S_OK;
 }
@@ -146,6 +152,16 @@ HRESULT WINAPI ChangeFeederDriverMoreUIEnd(void)
     if (sim_call(&injected, "ChangeFeederDriverMoreUIEnd"))
         return HRESULT(injected);
     return S_OK;
+}
+
+LONG WINAPI DovTestPreStart(SCANNER_INFO *record, DWORD *cookieOnEntry)
+{
+    std::lock_guard<std::mutex> g(sim_config().lock);
+    if (record)
+        *record = sim_config().preStartRecord;
+    if (cookieOnEntry)
+        *cookieOnEntry = sim_config().preStartCookie;
+    return sim_config().preStartCalls;
 }
 
 void WINAPI DovTestReset(void)

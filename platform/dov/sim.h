@@ -74,6 +74,9 @@ struct SimConfig {
     LONG moreAnswer = 0;
     std::map<WORD, std::pair<LONG, LONG>> claims; // message -> {mode, status}
     std::vector<DOV_TEST_IMAGE> images;
+    LONG preStartCalls = 0;     // PreStartDriver: calls, the last record and cookie on entry
+    SCANNER_INFO preStartRecord = {};
+    DWORD preStartCookie = 0;
 };
 
 SimConfig &sim_config();

@@ -31,7 +31,10 @@ TEST(TagTable, RegistersInOrderAndNumbersOnDemand)
     EXPECT_EQ(d.GetNumberedTagCount(), 2);
     EXPECT_EQ(d.FindTag(0x702), &c);
     EXPECT_EQ(d.FindTagNE(0x700), &a);
-    EXPECT_EQ(d.FindTag(0), &b); // the private tag answers only 0
+    // Number 0 is no tag: the private tag is reached by its name only.
+    EXPECT_EQ(d.FindTagNE(0), nullptr);
+    EXPECT_EQ(raised([&] { d.FindTag(0); }), PIX_ERR_TAG_NOT_FOUND);
+    EXPECT_EQ(d.FindTagByName("beta"), &b);
     c.id = 0;
     d.TakeTagNumber(2);
     EXPECT_EQ(d.GetNumberedTagCount(), 1);

@@ -184,3 +184,65 @@ TEST(DefaultValues, LooksUpByGroup)
 }
 
 } // namespace
+
+namespace {
+
+// A value read from a profile is stored only when the tag's choice offers it.
+TEST_F(ProfileTest, ReadValuesOutsideTheChoiceAreNotStored)
+{
+    FixtureLongTag &listed = d.tags.Long("Listed", 0x701, FixtureChoice::MakeList({1, 2, 4}, 1));
+    FixtureLongTag &ranged = d.tags.Long("Ranged", 0x702, FixtureChoice::MakeRange(10, 20, 1, 10));
+    FixtureAsciiTag &named = d.tags.Ascii("Named", 0x703, FixtureChoice::MakeTexts({"Letter", "A4"}, "Letter"));
+    FixtureLongTag &free = d.tags.Long("Free", 0x704);
+    d.tags.Start();
+    listed.UserSetLong(0, 2);
+    ranged.UserSetLong(0, 15);
+    named.UserSetAscii("A4");
+    struct Row {
+        SDKTagBaseC *tag;
+        const char *text;
+        std::string after;
+    } rows[] = {
+        {&listed, "3", "2"},     {&listed, "4", "4"},   {&ranged, "21", "15"},  {&ranged, "20", "20"},
+        {&named, "Legal", "A4"}, {&named, "letter", "letter"}, {&free, "12345", "12345"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.tag->GetName()) + " " + r.text);
+        store.keys[r.tag->GetName()] = r.text;
+        Read(*r.tag);
+        EXPECT_EQ(r.tag->GetType() == TIFF_ASCII ? std::string(r.tag->UserGetAscii())
+                                                 : std::to_string(r.tag->UserGetLong(0)),
+                  r.after);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The walk follows the Window range in force: after the range narrowed, no
+// key is written or read for a window that no longer exists.
+TEST_F(ProfileTest, NarrowedWindowRangeBoundsTheWalk)
+{
+    FixtureLongTag &tag = d.tags.Long("Gamma", 0x700);
+    tag.IndexBy({"Window"});
+    d.tags.Start();
+    window.choice = FixtureChoice::MakeRange(-1, 1, 1, 0);
+    Write(tag);
+    std::vector<std::string> keys;
+    for (const auto &w : store.written)
+        keys.push_back(w.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Gamma(-1)", "Gamma(0)", "Gamma(1)"}));
+
+    store.keys["Gamma(2)"] = "9";
+    store.keys["Gamma(1)"] = "4";
+    store.readSizes.clear();
+    Read(tag);
+    EXPECT_EQ(store.readSizes.size(), 6u) << "a length and a value key for each of the three windows";
+    window.SetLong(0, 1);
+    EXPECT_EQ(tag.UserGetLong(0), 4);
+    window.SetLong(0, 2);
+    EXPECT_NE(tag.UserGetLong(0), 9) << "the window beyond the range was not read";
+}
+
+} // namespace

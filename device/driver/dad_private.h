@@ -1,0 +1,45 @@
+// Helpers that only the device layer's driver folder uses.
+#pragma once
+
+#include <windows.h>
+
+#include <new>
+
+#include "driver_log.h"
+#include "isis.h"
+
+// Further statuses of the device layer.
+enum : LONG {
+    DAD_ERR_BUSY = -4431,                 // arrival or removal during a scan
+    DAD_ERR_LOCK = -4542,                 // the device lock was not obtained
+    DAD_ERR_FEEDER_NOT_CONNECTED = -4804, // no feeder unit
+};
+
+// The body of an entry from outside (a COM method, a callback, an export):
+// every exception becomes a status, none passes the entry.
+template <class F> LONG DadGuard(F body) noexcept
+{
+    try {
+        return body();
+    } catch (LONG status) {
+        return status;
+    } catch (const std::bad_alloc &) {
+        return PIX_ERR_OUT_OF_MEMORY;
+    } catch (...) {
+        return PIX_ERR_SOFTWARE;
+    }
+}
+
+// The pointer in a message value.
+template <class T> T *DadPointer(LONG value) { return reinterpret_cast<T *>(static_cast<INT_PTR>(value)); }
+inline LONG DadValue(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
+
+// Tag number (low 16 bits) and index (high 16 bits) of a message value.
+inline WORD DadTagOf(LONG lParam1) { return LOWORD(DWORD(lParam1)); }
+inline WORD DadIndexOf(LONG lParam1) { return HIWORD(DWORD(lParam1)); }
+
+// The tag messages that the driver's own tags can answer (the local tag API).
+bool DadIsLocalTagMessage(WORD message);
+
+// A failed step of the device layer: "<call> error <status>".
+#define DAD_LOG_CALL_ERROR(call, status) WriteDriverLog("%s error %d", call, int(status))

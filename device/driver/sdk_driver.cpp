@@ -1,0 +1,408 @@
+// SDK_DRIVERC: construction, destruction and the lifecycle around the
+// scanner-control library (create, start and end of the driver), the host-
+// application probe and the tag-control steps.
+#include "sdk_driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "dad_private.h"
+#include "raise.h"
+#include "trace.h"
+#include "unit_messages.h"
+
+namespace {
+
+constexpr size_t kNameSize = 128;
+constexpr WORD kTagImageWidth = 256;
+constexpr WORD kTagImageLength = 257;
+
+HINSTANCE g_module = nullptr;
+
+// Raises `status` after logging the step's failure with its text.
+void check_step(const char *call, LONG status)
+{
+    if (status != 0) {
+        DAD_LOG_CALL_ERROR(call, status);
+        SDKRaise(status);
+    }
+}
+
+// One library call between its start and end lines.
+template <class F> LONG logged_call(const char *call, F body)
+{
+    WriteDriverLog("%s start", call);
+    LONG status = body();
+    WriteDriverLog("%s end", call);
+    return status;
+}
+
+// An export of the scanner-control library when the process holds it.
+template <class F> F library_export(const char *name)
+{
+    HMODULE module = GetModuleHandleA(DOV_MODULE_NAME);
+    return module ? reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name))) : nullptr;
+}
+
+} // namespace
+
+HINSTANCE DadModuleInstance() { return g_module ? g_module : SDKModuleHandle(); }
+void DadSetModuleInstance(HINSTANCE instance) { g_module = instance; }
+
+// ---- construction and destruction ----
+
+SDK_DRIVERC::SDK_DRIVERC()
+{
+    HRESULT hr = g_PixProfileLib.acquire();
+    if (FAILED(hr))
+        SDKPrintf("g_PixProfileLib.load() error 0x%lx\n", static_cast<unsigned long>(hr));
+    try {
+        char section[MAX_PATH];
+        StartDriverLog(GetDriverSection(section));
+        char name[kNameSize] = {0};
+        if (!GetString(LONG(DWORD(WORD(SHORT(-128))) << 16), name))
+            SDKSafeStrCpy(name, "pDriver->GetString error", sizeof name);
+        name[kNameSize - 1] = 0;
+        WriteDriverLog("%s", name);
+        WriteDriverLog("SDK_DRIVERC::SDK_DRIVERC() start");
+        m_Window.SetRange(g_PixProfileLib.GetPixProfileInt(section, "WindowTagHigh", WindowC::kRangeDefault),
+                          g_PixProfileLib.GetPixProfileInt(section, "WindowTagLow", WindowC::kRangeDefault));
+
+        m_scanner_info.reset(new (std::nothrow) DovScannerInformation);
+        if (!m_scanner_info) {
+            WriteDriverLog("out of memory %s %d", DadSourceName(__FILE__), __LINE__);
+        } else if (LONG status = m_scanner_info->init()) {
+            WriteDriverLog("m_scanner_info->init() error 0x%lx %s %d", static_cast<unsigned long>(status),
+                           DadSourceName(__FILE__), __LINE__);
+            m_scanner_info.reset();
+        }
+
+        m_QJUtilDll.reset(new (std::nothrow) QJUtilLibC);
+        if (!m_QJUtilDll) {
+            WriteDriverLog("out of memory %s %d", DadSourceName(__FILE__), __LINE__);
+            SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+        }
+        hr = m_QJUtilDll->load();
+        if (FAILED(hr)) {
+            WriteDriverLog("load error 0x%lx %s %d", static_cast<unsigned long>(hr), DadSourceName(__FILE__),
+                           __LINE__);
+            SDKRaise(PIX_ERR_LIBRARY_NOT_FOUND);
+        }
+        m_bScanCancel = false;
+        WriteDriverLog("SDK_DRIVERC::SDK_DRIVERC() end");
+    } catch (...) {
+        g_PixProfileLib.release();
+        throw;
+    }
+}
+
+// The library's objects go before the library is unloaded, and before the
+// callback object that they may still call.
+SDK_DRIVERC::~SDK_DRIVERC()
+{
+    WriteDriverLog("SDK_DRIVERC::~SDK_DRIVERC() start");
+    m_scan.Reset();
+    m_feeder.Reset();
+    m_flatbed.Reset();
+    m_scanner.Reset();
+    m_scanner_info.reset();
+    HRESULT hr;
+    if (m_QJUtilDll && FAILED(hr = m_QJUtilDll->unload()))
+        WriteDriverLog("m_QJUtilDll->unload error 0x%lx", static_cast<unsigned long>(hr));
+    if (m_ScanCtrlDll && FAILED(hr = m_ScanCtrlDll->unload()))
+        WriteDriverLog("m_ScanCtrlDll->unload error 0x%lx", static_cast<unsigned long>(hr));
+    if (FAILED(hr = g_PixProfileLib.release()))
+        WriteDriverLog("g_PixProfileLib.unload() error 0x%lx", static_cast<unsigned long>(hr));
+    WriteDriverLog("SDK_DRIVERC::~SDK_DRIVERC() end");
+}
+
+const char *SDK_DRIVERC::GetDriverSection(char *buffer)
+{
+    memset(buffer, 0, MAX_PATH);
+    SDKSafeStrCpy(buffer, m_moduleName, MAX_PATH);
+    return buffer;
+}
+
+// ---- create ----
+
+void SDK_DRIVERC::NewDriver()
+{
+    WriteDriverLog("SDK_DRIVERC::NewDriver() start");
+    if (!m_scanner_info) {
+        WriteDriverLog("m_scanner_info.get() is NULL");
+        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+    }
+    WriteDriverLog("SDKBaseClassC::NewDriver() start");
+    SDKBaseClassC::NewDriver();
+    WriteDriverLog("SDKBaseClassC::NewDriver() end");
+    m_sdk.reset(new (std::nothrow) CDadSDKDriverC(this));
+    if (!m_sdk || !m_QJUtilDll) {
+        WriteDriverLog("out of memory %s %d", DadSourceName(__FILE__), __LINE__);
+        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+    }
+    m_ScanCtrlDll.reset(new (std::nothrow) ScanCtrlLibC);
+    if (!m_ScanCtrlDll) {
+        WriteDriverLog("out of memory %s %d", DadSourceName(__FILE__), __LINE__);
+        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+    }
+    HRESULT hr = m_ScanCtrlDll->load();
+    if (FAILED(hr)) {
+        WriteDriverLog("load error 0x%lx %s %d", static_cast<unsigned long>(hr), DadSourceName(__FILE__), __LINE__);
+        SDKRaise(PIX_ERR_LIBRARY_NOT_FOUND);
+    }
+    WriteDriverLog("SDK_DRIVERC::NewDriver() end");
+}
+
+// ---- start ----
+
+// The library learns the scanner information before anything else starts.
+void SDK_DRIVERC::PreStartDriver()
+{
+    WriteDriverLog("SDK_DRIVERC::PreStartDriver() start");
+    if (!m_QJUtilDll || !m_ScanCtrlDll)
+        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+    if (auto proc = library_export<PRESTARTDRIVERPROC>("PreStartDriver")) {
+        SCANNER_INFO record;
+        memset(&record, 0, sizeof record);
+        record.size = SCANNER_INFO_SIZE;
+        if (m_scanner_info)
+            m_scanner_info->CopyRecord(&record);
+        DWORD cookie = 0;
+        proc(&record, &cookie);
+        if (m_scanner_info)
+            m_scanner_info->SetCookie(cookie);
+    }
+    WriteDriverLog("SDK_DRIVERC::PreStartDriver() end");
+}
+
+void SDK_DRIVERC::StartDriver()
+{
+    WriteDriverLog("SDK_DRIVERC::StartDriver() start");
+    PreStartDriver();
+    WriteDriverLog("SDKBaseClassC::StartDriver() start");
+    SDKBaseClassC::StartDriver();
+    WriteDriverLog("SDKBaseClassC::StartDriver() end");
+
+    HRESULT hr = logged_call("m_ScannerCtrlDll->CreateScannerCtrl()",
+                             [&] { return m_ScanCtrlDll->CreateScannerCtrl(m_scanner.Put()); });
+    if (FAILED(hr) || !m_scanner) {
+        WriteDriverLog("m_ScannerCtrlDll->CreateScannerCtrl() error 0x%lx", static_cast<unsigned long>(hr));
+        SDKRaise(hr == E_OUTOFMEMORY ? PIX_ERR_OUT_OF_MEMORY : PIX_ERR_SOFTWARE);
+    }
+    if (!m_sdk)
+        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+
+    const char *init = "m_scanner->Init((IDadSDKDriverC*)m_sdk.get())";
+    check_step(init, logged_call(init, [&] { return m_scanner->Init(m_sdk->Main()); }));
+    const char *feeder = "m_scanner->get_feeder(&m_feeder)";
+    check_step(feeder, logged_call(feeder, [&] { return m_scanner->get_feeder(m_feeder.Put()); }));
+    const char *flatbed = "m_scanner->get_flatbed(&m_flatbed)";
+    check_step(flatbed,
+               logged_call(flatbed, [&] { return m_scanner->get_flatbed(m_flatbed.Put()); }));
+    const char *query = "m_scanner->QueryInterface(IID_IDadScanCtrl, (void**)&m_scan)";
+    hr = logged_call(query, [&] {
+        return m_scanner->QueryInterface(IID_IDadScanCtrl, reinterpret_cast<void **>(m_scan.Put()));
+    });
+    if (hr != S_OK) {
+        WriteDriverLog("%s %ld", query, long(hr));
+        SDKRaise(hr);
+    }
+
+    WriteDriverLog("LoadCheckAppDll() start");
+    LoadCheckAppDll();
+    WriteDriverLog("LoadCheckAppDll() end");
+
+    WriteDriverLog("init_tags() start");
+    LONG status = init_tags();
+    WriteDriverLog("init_tags() end");
+    if (status != 0) {
+        WriteDriverLog("init_tags() failed %ld", long(status));
+        SDKRaise(status);
+    }
+
+    status = logged_call("m_scanner->StartDriver()", [&] { return m_scanner->StartDriver(); });
+    if (status != 0) {
+        WriteDriverLog("m_scanner->StartDriver() failed %ld", long(status));
+        SDKRaise(status);
+    }
+    WriteDriverLog("SDK_DRIVERC::StartDriver() end");
+}
+
+// The host-application record of the feeder scanner's name; the library is
+// held only for the call.
+void SDK_DRIVERC::LoadCheckAppDll()
+{
+    std::unique_ptr<AppInfoLibC> library(new (std::nothrow) AppInfoLibC);
+    if (!library) {
+        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+    }
+    HRESULT hr = library->load();
+    if (FAILED(hr)) {
+        WriteDriverLog("CheckAppDll->load() failed 0x%lx", static_cast<unsigned long>(hr));
+        SDKRaise(PIX_ERR_SOFTWARE);
+    }
+    std::unique_ptr<APPLICATION_INFO> record(new (std::nothrow) APPLICATION_INFO);
+    if (!record) {
+        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+    }
+    memset(record.get(), 0, sizeof *record);
+    record->size = sizeof *record;
+    m_appInfo = std::move(record);
+    library->GetApplicationInformationExA(m_scanner_info ? m_scanner_info->feeder_scanner_name() : "",
+                                          m_appInfo.get());
+}
+
+// ---- end ----
+
+// Releases only what the start obtained; the framework's failure is the
+// end's status after everything else was released.
+void SDK_DRIVERC::EndDriver()
+{
+    WriteDriverLog("SDK_DRIVERC::EndDriver() start");
+    if (m_scanner)
+        logged_call("m_scanner->EndDriver()", [&] { return m_scanner->EndDriver(); });
+    LONG failure = 0;
+    WriteDriverLog("SDKBaseClassC::EndDriver() start");
+    try {
+        SDKBaseClassC::EndDriver();
+    } catch (LONG status) {
+        failure = status;
+    }
+    WriteDriverLog("SDKBaseClassC::EndDriver() end");
+    uninit_tags();
+    m_scan.Reset();
+    m_flatbed.Reset();
+    m_feeder.Reset();
+    if (m_scanner) {
+        m_scanner->Terminate();
+        m_scanner.Reset();
+    }
+    if (m_QJUtilDll)
+        m_QJUtilDll->unload();
+    if (m_ScanCtrlDll)
+        m_ScanCtrlDll->unload();
+    m_sdk.reset();
+    AfterEndDriver();
+    WriteDriverLog("SDK_DRIVERC::EndDriver() end");
+    if (failure != 0)
+        SDKRaise(failure);
+}
+
+// DOV.dll is still loaded here: the scanner information holds it.
+void SDK_DRIVERC::AfterEndDriver()
+{
+    WriteDriverLog("SDK_DRIVERC::AfterEndDriver() start");
+    if (auto proc = library_export<AFTERENDDRIVERPROC>("AfterEndDriver"))
+        proc(m_scanner_info ? m_scanner_info->GetCookie() : 0);
+    WriteDriverLog("SDK_DRIVERC::AfterEndDriver() end");
+}
+
+// ---- tag-control steps ----
+
+namespace {
+
+struct InitStep {
+    const char *name;
+    LONG (*run)(SDK_DRIVERC &d);
+};
+
+const InitStep kInitSteps[] = {
+    {"SDKDef_init()", [](SDK_DRIVERC &d) { return d.GetFeederMaxImageSize(); }},
+    {"ScannerID.init()", [](SDK_DRIVERC &d) { return d.m_ScannerID.init(); }},
+    {"Window.init()", [](SDK_DRIVERC &d) { return d.m_Window.init(); }},
+    {"WindowCountFront.init()", [](SDK_DRIVERC &d) { return d.m_WindowCountFront.init(); }},
+    {"WindowCountBack.init()", [](SDK_DRIVERC &d) { return d.m_WindowCountBack.init(); }},
+    {"PageSize.init()", [](SDK_DRIVERC &d) { return d.m_PageSize.init(); }},
+    {"DefaultPageSize.init()", [](SDK_DRIVERC &d) { return d.m_DefaultPageSize.init(); }},
+    {"XResolution.init()", [](SDK_DRIVERC &d) { return d.m_XResolution.init(); }},
+    {"DadManualFeed.init()", [](SDK_DRIVERC &d) { return d.m_DadManualFeed.init(); }},
+    {"ModeUI.init()", [](SDK_DRIVERC &d) { return d.m_ModeUI.init(); }},
+    {"ScanSideUI.init()", [](SDK_DRIVERC &d) { return d.m_ScanSideUI.init(); }},
+    {"PageSizeUI.init()", [](SDK_DRIVERC &d) { return d.m_PageSizeUI.init(); }},
+    {"UserPreference.init()", [](SDK_DRIVERC &d) { return d.m_UserPreference.init(); }},
+    {"AutoSize.init()", [](SDK_DRIVERC &d) { return d.m_AutoSize.init(); }},
+};
+
+} // namespace
+
+LONG SDK_DRIVERC::init_tags()
+{
+    WriteDriverLog("SDK_DRIVERC::init_tags() start");
+    for (const InitStep &step : kInitSteps) {
+        if (LONG status = step.run(*this))
+            return status;
+        WriteDriverLog("%s success", step.name);
+    }
+    InitAutoSizeArea();
+    WriteDriverLog("SDK_DRIVERC::init_tags() end");
+    return 0;
+}
+
+void SDK_DRIVERC::uninit_tags()
+{
+    WriteDriverLog("SDK_DRIVERC::uninit_tags() start");
+    m_DadManualFeed.uninit();
+    m_XResolution.uninit();
+    m_DefaultPageSize.uninit();
+    m_PageSize.uninit();
+    m_ModeUI.uninit();
+    m_ScanSideUI.uninit();
+    m_WindowCountBack.uninit();
+    m_WindowCountFront.uninit();
+    m_Window.uninit();
+    m_UserPreference.uninit();
+    m_AutoSize.uninit();
+    WriteDriverLog("SDK_DRIVERC::uninit_tags() end");
+}
+
+// The tag controls of AutoSize, PageSize, XResolution, ModeUI and
+// DadManualFeed back to their defaults, in that order.
+void SDK_DRIVERC::default_tags()
+{
+    m_AutoSize.SetCtrlDefaults();
+    m_PageSize.SetCtrlDefaults();
+    m_XResolution.SetCtrlDefaults();
+    m_ModeUI.SetCtrlDefaults();
+    m_DadManualFeed.SetCtrlDefaults();
+}
+
+// The settings-coordination rules are not built: the driver only tells
+// that it was asked.
+LONG SDK_DRIVERC::update(SDKTagBaseC *)
+{
+    WriteDriverLog("SDK_DRIVERC::update() start");
+    if (!m_scanner) {
+        WriteDriverLog("SDK_DRIVERC::update() end(2)");
+        return 0;
+    }
+    WriteDriverLog("SDK_DRIVERC::update() end");
+    return 0;
+}
+
+LONG SDK_DRIVERC::GetFeederMaxImageSize()
+{
+    IUnitDriver *feeder = m_feeder.Get();
+    if (LONG status = DadUnit::GetChoiceLong(feeder, kTagImageWidth, WORD(SDK_CHOICE_LAST), &m_feederMaxWidth)) {
+        DAD_LOG_ERROR(status);
+        return status;
+    }
+    if (LONG status = DadUnit::GetChoiceLong(feeder, kTagImageLength, WORD(SDK_CHOICE_LAST), &m_feederMaxLength)) {
+        DAD_LOG_ERROR(status);
+        return status;
+    }
+    return 0;
+}
+
+// Letter width and legal length; its result is not examined.
+void SDK_DRIVERC::InitAutoSizeArea()
+{
+    try {
+        m_AutoSizeAreaWidthInch.SetRationalAll(SDKRationalC(2550, 300));
+        m_AutoSizeAreaLengthInch.SetRationalAll(SDKRationalC(4200, 300));
+    } catch (LONG status) {
+        DAD_LOG_ERROR(status);
+    }
+}

@@ -1,0 +1,172 @@
+// The combined driver reached through PixMain, linked into the test program
+// with the installed simulator DOV.dll (the very module the driver loads)
+// and its hooks; the driver log is on and read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "dov_hooks.h"
+#include "driver_base.h"
+#include "driver_log.h"
+#include "ini_fixture.h"
+#include "isisrt_hooks.h"
+#include "pixmain.h"
+#include "sdk_driver.h"
+
+inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
+inline LONG tag_arg(WORD tag, WORD high = 0) { return LONG(MAKELONG(tag, high)); }
+// The status PixMain answers for a raised ISIS code (error id 0).
+inline LONG status_of(LONG code) { return LONG(DWORD(code) << 16); }
+
+constexpr const char *kModel = "Dezode QJ w/flatbed";
+
+class CombinedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!hooks.ok()) {
+            HMODULE again = LoadLibraryA(DovInstalledPath().c_str());
+            DWORD error = GetLastError();
+            FAIL() << "DOV.dll not loadable from " << DovInstalledPath() << " (error " << error << ", again "
+                   << (again != nullptr) << ")";
+        }
+        hooks.reset();
+        PixTestReset();
+        PixLocTestReset();
+        char name[MAX_PATH] = {0};
+        SDKModuleBaseName(SDKModuleHandle(), name, sizeof name);
+        section = name;
+        WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, "SETSCAN.INI");
+        ini_set(section.c_str(), "Model", kModel);
+        ini_set(section.c_str(), "Connection", "None");
+        ini_set(section.c_str(), "WriteLog", "1");
+        logPath = DriverLogPath();
+        DeleteFileA(logPath.c_str());
+    }
+
+    void TearDown() override
+    {
+        end();
+        if (!hooks.ok())
+            return;
+        EXPECT_EQ(hooks.liveObjects(), 0) << "the driver holds no object of the library";
+        SetDriverLogLevel(0);
+        WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, "SETSCAN.INI");
+        hooks.reset();
+    }
+
+    // ---- lifecycle through PixMain ----
+    LONG create()
+    {
+        DWORD record[4] = {0, 0, 0, 0};
+        LONG status = PixMain(nullptr, PIX_DRV_NDRIVER, 0, ptr(record));
+        block = reinterpret_cast<PIXHANDLEBLOCK *>(record[2]);
+        if (status != 0)
+            block = nullptr; // PixMain keeps nothing of a failed creation
+        return status;
+    }
+    LONG start() { return call(PIX_DRV_SDRIVER, 0, 0); }
+    void started()
+    {
+        ASSERT_EQ(create(), 0);
+        ASSERT_EQ(start(), 0);
+    }
+    void end()
+    {
+        if (block) {
+            EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
+        }
+        block = nullptr;
+    }
+    LONG call(DWORD message, LONG lParam1, LONG lParam2) { return PixMain(block, message, lParam1, lParam2); }
+    SDK_DRIVERC &driver() { return *static_cast<SDK_DRIVERC *>(static_cast<SDKDriverBaseC *>(block->driver)); }
+
+    // ---- tag requests ----
+    LONG get_long(WORD tag, WORD index = 0, LONG expected = 0)
+    {
+        LONG value = -12345;
+        EXPECT_EQ(call(PIX_TAG_GET_LONG, tag_arg(tag, index), ptr(&value)), expected) << "tag 0x" << std::hex << tag;
+        return value;
+    }
+    std::string get_ascii(WORD tag)
+    {
+        char text[256] = {0};
+        EXPECT_EQ(call(PIX_TAG_GET_ASCII, tag_arg(tag, sizeof text), ptr(text)), 0) << "tag 0x" << std::hex << tag;
+        return text;
+    }
+
+    // ---- the simulator's journal ----
+    std::vector<std::string> journal(const std::vector<std::string> &prefixes = {}) const
+    {
+        std::vector<std::string> out;
+        for (LONG i = 0, n = hooks.entries(); i < n; ++i) {
+            std::string e = hooks.entry(i);
+            bool keep = prefixes.empty();
+            for (const std::string &p : prefixes)
+                keep = keep || e.compare(0, p.size(), p) == 0;
+            if (keep)
+                out.push_back(e);
+        }
+        return out;
+    }
+
+    // ---- the driver log: the entries' texts without their prefix ----
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> out;
+        std::string content = read_file(logPath);
+        static const std::regex prefix(
+            R"(^\d{4}/[ \d]\d/[ \d]\d [ \d]\d:\d\d:\d\d\.\d\d\d   Thread ID\([ 0-9A-F]{8}\) : )");
+        size_t pos = 0;
+        while ((pos = content.find("\r\n", pos)) != std::string::npos) {
+            size_t next = content.find("\r\n", pos + 2);
+            std::string entry =
+                content.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+            out.push_back(std::regex_replace(entry, prefix, ""));
+            pos += 2;
+        }
+        return out;
+    }
+    bool logged(const std::string &text) const
+    {
+        for (const std::string &e : log())
+            if (e == text)
+                return true;
+        return false;
+    }
+    // Index of the first entry equal to `text` at or after `from`, or -1.
+    int log_index(const std::string &text, int from = 0) const
+    {
+        auto entries = log();
+        for (int i = from; i < int(entries.size()); ++i)
+            if (entries[size_t(i)] == text)
+                return i;
+        return -1;
+    }
+    void clear_log() const { DeleteFileA(logPath.c_str()); }
+
+    DovHooks hooks;
+    PIXHANDLEBLOCK *block = nullptr;
+    std::string section;
+    std::string logPath;
+};
+
+// Prints both sides of a sequence on a mismatch.
+inline std::string joined(const std::vector<std::string> &v)
+{
+    std::string s;
+    for (const std::string &e : v)
+        s += "  " + e + "\n";
+    return s;
+}
+#define EXPECT_SEQUENCE(actual, expected)                                                                      \
+    do {                                                                                                       \
+        auto a_ = (actual);                                                                                    \
+        std::vector<std::string> e_ = expected;                                                                \
+        EXPECT_EQ(a_, e_) << "actual:\n" << joined(a_) << "expected:\n" << joined(e_);                        \
+    } while (0)
