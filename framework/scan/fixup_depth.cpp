@@ -63,14 +63,7 @@ void SDKGray4QueueC::FlushOutput()
         Emit(m_nibble);
         m_carried = false;
     }
-    if (m_output && m_outPos > 0) {
-        m_output->byteCount = m_outPos;
-        m_ready.PutBuffer(m_output);
-    } else {
-        delete m_output;
-    }
-    m_output = nullptr;
-    m_outPos = 0;
+    fix_flush_output(m_ready, m_output, m_outPos);
 }
 
 // Two pixels a byte, the first in the high nibble; a line ends its last
@@ -134,38 +127,21 @@ SDKMsgC *SDKGray4QueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG categ
             m_windowStart = true;
             return m;
         case SDK_MSG_TAG_LONG:
-            switch (fix_long_tag(m)) {
-            case SDK_TAG_GRAY4_WANTED:
+            if (fix_long_tag(m) == SDK_TAG_GRAY4_WANTED) {
                 m_wanted = fix_long_value(m) != 0;
                 delete m;
                 continue;
-            case FIX_TAG_SAMPLES_PER_PIXEL:
-                m_samples = fix_long_value(m);
-                break;
-            case FIX_TAG_BITS_PER_SAMPLE:
-                m_bits = fix_long_value(m);
-                break;
-            case FIX_TAG_COMPRESSION:
-                m_compression = fix_long_value(m);
-                break;
-            case FIX_TAG_PLANAR:
-                m_planar = fix_long_value(m);
-                break;
-            case FIX_TAG_IMAGE_WIDTH:
-                m_width = fix_long_value(m);
-                break;
-            default:
-                break;
             }
+            m_format.Watch(m);
             return m;
         case SDK_MSG_DATA: {
             auto *data = static_cast<SDKMsgDataC *>(m);
             if (m_windowStart) {
                 m_windowStart = false;
-                m_packing = m_samples == 1 && m_bits == 8 && m_compression == FIX_NO_COMPRESSION && m_wanted;
+                m_packing = m_format.samples == 1 && m_format.bits == 8 && m_format.compression == FIX_NO_COMPRESSION && m_wanted;
                 if (m_packing) {
                     fix_announce(m_ready, FIX_TAG_BITS_PER_SAMPLE, 4);
-                    m_lineWidth = std::max<LONG>(m_width, 1);
+                    m_lineWidth = std::max<LONG>(m_format.width, 1);
                     m_pixels = 0;
                     m_carried = false;
                 }
@@ -248,21 +224,21 @@ void SDKPaletteQueueC::BuildPaletteLookup(LONG indexBits)
 
 void SDKPaletteQueueC::Decide()
 {
-    m_active = m_reduct > 1 && m_samples == 3 && (m_bits == 1 || m_bits == 2 || m_bits == 4 || m_bits == 8);
+    m_active = m_reduct > 1 && m_format.samples == 3 && (m_format.bits == 1 || m_format.bits == 2 || m_format.bits == 4 || m_format.bits == 8);
     if (!m_active)
         return;
     fix_announce(m_ready, FIX_TAG_SAMPLES_PER_PIXEL, 1);
-    fix_announce(m_ready, FIX_TAG_BITS_PER_SAMPLE, m_bits == 1 ? 4 : 8);
+    fix_announce(m_ready, FIX_TAG_BITS_PER_SAMPLE, m_format.bits == 1 ? 4 : 8);
     fix_announce(m_ready, FIX_TAG_PHOTOMETRIC, 3);
     fix_announce(m_ready, FIX_TAG_COLOR_MAP, 0);
     m_carry = m_partial = m_pixels = 0;
     m_bitBuffer = 0;
     m_bitCount = 0;
     m_multiplier = 16;
-    if (m_bits == 2) {
+    if (m_format.bits == 2) {
         m_sampleMask = 0x3F;
         BuildPaletteLookup(6);
-    } else if (m_bits == 4) {
+    } else if (m_format.bits == 4) {
         m_sampleMask = 0xFFF;
         BuildPaletteLookup(12);
     }
@@ -271,7 +247,7 @@ void SDKPaletteQueueC::Decide()
 void SDKPaletteQueueC::Emit(BYTE value)
 {
     if (!m_output) {
-        m_output = m_bits == 8 ? SDKMsgDataC::New(SDK_DATA_PALETTE) : SDKMsgDataC::NewZeroed(SDK_DATA_PALETTE);
+        m_output = m_format.bits == 8 ? SDKMsgDataC::New(SDK_DATA_PALETTE) : SDKMsgDataC::NewZeroed(SDK_DATA_PALETTE);
         m_outPos = 0;
     }
     m_output->GetData()[m_outPos++] = value;
@@ -298,7 +274,7 @@ void SDKPaletteQueueC::EmitNibble(BYTE index)
 void SDKPaletteQueueC::EndLine()
 {
     m_pixels = 0;
-    if (m_bits == 1 && m_multiplier == 1) {
+    if (m_format.bits == 1 && m_multiplier == 1) {
         Emit(BYTE(m_partial));
         m_multiplier = 16;
     }
@@ -311,7 +287,7 @@ void SDKPaletteQueueC::Reduce(SDKMsgDataC *data)
 {
     const BYTE *p = data->GetData();
     const LONG n = data->byteCount;
-    if (m_bits == 8) {
+    if (m_format.bits == 8) {
         LONG i = 0;
         while (i < n && m_carry != 0) { // a triple begun in the last message
             m_partial = m_partial * 6 + kSixth[p[i++]];
@@ -344,8 +320,8 @@ void SDKPaletteQueueC::Reduce(SDKMsgDataC *data)
         delete data;
         return;
     }
-    const LONG pixelBits = 3 * m_bits;
-    const LONG width = std::max<LONG>(m_width, 1);
+    const LONG pixelBits = 3 * m_format.bits;
+    const LONG width = std::max<LONG>(m_format.width, 1);
     for (LONG i = 0; i < n;) {
         while (m_bitCount < pixelBits && i < n) {
             m_bitBuffer |= DWORD(p[i++]) << (24 - m_bitCount);
@@ -355,7 +331,7 @@ void SDKPaletteQueueC::Reduce(SDKMsgDataC *data)
             DWORD bits = m_bitBuffer >> (32 - pixelBits);
             m_bitBuffer <<= pixelBits;
             m_bitCount -= pixelBits;
-            if (m_bits == 1)
+            if (m_format.bits == 1)
                 EmitNibble(BYTE(bits));
             else
                 Emit(m_lookup[bits & m_sampleMask]);
@@ -368,18 +344,11 @@ void SDKPaletteQueueC::Reduce(SDKMsgDataC *data)
 
 void SDKPaletteQueueC::FlushOutput()
 {
-    if (m_bits == 1 && m_multiplier == 1) {
+    if (m_format.bits == 1 && m_multiplier == 1) {
         Emit(BYTE(m_partial));
         m_multiplier = 16;
     }
-    if (m_output && m_outPos > 0) {
-        m_output->byteCount = m_outPos;
-        m_ready.PutBuffer(m_output);
-    } else {
-        delete m_output;
-    }
-    m_output = nullptr;
-    m_outPos = 0;
+    fix_flush_output(m_ready, m_output, m_outPos);
 }
 
 SDKMsgC *SDKPaletteQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
@@ -395,23 +364,12 @@ SDKMsgC *SDKPaletteQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG cat
             m_windowStart = true;
             return m;
         case SDK_MSG_TAG_LONG:
-            switch (fix_long_tag(m)) {
-            case FIX_TAG_COLOR_REDUCT:
+            if (fix_long_tag(m) == FIX_TAG_COLOR_REDUCT) {
                 m_reduct = fix_long_value(m);
                 delete m;
                 continue;
-            case FIX_TAG_SAMPLES_PER_PIXEL:
-                m_samples = fix_long_value(m);
-                break;
-            case FIX_TAG_BITS_PER_SAMPLE:
-                m_bits = fix_long_value(m);
-                break;
-            case FIX_TAG_IMAGE_WIDTH:
-                m_width = fix_long_value(m);
-                break;
-            default:
-                break;
             }
+            m_format.Watch(m);
             return m;
         case SDK_MSG_DATA:
             if (m_windowStart) {

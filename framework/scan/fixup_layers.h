@@ -77,6 +77,14 @@ public:
     void PutFromOutside(SDKMsgC *message);
 };
 
+// The format tags that a layer watches as they pass it (each layer keeps
+// its own: a layer below may announce a changed format).
+struct SDKFixFormatC {
+    LONG samples = 1, bits = 1, compression = 1, planar = 1, width = 1728, photometric = 0;
+    // Takes the value of a long tag message of a watched tag.
+    void Watch(SDKMsgC *m);
+};
+
 class SDKRGBOrderQueueC : public SDKThreshQueueC {
 public:
     ~SDKRGBOrderQueueC() override;
@@ -108,7 +116,7 @@ private:
     SDKQueueC m_ready;
     bool m_windowStart = false;
     bool m_invert = false;
-    LONG m_photoMetric = 0, m_compression = 1, m_samples = 1;
+    SDKFixFormatC m_format;
 };
 
 // Copies samples of `bits` bits, most significant bit first, from one bit
@@ -172,7 +180,8 @@ private:
     SDKMsgDataC *m_output = nullptr; // owned
     LONG m_outPos = 0;
     // ---- watched tags ----
-    LONG m_samples = 1, m_bits = 1, m_compression = 1, m_planar = 1, m_alignment = 1, m_width = 1728;
+    SDKFixFormatC m_format;
+    LONG m_alignment = 1;
 };
 
 class SDKGray4QueueC : public SDKLineQueueC {
@@ -194,7 +203,7 @@ private:
     LONG m_pixels = 0, m_lineWidth = 1;
     bool m_carried = false;
     BYTE m_nibble = 0;
-    LONG m_samples = 1, m_bits = 1, m_compression = 1, m_planar = 1, m_width = 1728;
+    SDKFixFormatC m_format;
     bool m_wanted = false;
 };
 
@@ -218,7 +227,8 @@ private:
     bool m_active = false;
     SDKMsgDataC *m_output = nullptr; // owned
     LONG m_outPos = 0;
-    LONG m_samples = 1, m_bits = 1, m_width = 1728, m_reduct = 0;
+    SDKFixFormatC m_format;
+    LONG m_reduct = 0;
     // ---- the pixel in progress ----
     LONG m_carry = 0;     // 8 bits: samples of a triple already scaled
     LONG m_partial = 0;   // 8 bits: their colour-cube value so far

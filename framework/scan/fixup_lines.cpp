@@ -39,14 +39,40 @@ LONGLONG bytes_of_bits(LONGLONG bits) { return (bits + 7) / 8; }
 void SDKPhotometricQueueC::Decide()
 {
     m_invert = false;
-    if (m_compression != FIX_NO_COMPRESSION)
+    if (m_format.compression != FIX_NO_COMPRESSION)
         return;
-    if (m_samples == 3) {
-        m_invert = m_photoMetric == 0;
+    if (m_format.samples == 3) {
+        m_invert = m_format.photometric == 0;
         fix_announce(m_ready, FIX_TAG_PHOTOMETRIC, 2);
-    } else if (m_samples == 1 && m_photoMetric == 1) {
+    } else if (m_format.samples == 1 && m_format.photometric == 1) {
         m_invert = true;
         fix_announce(m_ready, FIX_TAG_PHOTOMETRIC, 0);
+    }
+}
+
+void SDKFixFormatC::Watch(SDKMsgC *m)
+{
+    switch (fix_long_tag(m)) {
+    case FIX_TAG_SAMPLES_PER_PIXEL:
+        samples = fix_long_value(m);
+        break;
+    case FIX_TAG_BITS_PER_SAMPLE:
+        bits = fix_long_value(m);
+        break;
+    case FIX_TAG_COMPRESSION:
+        compression = fix_long_value(m);
+        break;
+    case FIX_TAG_PLANAR:
+        planar = fix_long_value(m);
+        break;
+    case FIX_TAG_IMAGE_WIDTH:
+        width = fix_long_value(m);
+        break;
+    case FIX_TAG_PHOTOMETRIC:
+        photometric = fix_long_value(m);
+        break;
+    default:
+        break;
     }
 }
 
@@ -64,19 +90,7 @@ SDKMsgC *SDKPhotometricQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG
             m_invert = false;
             return m;
         case SDK_MSG_TAG_LONG:
-            switch (fix_long_tag(m)) {
-            case FIX_TAG_PHOTOMETRIC:
-                m_photoMetric = fix_long_value(m);
-                break;
-            case FIX_TAG_COMPRESSION:
-                m_compression = fix_long_value(m);
-                break;
-            case FIX_TAG_SAMPLES_PER_PIXEL:
-                m_samples = fix_long_value(m);
-                break;
-            default:
-                break;
-            }
+            m_format.Watch(m);
             return m;
         case SDK_MSG_DATA:
             if (m_windowStart) {
@@ -230,24 +244,24 @@ SDKLineQueueC::~SDKLineQueueC() { delete m_output; }
 void SDKLineQueueC::Decide()
 {
     m_mode = kPass;
-    if (m_width < 1 || m_bits < 1 || m_samples < 1)
+    if (m_format.width < 1 || m_format.bits < 1 || m_format.samples < 1)
         return;
-    if (m_samples == 3 && m_compression == FIX_NO_COMPRESSION && m_planar == FIX_PLANAR_LINES) {
-        LONGLONG chunky = bytes_of_bits(LONGLONG(m_width) * 3 * m_bits);
-        if (m_bits > 16 || chunky > kLineMax)
+    if (m_format.samples == 3 && m_format.compression == FIX_NO_COMPRESSION && m_format.planar == FIX_PLANAR_LINES) {
+        LONGLONG chunky = bytes_of_bits(LONGLONG(m_format.width) * 3 * m_format.bits);
+        if (m_format.bits > 16 || chunky > kLineMax)
             return;
         fix_announce(m_ready, FIX_TAG_PLANAR, 1);
         m_mode = kInterleave;
         m_chunkyLine = LONG(chunky);
         m_repacker.Reset();
-        m_repacker.Setup(m_width, m_bits, m_alignment, m_chunkyLine);
+        m_repacker.Setup(m_format.width, m_format.bits, m_alignment, m_chunkyLine);
         m_repacker.SetInputLayout(0, 0);
-        m_repacker.SetOutputLayout(0, 2 * m_bits);
+        m_repacker.SetOutputLayout(0, 2 * m_format.bits);
         m_plane = 0;
         return;
     }
-    LONGLONG line = bytes_of_bits(LONGLONG(m_width) * m_bits * (m_planar == FIX_PLANAR_LINES ? 1 : m_samples));
-    if (m_compression != FIX_NO_COMPRESSION || m_alignment <= 1 || line > kLineMax)
+    LONGLONG line = bytes_of_bits(LONGLONG(m_format.width) * m_format.bits * (m_format.planar == FIX_PLANAR_LINES ? 1 : m_format.samples));
+    if (m_format.compression != FIX_NO_COMPRESSION || m_alignment <= 1 || line > kLineMax)
         return;
     LONG pad = m_alignment - LONG(line % m_alignment);
     if (pad == m_alignment)
@@ -291,7 +305,7 @@ void SDKLineQueueC::Interleave(SDKMsgDataC *data)
     const LONG capacity = std::max(SDK_DATA_LARGE, m_chunkyLine);
     while (in < end) {
         if (!m_output) {
-            m_output = m_bits == 8 ? SDKMsgDataC::New(capacity) : SDKMsgDataC::NewZeroed(capacity);
+            m_output = m_format.bits == 8 ? SDKMsgDataC::New(capacity) : SDKMsgDataC::NewZeroed(capacity);
             m_outPos = 0;
         }
         if (m_repacker.Process(in, end, m_output->GetData() + m_outPos) != 0)
@@ -305,7 +319,7 @@ void SDKLineQueueC::Interleave(SDKMsgDataC *data)
                 m_output = nullptr;
             }
         }
-        m_repacker.SetOutputLayout(m_plane * m_bits, 2 * m_bits);
+        m_repacker.SetOutputLayout(m_plane * m_format.bits, 2 * m_format.bits);
     }
     delete data;
 }
@@ -313,19 +327,12 @@ void SDKLineQueueC::Interleave(SDKMsgDataC *data)
 // Only complete chunky lines count; a line still missing planes is dropped.
 void SDKLineQueueC::FlushOutput()
 {
-    if (m_output && m_outPos > 0) {
-        m_output->byteCount = m_outPos;
-        m_ready.PutBuffer(m_output);
-    } else {
-        delete m_output;
-    }
-    m_output = nullptr;
-    m_outPos = 0;
+    fix_flush_output(m_ready, m_output, m_outPos);
     if (m_mode == kInterleave) {
         m_plane = 0;
         m_repacker.Reset();
-        m_repacker.Setup(m_width, m_bits, m_alignment, m_chunkyLine);
-        m_repacker.SetOutputLayout(0, 2 * m_bits);
+        m_repacker.Setup(m_format.width, m_format.bits, m_alignment, m_chunkyLine);
+        m_repacker.SetOutputLayout(0, 2 * m_format.bits);
     }
 }
 
@@ -342,29 +349,12 @@ SDKMsgC *SDKLineQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG catego
             m_windowStart = true;
             return m;
         case SDK_MSG_TAG_LONG:
-            switch (fix_long_tag(m)) {
-            case SDK_TAG_LINE_ALIGNMENT:
+            if (fix_long_tag(m) == SDK_TAG_LINE_ALIGNMENT) {
                 m_alignment = fix_long_value(m);
                 delete m;
                 continue;
-            case FIX_TAG_SAMPLES_PER_PIXEL:
-                m_samples = fix_long_value(m);
-                break;
-            case FIX_TAG_BITS_PER_SAMPLE:
-                m_bits = fix_long_value(m);
-                break;
-            case FIX_TAG_COMPRESSION:
-                m_compression = fix_long_value(m);
-                break;
-            case FIX_TAG_PLANAR:
-                m_planar = fix_long_value(m);
-                break;
-            case FIX_TAG_IMAGE_WIDTH:
-                m_width = fix_long_value(m);
-                break;
-            default:
-                break;
             }
+            m_format.Watch(m);
             return m;
         case SDK_MSG_DATA: {
             if (m_windowStart) {

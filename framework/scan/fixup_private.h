@@ -55,3 +55,17 @@ inline SDKMsgC *fix_after_ready(SDKQueueC &ready, SDKMsgC *m)
 
 // A new announcing tag message in the ready queue.
 inline void fix_announce(SDKQueueC &ready, WORD tag, LONG value) { ready.PutBuffer(new SDKMsgTagLongC(tag, value)); }
+
+// Hands the output message in the making to the ready queue when it holds
+// bytes, else frees it; either way the layer has none afterwards.
+inline void fix_flush_output(SDKQueueC &ready, SDKMsgDataC *&output, LONG &outPos)
+{
+    if (output && outPos > 0) {
+        output->byteCount = outPos;
+        ready.PutBuffer(output);
+    } else {
+        delete output;
+    }
+    output = nullptr;
+    outPos = 0;
+}
