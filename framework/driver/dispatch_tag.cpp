@@ -4,252 +4,133 @@
 
 #include "dispatch.h"
 
-
 #include <cstring>
 
 namespace {
 
-LONG on_tag_get_long(SDKDriverBaseC &d, SDKMessageArgsC &a)
+using D = SDKDriverBaseC;
+
+// The answer of F(tag) or F(tag, index), stored as the message's out word.
+template <typename Out, auto F> LONG answer_of_tag(D &d, SDKMessageArgsC &a)
 {
-    LONG *out = a.out<LONG>();
-    *out = d.TagGetLong(a.lo1(), a.hi1());
+    *a.out<Out>() = (d.*F)(a.lo1());
     return 0;
 }
 
-LONG on_tag_get_rational(SDKDriverBaseC &d, SDKMessageArgsC &a)
+template <typename Out, auto F> LONG answer_of_tag_index(D &d, SDKMessageArgsC &a)
+{
+    *a.out<Out>() = (d.*F)(a.lo1(), a.hi1());
+    return 0;
+}
+
+// A rational answer as its two words.
+template <auto F> LONG rational_of_tag_index(D &d, SDKMessageArgsC &a)
 {
     LONG *out = a.out<LONG>();
-    SDKRationalC r = d.TagGetRational(a.lo1(), a.hi1());
+    SDKRationalC r = (d.*F)(a.lo1(), a.hi1());
     out[0] = r.num;
     out[1] = r.den;
     return 0;
 }
 
-LONG on_tag_get_ascii(SDKDriverBaseC &d, SDKMessageArgsC &a)
+// Text into the caller's buffer; the high word is the buffer's length.
+template <auto F> LONG text_of_tag(D &d, SDKMessageArgsC &a)
 {
-    d.TagGetAscii(a.lo1(), a.hi1(), a.out<char>());
+    (d.*F)(a.lo1(), a.hi1(), a.out<char>());
     return 0;
 }
 
-LONG on_tag_get_length(SDKDriverBaseC &d, SDKMessageArgsC &a)
+template <auto F> LONG step_on_tag(D &d, SDKMessageArgsC &a)
 {
-    LONG *out = a.out<LONG>();
-    *out = d.TagGetLength(a.lo1());
+    (d.*F)(a.lo1());
     return 0;
 }
 
-LONG on_tag_get_twaininfo(SDKDriverBaseC &d, SDKMessageArgsC &a)
+// Profile files are left alone while a scan runs.
+template <typename First, typename Second, auto F> LONG file_step(D &d, SDKMessageArgsC &a)
 {
-    DWORD *out = a.out<DWORD>();
-    *out = d.TagGetTwainInfo(a.lo1());
+    if (!d.m_scanRunning)
+        (d.*F)(reinterpret_cast<First>(a.lParam1), reinterpret_cast<Second>(a.lParam2));
     return 0;
 }
 
-LONG on_tag_set_ascii(SDKDriverBaseC &d, SDKMessageArgsC &a)
+LONG on_tag_set_ascii(D &d, SDKMessageArgsC &a)
 {
     d.TagSetAscii(a.lo1(), a.out<const char>());
     return 0;
 }
 
-LONG on_tag_set_long(SDKDriverBaseC &d, SDKMessageArgsC &a)
+LONG on_tag_set_long(D &d, SDKMessageArgsC &a)
 {
     d.TagSetLong(a.lo1(), a.hi1(), a.lParam2);
     return 0;
 }
 
-LONG on_tag_set_rational(SDKDriverBaseC &d, SDKMessageArgsC &a)
+LONG on_tag_set_rational(D &d, SDKMessageArgsC &a)
 {
     const LONG *pair = a.out<const LONG>();
     d.TagSetRational(a.lo1(), a.hi1(), pair[0], pair[1]);
     return 0;
 }
 
-LONG on_tag_set_length(SDKDriverBaseC &d, SDKMessageArgsC &a)
+LONG on_tag_set_length(D &d, SDKMessageArgsC &a)
 {
     d.TagSetLength(a.lo1(), a.lParam2);
     return 0;
 }
 
-LONG on_tag_get_long_def(SDKDriverBaseC &d, SDKMessageArgsC &a)
+// The affect table is the same for every driver.
+LONG on_tag_get_affectcount(D &, SDKMessageArgsC &a)
 {
-    LONG *out = a.out<LONG>();
-    *out = d.TagGetLongDefault(a.lo1(), a.hi1());
+    *a.out<WORD>() = D::TagGetAffectCount(a.lo1());
     return 0;
 }
 
-LONG on_tag_get_rational_def(SDKDriverBaseC &d, SDKMessageArgsC &a)
+LONG on_tag_get_affect(D &, SDKMessageArgsC &a)
 {
-    LONG *out = a.out<LONG>();
-    SDKRationalC r = d.TagGetRationalDefault(a.lo1(), a.hi1());
-    out[0] = r.num;
-    out[1] = r.den;
-    return 0;
-}
-
-LONG on_tag_get_ascii_def(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    d.TagGetAsciiDefault(a.lo1(), a.hi1(), a.out<char>());
-    return 0;
-}
-
-LONG on_tag_get_length_def(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    LONG *out = a.out<LONG>();
-    *out = d.TagGetLengthDefault(a.lo1());
-    return 0;
-}
-
-LONG on_tag_set_default(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    d.TagSetDefault(a.lo1());
-    return 0;
-}
-
-LONG on_tag_get_type(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    WORD *out = a.out<WORD>();
-    *out = d.GetType(a.lo1());
-    return 0;
-}
-
-LONG on_tag_save_value(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    d.TagSaveValue(a.lo1());
-    return 0;
-}
-
-LONG on_tag_flush_value(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    d.TagFlushValue(a.lo1());
-    return 0;
-}
-
-LONG on_tag_restore_value(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    d.TagRestoreValue(a.lo1());
-    return 0;
-}
-
-// Profile files are left alone while a scan runs.
-LONG on_tag_save_file(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    if (!d.m_scanRunning)
-        d.TagSaveFile(reinterpret_cast<const char *>(a.lParam1), reinterpret_cast<const char *>(a.lParam2));
-    return 0;
-}
-
-LONG on_tag_restore_file(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    if (!d.m_scanRunning)
-        d.TagRestoreFile(reinterpret_cast<const char *>(a.lParam1), reinterpret_cast<const char *>(a.lParam2));
-    return 0;
-}
-
-LONG on_tag_save_fileex(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    if (!d.m_scanRunning)
-        d.TagSaveFileEx(reinterpret_cast<PIXPROFILEWRITER>(a.lParam1), reinterpret_cast<LPVOID>(a.lParam2));
-    return 0;
-}
-
-LONG on_tag_restore_fileex(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    if (!d.m_scanRunning)
-        d.TagRestoreFileEx(reinterpret_cast<PIXPROFILEREADER>(a.lParam1), reinterpret_cast<LPVOID>(a.lParam2));
-    return 0;
-}
-
-LONG on_tag_get_affectcount(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    WORD *out = a.out<WORD>();
-    *out = d.TagGetAffectCount(a.lo1());
-    return 0;
-}
-
-LONG on_tag_get_affect(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    WORD *out = a.out<WORD>();
-    *out = d.TagGetAffect(a.lo1(), a.hi1());
-    return 0;
-}
-
-LONG on_choice_get_count(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    WORD *out = a.out<WORD>();
-    *out = d.GetChoiceCount(a.lo1());
-    return 0;
-}
-
-LONG on_choice_get_long(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    LONG *out = a.out<LONG>();
-    *out = d.GetChoiceLong(a.lo1(), a.hi1());
-    return 0;
-}
-
-LONG on_choice_get_rational(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    LONG *out = a.out<LONG>();
-    SDKRationalC r = d.GetChoiceRational(a.lo1(), a.hi1());
-    out[0] = r.num;
-    out[1] = r.den;
+    *a.out<WORD>() = D::TagGetAffect(a.lo1(), a.hi1());
     return 0;
 }
 
 // The whole text: the protocol gives no buffer length for this message.
-LONG on_choice_get_ascii(SDKDriverBaseC &d, SDKMessageArgsC &a)
+LONG on_choice_get_ascii(D &d, SDKMessageArgsC &a)
 {
-    char *out = a.out<char>();
-    strcpy(out, d.GetChoiceAscii(a.lo1(), a.hi1()));
-    return 0;
-}
-
-LONG on_choice_get_ascii_len(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    WORD *out = a.out<WORD>();
-    *out = d.GetChoiceAsciiLen(a.lo1(), a.hi1());
-    return 0;
-}
-
-LONG on_choice_get_flags(SDKDriverBaseC &d, SDKMessageArgsC &a)
-{
-    LONG *out = a.out<LONG>();
-    *out = d.GetChoiceFlags(a.lo1());
+    strcpy(a.out<char>(), d.GetChoiceAscii(a.lo1(), a.hi1()));
     return 0;
 }
 
 } // namespace
 
 const SDKMessageRowC kSDKTagMessageRows[] = {
-    {PIX_TAG_GET_LONG, 0, on_tag_get_long},
-    {PIX_TAG_GET_RATIONAL, 0, on_tag_get_rational},
-    {PIX_TAG_GET_ASCII, 0, on_tag_get_ascii},
-    {PIX_TAG_GET_LENGTH, 0, on_tag_get_length},
-    {PIX_TAG_GET_TWAININFO, 0, on_tag_get_twaininfo},
+    {PIX_TAG_GET_LONG, 0, answer_of_tag_index<LONG, &D::TagGetLong>},
+    {PIX_TAG_GET_RATIONAL, 0, rational_of_tag_index<&D::TagGetRational>},
+    {PIX_TAG_GET_ASCII, 0, text_of_tag<&D::TagGetAscii>},
+    {PIX_TAG_GET_LENGTH, 0, answer_of_tag<LONG, &D::TagGetLength>},
+    {PIX_TAG_GET_TWAININFO, 0, answer_of_tag<DWORD, &D::TagGetTwainInfo>},
     {PIX_TAG_SET_ASCII, SDK_ROW_NEXT_TOO, on_tag_set_ascii},
     {PIX_TAG_SET_LONG, SDK_ROW_NEXT_TOO, on_tag_set_long},
     {PIX_TAG_SET_RATIONAL, SDK_ROW_NEXT_TOO, on_tag_set_rational},
     {PIX_TAG_SET_LENGTH, SDK_ROW_NEXT_TOO, on_tag_set_length},
-    {PIX_TAG_GET_LONG_DEF, 0, on_tag_get_long_def},
-    {PIX_TAG_GET_RATIONAL_DEF, 0, on_tag_get_rational_def},
-    {PIX_TAG_GET_ASCII_DEF, 0, on_tag_get_ascii_def},
-    {PIX_TAG_GET_LENGTH_DEF, 0, on_tag_get_length_def},
-    {PIX_TAG_SET_DEFAULT, 0, on_tag_set_default},
-    {PIX_TAG_GET_TYPE, 0, on_tag_get_type},
-    {PIX_TAG_SAVE_VALUE, 0, on_tag_save_value},
-    {PIX_TAG_FLUSH_VALUE, 0, on_tag_flush_value},
-    {PIX_TAG_RESTORE_VALUE, 0, on_tag_restore_value},
-    {PIX_TAG_SAVE_FILE, 0, on_tag_save_file},
-    {PIX_TAG_RESTORE_FILE, 0, on_tag_restore_file},
-    {PIX_TAG_SAVE_FILEEX, 0, on_tag_save_fileex},
-    {PIX_TAG_RESTORE_FILEEX, 0, on_tag_restore_fileex},
+    {PIX_TAG_GET_LONG_DEF, 0, answer_of_tag_index<LONG, &D::TagGetLongDefault>},
+    {PIX_TAG_GET_RATIONAL_DEF, 0, rational_of_tag_index<&D::TagGetRationalDefault>},
+    {PIX_TAG_GET_ASCII_DEF, 0, text_of_tag<&D::TagGetAsciiDefault>},
+    {PIX_TAG_GET_LENGTH_DEF, 0, answer_of_tag<LONG, &D::TagGetLengthDefault>},
+    {PIX_TAG_SET_DEFAULT, 0, step_on_tag<&D::TagSetDefault>},
+    {PIX_TAG_GET_TYPE, 0, answer_of_tag<WORD, &D::GetType>},
+    {PIX_TAG_SAVE_VALUE, 0, step_on_tag<&D::TagSaveValue>},
+    {PIX_TAG_FLUSH_VALUE, 0, step_on_tag<&D::TagFlushValue>},
+    {PIX_TAG_RESTORE_VALUE, 0, step_on_tag<&D::TagRestoreValue>},
+    {PIX_TAG_SAVE_FILE, 0, file_step<const char *, const char *, &D::TagSaveFile>},
+    {PIX_TAG_RESTORE_FILE, 0, file_step<const char *, const char *, &D::TagRestoreFile>},
+    {PIX_TAG_SAVE_FILEEX, 0, file_step<PIXPROFILEWRITER, LPVOID, &D::TagSaveFileEx>},
+    {PIX_TAG_RESTORE_FILEEX, 0, file_step<PIXPROFILEREADER, LPVOID, &D::TagRestoreFileEx>},
     {PIX_TAG_GET_AFFECTCOUNT, 0, on_tag_get_affectcount},
     {PIX_TAG_GET_AFFECT, 0, on_tag_get_affect},
-    {PIX_CHOICE_GET_COUNT, 0, on_choice_get_count},
-    {PIX_CHOICE_GET_LONG, 0, on_choice_get_long},
-    {PIX_CHOICE_GET_RATIONAL, 0, on_choice_get_rational},
+    {PIX_CHOICE_GET_COUNT, 0, answer_of_tag<WORD, &D::GetChoiceCount>},
+    {PIX_CHOICE_GET_LONG, 0, answer_of_tag_index<LONG, &D::GetChoiceLong>},
+    {PIX_CHOICE_GET_RATIONAL, 0, rational_of_tag_index<&D::GetChoiceRational>},
     {PIX_CHOICE_GET_ASCII, 0, on_choice_get_ascii},
-    {PIX_CHOICE_GET_ASCII_LEN, 0, on_choice_get_ascii_len},
-    {PIX_CHOICE_GET_FLAGS, 0, on_choice_get_flags},
+    {PIX_CHOICE_GET_ASCII_LEN, 0, answer_of_tag_index<WORD, &D::GetChoiceAsciiLen>},
+    {PIX_CHOICE_GET_FLAGS, 0, answer_of_tag<LONG, &D::GetChoiceFlags>},
     {0, 0, nullptr},
 };
