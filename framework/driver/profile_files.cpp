@@ -99,42 +99,43 @@ void SDKDriverBaseC::TagRestoreFile(const char *section, const char *file)
     TagRestoreFileEx(SDKIniProfileReader, const_cast<char *>(file));
 }
 
+namespace {
+
+// Walks the versions of every saved tag with the model's section, the
+// driver in bulk loading; `what` heads the trace line.
+template <typename Step>
+void walk_saved_tags(SDKDriverBaseC &d, const char *what, bool ownCallback, LPVOID user, Step step)
+{
+    char model[kSectionSize];
+    d.GetModelSection(model, sizeof model);
+    SDKBulkLoadingScopeC bulk(&d);
+    char who[kUserTextSize];
+    describe_user(ownCallback, user, who, sizeof who);
+    const char *current = g_currentSection;
+    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "%s (%s) section=[%s]\n", what, who, current ? current : "null");
+    for (LONG i = 0; i < d.GetTagCount(); ++i) {
+        SDKTagBaseC *tag = d.GetTagEntry(i).tag;
+        if (!tag->IsSaved())
+            continue;
+        SDKTagVersionIterC walk(tag, -1);
+        step(walk, model);
+    }
+}
+
+} // namespace
+
 void SDKDriverBaseC::TagSaveFileEx(PIXPROFILEWRITER writer, LPVOID user)
 {
     if (!writer)
         SDKRaise(PIX_ERR_BAD_PARAMETER);
-    char model[kSectionSize];
-    GetModelSection(model, sizeof model);
-    SDKBulkLoadingScopeC bulk(this);
-    char who[kUserTextSize];
-    describe_user(writer == SDKIniProfileWriter, user, who, sizeof who);
-    const char *current = g_currentSection;
-    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "TagSaveFileEx: (%s) section=[%s]\n", who, current ? current : "null");
-    for (LONG i = 0; i < GetTagCount(); ++i) {
-        SDKTagBaseC *tag = GetTagEntry(i).tag;
-        if (!tag->IsSaved())
-            continue;
-        SDKTagVersionIterC walk(tag, -1);
-        walk.WriteProfile(writer, model, user);
-    }
+    walk_saved_tags(*this, "TagSaveFileEx:", writer == SDKIniProfileWriter, user,
+                    [&](SDKTagVersionIterC &walk, const char *model) { walk.WriteProfile(writer, model, user); });
 }
 
 void SDKDriverBaseC::TagRestoreFileEx(PIXPROFILEREADER reader, LPVOID user)
 {
     if (!reader)
         SDKRaise(PIX_ERR_BAD_PARAMETER);
-    char model[kSectionSize];
-    GetModelSection(model, sizeof model);
-    SDKBulkLoadingScopeC bulk(this);
-    char who[kUserTextSize];
-    describe_user(reader == SDKIniProfileReader, user, who, sizeof who);
-    const char *current = g_currentSection;
-    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "TagRestoreFileEx (%s) section=[%s]\n", who, current ? current : "null");
-    for (LONG i = 0; i < GetTagCount(); ++i) {
-        SDKTagBaseC *tag = GetTagEntry(i).tag;
-        if (!tag->IsSaved())
-            continue;
-        SDKTagVersionIterC walk(tag, -1);
-        walk.ReadProfile(reader, model, user);
-    }
+    walk_saved_tags(*this, "TagRestoreFileEx", reader == SDKIniProfileReader, user,
+                    [&](SDKTagVersionIterC &walk, const char *model) { walk.ReadProfile(reader, model, user); });
 }
