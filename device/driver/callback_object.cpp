@@ -131,7 +131,7 @@ ULONG CDadSDKDriverC::Release() { return 1; }
 
 LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
 {
-    return DadGuard([&]() -> LONG {
+    return SDKGuard([&]() -> LONG {
         WriteDriverLog("CDadSDKDriverC::PutTags(0x%x, %s, 0x%lx) start", tag, kind_name(kind),
                        static_cast<unsigned long>(value));
         if ((kind == DOV_PUT_RATIONAL || kind == DOV_PUT_ASCII) && !value)
@@ -176,7 +176,7 @@ LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
 
 LONG CDadSDKDriverC::DrvSend(WORD message, LONG lParam1, LONG lParam2)
 {
-    return DadGuard([&]() -> LONG {
+    return SDKGuard([&]() -> LONG {
         WriteDriverLog("CDadSDKDriverC::DrvSend(0x%x, 0x%lx, 0x%lx) start", message,
                        static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
         m_pDriver->ChangeParameter(message, lParam1, lParam2); // its refusal does not apply here
@@ -196,7 +196,7 @@ LONG CDadSDKDriverC::DrvSend(WORD message, LONG lParam1, LONG lParam2)
 
 LONG CDadSDKDriverC::FeederDrvSend(WORD message, LONG lParam1, LONG lParam2)
 {
-    return DadGuard([&]() -> LONG {
+    return SDKGuard([&]() -> LONG {
         IUnitDriver *feeder = m_pDriver->m_feeder.Get();
         if (!feeder) {
             WriteDriverLog("m_pDriver->m_feeder is NULL in CDadSDKDriverC::FeederDrvSend");
@@ -209,7 +209,7 @@ LONG CDadSDKDriverC::FeederDrvSend(WORD message, LONG lParam1, LONG lParam2)
 // What the flatbed unit refuses is tried on the driver's own tags.
 LONG CDadSDKDriverC::FlatbedDrvSend(WORD message, LONG lParam1, LONG lParam2)
 {
-    return DadGuard([&]() -> LONG {
+    return SDKGuard([&]() -> LONG {
         IUnitDriver *flatbed = m_pDriver->m_flatbed.Get();
         if (!flatbed) {
             WriteDriverLog("m_pDriver->m_flatbed is NULL in CDadSDKDriverC::FlatbedDrvSend");
@@ -309,7 +309,7 @@ BYTE CDadSDKDriverC::IsScanning() { return m_pDriver->m_scanRunning ? 1 : 0; }
 
 LONG CDadSDKDriverC::LockDevice(DWORD timeoutMs, LONG *count)
 {
-    return DadGuard([&]() -> LONG {
+    return SDKGuard([&]() -> LONG {
         WriteDriverLog("CDadSDKDriverC::LockDevice(%lu [ms]) start", static_cast<unsigned long>(timeoutMs));
         LockScope scope(m_lock.get());
         if (m_lockCount == 0 && !m_pDriver->SDKScsiStiC::LockDevice(timeoutMs)) {
@@ -326,7 +326,7 @@ LONG CDadSDKDriverC::LockDevice(DWORD timeoutMs, LONG *count)
 
 LONG CDadSDKDriverC::UnlockDevice()
 {
-    return DadGuard([&]() -> LONG {
+    return SDKGuard([&]() -> LONG {
         WriteDriverLog("CDadSDKDriverC::UnlockDevice() start");
         LockScope scope(m_lock.get());
         if (m_lockCount == 0)
@@ -430,7 +430,7 @@ LONG CDadSDKDriverC::IsPageScanForced(DWORD) { return 0; }
 
 LONG CDadSDKDriverC::Arrival()
 {
-    return DadGuard([&]() -> LONG {
+    return SDKGuard([&]() -> LONG {
         WriteDriverLog("CDadSDKDriverC::Arrival() start");
         if (m_connected) {
             WriteDriverLog("CDadSDKDriverC::Arrival() end(1)");
@@ -457,7 +457,7 @@ LONG CDadSDKDriverC::Arrival()
 
 LONG CDadSDKDriverC::Remove()
 {
-    return DadGuard([&]() -> LONG {
+    return SDKGuard([&]() -> LONG {
         WriteDriverLog("CDadSDKDriverC::Remove() start");
         if (!m_connected) {
             WriteDriverLog("CDadSDKDriverC::Remove() end(1)");

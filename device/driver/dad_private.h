@@ -7,6 +7,7 @@
 
 #include "driver_log.h"
 #include "isis.h"
+#include "raise.h"
 
 // Further statuses of the device layer.
 enum : LONG {
@@ -14,21 +15,6 @@ enum : LONG {
     DAD_ERR_LOCK = -4542,                 // the device lock was not obtained
     DAD_ERR_FEEDER_NOT_CONNECTED = -4804, // no feeder unit
 };
-
-// The body of an entry from outside (a COM method, a callback, an export):
-// every exception becomes a status, none passes the entry.
-template <class F> LONG DadGuard(F body) noexcept
-{
-    try {
-        return body();
-    } catch (LONG status) {
-        return status;
-    } catch (const std::bad_alloc &) {
-        return PIX_ERR_OUT_OF_MEMORY;
-    } catch (...) {
-        return PIX_ERR_SOFTWARE;
-    }
-}
 
 // The pointer in a message value.
 template <class T> T *DadPointer(LONG value) { return reinterpret_cast<T *>(static_cast<INT_PTR>(value)); }

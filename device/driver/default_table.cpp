@@ -95,7 +95,7 @@ const SDKDefaultValueRowC *SDK_DRIVERC::GetDefaultValues()
 
 extern "C" LONG WINAPI SDKMiniDrv(LPVOID handle, WORD message, LONG lParam1, LONG lParam2)
 {
-    return DadGuard([&]() -> LONG {
+    return SDKGuard([&]() -> LONG {
         WriteDriverLog("mini start");
         DriverLogMessageIn(handle, message, lParam1, lParam2);
         DriverLogMessageOut(message, lParam1, lParam2, 0);

@@ -39,7 +39,7 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     LONG STDMETHODCALLTYPE HandleMessage(WORD message, LONG lParam1, LONG lParam2) override
     {
-        return DadGuard([&] { return driver_.FrameworkMessage(handle_, message, lParam1, lParam2); });
+        return SDKGuard([&] { return driver_.FrameworkMessage(handle_, message, lParam1, lParam2); });
     }
 
 private:
@@ -339,31 +339,28 @@ LONG SDK_DRIVERC::HandleMessage(LPVOID handle, DWORD message32, LONG lParam1, LO
         DriverLogMessageOut(message, lParam1, lParam2, status);
         return status;
     }
-    try {
-        BYTE proceed = 1;
-        if (!m_scanner) {
-            WriteDriverLog("m_scanner is NULL");
-        } else {
-            MessageCallback callback(*this, handle);
-            status = m_scanner->HandleMessage(message, lParam1, lParam2, &callback, &proceed);
-        }
-        if (proceed) {
-            if (DadMessageHandlerP handler = find_handler(message))
-                status = handler(*this, handle, message, lParam1, lParam2, proceed);
-        } else {
-            WriteDriverLog("don't call lpfn()");
-        }
-        if (proceed)
-            status = FrameworkMessage(handle, message, lParam1, lParam2);
-        else
-            WriteDriverLog("don't call SDKBaseClassC::HandleMessage");
-    } catch (LONG raised) {
-        status = SDKStatusForm(raised, m_errorId);
-    } catch (const std::bad_alloc &) {
-        status = SDKStatusForm(PIX_ERR_OUT_OF_MEMORY, m_errorId);
-    } catch (...) {
-        status = SDKStatusForm(PIX_ERR_SOFTWARE, m_errorId);
-    }
+    status = SDKGuard(
+        [&]() -> LONG {
+            BYTE proceed = 1;
+            if (!m_scanner) {
+                WriteDriverLog("m_scanner is NULL");
+            } else {
+                MessageCallback callback(*this, handle);
+                status = m_scanner->HandleMessage(message, lParam1, lParam2, &callback, &proceed);
+            }
+            if (proceed) {
+                if (DadMessageHandlerP handler = find_handler(message))
+                    status = handler(*this, handle, message, lParam1, lParam2, proceed);
+            } else {
+                WriteDriverLog("don't call lpfn()");
+            }
+            if (proceed)
+                status = FrameworkMessage(handle, message, lParam1, lParam2);
+            else
+                WriteDriverLog("don't call SDKBaseClassC::HandleMessage");
+            return status;
+        },
+        [&](LONG raised) { return SDKStatusForm(raised, m_errorId); });
     DriverLogMessageOut(message, lParam1, lParam2, status);
     return status;
 }

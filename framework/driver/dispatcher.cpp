@@ -89,16 +89,8 @@ LONG SDKDriverBaseC::HandleMessage(LPVOID handle, DWORD message, LONG lParam1, L
     SDKMessageArgsC args{handle, WORD(message), lParam1, lParam2};
     SDKPrintf("in handlemessage %08lx, %04x, %08lx, %08lx", DWORD(INT_PTR(handle)), args.message, DWORD(lParam1),
               DWORD(lParam2));
-    LONG status;
-    try {
-        status = dispatch(*this, args);
-    } catch (LONG raised) {
-        status = SDKStatusForm(raised, m_errorId);
-    } catch (const std::bad_alloc &) {
-        status = SDKStatusForm(PIX_ERR_OUT_OF_MEMORY, m_errorId);
-    } catch (...) {
-        status = SDKStatusForm(PIX_ERR_SOFTWARE, m_errorId);
-    }
+    LONG status = SDKGuard([&] { return dispatch(*this, args); },
+                           [&](LONG raised) { return SDKStatusForm(raised, m_errorId); });
     if (status < 0) {
         char text[SDK_ERROR_TEXT_SIZE] = {0};
         LONG code = SDKErrorText(this, status, text, sizeof text);

@@ -8,6 +8,7 @@
 #include "driver_factory.h"
 #include "localize.h"
 #include "msgbox.h"
+#include "raise.h"
 #include "trace.h"
 
 #include <cstring>
@@ -119,15 +120,7 @@ LONG dispatch(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
 
 extern "C" LONG WINAPI PixMain(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
 {
-    try {
-        return dispatch(handle, message & 0xFFFF, lParam1, lParam2);
-    } catch (LONG status) {
-        return status;
-    } catch (const std::bad_alloc &) {
-        return PIX_ERR_OUT_OF_MEMORY;
-    } catch (...) {
-        return PIX_ERR_SOFTWARE;
-    }
+    return SDKGuard([&] { return dispatch(handle, message & 0xFFFF, lParam1, lParam2); });
 }
 
 const char *SDKGetVersionString() { return "SDK 5.1.0"; }

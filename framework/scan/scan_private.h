@@ -56,16 +56,10 @@ inline LONG scan_tag_value(SDKTagBaseC *tag, LONG absent) { return tag ? tag->Ge
 // step's failure means for the run.
 template <class Step> LONG scan_status_of(Step step)
 {
-    try {
+    return SDKGuard([&]() -> LONG {
         step();
         return 0;
-    } catch (LONG status) {
-        return status;
-    } catch (const std::bad_alloc &) {
-        return PIX_ERR_OUT_OF_MEMORY;
-    } catch (...) {
-        return PIX_ERR_SOFTWARE;
-    }
+    });
 }
 
 // The type of a message for the "%s got %s" traces.
