@@ -4,9 +4,11 @@
 #include "combined_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
+#include "scan_messages.h"
 #include "unit_messages.h"
 
 namespace {
@@ -73,7 +75,7 @@ TEST_F(GeometryTags, NumberedTagsAnswerTheirTypesAndWithheldNumbersNoTag)
         EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(row.number), before + 1), 0);
         EXPECT_EQ(tag->GetLong(0), before);
     }
-    EXPECT_GE(withheld, 2) << "Window and ManualTimeout with the default scan types";
+    EXPECT_GE(withheld, 1) << "ManualTimeout with the default scan types";
 }
 
 LONG WINAPI keep_key(LPCSTR, LPCSTR key, LPCSTR, LPVOID user)
@@ -143,6 +145,44 @@ TEST_F(GeometryTags, DocumentPlaceOffersItsPlacesAndEveryStoreUpdates)
     EXPECT_EQ(updates(), 1);
 }
 
+// Which stores run the update rules: a change, or every store for DocumentPlace.
+TEST_F(GeometryTags, ChangedValuesRunTheUpdateRules)
+{
+    started();
+    SDK_DRIVERC &d = driver();
+    const std::string page = d.m_PageSize.GetAscii();
+    SDKChoiceHolderC pages = d.m_PageSize.Choice();
+    const std::string otherPage = pages.Ref().GetAscii(page == pages.Ref().GetAscii(0) ? 1 : 0);
+    const SDKRationalC dpi = d.m_XResolution.GetRational(0);
+    const LONG orientation = d.m_DataOrientation.GetLong(0);
+    struct Row {
+        const char *what;
+        std::function<void()> store;
+        long runs;
+    } rows[] = {
+        {"DocumentPlace, same value", [&] { d.m_DocumentPlace.UserSetLong(0, d.m_DocumentPlace.GetLong(0)); }, 1},
+        {"PageSize, same name", [&] { d.m_PageSize.UserSetAscii(page.c_str()); }, 0},
+        {"PageSize, another name", [&] { d.m_PageSize.UserSetAscii(otherPage.c_str()); }, 1},
+        {"XResolution, same value", [&] { d.m_XResolution.UserSetRational(0, dpi); }, 0},
+        {"XResolution, another value", [&] { d.m_XResolution.UserSetRational(0, dpi + SDKRationalC(100)); }, 1},
+        {"DataOrientation, same value", [&] { d.m_DataOrientation.UserSetLong(0, orientation); }, 0},
+        {"DataOrientation, another value", [&] { d.m_DataOrientation.UserSetLong(0, orientation % 4 + 1); }, 1},
+        {"ScanType while scanning", [&] {
+             d.m_scanRunning = true;
+             d.m_ScanType.UserSetLong(0, d.m_ScanType.GetLong(0) == 0 ? 2 : 0);
+             d.m_scanRunning = false;
+         }, 0},
+        {"Window", [&] { d.m_Window.UserSetLong(0, 1); }, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        clear_log();
+        r.store();
+        EXPECT_EQ(updates(), r.runs);
+    }
+    d.m_Window.UserSetLong(0, 0);
+}
+
 // Feeder reads the feeder's value with bit 1 set, and its own value when
 // the feeder does not answer.
 TEST_F(GeometryTags, FeederIsTheFeedersValueWithBitOne)
@@ -162,7 +202,29 @@ TEST_F(GeometryTags, ScanTypeAndManualFeedOfferTheirFixedValues)
     EXPECT_EQ(values(driver().m_ScanType), (std::vector<LONG>{0, 2, 3, 4}));
     EXPECT_EQ(default_of(driver().m_ScanType), 0);
     EXPECT_EQ(values(driver().m_DadManualFeed), (std::vector<LONG>{0}));
-    EXPECT_FALSE(driver().m_ManualTimeout.IsEnabled()) << "this driver has no ManualFeed tag";
+    driver().m_ScanType.SDKTagLongC::SetLong(0, 1);
+    EXPECT_EQ(driver().m_ScanType.GetLong(0), 0) << "a value outside the list reads as its default";
+
+    SDKTagBaseC &timeout = driver().m_ManualTimeout;
+    EXPECT_FALSE(timeout.IsEnabled()) << "this driver has no ManualFeed tag";
+    EXPECT_EQ(timeout.GetLong(0), 0);
+    EXPECT_EQ(timeout.GetTagID(), 0) << "the default scan types lack manual feed";
+    driver().m_DadManualFeed.UserSetLong(0, 1);
+    EXPECT_FALSE(timeout.IsEnabled());
+
+    EXPECT_EQ(values(driver().m_MaxPages), (std::vector<LONG>{500}));
+    EXPECT_EQ(values(driver().m_ScanAheadMaxPages), (std::vector<LONG>{0, 500, 1}));
+}
+
+TEST_F(GeometryTags, FeedOrientationNeedsTheDevicesRotation)
+{
+    started();
+    SDKTagBaseC &feed = driver().m_FeedOrientation;
+    EXPECT_TRUE(feed.IsEnabled());
+    driver().m_caps.orientationSupport = false; // the description's entry 13000 at 0
+    EXPECT_FALSE(feed.IsEnabled());
+    EXPECT_EQ(feed.GetLong(0), 1);
+    driver().m_caps.orientationSupport = true;
 }
 
 // ---- windows ----
@@ -356,6 +418,7 @@ TEST_F(GeometryTags, InchValuesAreFittedIntoSixteenBits)
         {6, 4, 0, 3, 2},
         {100000, 3, PIX_ERR_BAD_PARAMETER, 0, 0}, // the denominator would reach 0
         {5, 0, PIX_ERR_BAD_PARAMETER, 0, 0},
+        {0, 0, PIX_ERR_BAD_PARAMETER, 0, 0},
     };
     SDKTagRationalC &x = driver().m_XPositionInch;
     for (const Row &r : rows) {
@@ -368,6 +431,17 @@ TEST_F(GeometryTags, InchValuesAreFittedIntoSixteenBits)
             status = raised;
         }
         EXPECT_EQ(status, r.status);
+        if (r.den == 0) {
+            SCOPED_TRACE("through the checking path");
+            x.SDKTagRationalC::SetRational(0, SDKRationalC(1, 4));
+            LONG checked = 0;
+            try {
+                x.SetRational(0, SDKRationalC::Raw(r.num, r.den));
+            } catch (LONG raised) {
+                checked = raised;
+            }
+            EXPECT_EQ(checked, PIX_ERR_BAD_PARAMETER);
+        }
         SDKRationalC stored = x.SDKTagRationalC::GetRational(0);
         if (r.status) {
             EXPECT_EQ(stored.num, 1);
@@ -481,6 +555,25 @@ TEST_F(GeometryTags, DefaultPageSizeIsA4OutsideNorthAmerica)
 }
 
 // ---- image format ----
+
+// Values that the scan reports back are kept by the sticky tags only.
+TEST_F(GeometryTags, ScanReportsReachOnlyTheStickyTags)
+{
+    started();
+    SDKTagLongC &photometric = driver().m_PhotoMetric;
+    SDKTagLongC &data = driver().m_DataOrientation;
+    SDKTagRationalC &x = driver().m_XResolution;
+    auto stored = [](SDKTagLongC &tag) { return tag.SDKTagLongC::GetLong(0); };
+    LONG otherPhotometric = stored(photometric) == 0 ? 1 : 0;
+    LONG otherData = stored(data) == 1 ? 2 : 1;
+    SDKRationalC dpi = x.GetRational(0);
+    driver().OnMsgTagLong(new SDKMsgTagLongC(262, otherPhotometric), false);
+    driver().OnMsgTagLong(new SDKMsgTagLongC(276, otherData), false);
+    driver().OnMsgTagRat(new SDKMsgTagRatC(282, dpi + SDKRationalC(100)), false);
+    EXPECT_EQ(stored(photometric), otherPhotometric);
+    EXPECT_NE(stored(data), otherData);
+    EXPECT_EQ(x.GetRational(0), dpi);
+}
 
 // Profiles keep none of the image format components; restoring one leaves them.
 TEST_F(GeometryTags, SettingsFilesLeaveTheImageFormatAlone)
