@@ -75,7 +75,8 @@ TEST_F(GeometryTags, NumberedTagsAnswerTheirTypesAndWithheldNumbersNoTag)
         EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(row.number), before + 1), 0);
         EXPECT_EQ(tag->GetLong(0), before);
     }
-    EXPECT_GE(withheld, 1) << "ManualTimeout with the default scan types";
+    EXPECT_GE(withheld, 1);
+    EXPECT_EQ(driver().m_ManualTimeout.GetTagID(), 0) << "the default table's scan types lack manual feed";
 }
 
 LONG WINAPI keep_key(LPCSTR, LPCSTR key, LPCSTR, LPVOID user)
@@ -84,13 +85,29 @@ LONG WINAPI keep_key(LPCSTR, LPCSTR key, LPCSTR, LPVOID user)
     return 0;
 }
 
+// The keys of one section of a profile file.
+std::set<std::string> section_keys(const std::string &file, const char *section)
+{
+    std::vector<char> buffer(1 << 16);
+    DWORD n = GetPrivateProfileSectionA(section, buffer.data(), DWORD(buffer.size()), file.c_str());
+    std::set<std::string> keys;
+    for (const char *p = buffer.data(); p < buffer.data() + n && *p; p += strlen(p) + 1) {
+        std::string line = p;
+        keys.insert(line.substr(0, line.find('=')));
+    }
+    return keys;
+}
+
 // The driver's part of a settings file: exactly the saved rows, each under
 // its flatbed name (per-window tags once per window value).
 TEST_F(GeometryTags, SettingsFileHoldsExactlyTheSavedTags)
 {
     started();
-    std::set<std::string> keys;
-    ASSERT_EQ(call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&keep_key)), ptr(&keys)), 0);
+    const std::string file = temp_path("geometry_profile.ini");
+    DeleteFileA(file.c_str());
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILE, ptr("Mine"), ptr(file.c_str())), 0);
+    std::set<std::string> keys = section_keys(file, "Mine");
+    DeleteFileA(file.c_str());
     std::set<std::string> saved, expected;
     for (const std::string &key : keys) {
         size_t at = key.find("_flatbed");
@@ -350,6 +367,9 @@ TEST_F(GeometryTags, ResolutionsAndAreasKeepOneValuePerSide)
         driver().m_Window.SDKTagLongC::SetLong(0, s.window);
         EXPECT_EQ(driver().m_XResolution.GetRational(0), SDKRationalC(s.dpi));
         EXPECT_EQ(driver().m_XPositionInch.GetRational(0), s.x);
+        driver().m_SubWindow.SDKTagLongC::SetLong(0, 1);
+        EXPECT_EQ(driver().m_XPositionInch.GetRational(0), s.x) << "SubWindow selects no other area";
+        driver().m_SubWindow.SDKTagLongC::SetLong(0, 0);
     }
     driver().m_Window.SDKTagLongC::SetLong(0, 0);
     SDKTagBaseC *perSide[] = {&driver().m_XResolution, &driver().m_YResolution, &driver().m_XPositionInch,
