@@ -51,3 +51,5 @@ SDK_DRIVERC &DadDriverOf(SDKTagBaseC *tag)
 LONG DadUpdate(SDKTagBaseC *sender) { return DadDriverOf(sender).update(sender); }
 
 bool DadScanRunning(SDKTagBaseC *tag) { return DadDriverOf(tag).m_scanRunning; }
+
+IUnitDriver *DadFeederOf(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.Get(); }

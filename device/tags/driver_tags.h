@@ -18,6 +18,9 @@ SDK_DRIVERC &DadDriverOf(SDKTagBaseC *tag);
 LONG DadUpdate(SDKTagBaseC *sender);
 // The driver's scan-running flag.
 bool DadScanRunning(SDKTagBaseC *tag);
+// The feeder unit of the tag's driver (null while none is held).
+struct IUnitDriver;
+IUnitDriver *DadFeederOf(SDKTagBaseC *tag);
 
 // ---- set-then-update ----
 

@@ -32,8 +32,6 @@ constexpr const char *kA4Page = "A4 - 210 x 297 mm";
 constexpr LONG kFitLow = -32768;
 constexpr LONG kFitHigh = 32767;
 
-IUnitDriver *feeder_of(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.Get(); }
-
 const SDKStdTextC kDocumentPlaceTexts[] = {
     {driver_tags::DocumentPlaceC::kAuto, "Auto"},
     {driver_tags::DocumentPlaceC::kFlatbed, "Flatbed"},
@@ -180,7 +178,7 @@ void DocumentPlaceC::RestoreValue()
 LONG FeederC::GetLong(LONG index)
 {
     LONG value = 0;
-    if (LONG status = DadUnit::TagGetLong(feeder_of(this), kFeederFeederTag, WORD(index), &value)) {
+    if (LONG status = DadUnit::TagGetLong(DadFeederOf(this), kFeederFeederTag, WORD(index), &value)) {
         WriteDriverLog("SDK_DRIVERC::FeederC::GetLong error %ld", long(status));
         return Base::GetLong(index);
     }
@@ -231,7 +229,7 @@ void WindowC::SetRange(LONG newHigh, LONG newLow)
 
 LONG WindowC::init()
 {
-    IUnitDriver *feeder = feeder_of(this);
+    IUnitDriver *feeder = DadFeederOf(this);
     LONG maximum = 0, minimum = 0;
     LONG status = DadUnit::GetChoiceLong(feeder, kFeederWindowTag, WORD(SDK_CHOICE_LAST), &maximum);
     if (status == 0 && maximum > 0 && maximum < high)
@@ -259,7 +257,7 @@ template <int Row> const char *count_name() { return Row == dad_row::WindowCount
 template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::GetChoice(SDKChoiceHolderC &holder)
 {
     LONG detect = 0;
-    bool single = DadUnit::TagGetLong(feeder_of(this), kFeederDetectPageType, 0, &detect) == 0 && detect != 0;
+    bool single = DadUnit::TagGetLong(DadFeederOf(this), kFeederDetectPageType, 0, &detect) == 0 && detect != 0;
     holder.Attach(new SDKChoiceRangeC(SDKRationalC(minimum), SDKRationalC(single ? 1 : maximum), SDKRationalC(1),
                                       SDKRationalC(minimum), 1));
 }
@@ -271,7 +269,7 @@ template <int Row, WORD FeederTag> LONG WindowCountC<Row, FeederTag>::GetLong(LO
     const char *name = count_name<Row>();
     WriteDriverLog("%s::GetLong(%ld) start", name, long(index));
     LONG value = 1;
-    if (LONG status = DadUnit::TagGetLong(feeder_of(this), FeederTag, 0, &value)) {
+    if (LONG status = DadUnit::TagGetLong(DadFeederOf(this), FeederTag, 0, &value)) {
         WriteDriverLog("%s::GetLong() error %ld", name, long(status));
         value = 1;
     }
@@ -284,7 +282,7 @@ template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::SetLong(LO
 {
     const char *name = count_name<Row>();
     WriteDriverLog("%s::SetLong(%ld, %ld) start", name, long(index), long(value));
-    if (LONG status = DadUnit::TagSetLong(feeder_of(this), FeederTag, WORD(index), value))
+    if (LONG status = DadUnit::TagSetLong(DadFeederOf(this), FeederTag, WORD(index), value))
         WriteDriverLog("%s::SetLong() error %ld", name, long(status));
     DadRowLevelC<Row>::SetLong(index, value);
     WriteDriverLog("%s::SetLong() end", name);
@@ -292,7 +290,7 @@ template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::SetLong(LO
 
 template <int Row, WORD FeederTag> LONG WindowCountC<Row, FeederTag>::init()
 {
-    IUnitDriver *feeder = feeder_of(this);
+    IUnitDriver *feeder = DadFeederOf(this);
     LONG high = 0, lowest = 0;
     LONG status = DadUnit::GetChoiceLong(feeder, FeederTag, WORD(SDK_CHOICE_LAST), &high);
     if (status == 0)
