@@ -150,7 +150,9 @@ void SDKDriverBaseC::RegisterTag(SDKTagBaseC *tag)
     try {
         m_tags.push_back({tag, 0});
     } catch (const std::bad_alloc &) {
-        // The tag stays unregistered: lookups treat it as absent.
+        // A driver without one of its tags would answer for it as if it had
+        // none: its construction fails instead. The table stays as it was.
+        SDKRaise(PIX_ERR_OUT_OF_MEMORY);
     }
 }
 

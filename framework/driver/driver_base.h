@@ -126,7 +126,7 @@ public:
     SDKDriverBaseC *GetDriver() override;
 
     // ==== tag table ====
-    // Appends {tag, 0}; a tag that cannot be added (no memory) stays unregistered.
+    // Appends {tag, 0}; -4500 when the table cannot grow (it stays as it was).
     void RegisterTag(SDKTagBaseC *tag);
     SDKTagBaseC *FindTag(WORD number);    // -4502 when absent
     SDKTagBaseC *FindTagNE(WORD number);  // null when absent

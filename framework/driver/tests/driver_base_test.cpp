@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include "alloc_seam.h"
+
 namespace {
 
 class TableDriver : public SDKDriverBaseC {
@@ -39,6 +41,21 @@ TEST(TagTable, RegistersInOrderAndNumbersOnDemand)
     d.TakeTagNumber(2);
     EXPECT_EQ(d.GetNumberedTagCount(), 1);
     EXPECT_EQ(d.FindTagNE(0x702), nullptr);
+}
+
+// A table that cannot grow raises -4500 and keeps what it had.
+TEST(TagTable, RegistrationWithoutMemoryRaises)
+{
+    TableDriver d;
+    FixtureLongTag &a = d.tags.Long("Alpha", 0x700);
+    FixtureLongTag &b = d.tags.Long("Beta", 0x701); // two entries fill a table that grew 1, 2
+    TestFailNextAllocation(true);
+    EXPECT_EQ(raised([&] { d.RegisterTag(&a); }), PIX_ERR_OUT_OF_MEMORY);
+    TestFailNextAllocation(false);
+    ASSERT_EQ(d.GetTagCount(), 2);
+    EXPECT_EQ(d.GetTagEntry(0).tag, &a);
+    EXPECT_EQ(d.GetTagEntry(1).tag, &b);
+    EXPECT_EQ(d.FindTagByName("Beta"), &b);
 }
 
 TEST(TagTable, NamesAreFoundWithoutRegardToCase)

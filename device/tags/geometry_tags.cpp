@@ -1,0 +1,452 @@
+// The device, document-place, window, page, resolution, orientation, unit and
+// scan-area tags of geometry_tags.h. Application thread, except reads of the
+// scan thread, which the typed layers serve from the scan copy.
+#include "geometry_tags.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver_log.h"
+#include "isis_runtime.h"
+#include "raise.h"
+#include "sdk_driver.h"
+#include "text_forms.h"
+#include "trace.h"
+#include "unit_messages.h"
+
+namespace {
+
+constexpr WORD kFeederWindowTag = 1690;
+constexpr WORD kFeederFeederTag = 1283;
+constexpr WORD kFeederDetectPageType = 5792;
+constexpr size_t kScannerIdSize = 128;
+constexpr LONG kAutoSizeOn = 1;
+
+// Language ids whose default page is Letter (US and Canadian English).
+constexpr LONG kLanguageEnglishUS = 1033;
+constexpr LONG kLanguageEnglishCanada = 4105;
+constexpr const char *kLetterPage = "Letter - 8.5 x 11 in";
+constexpr const char *kA4Page = "A4 - 210 x 297 mm";
+
+// A fitted inch value fits a signed 16-bit number.
+constexpr LONG kFitLow = -32768;
+constexpr LONG kFitHigh = 32767;
+
+const SDKStdTextC kDocumentPlaceTexts[] = {
+    {driver_tags::DocumentPlaceC::kAuto, "Auto"},
+    {driver_tags::DocumentPlaceC::kFlatbed, "Flatbed"},
+    {driver_tags::DocumentPlaceC::kMainScanner, "Main Scanner"},
+    {SDK_STD_TEXT_OTHER, "unknown"},
+};
+
+const SDKStdTextC kUnitTexts[] = {
+    {SDK_UNIT_PIXELS, "Pixels"},       {SDK_UNIT_INCHES, "Inches"}, {SDK_UNIT_CENTIMETRES, "Centimeters"},
+    {SDK_UNIT_POINTS, "Points"},       {SDK_STD_TEXT_OTHER, "unknown"},
+};
+
+// The localised text of the value at a choice index of the tag's choice.
+const char *choice_value_text(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index)
+{
+    SDKChoiceHolderC holder = tag->Choice();
+    return SDKTagLocalText(tag, SDKStdTableText(table, holder.Ref().GetLong(index)));
+}
+
+bool fits16(LONG v) { return v >= kFitLow && v <= kFitHigh; }
+
+} // namespace
+
+namespace driver_tags {
+
+// ---- device and configuration ----
+
+void Config_1C::FillEmpty()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    if (!*Base::GetAscii() && d.m_scanner_info)
+        Base::SetAscii(d.m_scanner_info->sti_name_with_flatbed());
+}
+
+void Config_1C::GetChoice(SDKChoiceHolderC &holder)
+{
+    FillEmpty();
+    SDKPrintf("SDK_DRIVERC::Config_1C::GetChoice() %d %d\n", int(m_bListBuilt), int(m_bCurrentOnly));
+    const char *text = Base::GetAscii();
+    if (m_bCurrentOnly && *text)
+        holder.Attach(new SDKChoiceCurrentAsciiC(this, text, 1));
+    else
+        Base::GetChoice(holder);
+}
+
+const char *Config_1C::GetChoiceText(LONG index, LONG mask)
+{
+    if (DadDriverOf(this).SDKDeviceC::IsSimulated())
+        return Base::GetChoiceText(index, mask);
+    FillEmpty();
+    return Base::GetAscii();
+}
+
+LONG ScannerIDC::init()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    char name[kScannerIdSize + 1] = {0};
+    if (d.m_scanner_info)
+        d.m_scanner_info->GetModelName(name, kScannerIdSize);
+    SetAscii(name);
+    return 0;
+}
+
+void DefaultPageSizeC::GetChoice(SDKChoiceHolderC &holder)
+{
+    if (m_pages.empty()) {
+        Base::GetChoice(holder);
+        return;
+    }
+    const SDKChoiceAsciiItemC *selected = &m_pages.front();
+    for (const SDKChoiceAsciiItemC &page : m_pages)
+        if (strcmp(page.text.Get(), m_defaultName.Get()) == 0) {
+            selected = &page;
+            break;
+        }
+    holder.Attach(new SDKChoiceAsciiListC(LONG(m_pages.size()), m_pages.data(), *selected));
+}
+
+void DefaultPageSizeC::SetAscii(const char *text)
+{
+    Base::SetAscii(text);
+    if (text && *text)
+        m_defaultName.Set(text);
+}
+
+LONG DefaultPageSizeC::init()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    SDKChoiceHolderC holder = d.m_PageSize.Choice();
+    SDKChoiceAnyC &choice = holder.Ref();
+    std::vector<SDKChoiceAsciiItemC> pages;
+    if (choice.GetFlags() & SDK_CHOICE_LIST) {
+        for (LONG i = 0, n = choice.GetCount(); i < n; ++i) {
+            LONG extra = 0;
+            const char *name = choice.GetAscii(i);
+            LONG width = choice.FindAscii(name, &extra);
+            pages.emplace_back(name, width, extra);
+        }
+    }
+    m_pages.swap(pages);
+    if (m_pages.empty())
+        return 0;
+
+    LONG language = PixLocLanguageId();
+    const char *english = language == kLanguageEnglishUS || language == kLanguageEnglishCanada ? kLetterPage : kA4Page;
+    const char *localised = SDKTagLocalText(this, english);
+    const char *chosen = m_pages.front().text.Get();
+    for (const SDKChoiceAsciiItemC &page : m_pages)
+        if (strcmp(page.text.Get(), english) == 0 || strcmp(page.text.Get(), localised) == 0) {
+            chosen = page.text.Get();
+            break;
+        }
+    Base::SetAscii(chosen);
+    return 0;
+}
+
+// ---- document place and scan flow ----
+
+void DocumentPlaceC::GetChoice(SDKChoiceHolderC &holder)
+{
+    static const LONG kPlaces[] = {kAuto, kFlatbed, kMainScanner};
+    holder.Attach(new SDKChoiceLongListC(LONG(sizeof kPlaces / sizeof kPlaces[0]), kPlaces, kAuto));
+}
+
+const char *DocumentPlaceC::GetChoiceText(LONG index, LONG)
+{
+    return choice_value_text(this, kDocumentPlaceTexts, index);
+}
+
+void DocumentPlaceC::SetLong(LONG index, LONG value)
+{
+    Base::SetLong(index, value);
+    DadUpdate(this);
+}
+
+void DocumentPlaceC::RestoreValue()
+{
+    LONG old = GetLongCheck(0, false);
+    Base::RestoreValue();
+    if (GetLongCheck(0, false) != old)
+        DadUpdate(this);
+}
+
+LONG FeederC::GetLong(LONG index)
+{
+    LONG value = 0;
+    if (LONG status = DadUnit::TagGetLong(DadFeederOf(this), kFeederFeederTag, WORD(index), &value)) {
+        WriteDriverLog("SDK_DRIVERC::FeederC::GetLong error %ld", long(status));
+        return Base::GetLong(index);
+    }
+    return value | 2;
+}
+
+void ScanTypeC::GetChoice(SDKChoiceHolderC &holder)
+{
+    static const LONG kTypes[] = {0, 2, 3, 4};
+    holder.Attach(new SDKChoiceLongListC(LONG(sizeof kTypes / sizeof kTypes[0]), kTypes, 0));
+}
+
+void ScanTypeC::SetLong(LONG index, LONG value)
+{
+    LONG old = Base::GetLong(index);
+    Base::SetLong(index, value);
+    if (DadScanRunning(this))
+        return;
+    if (value != old)
+        DadUpdate(this);
+}
+
+void DadManualFeedC::GetChoice(SDKChoiceHolderC &holder)
+{
+    static const LONG kOff[] = {0};
+    holder.Attach(new SDKChoiceLongListC(1, kOff, 0));
+}
+
+// ---- windows ----
+
+void WindowC::GetChoice(SDKChoiceHolderC &holder)
+{
+    holder.Attach(new SDKChoiceRangeC(SDKRationalC(low), SDKRationalC(high), SDKRationalC(1), SDKRationalC(0), 1));
+}
+
+const char *WindowC::GetChoiceText(LONG, LONG) { return " "; }
+
+void WindowC::SetRange(LONG newHigh, LONG newLow)
+{
+    auto sane = [](LONG v) { return v >= -kRangeLimit && v <= kRangeLimit ? v : kRangeDefault; };
+    newHigh = sane(newHigh);
+    newLow = sane(newLow);
+    if (newHigh < 0)
+        newHigh = kRangeDefault;
+    high = newHigh;
+    low = newLow > 0 ? -newLow : newLow;
+}
+
+LONG WindowC::init()
+{
+    IUnitDriver *feeder = DadFeederOf(this);
+    LONG maximum = 0, minimum = 0;
+    LONG status = DadUnit::GetChoiceLong(feeder, kFeederWindowTag, WORD(SDK_CHOICE_LAST), &maximum);
+    if (status == 0 && maximum > 0 && maximum < high)
+        high = maximum;
+    if (status == 0)
+        status = DadUnit::GetChoiceLong(feeder, kFeederWindowTag, WORD(SDK_CHOICE_FIRST), &minimum);
+    if (status != 0) {
+        WriteDriverLog("WindowC::init() error %ld", long(status));
+        return status;
+    }
+    if (minimum < 0 && minimum > low)
+        low = minimum;
+    return 0;
+}
+
+// ---- window counts ----
+
+namespace {
+
+template <int Row> const char *count_name() { return Row == dad_row::WindowCountFront ? "WindowCountFrontC" : "WindowCountBackC"; }
+
+} // namespace
+
+// Only 1 while the feeder detects the page type.
+template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::GetChoice(SDKChoiceHolderC &holder)
+{
+    LONG detect = 0;
+    bool single = DadUnit::TagGetLong(DadFeederOf(this), kFeederDetectPageType, 0, &detect) == 0 && detect != 0;
+    holder.Attach(new SDKChoiceRangeC(SDKRationalC(minimum), SDKRationalC(single ? 1 : maximum), SDKRationalC(1),
+                                      SDKRationalC(minimum), 1));
+}
+
+// The feeder's value; 1 when it cannot be read. The stored value only goes
+// to the log.
+template <int Row, WORD FeederTag> LONG WindowCountC<Row, FeederTag>::GetLong(LONG index)
+{
+    const char *name = count_name<Row>();
+    WriteDriverLog("%s::GetLong(%ld) start", name, long(index));
+    LONG value = 1;
+    if (LONG status = DadUnit::TagGetLong(DadFeederOf(this), FeederTag, 0, &value)) {
+        WriteDriverLog("%s::GetLong() error %ld", name, long(status));
+        value = 1;
+    }
+    WriteDriverLog("SDKBaseClassC::GetLong(%ld) is %ld", long(index), long(DadRowLevelC<Row>::GetLong(index)));
+    WriteDriverLog("%s::GetLong() end %ld", name, long(value));
+    return value;
+}
+
+template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::SetLong(LONG index, LONG value)
+{
+    const char *name = count_name<Row>();
+    WriteDriverLog("%s::SetLong(%ld, %ld) start", name, long(index), long(value));
+    if (LONG status = DadUnit::TagSetLong(DadFeederOf(this), FeederTag, WORD(index), value))
+        WriteDriverLog("%s::SetLong() error %ld", name, long(status));
+    DadRowLevelC<Row>::SetLong(index, value);
+    WriteDriverLog("%s::SetLong() end", name);
+}
+
+template <int Row, WORD FeederTag> LONG WindowCountC<Row, FeederTag>::init()
+{
+    IUnitDriver *feeder = DadFeederOf(this);
+    LONG high = 0, lowest = 0;
+    LONG status = DadUnit::GetChoiceLong(feeder, FeederTag, WORD(SDK_CHOICE_LAST), &high);
+    if (status == 0)
+        status = DadUnit::GetChoiceLong(feeder, FeederTag, WORD(SDK_CHOICE_FIRST), &lowest);
+    if (status != 0) {
+        WriteDriverLog("%s::init() error %ld", count_name<Row>(), long(status));
+        return status;
+    }
+    maximum = high;
+    minimum = lowest;
+    return 0;
+}
+
+template class WindowCountC<dad_row::WindowCountFront, 1708>;
+template class WindowCountC<dad_row::WindowCountBack, 1707>;
+
+// ---- resolution and orientation ----
+
+namespace {
+
+constexpr LONG kDisableResolution = 2; // DisableTags bit: the resolution is fixed
+constexpr size_t kDpiTextSize = 64;
+
+} // namespace
+
+bool XResolutionC::IsEnabled() { return (DadDriverOf(this).m_DisableTags.GetLong(0) & kDisableResolution) == 0; }
+
+// Read as an enabled read would: the front side while both are selected.
+void XResolutionC::GetDisabledValue(SDKRationalC &out)
+{
+    out = ReadBothWindows([&] { return Base::GetRational(0); });
+}
+
+const char *XResolutionC::GetChoiceText(LONG index, LONG)
+{
+    static char text[kDpiTextSize];
+    SDKChoiceHolderC holder = Choice();
+    SDKStdFormatText(this, text, sizeof text, "%d dpi", int(holder.Ref().GetRational(index).ToLong()));
+    return text;
+}
+
+void XResolutionC::SetRational(LONG index, const SDKRationalC &value)
+{
+    WriteDriverLog("XResolutionC::SetRational(%ld, %ld / %ld) start", long(index), long(value.num), long(value.den));
+    SDKRationalC old = Base::GetRational(index);
+    WriteDriverLog("oldvalue is %ld / %ld", long(old.num), long(old.den));
+    WriteDriverLog("SDKBaseClassC::SetRational() start");
+    Base::SetRational(index, value);
+    WriteDriverLog("SDKBaseClassC::SetRational() end");
+    if (Base::GetRational(index) != old)
+        DadUpdate(this);
+    WriteDriverLog("XResolutionC::SetRational() end");
+}
+
+bool DataOrientationC::IsEnabled() { return DadDriverOf(this).m_AutoDirection.GetLong(0) == 0; }
+
+void DataOrientationC::GetChoice(SDKChoiceHolderC &holder)
+{
+    static const LONG kOrientations[] = {1, 2, 3, 4};
+    holder.Attach(new SDKChoiceLongListC(LONG(sizeof kOrientations / sizeof kOrientations[0]), kOrientations, 1));
+}
+
+// ---- units and scan area ----
+
+void UnitsC::GetChoice(SDKChoiceHolderC &holder)
+{
+    static const LONG kUnits[] = {SDK_UNIT_PIXELS, SDK_UNIT_INCHES, SDK_UNIT_CENTIMETRES};
+    holder.Attach(new SDKChoiceLongListC(LONG(sizeof kUnits / sizeof kUnits[0]), kUnits, SDK_UNIT_CENTIMETRES));
+}
+
+const char *UnitsC::GetChoiceText(LONG index, LONG) { return choice_value_text(this, kUnitTexts, index); }
+
+SDKRationalC DadFitInches(const SDKRationalC &value)
+{
+    LONG n = value.num, d = value.den;
+    if (d == 0)
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    if (n != 0) {
+        while (!fits16(n) || !fits16(d)) {
+            n /= 2;
+            d /= 2;
+        }
+        if (d == 0)
+            SDKRaise(PIX_ERR_BAD_PARAMETER); // too large for a 16-bit numerator
+    }
+    return SDKRationalC(n, d);
+}
+
+namespace {
+
+constexpr bool is_size(int row) { return row == dad_row::ImageWidthInch || row == dad_row::ImageLengthInch; }
+
+// Feeder tag of a pixel tag: the same ISIS number.
+constexpr WORD feeder_tag(int row) { return kDadTagRows[row].number; }
+
+} // namespace
+
+template <int Row> bool InchTagC<Row>::IsEnabled()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    return !(d.IsAreaDialog() && !d.IsManualArea());
+}
+
+// The driver's largest size of the axis first becomes the feeder's largest
+// image at the current resolution.
+template <int Row> void InchTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
+{
+    if (is_size(Row)) {
+        SDK_DRIVERC &d = DadDriverOf(this);
+        bool width = Row == dad_row::ImageWidthInch;
+        SDKRationalC resolution = width ? d.m_XResolution.GetRational(0) : d.m_YResolution.GetRational(0);
+        if (resolution.num > 0)
+            (width ? d.m_caps.maxWidth : d.m_caps.maxLength) =
+                SDKRationalC(width ? d.m_feederMaxWidth : d.m_feederMaxLength) / resolution;
+    }
+    Base::GetChoice(holder);
+}
+
+template <int Row> const char *InchTagC<Row>::GetValueText(LONG index, LONG mask)
+{
+    if (DadDriverOf(this).m_AutoSize.GetLong(0) == kAutoSizeOn)
+        return SDKTagLocalText(this, "Auto");
+    return Base::GetValueText(index, mask);
+}
+
+template class InchTagC<dad_row::XPositionInch>;
+template class InchTagC<dad_row::YPositionInch>;
+template class InchTagC<dad_row::ImageWidthInch>;
+template class InchTagC<dad_row::ImageLengthInch>;
+
+// The feeder's minimum, maximum and step, each preset where the feeder
+// cannot answer; the default is the minimum.
+template <int Row> void PixelTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    if (d.m_DocumentPlace.GetLong(0) != DocumentPlaceC::kMainScanner) {
+        Base::GetChoice(holder);
+        return;
+    }
+    IUnitDriver *feeder = d.m_feeder.Get();
+    LONG minimum = 64, maximum = 64, step = 1;
+    if (LONG status = DadUnit::GetChoiceLong(feeder, feeder_tag(Row), WORD(SDK_CHOICE_FIRST), &minimum))
+        DAD_LOG_ERROR(status);
+    if (LONG status = DadUnit::GetChoiceLong(feeder, feeder_tag(Row), WORD(SDK_CHOICE_LAST), &maximum))
+        DAD_LOG_ERROR(status);
+    if (LONG status = DadUnit::GetChoiceLong(feeder, feeder_tag(Row), WORD(SDK_CHOICE_STEP), &step))
+        DAD_LOG_ERROR(status);
+    if (step < 1)
+        step = 1;
+    holder.Attach(new SDKChoiceRangeC(SDKRationalC(minimum), SDKRationalC(maximum), SDKRationalC(step),
+                                      SDKRationalC(minimum), 1));
+}
+
+template class PixelTagC<dad_row::XPosition>;
+template class PixelTagC<dad_row::YPosition>;
+template class PixelTagC<dad_row::ImageWidth>;
+template class PixelTagC<dad_row::ImageLength>;
+
+} // namespace driver_tags

@@ -1,0 +1,271 @@
+// The driver-level classes of the device, document-place, window, page,
+// resolution, orientation, unit and scan-area tags (roster rows 1 to 43)
+// whose rules go beyond their roster row. Rows of this group that are not
+// named here (Configurations, Rescan, SubWindow, the orientation views, the
+// image-format components ...) are their framework class under the row.
+//
+// The tag controls of the settings coordination (the automatic, feeder and
+// flatbed behaviours of PageSize, XResolution and DadManualFeed) are not
+// part of this driver yet: those tags behave as without a current control.
+#pragma once
+
+#include "driver_tags.h"
+
+#include <vector>
+
+namespace driver_tags {
+
+// ---- device and configuration ----
+
+// The device text of the combination (its STI name) when nothing else is chosen.
+class Config_1C : public DadRowLevelC<dad_row::Config_1> {
+public:
+    using Base = DadRowLevelC<dad_row::Config_1>;
+
+    // While only the current text is offered: that text, as it stands at
+    // the call; otherwise the framework's list of devices.
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    // The tag's own text, unless the device is simulated.
+    const char *GetChoiceText(LONG index, LONG mask) override;
+
+private:
+    // An empty text becomes the scanner information's STI name.
+    void FillEmpty();
+};
+
+class ScannerIDC : public DadRowLevelC<dad_row::ScannerID> {
+public:
+    using Base = DadRowLevelC<dad_row::ScannerID>;
+
+    // The model name of the driver's scanner information (at most 128 characters).
+    LONG init();
+};
+
+// The page sizes that PageSize offered when init ran, and the name that the
+// last non-empty set left as the default.
+class DefaultPageSizeC : public DadRowLevelC<dad_row::DefaultPageSize> {
+public:
+    using Base = DadRowLevelC<dad_row::DefaultPageSize>;
+
+    // A list of the records with the remembered name (else the first) as
+    // default; the framework's choice while there are none.
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    void SetAscii(const char *text) override;
+    // Copies PageSize's current choice and selects the language's default
+    // page (Letter or A4, English or translated), else the first record.
+    LONG init();
+
+    // {name, packed width, packed length} of each page size.
+    std::vector<SDKChoiceAsciiItemC> m_pages;
+    SDKStringC m_defaultName;
+};
+
+// ---- document place and scan flow ----
+
+// 0 automatic, 1 the flatbed, 2 the main scanner's feeder. Every store runs
+// the update rules.
+class DocumentPlaceC : public DadRowLevelC<dad_row::DocumentPlace> {
+public:
+    using Base = DadRowLevelC<dad_row::DocumentPlace>;
+
+    enum : LONG { kAuto = 0, kFlatbed = 1, kMainScanner = 2 };
+
+    void GetChoice(SDKChoiceHolderC &holder) override; // 0, 1, 2; default 0
+    const char *GetChoiceText(LONG index, LONG mask) override;
+    void SetLong(LONG index, LONG value) override;
+    // Pops the saved value; a change runs the update rules.
+    void RestoreValue() override;
+};
+
+// The feeder's own Feeder value with bit 1 set; the stored value when the
+// feeder cannot be asked.
+class FeederC : public DadRowLevelC<dad_row::Feeder> {
+public:
+    using Base = DadRowLevelC<dad_row::Feeder>;
+
+    LONG GetLong(LONG index) override;
+};
+
+// Offers 0, 2, 3, 4. No update while a scan runs (the scan reports its own
+// scan type).
+class ScanTypeC : public DadRowLevelC<dad_row::ScanType> {
+public:
+    using Base = DadRowLevelC<dad_row::ScanType>;
+
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    void SetLong(LONG index, LONG value) override;
+};
+
+// Without a tag control the only value is 0.
+class DadManualFeedC : public UpdateOnChangeC<dad_row::DadManualFeed> {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override;
+};
+
+// ---- windows ----
+
+// The Window range: `high` and `low` (never positive) from the driver's
+// settings, narrowed to the feeder's range by init.
+class WindowC : public DadRowLevelC<dad_row::Window> {
+public:
+    using Base = DadRowLevelC<dad_row::Window>;
+
+    static constexpr LONG kRangeDefault = 2;
+    static constexpr LONG kRangeLimit = 16; // a setting beyond it is taken as the default
+
+    void GetChoice(SDKChoiceHolderC &holder) override; // low to high, step 1, default 0
+    const char *GetChoiceText(LONG index, LONG mask) override; // " " for every value
+    // `high` as given, `low` negated when positive; a magnitude beyond
+    // kRangeLimit counts as kRangeDefault.
+    void SetRange(LONG high, LONG low);
+    // The feeder's own Window maximum and minimum narrow the range.
+    LONG init();
+
+    LONG high = kRangeDefault;
+    LONG low = -kRangeDefault;
+};
+
+// WindowCountFront (feeder tag 1708) and WindowCountBack (1707): the value
+// lives in the feeder; the range comes from the feeder's at init.
+template <int Row, WORD FeederTag> class WindowCountC : public DadRowLevelC<Row> {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    LONG GetLong(LONG index) override;
+    void SetLong(LONG index, LONG value) override;
+    LONG init();
+
+    LONG maximum = 1;
+    LONG minimum = 1;
+};
+
+using WindowCountFrontC = WindowCountC<dad_row::WindowCountFront, 1708>;
+using WindowCountBackC = WindowCountC<dad_row::WindowCountBack, 1707>;
+extern template class WindowCountC<dad_row::WindowCountFront, 1708>;
+extern template class WindowCountC<dad_row::WindowCountBack, 1707>;
+
+// ---- page size, resolution and orientation ----
+
+// Keeps one value per Window side only (the framework's classes also index
+// by SubWindow).
+template <class Base> class DadWindowIndexedC : public Base {
+public:
+    SDKIndexTagRefC *GetIndexTags(LONG &count) override { return SDKStdIndexTags(SDK_INDEX_WINDOW, count); }
+};
+
+class PageSizeC : public DadUpdateOnChangeAsciiC<DadRowLevelC<dad_row::PageSize>> {};
+
+// Disabled by bit 1 of DisableTags; choice texts "%d dpi".
+class XResolutionC : public DadWindowIndexedC<DadRowLevelC<dad_row::XResolution>> {
+public:
+    using Base = DadWindowIndexedC<DadRowLevelC<dad_row::XResolution>>;
+
+    bool IsEnabled() override;
+    // Without a tag control: the value as it stands, so that a disabled
+    // resolution keeps reading what was set.
+    void GetDisabledValue(SDKRationalC &out) override;
+    // The choice's value at `index` in whole dots per inch, in one
+    // process-wide buffer that the next call overwrites.
+    const char *GetChoiceText(LONG index, LONG mask) override;
+    void SetRational(LONG index, const SDKRationalC &value) override;
+};
+
+using YResolutionC = DadWindowIndexedC<DadRowLevelC<dad_row::YResolution>>;
+
+// Fixed while AutoDirection turns the image.
+class DataOrientationC : public UpdateOnChangeC<dad_row::DataOrientation> {
+public:
+    bool IsEnabled() override; // AutoDirection reads 0
+    void GetChoice(SDKChoiceHolderC &holder) override; // 1, 2, 3, 4; default 1
+    void GetDisabledValue(SDKLongC &out) override { out.Set(1); }
+};
+
+// ---- units and scan area ----
+
+// Pixels, inches or centimetres (points are not offered).
+class UnitsC : public DadRowLevelC<dad_row::Units> {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override; // 0, 1, 2; default 2
+    const char *GetChoiceText(LONG index, LONG mask) override;
+};
+
+// The 16-bit form of an inch value: numerator and denominator halved
+// (toward zero) until both fit in a signed 16-bit number, then reduced.
+// Raises -4501 for a zero denominator, given or reached by the halving.
+SDKRationalC DadFitInches(const SDKRationalC &value);
+
+// XPositionInch, YPositionInch, ImageWidthInch, ImageLengthInch. Disabled
+// while the area dialog is open on an automatic area; "Auto" as the value
+// text while AutoSize is on. The sizes' ranges end at the feeder's largest
+// image at the current resolution.
+template <int Row> class InchTagC : public DadWindowIndexedC<DadRowLevelC<Row>> {
+public:
+    using Base = DadWindowIndexedC<DadRowLevelC<Row>>;
+
+    bool IsEnabled() override;
+    void GetDisabledValue(SDKRationalC &out) override { out = SDKRationalC(); }
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    const char *GetValueText(LONG index, LONG mask) override;
+    void SetRational(LONG index, const SDKRationalC &value) override { Base::SetRational(index, DadFitInches(value)); }
+};
+
+using XPositionInchC = InchTagC<dad_row::XPositionInch>;
+using YPositionInchC = InchTagC<dad_row::YPositionInch>;
+using ImageWidthInchC = InchTagC<dad_row::ImageWidthInch>;
+using ImageLengthInchC = InchTagC<dad_row::ImageLengthInch>;
+extern template class InchTagC<dad_row::XPositionInch>;
+extern template class InchTagC<dad_row::YPositionInch>;
+extern template class InchTagC<dad_row::ImageWidthInch>;
+extern template class InchTagC<dad_row::ImageLengthInch>;
+
+// XPosition, YPosition, ImageWidth, ImageLength: while the main scanner's
+// feeder is the document place, the feeder's own range of the same tag.
+template <int Row> class PixelTagC : public DadWindowIndexedC<UpdateOnChangeC<Row>> {
+public:
+    using Base = DadWindowIndexedC<UpdateOnChangeC<Row>>;
+
+    void GetChoice(SDKChoiceHolderC &holder) override;
+};
+
+using XPositionC = PixelTagC<dad_row::XPosition>;
+using YPositionC = PixelTagC<dad_row::YPosition>;
+using ImageWidthC = PixelTagC<dad_row::ImageWidth>;
+using ImageLengthC = PixelTagC<dad_row::ImageLength>;
+extern template class PixelTagC<dad_row::XPosition>;
+extern template class PixelTagC<dad_row::YPosition>;
+extern template class PixelTagC<dad_row::ImageWidth>;
+extern template class PixelTagC<dad_row::ImageLength>;
+
+} // namespace driver_tags
+
+#define DAD_GEOMETRY_LEVEL(name, cls)                                                                          \
+    template <> struct DadTagLevel<dad_row::name> {                                                           \
+        using type = cls;                                                                                      \
+    }
+
+DAD_GEOMETRY_LEVEL(Config_1, driver_tags::Config_1C);
+DAD_GEOMETRY_LEVEL(ScannerID, driver_tags::ScannerIDC);
+DAD_GEOMETRY_LEVEL(DocumentPlace, driver_tags::DocumentPlaceC);
+DAD_GEOMETRY_LEVEL(DefaultPageSize, driver_tags::DefaultPageSizeC);
+DAD_GEOMETRY_LEVEL(Feeder, driver_tags::FeederC);
+DAD_GEOMETRY_LEVEL(ScanType, driver_tags::ScanTypeC);
+DAD_GEOMETRY_LEVEL(TwainScanMode, driver_tags::UpdateOnChangeC<dad_row::TwainScanMode>);
+DAD_GEOMETRY_LEVEL(DadManualFeed, driver_tags::DadManualFeedC);
+DAD_GEOMETRY_LEVEL(ScanAhead, driver_tags::UpdateOnChangeC<dad_row::ScanAhead>);
+DAD_GEOMETRY_LEVEL(Window, driver_tags::WindowC);
+DAD_GEOMETRY_LEVEL(WindowCountFront, driver_tags::WindowCountFrontC);
+DAD_GEOMETRY_LEVEL(WindowCountBack, driver_tags::WindowCountBackC);
+DAD_GEOMETRY_LEVEL(PageSize, driver_tags::PageSizeC);
+DAD_GEOMETRY_LEVEL(XResolution, driver_tags::XResolutionC);
+DAD_GEOMETRY_LEVEL(YResolution, driver_tags::YResolutionC);
+DAD_GEOMETRY_LEVEL(DataOrientation, driver_tags::DataOrientationC);
+DAD_GEOMETRY_LEVEL(Units, driver_tags::UnitsC);
+DAD_GEOMETRY_LEVEL(XPositionInch, driver_tags::XPositionInchC);
+DAD_GEOMETRY_LEVEL(YPositionInch, driver_tags::YPositionInchC);
+DAD_GEOMETRY_LEVEL(ImageWidthInch, driver_tags::ImageWidthInchC);
+DAD_GEOMETRY_LEVEL(ImageLengthInch, driver_tags::ImageLengthInchC);
+DAD_GEOMETRY_LEVEL(XPosition, driver_tags::XPositionC);
+DAD_GEOMETRY_LEVEL(YPosition, driver_tags::YPositionC);
+DAD_GEOMETRY_LEVEL(ImageWidth, driver_tags::ImageWidthC);
+DAD_GEOMETRY_LEVEL(ImageLength, driver_tags::ImageLengthC);
+
+#undef DAD_GEOMETRY_LEVEL

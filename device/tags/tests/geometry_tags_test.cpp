@@ -1,0 +1,611 @@
+// The device, document-place, window, page, resolution, orientation, unit and
+// scan-area tags of a started driver, through PixMain where the tag has a
+// number and the library lets the driver answer it, else on the member.
+#include "combined_fixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "scan_messages.h"
+#include "unit_messages.h"
+
+namespace {
+
+class GeometryTags : public CombinedTest {
+protected:
+    long updates() const
+    {
+        auto entries = log();
+        return long(std::count(entries.begin(), entries.end(), "SDK_DRIVERC::update() start"));
+    }
+    // The values of a LONG choice, or its minimum, maximum and step for a range.
+    static std::vector<LONG> values(SDKTagBaseC &tag)
+    {
+        SDKChoiceHolderC holder = tag.Choice();
+        SDKChoiceAnyC &c = holder.Ref();
+        if (c.GetFlags() == SDK_CHOICE_RANGE)
+            return {c.GetLong(SDK_CHOICE_FIRST), c.GetLong(SDK_CHOICE_LAST), c.GetLong(SDK_CHOICE_STEP)};
+        std::vector<LONG> out;
+        for (LONG i = 0; i < c.GetCount(); ++i)
+            out.push_back(c.GetLong(i));
+        return out;
+    }
+    static LONG default_of(SDKTagBaseC &tag) { return tag.Choice().Ref().GetLongDefault(0); }
+    static std::vector<std::string> texts(SDKTagBaseC &tag)
+    {
+        std::vector<std::string> out;
+        for (LONG i = 0, n = tag.Choice().Ref().GetCount(); i < n; ++i)
+            out.push_back(tag.GetChoiceText(i, 0));
+        return out;
+    }
+};
+
+// ---- every row ----
+
+// Each numbered tag answers its type; a number the scanner's capabilities
+// withhold is no tag at all: gets fail as for an unknown tag, sets succeed
+// without effect.
+TEST_F(GeometryTags, NumberedTagsAnswerTheirTypesAndWithheldNumbersNoTag)
+{
+    started();
+    for (const DadTagRowC &row : kDadTagRows)
+        if (row.number)
+            hooks.setRoute(row.number, DOV_ROUTE_FLATBED_ONLY);
+    int withheld = 0;
+    for (const DadTagRowC &row : kDadTagRows) {
+        if (!row.number)
+            continue;
+        SCOPED_TRACE(row.name);
+        SDKTagBaseC *tag = driver().FindTagByName(row.name);
+        const WORD number = row.number == 0x085C ? WORD(0x1061) : row.number; // the application's number
+        WORD type = 0;
+        LONG value = 7;
+        if (tag->GetTagID() == row.number) {
+            EXPECT_EQ(call(PIX_TAG_GET_TYPE, tag_arg(number), ptr(&type)), 0);
+            EXPECT_EQ(type, row.type);
+            continue;
+        }
+        ++withheld;
+        EXPECT_NE(row.rule, DadNumberRuleC::always);
+        EXPECT_EQ(call(PIX_TAG_GET_TYPE, tag_arg(row.number), ptr(&type)), LONG(0xEE6A0000));
+        EXPECT_EQ(call(PIX_TAG_GET_LONG, tag_arg(row.number), ptr(&value)), LONG(0xEE6A0000));
+        LONG before = tag->GetLong(0);
+        EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(row.number), before + 1), 0);
+        EXPECT_EQ(tag->GetLong(0), before);
+    }
+    EXPECT_GE(withheld, 1);
+    EXPECT_EQ(driver().m_ManualTimeout.GetTagID(), 0) << "the default table's scan types lack manual feed";
+}
+
+LONG WINAPI keep_key(LPCSTR, LPCSTR key, LPCSTR, LPVOID user)
+{
+    static_cast<std::set<std::string> *>(user)->insert(key);
+    return 0;
+}
+
+// The keys of one section of a profile file.
+std::set<std::string> section_keys(const std::string &file, const char *section)
+{
+    std::vector<char> buffer(1 << 16);
+    DWORD n = GetPrivateProfileSectionA(section, buffer.data(), DWORD(buffer.size()), file.c_str());
+    std::set<std::string> keys;
+    for (const char *p = buffer.data(); p < buffer.data() + n && *p; p += strlen(p) + 1) {
+        std::string line = p;
+        keys.insert(line.substr(0, line.find('=')));
+    }
+    return keys;
+}
+
+// The driver's part of a settings file: exactly the saved rows, each under
+// its flatbed name (per-window tags once per window value).
+TEST_F(GeometryTags, SettingsFileHoldsExactlyTheSavedTags)
+{
+    started();
+    const std::string file = temp_path("geometry_profile.ini");
+    DeleteFileA(file.c_str());
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILE, ptr("Mine"), ptr(file.c_str())), 0);
+    std::set<std::string> keys = section_keys(file, "Mine");
+    DeleteFileA(file.c_str());
+    std::set<std::string> saved, expected;
+    for (const std::string &key : keys) {
+        size_t at = key.find("_flatbed");
+        if (at != std::string::npos)
+            saved.insert(key.substr(0, at));
+    }
+    for (const DadTagRowC &row : kDadTagRows)
+        if (row.saved)
+            expected.insert(row.name);
+    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(keys.count("XResolution_flatbed(1)"), 1u);
+    EXPECT_EQ(keys.count("XResolution_flatbed(-1)"), 1u);
+    EXPECT_EQ(keys.count("XPositionInch_flatbed(1)"), 1u) << "one area per Window side";
+}
+
+// ---- document place and scan flow ----
+
+TEST_F(GeometryTags, DocumentPlaceOffersItsPlacesAndEveryStoreUpdates)
+{
+    started();
+    const WORD kPlace = 0x0881;
+    WORD count = 0;
+    ASSERT_EQ(call(PIX_CHOICE_GET_COUNT, tag_arg(kPlace), ptr(&count)), 0);
+    EXPECT_EQ(count, 3);
+    for (WORD i = 0; i < 3; ++i) {
+        LONG value = -1;
+        EXPECT_EQ(call(PIX_CHOICE_GET_LONG, tag_arg(kPlace, i), ptr(&value)), 0);
+        EXPECT_EQ(value, i);
+    }
+    LONG def = -1;
+    EXPECT_EQ(call(PIX_TAG_GET_LONG_DEF, tag_arg(kPlace), ptr(&def)), 0);
+    EXPECT_EQ(def, 0);
+    EXPECT_EQ(texts(driver().m_DocumentPlace), (std::vector<std::string>{"Auto", "Flatbed", "Main Scanner"}));
+    PixLocTestSetTranslation("Flatbed", "Vitre");
+    EXPECT_STREQ(driver().m_DocumentPlace.GetChoiceText(1, 0), "Vitre");
+
+    LONG place = get_long(kPlace);
+    clear_log();
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(kPlace), place), 0);
+    EXPECT_GE(updates(), 1) << "a store of the same place still updates";
+
+    clear_log();
+    driver().m_DocumentPlace.UserSetLong(0, place);
+    EXPECT_EQ(updates(), 1);
+
+    SDKTagBaseC &twain = driver().m_TwainScanMode;
+    LONG mode = twain.GetLong(0);
+    clear_log();
+    twain.UserSetLong(0, mode);
+    EXPECT_EQ(updates(), 0) << "TwainScanMode updates only on a change";
+    twain.UserSetLong(0, mode == 0 ? 1 : 0);
+    EXPECT_EQ(updates(), 1);
+}
+
+// Which stores run the update rules: a change, or every store for DocumentPlace.
+TEST_F(GeometryTags, ChangedValuesRunTheUpdateRules)
+{
+    started();
+    SDK_DRIVERC &d = driver();
+    const std::string page = d.m_PageSize.GetAscii();
+    SDKChoiceHolderC pages = d.m_PageSize.Choice();
+    const std::string otherPage = pages.Ref().GetAscii(page == pages.Ref().GetAscii(0) ? 1 : 0);
+    const SDKRationalC dpi = d.m_XResolution.GetRational(0);
+    const LONG orientation = d.m_DataOrientation.GetLong(0);
+    struct Row {
+        const char *what;
+        std::function<void()> store;
+        long runs;
+    } rows[] = {
+        {"DocumentPlace, same value", [&] { d.m_DocumentPlace.UserSetLong(0, d.m_DocumentPlace.GetLong(0)); }, 1},
+        {"PageSize, same name", [&] { d.m_PageSize.UserSetAscii(page.c_str()); }, 0},
+        {"PageSize, another name", [&] { d.m_PageSize.UserSetAscii(otherPage.c_str()); }, 1},
+        {"XResolution, same value", [&] { d.m_XResolution.UserSetRational(0, dpi); }, 0},
+        {"XResolution, another value", [&] { d.m_XResolution.UserSetRational(0, dpi + SDKRationalC(100)); }, 1},
+        {"DataOrientation, same value", [&] { d.m_DataOrientation.UserSetLong(0, orientation); }, 0},
+        {"DataOrientation, another value", [&] { d.m_DataOrientation.UserSetLong(0, orientation % 4 + 1); }, 1},
+        {"ScanType while scanning", [&] {
+             d.m_scanRunning = true;
+             d.m_ScanType.UserSetLong(0, d.m_ScanType.GetLong(0) == 0 ? 2 : 0);
+             d.m_scanRunning = false;
+         }, 0},
+        {"Window", [&] { d.m_Window.UserSetLong(0, 1); }, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        clear_log();
+        r.store();
+        EXPECT_EQ(updates(), r.runs);
+    }
+    d.m_Window.UserSetLong(0, 0);
+}
+
+// Feeder reads the feeder's value with bit 1 set, and its own value when
+// the feeder does not answer.
+TEST_F(GeometryTags, FeederIsTheFeedersValueWithBitOne)
+{
+    started();
+    LONG feederValue = 0;
+    ASSERT_EQ(DadUnit::TagGetLong(driver().m_feeder.Get(), 1283, 0, &feederValue), 0);
+    EXPECT_EQ(driver().m_Feeder.UserGetLong(0), feederValue | 2);
+    hooks.fail("feeder.DrvSend 0x310 0x503", 0, PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(driver().m_Feeder.UserGetLong(0), driver().m_Feeder.SDKTagLongC::GetLong(0));
+    EXPECT_TRUE(logged("SDK_DRIVERC::FeederC::GetLong error -4501"));
+}
+
+TEST_F(GeometryTags, ScanTypeAndManualFeedOfferTheirFixedValues)
+{
+    started();
+    EXPECT_EQ(values(driver().m_ScanType), (std::vector<LONG>{0, 2, 3, 4}));
+    EXPECT_EQ(default_of(driver().m_ScanType), 0);
+    EXPECT_EQ(values(driver().m_DadManualFeed), (std::vector<LONG>{0}));
+    driver().m_ScanType.SDKTagLongC::SetLong(0, 1);
+    EXPECT_EQ(driver().m_ScanType.GetLong(0), 0) << "a value outside the list reads as its default";
+
+    SDKTagBaseC &timeout = driver().m_ManualTimeout;
+    EXPECT_FALSE(timeout.IsEnabled()) << "this driver has no ManualFeed tag";
+    EXPECT_EQ(timeout.GetLong(0), 0);
+    EXPECT_EQ(timeout.GetTagID(), 0) << "the default scan types lack manual feed";
+    driver().m_DadManualFeed.UserSetLong(0, 1);
+    EXPECT_FALSE(timeout.IsEnabled());
+
+    EXPECT_EQ(values(driver().m_MaxPages), (std::vector<LONG>{500}));
+    EXPECT_EQ(values(driver().m_ScanAheadMaxPages), (std::vector<LONG>{0, 500, 1}));
+}
+
+TEST_F(GeometryTags, FeedOrientationNeedsTheDevicesRotation)
+{
+    started();
+    SDKTagBaseC &feed = driver().m_FeedOrientation;
+    EXPECT_TRUE(feed.IsEnabled());
+    driver().m_caps.orientationSupport = false; // the description's entry 13000 at 0
+    EXPECT_FALSE(feed.IsEnabled());
+    EXPECT_EQ(feed.GetLong(0), 1);
+    driver().m_caps.orientationSupport = true;
+}
+
+// ---- windows ----
+
+TEST_F(GeometryTags, WindowRangeFollowsTheSettingsAndTheFeeder)
+{
+    struct Row {
+        const char *high, *low;
+        std::vector<LONG> feeder; // the feeder's Window values
+        LONG expectLow, expectHigh;
+    } rows[] = {
+        {"1", "1", {-2, 0, 2}, -1, 1},
+        {"2", "-3", {-5, 0, 5}, -3, 2}, // a negative setting stays as it is
+        {"2", "2", {-1, 0, 1}, -1, 1},  // the feeder's narrower range
+        {"2", "2", {0}, -2, 2},         // a feeder bound of 0 narrows nothing
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.high) + "/" + r.low);
+        ini_set(section.c_str(), "WindowTagHigh", r.high);
+        ini_set(section.c_str(), "WindowTagLow", r.low);
+        hooks.setFeederChoice(1690, LONG(r.feeder.size()), r.feeder.data());
+        started();
+        EXPECT_EQ(values(driver().m_Window), (std::vector<LONG>{r.expectLow, r.expectHigh, 1}));
+        EXPECT_EQ(default_of(driver().m_Window), 0);
+        EXPECT_STREQ(driver().m_Window.GetChoiceText(0, 0), " ");
+        end();
+    }
+}
+
+TEST_F(GeometryTags, WindowCountsLiveInTheFeeder)
+{
+    hooks.setFeederLong(1708, 2);
+    started();
+    EXPECT_EQ(get_long(0x06AC), 2);
+    EXPECT_EQ(driver().m_WindowCountFront.GetLong(0), 2);
+    EXPECT_EQ(values(driver().m_WindowCountFront), (std::vector<LONG>{1, 2, 1})) << "the feeder's range";
+
+    // A refused forward is logged; the answer is still the feeder's value.
+    hooks.fail("feeder.DrvSend 0x321 0x6ac", 0, PIX_ERR_BAD_PARAMETER);
+    clear_log();
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(0x06AC), 1), 0);
+    EXPECT_TRUE(logged("WindowCountFrontC::SetLong() error -4501"));
+    EXPECT_EQ(driver().m_WindowCountFront.GetLong(0), 2);
+    hooks.clearFailures();
+
+    hooks.fail("feeder.DrvSend 0x310 0x6ab", 0, PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(driver().m_WindowCountBack.GetLong(0), 1) << "1 when the feeder cannot answer";
+    EXPECT_TRUE(logged("WindowCountBackC::GetLong() error -4501"));
+}
+
+TEST_F(GeometryTags, WindowCountIsOneWhileTheFeederDetectsThePageType)
+{
+    hooks.setFeederLong(5792, 1);
+    started();
+    EXPECT_EQ(values(driver().m_WindowCountFront), (std::vector<LONG>{1, 1, 1}));
+}
+
+// ---- resolution and orientation ----
+
+TEST_F(GeometryTags, ResolutionTextsUseOnlyAFittingTranslation)
+{
+    started();
+    SDKTagBaseC &x = driver().m_XResolution;
+    SDKChoiceHolderC holder = x.Choice();
+    LONG index = -1;
+    for (LONG i = 0; i < holder.Ref().GetCount(); ++i)
+        if (holder.Ref().GetRational(i) == SDKRationalC(300))
+            index = i;
+    ASSERT_GE(index, 0) << "300 dpi is offered";
+    struct Row {
+        const char *translation, *expected;
+    } rows[] = {
+        {nullptr, "300 dpi"},
+        {"%d ppp", "300 ppp"},
+        {"%s dpi", "300 dpi"},
+        {"%d x %d dpi", "300 dpi"},
+        {"%d%% dpi %n", "300 dpi"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.translation ? r.translation : "none");
+        PixLocTestReset();
+        if (r.translation)
+            PixLocTestSetTranslation("%d dpi", r.translation);
+        EXPECT_STREQ(x.GetChoiceText(index, 0), r.expected);
+    }
+}
+
+TEST_F(GeometryTags, DisableTagsBitOneFixesTheResolution)
+{
+    started();
+    SDKTagBaseC &x = driver().m_XResolution;
+    x.SetRational(0, SDKRationalC(200));
+    ASSERT_EQ(x.GetRational(0), SDKRationalC(200));
+    driver().m_DisableTags.SDKTagLongC::SetLong(0, 2);
+    EXPECT_FALSE(x.IsEnabled());
+    EXPECT_EQ(x.GetRational(0), SDKRationalC(200)) << "a disabled resolution reads what was set";
+    SDKChoiceHolderC holder = x.Choice();
+    EXPECT_EQ(holder.Ref().GetCount(), 1);
+    EXPECT_EQ(holder.Ref().GetRational(0), SDKRationalC(200));
+    driver().m_DisableTags.SDKTagLongC::SetLong(0, 0);
+    EXPECT_TRUE(x.IsEnabled());
+}
+
+// Each side keeps its own resolution and area.
+TEST_F(GeometryTags, ResolutionsAndAreasKeepOneValuePerSide)
+{
+    started();
+    struct Side {
+        LONG window;
+        LONG dpi;
+        SDKRationalC x;
+    } sides[] = {{1, 200, SDKRationalC(1, 2)}, {-1, 300, SDKRationalC(3, 4)}};
+    for (const Side &s : sides) {
+        driver().m_Window.SDKTagLongC::SetLong(0, s.window);
+        driver().m_XResolution.UserSetRational(0, SDKRationalC(s.dpi));
+    }
+    for (const Side &s : sides) { // after the resolutions, which reset the area
+        driver().m_Window.SDKTagLongC::SetLong(0, s.window);
+        driver().m_XPositionInch.UserSetRational(0, s.x);
+    }
+    for (const Side &s : sides) {
+        SCOPED_TRACE(s.window);
+        driver().m_Window.SDKTagLongC::SetLong(0, s.window);
+        EXPECT_EQ(driver().m_XResolution.GetRational(0), SDKRationalC(s.dpi));
+        EXPECT_EQ(driver().m_XPositionInch.GetRational(0), s.x);
+        driver().m_SubWindow.SDKTagLongC::SetLong(0, 1);
+        EXPECT_EQ(driver().m_XPositionInch.GetRational(0), s.x) << "SubWindow selects no other area";
+        driver().m_SubWindow.SDKTagLongC::SetLong(0, 0);
+    }
+    driver().m_Window.SDKTagLongC::SetLong(0, 0);
+    SDKTagBaseC *perSide[] = {&driver().m_XResolution, &driver().m_YResolution, &driver().m_XPositionInch,
+                              &driver().m_ImageLength};
+    for (SDKTagBaseC *tag : perSide) {
+        SCOPED_TRACE(tag->GetName());
+        LONG count = 0;
+        SDKIndexTagRefC *index = tag->GetIndexTags(count);
+        ASSERT_EQ(count, 1);
+        ASSERT_NE(index, nullptr);
+    }
+}
+
+TEST_F(GeometryTags, AutoDirectionFixesDataOrientation)
+{
+    started();
+    SDKTagBaseC &data = driver().m_DataOrientation;
+    EXPECT_EQ(values(data), (std::vector<LONG>{1, 2, 3, 4}));
+    EXPECT_EQ(default_of(data), 1);
+    data.UserSetLong(0, 3);
+    driver().m_AutoDirection.SDKTagLongC::SetLong(0, 1);
+    EXPECT_FALSE(data.IsEnabled());
+    EXPECT_EQ(data.GetLong(0), 1);
+    EXPECT_EQ(values(data), (std::vector<LONG>{1}));
+    driver().m_AutoDirection.SDKTagLongC::SetLong(0, 0);
+    EXPECT_EQ(data.GetLong(0), 3);
+}
+
+// ---- units and scan area ----
+
+TEST_F(GeometryTags, UnitsOfferPixelsInchesCentimetres)
+{
+    started();
+    const WORD kUnits = 0x0128;
+    hooks.setRoute(kUnits, DOV_ROUTE_FLATBED_ONLY);
+    WORD count = 0;
+    ASSERT_EQ(call(PIX_CHOICE_GET_COUNT, tag_arg(kUnits), ptr(&count)), 0);
+    EXPECT_EQ(count, 3);
+    LONG def = -1;
+    EXPECT_EQ(call(PIX_TAG_GET_LONG_DEF, tag_arg(kUnits), ptr(&def)), 0);
+    EXPECT_EQ(def, 2);
+    EXPECT_EQ(texts(driver().m_Units), (std::vector<std::string>{"Pixels", "Inches", "Centimeters"}));
+
+    SDKTagBaseC &snap = driver().m_SnapCoords;
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(kUnits), 0), 0);
+    EXPECT_FALSE(snap.IsEnabled());
+    EXPECT_EQ(snap.GetLong(0), 0);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(kUnits), 1), 0);
+    EXPECT_EQ(values(snap), (std::vector<LONG>{0, 1}));
+    EXPECT_EQ(default_of(snap), 1);
+}
+
+TEST_F(GeometryTags, InchValuesAreFittedIntoSixteenBits)
+{
+    started();
+    struct Row {
+        LONG num, den;
+        LONG status; // 0, or what the store raises
+        LONG expectNum, expectDen;
+    } rows[] = {
+        {1000000, 70000, 0, 31250, 2187}, // five halvings
+        {40000, 3, 0, 20000, 1},
+        {3, 70000, 0, 0, 1}, // 0/17500 after two halvings, then reduced
+        {0, 90000, 0, 0, 1},
+        {-70000, 4, 0, -17500, 1},
+        {6, 4, 0, 3, 2},
+        {100000, 3, PIX_ERR_BAD_PARAMETER, 0, 0}, // the denominator would reach 0
+        {5, 0, PIX_ERR_BAD_PARAMETER, 0, 0},
+        {0, 0, PIX_ERR_BAD_PARAMETER, 0, 0},
+    };
+    SDKTagRationalC &x = driver().m_XPositionInch;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.num << "/" << r.den);
+        x.SDKTagRationalC::SetRational(0, SDKRationalC(1, 4));
+        LONG status = 0;
+        try {
+            x.UserSetRational(0, SDKRationalC::Raw(r.num, r.den));
+        } catch (LONG raised) {
+            status = raised;
+        }
+        EXPECT_EQ(status, r.status);
+        if (r.den == 0) {
+            SCOPED_TRACE("through the checking path");
+            x.SDKTagRationalC::SetRational(0, SDKRationalC(1, 4));
+            LONG checked = 0;
+            try {
+                x.SetRational(0, SDKRationalC::Raw(r.num, r.den));
+            } catch (LONG raised) {
+                checked = raised;
+            }
+            EXPECT_EQ(checked, PIX_ERR_BAD_PARAMETER);
+        }
+        SDKRationalC stored = x.SDKTagRationalC::GetRational(0);
+        if (r.status) {
+            EXPECT_EQ(stored.num, 1);
+            EXPECT_EQ(stored.den, 4) << "a refused value leaves the tag as it was";
+        } else {
+            EXPECT_EQ(stored.num, r.expectNum);
+            EXPECT_EQ(stored.den, r.expectDen);
+        }
+    }
+}
+
+TEST_F(GeometryTags, AutomaticAreaDisablesTheInchTagsInTheAreaDialog)
+{
+    started();
+    SDKTagRationalC *inches[] = {&driver().m_XPositionInch, &driver().m_YPositionInch, &driver().m_ImageWidthInch,
+                             &driver().m_ImageLengthInch};
+    for (SDKTagBaseC *tag : inches)
+        tag->SetRational(0, SDKRationalC(1));
+    driver().m_AutoSize.SDKTagLongC::SetLong(0, 1);
+    driver().BeginAreaDialog();
+    for (SDKTagRationalC *tag : inches) {
+        SCOPED_TRACE(tag->GetName());
+        EXPECT_FALSE(tag->IsEnabled());
+        EXPECT_EQ(tag->GetRational(0), SDKRationalC(0));
+        EXPECT_STREQ(tag->GetValueText(0, 0), "Auto");
+    }
+    driver().EndAreaDialog();
+    driver().m_AutoSize.SDKTagLongC::SetLong(0, 0);
+    for (SDKTagRationalC *tag : inches) {
+        SCOPED_TRACE(tag->GetName());
+        EXPECT_TRUE(tag->IsEnabled());
+        EXPECT_EQ(tag->GetRational(0), SDKRationalC(1));
+        EXPECT_STRNE(tag->GetValueText(0, 0), "Auto");
+    }
+}
+
+TEST_F(GeometryTags, SizeRangesEndAtTheFeedersLargestImage)
+{
+    started();
+    driver().m_feederMaxWidth = 2550;
+    driver().m_feederMaxLength = 4200;
+    driver().m_XResolution.UserSetRational(0, SDKRationalC(300));
+    driver().m_YResolution.UserSetRational(0, SDKRationalC(300));
+    driver().m_ImageWidthInch.Choice();
+    EXPECT_EQ(driver().m_caps.maxWidth, SDKRationalC(17, 2));
+    driver().m_ImageLengthInch.Choice();
+    EXPECT_EQ(driver().m_caps.maxLength, SDKRationalC(14));
+}
+
+// While the main scanner is the document place the pixel tags offer the
+// feeder's own range; a request the feeder refuses leaves its preset.
+TEST_F(GeometryTags, PixelRangesAreTheFeedersForTheMainScanner)
+{
+    started();
+    IUnitDriver *feeder = driver().m_feeder.Get();
+    driver().m_DocumentPlace.SDKTagLongC::SetLong(0, 2);
+    struct Row {
+        SDKTagBaseC *tag;
+        WORD number;
+    } rows[] = {{&driver().m_XPosition, 286},
+                {&driver().m_YPosition, 287},
+                {&driver().m_ImageWidth, 256},
+                {&driver().m_ImageLength, 257}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.number);
+        LONG minimum = 0, maximum = 0;
+        ASSERT_EQ(DadUnit::GetChoiceLong(feeder, r.number, WORD(SDK_CHOICE_FIRST), &minimum), 0);
+        ASSERT_EQ(DadUnit::GetChoiceLong(feeder, r.number, WORD(SDK_CHOICE_LAST), &maximum), 0);
+        EXPECT_EQ(values(*r.tag), (std::vector<LONG>{minimum, maximum, 1}));
+    }
+    hooks.fail("feeder.DrvSend 0x411 0xfffe011e", 0, PIX_ERR_BAD_PARAMETER);
+    clear_log();
+    EXPECT_EQ(values(driver().m_XPosition)[1], 64) << "the preset maximum";
+    bool noted = false;
+    for (const std::string &e : log())
+        noted = noted || e.rfind("error -4501 geometry_tags.cpp ", 0) == 0;
+    EXPECT_TRUE(noted);
+    hooks.clearFailures();
+
+    driver().m_DocumentPlace.SDKTagLongC::SetLong(0, 1);
+    SDKChoiceHolderC own = driver().m_ImageWidth.Choice();
+    EXPECT_EQ(own.Ref().GetFlags(), SDK_CHOICE_RANGE) << "the driver's own range otherwise";
+}
+
+// ---- device and configuration ----
+
+TEST_F(GeometryTags, DefaultPageSizeListsThePagesOfPageSize)
+{
+    PixLocTestSetLanguageId(1033);
+    started();
+    SDKTagBaseC &page = driver().m_PageSize;
+    SDKTagAsciiC &def = driver().m_DefaultPageSize;
+    SDKChoiceHolderC pages = page.Choice();
+    SDKChoiceHolderC defaults = def.Choice();
+    ASSERT_EQ(defaults.Ref().GetCount(), pages.Ref().GetCount());
+    for (LONG i = 0; i < pages.Ref().GetCount(); ++i)
+        EXPECT_STREQ(defaults.Ref().GetAscii(i), pages.Ref().GetAscii(i));
+    EXPECT_STREQ(def.SDKTagAsciiC::GetAscii(), "Letter - 8.5 x 11 in");
+
+    const char *second = pages.Ref().GetAscii(1);
+    def.UserSetAscii(second);
+    def.UserSetAscii("");
+    EXPECT_STREQ(def.Choice().Ref().GetAsciiDefault(), second) << "an empty text keeps the remembered name";
+}
+
+TEST_F(GeometryTags, DefaultPageSizeIsA4OutsideNorthAmerica)
+{
+    PixLocTestSetLanguageId(1031);
+    started();
+    EXPECT_STREQ(driver().m_DefaultPageSize.SDKTagAsciiC::GetAscii(), "A4 - 210 x 297 mm");
+}
+
+// ---- image format ----
+
+// Values that the scan reports back are kept by the sticky tags only.
+TEST_F(GeometryTags, ScanReportsReachOnlyTheStickyTags)
+{
+    started();
+    SDKTagLongC &photometric = driver().m_PhotoMetric;
+    SDKTagLongC &data = driver().m_DataOrientation;
+    SDKTagRationalC &x = driver().m_XResolution;
+    auto stored = [](SDKTagLongC &tag) { return tag.SDKTagLongC::GetLong(0); };
+    LONG otherPhotometric = stored(photometric) == 0 ? 1 : 0;
+    LONG otherData = stored(data) == 1 ? 2 : 1;
+    SDKRationalC dpi = x.GetRational(0);
+    driver().OnMsgTagLong(new SDKMsgTagLongC(262, otherPhotometric), false);
+    driver().OnMsgTagLong(new SDKMsgTagLongC(276, otherData), false);
+    driver().OnMsgTagRat(new SDKMsgTagRatC(282, dpi + SDKRationalC(100)), false);
+    EXPECT_EQ(stored(photometric), otherPhotometric);
+    EXPECT_NE(stored(data), otherData);
+    EXPECT_EQ(x.GetRational(0), dpi);
+}
+
+// Profiles keep none of the image format components; restoring one leaves them.
+TEST_F(GeometryTags, SettingsFilesLeaveTheImageFormatAlone)
+{
+    started();
+    std::set<std::string> keys;
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&keep_key)), ptr(&keys)), 0);
+    for (const char *name : {"Mode", "SamplesPerPixel", "BitsPerSample", "PhotoMetric"}) {
+        SCOPED_TRACE(name);
+        for (const std::string &key : keys)
+            EXPECT_NE(key.rfind(std::string(name) + "_flatbed", 0), 0u);
+    }
+}
+
+} // namespace
