@@ -1,0 +1,479 @@
+// The option tags of a started driver: fixed choices and texts, the unit
+// reads, the enable rules, user preferences, DisableTags and the tags that
+// defaults and scan messages leave alone.
+#include "combined_fixture.h"
+
+#include <algorithm>
+
+#include "scan_messages.h"
+
+namespace {
+
+struct ChoiceView {
+    LONG flags = 0;
+    std::vector<LONG> values;
+    LONG def = 0;
+};
+
+ChoiceView view(SDKTagBaseC &tag)
+{
+    SDKChoiceHolderC holder = tag.Choice();
+    SDKChoiceAnyC &c = holder.Ref();
+    ChoiceView v;
+    v.flags = c.GetFlags();
+    if (v.flags == SDK_CHOICE_RANGE) {
+        v.values = {c.GetLong(SDK_CHOICE_FIRST), c.GetLong(SDK_CHOICE_LAST), c.GetLong(SDK_CHOICE_STEP)};
+    } else {
+        for (LONG i = 0; i < c.GetCount(); ++i)
+            v.values.push_back(c.GetLong(i));
+    }
+    v.def = c.GetLongDefault(0);
+    return v;
+}
+
+std::vector<std::string> ascii_choices(SDKTagBaseC &tag)
+{
+    SDKChoiceHolderC holder = tag.Choice();
+    std::vector<std::string> out;
+    for (LONG i = 0; i < holder.Ref().GetCount(); ++i)
+        out.push_back(holder.Ref().GetAscii(i));
+    return out;
+}
+
+class OptionTags : public CombinedTest {
+protected:
+    void SetUp() override
+    {
+        CombinedTest::SetUp();
+        if (!HasFatalFailure())
+            started();
+    }
+    SDKTagBaseC &tag(const char *name) { return *driver().FindTagByName(name); }
+    // Sets element 0 of a tag without its class's rules.
+    void plain_long(SDKTagBaseC &t, LONG value) { static_cast<SDKTagLongC &>(t).SDKTagLongC::SetLong(0, value); }
+    // Sets a value of the live feeder unit.
+    void feeder_long(WORD feederTag, LONG value)
+    {
+        ASSERT_EQ(driver().m_feeder->DrvSend(PIX_TAG_SET_LONG, feederTag, value), 0) << "feeder tag " << feederTag;
+    }
+    // Internal failures of this file's classes in the driver log.
+    long logged_errors(LONG status) const
+    {
+        const std::string prefix = "error " + std::to_string(status) + " option_tags.cpp";
+        auto entries = log();
+        return long(std::count_if(entries.begin(), entries.end(),
+                                  [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
+    }
+    long updates() const
+    {
+        auto entries = log();
+        return long(std::count(entries.begin(), entries.end(), "SDK_DRIVERC::update() start"));
+    }
+};
+
+// The tags whose choice is a fixed list: values, default, and the default in
+// force after the start.
+TEST_F(OptionTags, FixedListsAndTheirDefaults)
+{
+    struct Row {
+        const char *name;
+        std::vector<LONG> values;
+        LONG def;
+        bool valueIsDefault;
+    } rows[] = {
+        {"Bufsize", {8192}, 8192, true},
+        {"MaxTime", {10}, 10, true},
+        {"Bell", {0}, 0, true},
+        {"FillOrder", {1}, 1, true},
+        {"UseOldAffects", {0, 1}, 1, true},
+        {"PreviewSpeed", {0, 1}, 1, true},
+        {"DetectJobSep", {0}, 0, true},
+        {"JobSepDetected", {0, 1}, 0, true},
+        {"ScannerButton", {0, 1, 2, 3}, 0, false}, // its value is the flatbed's
+        {"ScannerConnected", {0, 1}, 0, true},
+        {"LastPageSide", {0, 1}, 0, true},
+        {"AutoDirection", {0, 1}, 0, true},
+        {"AutoSize", {0, 1}, 0, true},
+        {"FeederAutomaticOption", {0, 1, 2}, 0, true},
+        {"ScanningSide", {3, 4}, 3, true},
+        {"AutoSizeUI", {0, 1}, 0, true},
+        {"AddUserPreferenceButton", {0, 1}, 0, true},
+        {"CheckTwainUIOKCancel", {0, 1}, 0, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        SDKTagBaseC &t = tag(r.name);
+        ASSERT_TRUE(t.IsEnabled());
+        ChoiceView v = view(t);
+        EXPECT_EQ(v.flags, SDK_CHOICE_LIST);
+        EXPECT_EQ(v.values, r.values);
+        EXPECT_EQ(v.def, r.def);
+        if (r.valueIsDefault) {
+            EXPECT_EQ(t.GetLong(0), r.def);
+        }
+    }
+}
+
+TEST_F(OptionTags, RangesAndTemplateOffers)
+{
+    SDKTagBaseC &brightness = driver().m_BrightnessUI, &contrast = driver().m_ContrastUI;
+    {
+        SDKBulkLoadingScopeC bulk(&driver()); // whatever the feeder allows
+        ChoiceView b = view(brightness), c = view(contrast);
+        EXPECT_EQ(b.flags, SDK_CHOICE_RANGE);
+        EXPECT_EQ(b.values, (std::vector<LONG>{1, 255, 1}));
+        EXPECT_EQ(b.def, 128);
+        EXPECT_EQ(c.values, (std::vector<LONG>{1, 7, 1}));
+        EXPECT_EQ(c.def, 4);
+    }
+    // This module holds neither template.
+    for (SDKTagBaseC *t : {static_cast<SDKTagBaseC *>(&driver().m_MoreSettings), static_cast<SDKTagBaseC *>(&driver().m_ExtendedDialog)}) {
+        SCOPED_TRACE(t->GetName());
+        ChoiceView v = view(*t);
+        EXPECT_EQ(v.values, std::vector<LONG>{0});
+        EXPECT_EQ(t->GetLong(0), 0);
+    }
+}
+
+// Texts by the value at the choice index, "unknown" for any other value.
+TEST_F(OptionTags, ChoiceTextsNameTheValues)
+{
+    SDKTagBaseC &feeder = driver().m_FeederAutomaticOption, &mode = driver().m_ModeUI,
+                &twain = driver().m_TwainScanModeUI, &side = driver().m_ScanSideUI;
+    EXPECT_STREQ(feeder.GetChoiceText(0, 0), "Simplex");
+    EXPECT_STREQ(feeder.GetChoiceText(1, 0), "Duplex");
+    EXPECT_STREQ(feeder.GetChoiceText(2, 0), "Skip blank page");
+    plain_long(driver().m_DocumentPlace, 0);
+    EXPECT_STREQ(twain.GetChoiceText(2, 0), "Scan Single Page");
+    EXPECT_STREQ(side.GetChoiceText(0, 0), "Simplex") << "only 0 before its control collected sides";
+    struct Row {
+        LONG value;
+        const char *text;
+    } modes[] = {{0, "Black and White"}, {2, "24-bit Color"}, {7, "Auto Color Detection"}, {9, "unknown"}};
+    for (const Row &r : modes) {
+        SCOPED_TRACE(r.value);
+        plain_long(mode, r.value); // ModeUI offers its current value until its control exists
+        EXPECT_STREQ(mode.GetChoiceText(0, 0), r.text);
+    }
+    plain_long(mode, 0);
+}
+
+TEST_F(OptionTags, ScannerButtonIsTheFlatbeds)
+{
+    plain_long(driver().m_ScannerButton, 3);
+    hooks.setButton(2);
+    hooks.setRoute(0x071A, DOV_ROUTE_FLATBED_ONLY);
+    EXPECT_EQ(driver().m_ScannerButton.GetLong(0), 2);
+    EXPECT_EQ(get_long(0x071A), 2) << "through PixMain";
+    hooks.fail("flatbed.DrvSend 0x310 0x71a", 0, -4433);
+    clear_log();
+    EXPECT_EQ(driver().m_ScannerButton.GetLong(0), 0);
+    EXPECT_EQ(logged_errors(-4433), 1);
+    hooks.clearFailures();
+    {
+        auto flatbed = std::move(driver().m_flatbed);
+        EXPECT_EQ(driver().m_ScannerButton.GetLong(0), 0) << "no flatbed unit";
+        driver().m_flatbed = std::move(flatbed);
+    }
+    hooks.setButton(0);
+}
+
+TEST_F(OptionTags, PlatenLengthIsFourteenInchesAtYResolution)
+{
+    // YResolution follows XResolution on this scanner.
+    auto &x = static_cast<SDKTagRationalC &>(driver().m_XResolution);
+    const SDKRationalC before = x.SDKTagRationalC::GetRational(0);
+    struct Row {
+        SDKRationalC resolution;
+        LONG pixels;
+    } rows[] = {{SDKRationalC(300), 4200}, {SDKRationalC(200), 2800}, {SDKRationalC(150), 2100}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.pixels);
+        x.SDKTagRationalC::SetRational(0, r.resolution);
+        ASSERT_EQ(driver().m_YResolution.GetRational(0), r.resolution);
+        ChoiceView v = view(driver().m_PlatenLength);
+        EXPECT_EQ(v.flags, SDK_CHOICE_SINGLE);
+        EXPECT_EQ(v.values, std::vector<LONG>{r.pixels});
+        EXPECT_EQ(v.def, r.pixels);
+    }
+    x.SDKTagRationalC::SetRational(0, before);
+}
+
+TEST_F(OptionTags, StackMessageClearsJobSepDetected)
+{
+    plain_long(driver().m_JobSepDetected, 1);
+    hooks.setPages(0, FALSE);
+    LONG answer = -1;
+    call(PIX_DRV_STACK, 0, ptr(&answer)); // no paper: the page answer does not matter here
+    EXPECT_EQ(driver().m_JobSepDetected.GetLong(0), 0);
+}
+
+// Defaults keep the application's preview callback and the dialog's
+// OK/Cancel mark; the endorser text goes back to empty.
+TEST_F(OptionTags, WhatDefaultsLeaveAlone)
+{
+    driver().m_CheckTwainUIOKCancel.SetLong(0, 1);
+    driver().m_PreviewCallback.SetLong(0, 0x1234);
+    driver().m_LastPageEndorser.SetAscii("ENDORSED");
+    EXPECT_EQ(call(PIX_TAG_SET_DEFAULT, 0, 0), 0);
+    EXPECT_EQ(driver().m_CheckTwainUIOKCancel.GetLong(0), 1);
+    EXPECT_EQ(driver().m_PreviewCallback.GetLong(0), 0x1234);
+    EXPECT_STREQ(driver().m_LastPageEndorser.GetAscii(), "");
+    driver().m_CheckTwainUIOKCancel.SetDefaultOne();
+    EXPECT_EQ(driver().m_CheckTwainUIOKCancel.GetLong(0), 1);
+    driver().m_PreviewCallback.SetLong(0, 0);
+}
+
+// A value that the scan side reports is stored by a sticky tag only; the
+// callback addresses never come from there.
+TEST_F(OptionTags, ScanMessagesStoreStickyTagsButNoCallbackAddress)
+{
+    SDK_DRIVERC &d = driver();
+    const LONG xPosition = d.m_XPosition.GetLong(0);
+    d.OnMsgTagLong(new SDKMsgTagLongC(0x06C2, 8), false);
+    d.OnMsgTagLong(new SDKMsgTagLongC(0x06C5, 120), false);
+    d.OnMsgTagAscii(new SDKMsgTagAsciiC(0x06C7, "4711"), false);
+    d.OnMsgTagLong(new SDKMsgTagLongC(0x0513, 0x10001000), false);
+    d.OnMsgTagLong(new SDKMsgTagLongC(0x0691, 0x10002000), false);
+    d.OnMsgTagLong(new SDKMsgTagLongC(0x011E, xPosition + 16), false);
+    EXPECT_EQ(d.m_BarDataType.GetLong(0), 8);
+    EXPECT_EQ(d.m_BarDataWidth.GetLong(0), 120);
+    EXPECT_STREQ(d.m_BarDataText.GetAscii(), "4711");
+    EXPECT_EQ(d.m_YieldProc.GetLong(0), 0);
+    EXPECT_EQ(d.m_lpfnYield, nullptr);
+    EXPECT_EQ(d.m_PreviewCallback.GetLong(0), 0);
+    EXPECT_EQ(d.m_XPosition.GetLong(0), xPosition) << "not sticky";
+}
+
+TEST_F(OptionTags, DisableTagsGoesToTheFeederFirst)
+{
+    SDK_DRIVERC &d = driver();
+    hooks.clearJournal();
+    clear_log();
+    d.m_DisableTags.SetLong(0, 3);
+    EXPECT_EQ(journal({"feeder.DrvSend 0x321 0x762"}).size(), 1u);
+    EXPECT_EQ(d.m_DisableTags.GetLong(0), 3);
+    EXPECT_EQ(updates(), 0) << "no update rules";
+    EXPECT_FALSE(d.m_ModeUI.IsEnabled());
+    plain_long(d.m_ModeUI, 2);
+    EXPECT_EQ(d.m_ModeUI.GetLong(0), 0) << "the disabled value";
+    EXPECT_EQ(view(d.m_ModeUI).values, std::vector<LONG>{0});
+    ChoiceView v = view(d.m_DisableTags);
+    EXPECT_EQ(v.flags, SDK_CHOICE_SINGLE);
+    EXPECT_EQ(v.values, std::vector<LONG>{3});
+    EXPECT_EQ(v.def, 0);
+
+    d.m_DisableTags.SetLong(0, 2);
+    EXPECT_TRUE(d.m_ModeUI.IsEnabled()) << "bit 1 is XResolution's";
+
+    hooks.fail("feeder.DrvSend 0x321 0x762", 0, -4501);
+    clear_log();
+    d.m_DisableTags.SetLong(0, 0);
+    EXPECT_EQ(d.m_DisableTags.GetLong(0), 0) << "stored although the feeder refused";
+    EXPECT_EQ(logged_errors(-4501), 1);
+    plain_long(d.m_ModeUI, 0);
+}
+
+TEST_F(OptionTags, CoverOpenedScanNeedsAutoSizeOrAShortPage)
+{
+    SDK_DRIVERC &d = driver();
+    auto &page = static_cast<SDKTagAsciiC &>(d.m_PageSize);
+    const std::string before = page.SDKTagAsciiC::GetAscii();
+    std::vector<std::string> names = ascii_choices(d.m_PageSize);
+    auto find = [&](const char *prefix) {
+        for (const std::string &n : names)
+            if (n.rfind(prefix, 0) == 0)
+                return n;
+        return std::string();
+    };
+    const std::string legal = find("Legal"), a4 = find("A4");
+    ASSERT_FALSE(legal.empty()) << joined(names);
+    ASSERT_FALSE(a4.empty()) << joined(names);
+    struct Row {
+        std::string page;
+        LONG autoSize;
+        bool enabled;
+    } rows[] = {{legal, 0, false}, {a4, 0, true}, {legal, 1, true}, {"No such page", 0, true}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.page + (r.autoSize ? " with AutoSize" : ""));
+        page.SDKTagAsciiC::SetAscii(r.page.c_str());
+        plain_long(d.m_AutoSize, r.autoSize);
+        plain_long(d.m_CoverOpenedScan, 1);
+        EXPECT_EQ(d.m_CoverOpenedScan.IsEnabled(), r.enabled);
+        EXPECT_EQ(d.m_CoverOpenedScan.GetLong(0), r.enabled ? 1 : 0);
+    }
+    plain_long(d.m_AutoSize, 0);
+    plain_long(d.m_CoverOpenedScan, 0);
+    page.SDKTagAsciiC::SetAscii(before.c_str());
+}
+
+TEST_F(OptionTags, EnableRulesOfTheDialogTags)
+{
+    SDK_DRIVERC &d = driver();
+    SDKTagBaseC &button = d.m_AutoSizeAreaSettingsButton, &twain = d.m_TwainScanModeUI, &side = d.m_ScanSideUI;
+    struct Row {
+        LONG place, autoSize;
+        bool button;
+        std::vector<LONG> twainModes;
+    } rows[] = {{0, 1, true, {0, 1, 2}}, {0, 0, false, {0, 1, 2}}, {1, 1, true, {0}}, {2, 1, false, {0, 1, 2}}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE("DocumentPlace " + std::to_string(r.place) + " AutoSize " + std::to_string(r.autoSize));
+        plain_long(d.m_DocumentPlace, r.place);
+        plain_long(d.m_AutoSize, r.autoSize);
+        EXPECT_EQ(button.IsEnabled(), r.button);
+        EXPECT_EQ(view(twain).values, r.twainModes);
+        EXPECT_EQ(view(twain).def, 0);
+        EXPECT_EQ(view(side).values, std::vector<LONG>{0});
+    }
+    plain_long(d.m_DocumentPlace, 0);
+    plain_long(d.m_AutoSize, 0);
+
+    plain_long(d.m_TwainScanMode, 1);
+    EXPECT_FALSE(side.IsEnabled());
+    plain_long(d.m_TwainScanMode, 0);
+    EXPECT_TRUE(side.IsEnabled());
+}
+
+// BrightnessUI and ContrastUI follow the feeder's own level.
+TEST_F(OptionTags, LevelTagsFollowTheFeeder)
+{
+    SDK_DRIVERC &d = driver();
+    ASSERT_TRUE(d.m_BrightnessUI.IsEnabled());
+    ASSERT_TRUE(d.m_ContrastUI.IsEnabled());
+    struct Row {
+        const char *what;
+        std::vector<std::pair<WORD, LONG>> feeder;
+        bool enabled;
+    } rows[] = {
+        {"the feeder fixes the level", {{1295, 1}}, false},
+        {"text enhancement", {{1295, 0}, {4880, 1}, {1848, 3}}, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        for (auto &t : r.feeder)
+            feeder_long(t.first, t.second);
+        EXPECT_EQ(d.m_BrightnessUI.IsEnabled(), r.enabled);
+        EXPECT_EQ(d.m_ContrastUI.IsEnabled(), r.enabled);
+    }
+    feeder_long(4880, 0);
+    hooks.fail("feeder.DrvSend 0x410 0x502", 0, -4433); // the brightness choice count cannot be read
+    EXPECT_TRUE(d.m_BrightnessUI.IsEnabled()) << "the start count offers more than one level";
+    hooks.clearFailures();
+}
+
+TEST_F(OptionTags, DeskewFollowsTheFeeder)
+{
+    SDK_DRIVERC &d = driver();
+    feeder_long(1831, 1);
+    feeder_long(4176, 1);
+    EXPECT_FALSE(d.m_DadDeskewUI.IsEnabled());
+    EXPECT_EQ(d.m_DadDeskewUI.GetLong(0), 1);
+    feeder_long(4176, 0);
+    EXPECT_EQ(d.m_DadDeskewUI.GetLong(0), 0);
+    feeder_long(1831, 0);
+    ASSERT_TRUE(d.m_DadDeskewUI.IsEnabled());
+    clear_log();
+    d.m_DadDeskewUI.UserSetLong(0, 1);
+    EXPECT_EQ(d.m_DadDeskewUI.kept, 1);
+    EXPECT_EQ(updates(), 1);
+    d.m_DadDeskewUI.UserSetLong(0, 1);
+    EXPECT_EQ(updates(), 1) << "no change, no update";
+    d.m_DadDeskewUI.UserSetLong(0, 0);
+}
+
+// ---- user preferences ----
+
+class Preferences : public OptionTags {
+protected:
+    void TearDown() override
+    {
+        if (!listKey.empty())
+            for (const char *name : {"Office", "Home"})
+                RegDeleteKeyA(HKEY_CURRENT_USER, (listKey + "\\" + name).c_str());
+        OptionTags::TearDown();
+    }
+    // Stores preference names as the registry holds them and reloads the list.
+    void store(std::initializer_list<const char *> names)
+    {
+        char section[MAX_PATH] = {0};
+        driver().GetModelSection(section, sizeof section);
+        listKey = std::string("Software\\Dezode Electronics Inc.\\") + section + "\\UserPreference";
+        for (const char *name : names) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (listKey + "\\" + name).c_str(), 0, nullptr, 0, KEY_WRITE,
+                                      nullptr, &key, nullptr),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+        }
+        ASSERT_EQ(driver().m_UserPreference.init(), 0);
+    }
+    LONG set(const char *name)
+    {
+        try {
+            driver().m_UserPreference.SetAscii(name);
+        } catch (LONG status) {
+            return status;
+        }
+        return 0;
+    }
+    std::string listKey;
+};
+
+TEST_F(Preferences, WithoutNamesOnlyTheBlankIsOffered)
+{
+    SDK_DRIVERC &d = driver();
+    EXPECT_EQ(ascii_choices(d.m_UserPreference), std::vector<std::string>{" "});
+    EXPECT_STREQ(d.m_UserPreference.GetAscii(), " ");
+    EXPECT_TRUE(d.m_AddUserPreferenceButton.IsEnabled());
+    EXPECT_FALSE(d.m_DeleteUserPreferenceButton.IsEnabled());
+}
+
+TEST_F(Preferences, HeldNamesAreAppliedAndOthersRefused)
+{
+    SDK_DRIVERC &d = driver();
+    store({"Office", "Home"});
+    std::vector<std::string> names = ascii_choices(d.m_UserPreference);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], " ");
+    EXPECT_NE(std::find(names.begin(), names.end(), "Office"), names.end());
+
+    clear_log();
+    EXPECT_EQ(set("office"), 0);
+    EXPECT_STREQ(d.m_UserPreference.GetAscii(), "Office") << "the held spelling";
+    EXPECT_TRUE(logged("SDK_DRIVERC::RestorePreference(Office) start"));
+    EXPECT_TRUE(d.m_DeleteUserPreferenceButton.IsEnabled());
+
+    for (const char *bad : {"Garage", "Office\\flatbed", "..\\Office"}) {
+        SCOPED_TRACE(bad);
+        clear_log();
+        EXPECT_EQ(set(bad), PIX_ERR_BAD_PARAMETER);
+        EXPECT_STREQ(d.m_UserPreference.GetAscii(), "Office") << "unchanged";
+        EXPECT_EQ(log_index(std::string("SDK_DRIVERC::RestorePreference(") + bad + ") start"), -1);
+    }
+
+    clear_log();
+    EXPECT_EQ(set(" "), 0);
+    EXPECT_EQ(log_index("SDK_DRIVERC::RestorePreference( ) start"), -1) << "the blank applies nothing";
+    EXPECT_FALSE(d.m_DeleteUserPreferenceButton.IsEnabled());
+}
+
+TEST_F(Preferences, TheLimitAndTheNoPreferenceFlag)
+{
+    SDK_DRIVERC &d = driver();
+    store({"Office"});
+    d.m_UserPreference.limit = 1;
+    EXPECT_FALSE(d.m_AddUserPreferenceButton.IsEnabled()) << "two held entries, room for one";
+    d.m_UserPreference.limit = 2;
+    EXPECT_TRUE(d.m_AddUserPreferenceButton.IsEnabled());
+
+    ASSERT_EQ(set("Office"), 0);
+    d.m_dialogFlags = kDadDialogNoPreference;
+    EXPECT_FALSE(d.m_UserPreference.IsEnabled());
+    EXPECT_FALSE(d.m_AddUserPreferenceButton.IsEnabled());
+    EXPECT_FALSE(d.m_DeleteUserPreferenceButton.IsEnabled());
+    EXPECT_STREQ(d.m_UserPreference.GetAscii(), " ") << "the disabled value";
+    d.m_dialogFlags = 0;
+    EXPECT_STREQ(d.m_UserPreference.GetAscii(), "Office");
+}
+
+} // namespace
