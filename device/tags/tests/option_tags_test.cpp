@@ -4,6 +4,8 @@
 #include "combined_fixture.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "scan_messages.h"
 
@@ -379,6 +381,115 @@ TEST_F(OptionTags, DeskewFollowsTheFeeder)
     d.m_DadDeskewUI.UserSetLong(0, 1);
     EXPECT_EQ(updates(), 1) << "no change, no update";
     d.m_DadDeskewUI.UserSetLong(0, 0);
+}
+
+// ---- settings files ----
+
+using SettingsMap = std::map<std::string, std::string>;
+
+LONG WINAPI write_setting(LPCSTR, LPCSTR key, LPCSTR value, LPVOID user)
+{
+    (*static_cast<SettingsMap *>(user))[key] = value ? value : "";
+    return 0;
+}
+
+LONG WINAPI read_setting(LPCSTR, LPCSTR key, LPCSTR defaultText, LPSTR buffer, LONG size, LPVOID user)
+{
+    auto *file = static_cast<SettingsMap *>(user);
+    auto it = file->find(key);
+    lstrcpynA(buffer, it == file->end() ? (defaultText ? defaultText : "") : it->second.c_str(), size);
+    return it == file->end() ? 0 : LONG(strlen(buffer));
+}
+
+// Whether the file holds a key of the tag: its flatbed name, alone or
+// followed by a version or the length suffix.
+bool has_key(const SettingsMap &file, const std::string &flatbedName)
+{
+    for (const auto &kv : file) {
+        const std::string &k = kv.first;
+        if (k.compare(0, flatbedName.size(), flatbedName) == 0 &&
+            (k.size() == flatbedName.size() || k[flatbedName.size()] == '(' || k[flatbedName.size()] == '.'))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(OptionTags, SettingsFilesHoldExactlyTheSavedOptionTags)
+{
+    SettingsMap file;
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILEEX, ptr(reinterpret_cast<void *>(&write_setting)), ptr(&file)), 0);
+    for (int i = dad_row::ScanBitsPerPixel; i < kDadTagCount; ++i) {
+        const DadTagRowC &row = kDadTagRows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(has_key(file, row.flatbedName), row.saved); // plain names are the feeder's own keys
+    }
+
+    // A restore brings the saved options back and leaves brightness and
+    // contrast as they were set last.
+    SDK_DRIVERC &d = driver();
+    plain_long(d.m_ScanningSide, 4);
+    plain_long(d.m_AutoDirection, 1);
+    file.clear();
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILEEX, ptr(reinterpret_cast<void *>(&write_setting)), ptr(&file)), 0);
+    plain_long(d.m_ScanningSide, 3);
+    plain_long(d.m_AutoDirection, 0);
+    plain_long(d.m_BrightnessManual, 77);
+    plain_long(d.m_ContrastManual, 2);
+    ASSERT_EQ(call(PIX_TAG_RESTORE_FILEEX, ptr(reinterpret_cast<void *>(&read_setting)), ptr(&file)), 0);
+    EXPECT_EQ(d.m_ScanningSide.SDKTagLongC::GetLong(0), 4);
+    EXPECT_EQ(d.m_AutoDirection.SDKTagLongC::GetLong(0), 1);
+    EXPECT_EQ(d.m_BrightnessManual.SDKTagLongC::GetLong(0), 77);
+    EXPECT_EQ(d.m_ContrastManual.SDKTagLongC::GetLong(0), 2);
+    plain_long(d.m_AutoDirection, 0);
+    plain_long(d.m_ScanningSide, 3);
+}
+
+// In every mode the image format tags follow their enable rules and read
+// their disabled values while ruled out.
+TEST_F(OptionTags, ImageFormatTagsFollowTheMode)
+{
+    SDK_DRIVERC &d = driver();
+    const LONG mode = d.m_Mode.GetLong(0);
+    plain_long(d.m_PlanarConfiguration, 2);
+    plain_long(d.m_KFactor, 9);
+    d.m_Dither.SDKTagAsciiC::SetAscii("Pattern");
+    std::set<LONG> samples;
+    for (LONG m : view(d.m_Mode).values) {
+        SCOPED_TRACE("Mode " + std::to_string(m));
+        d.m_Mode.SetLong(0, m);
+        const LONG spp = d.m_SamplesPerPixel.GetLong(0);
+        samples.insert(spp);
+        const bool bitonal = spp == 1 && d.m_BitsPerSample.GetLong(0) == 1;
+        EXPECT_EQ(d.m_Dither.IsEnabled(), bitonal);
+        if (!bitonal) {
+            EXPECT_STREQ(d.m_Dither.GetAscii(), "None");
+        }
+        EXPECT_EQ(d.m_PlanarConfiguration.IsEnabled(), spp == 3);
+        if (spp != 3) {
+            EXPECT_EQ(d.m_PlanarConfiguration.GetLong(0), 1);
+        }
+        const bool group3 = d.m_Compression.GetLong(0) == 3;
+        EXPECT_EQ(d.m_KFactor.IsEnabled(), group3);
+        EXPECT_EQ(d.m_KFactor.GetLong(0), group3 ? 9 : 4);
+        if (!group3) {
+            EXPECT_EQ(view(d.m_KFactor).values, std::vector<LONG>{4});
+        }
+    }
+    EXPECT_GT(samples.size(), 1u) << "the modes cover bitonal and colour images";
+    d.m_Mode.SetLong(0, mode);
+}
+
+TEST_F(OptionTags, PreviewValuesOnlyForTheFastPreview)
+{
+    SDK_DRIVERC &d = driver();
+    plain_long(d.m_PreviewSpeed, 0);
+    EXPECT_EQ(view(d.m_PreviewMode).values, std::vector<LONG>{0});
+    SDKChoiceHolderC resolution = d.m_PreviewResolution.Choice();
+    EXPECT_EQ(resolution.Ref().GetCount(), 1);
+    EXPECT_EQ(resolution.Ref().GetRational(0), SDKRationalC(0, 1));
+    plain_long(d.m_PreviewSpeed, 1);
+    EXPECT_STREQ(d.m_PreviewSpeed.GetChoiceText(0, 0), "Normal");
+    EXPECT_STREQ(d.m_PreviewSpeed.GetChoiceText(1, 0), "Fast");
 }
 
 // ---- user preferences ----
