@@ -51,6 +51,15 @@ inline constexpr SDKStdTextC kDadModeTexts[] = {{0, "Black and White"},
 inline constexpr SDKStdTextC kDadTwainScanModeTexts[] = {
     {0, "Standard"}, {1, "Scan Ahead"}, {2, "Scan Single Page"}, {SDK_STD_TEXT_OTHER, "unknown"}};
 
+// The tags whose value is the address of an application function
+// (YieldProc, PreviewCallback): only the application's own set messages
+// store them, never the library or the scan side.
+inline bool DadIsCallbackAddressTag(WORD number)
+{
+    return number != 0 &&
+           (number == kDadTagRows[dad_row::YieldProc].number || number == kDadTagRows[dad_row::PreviewCallback].number);
+}
+
 // The dialog flag of a dialog without preference buttons.
 constexpr DWORD kDadDialogNoPreference = 0x1000;
 

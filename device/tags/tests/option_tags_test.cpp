@@ -247,6 +247,33 @@ TEST_F(OptionTags, ScanMessagesStoreStickyTagsButNoCallbackAddress)
     EXPECT_EQ(d.m_XPosition.GetLong(0), xPosition) << "not sticky";
 }
 
+LONG WINAPI test_yield() { return 0; }
+
+// The library's tag requests on the driver's own tags cannot plant a
+// function address; the application's set message can.
+TEST_F(OptionTags, OnlyTheApplicationSetsCallbackAddresses)
+{
+    SDK_DRIVERC &d = driver();
+    const LONG address = ptr(reinterpret_cast<void *>(&test_yield));
+    for (WORD number : {WORD(0x0513), WORD(0x0691)}) {
+        SCOPED_TRACE(number);
+        EXPECT_TRUE(DadIsCallbackAddressTag(number));
+        EXPECT_FALSE(d.FindTag(number)->IsSticky());
+        hooks.setRoute(number, DOV_ROUTE_FLATBED_ONLY);
+        EXPECT_EQ(d.m_sdk->DrvSend(PIX_TAG_SET_LONG, number, address), PIX_ERR_BAD_PARAMETER);
+        EXPECT_EQ(d.FindTag(number)->GetLong(0), 0);
+        EXPECT_TRUE(logged("tag 0x" + std::string(number == 0x0513 ? "513" : "691") + " is the application's to set"));
+    }
+    EXPECT_EQ(d.m_lpfnYield, nullptr);
+    EXPECT_FALSE(DadIsCallbackAddressTag(0x06C2));
+
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, 0x0513, address), 0);
+    EXPECT_EQ(d.m_YieldProc.GetLong(0), address);
+    EXPECT_EQ(reinterpret_cast<void *>(d.m_lpfnYield), reinterpret_cast<void *>(&test_yield));
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, 0x0513, 0), 0);
+    EXPECT_EQ(d.m_lpfnYield, nullptr);
+}
+
 TEST_F(OptionTags, DisableTagsGoesToTheFeederFirst)
 {
     SDK_DRIVERC &d = driver();
