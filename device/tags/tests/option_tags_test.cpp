@@ -73,6 +73,22 @@ protected:
     }
 };
 
+// The application asks the driver's own tags for their TIFF types.
+TEST_F(OptionTags, TypesOfTheNumberedOptionTags)
+{
+    for (int i = dad_row::ScanBitsPerPixel; i < kDadTagCount; ++i) {
+        const DadTagRowC &row = kDadTagRows[i];
+        const WORD number = driver().FindTagByName(row.name)->GetTagID();
+        if (!number)
+            continue;
+        SCOPED_TRACE(row.name);
+        hooks.setRoute(number, DOV_ROUTE_FLATBED_ONLY);
+        WORD type = 0;
+        EXPECT_EQ(call(PIX_TAG_GET_TYPE, tag_arg(number), ptr(&type)), 0);
+        EXPECT_EQ(type, row.type);
+    }
+}
+
 // The tags whose choice is a fixed list: values, default, and the default in
 // force after the start.
 TEST_F(OptionTags, FixedListsAndTheirDefaults)
@@ -595,11 +611,16 @@ TEST_F(Preferences, HeldNamesAreAppliedAndOthersRefused)
     EXPECT_FALSE(d.m_DeleteUserPreferenceButton.IsEnabled());
 }
 
+using driver_tags::UserPreferenceC;
+
 TEST_F(Preferences, TheLimitAndTheNoPreferenceFlag)
 {
     SDK_DRIVERC &d = driver();
     store({"Office"});
-    d.m_UserPreference.limit = 1;
+    EXPECT_EQ(d.m_UserPreference.limit, UserPreferenceC::kDefaultLimit);
+    ini_set(section.c_str(), "UserPreferenceMaxCount", "1");
+    ASSERT_EQ(d.m_UserPreference.init(), 0);
+    EXPECT_EQ(d.m_UserPreference.limit, 1) << "read from the driver's settings";
     EXPECT_FALSE(d.m_AddUserPreferenceButton.IsEnabled()) << "two held entries, room for one";
     d.m_UserPreference.limit = 2;
     EXPECT_TRUE(d.m_AddUserPreferenceButton.IsEnabled());
