@@ -1,6 +1,7 @@
 // The option tags' own rules (option_tags.h).
 #include "option_tags.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -28,7 +29,6 @@ const SDKRationalC kLongestCoverOpenedPage = SDKRationalC(3507, 300) + SDKRation
 constexpr const char *kPreferenceListKey = "Software\\Dezode Electronics Inc.\\%s\\UserPreference";
 constexpr DWORD kPreferenceNameSize = 34; // longer subkey names are skipped
 
-SDK_DRIVERC &driver_of(SDKTagBaseC *tag) { return DadDriverOf(tag); }
 IUnitDriver *feeder_of(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.Get(); }
 
 // Element 0 of a feeder tag, or `start` when the feeder cannot answer (logged).
@@ -83,7 +83,7 @@ namespace driver_tags {
 LONG ScannerButtonC::GetLong(LONG)
 {
     LONG value = 0;
-    if (LONG status = DadUnit::TagGetLong(driver_of(this).m_flatbed.Get(), kFlatbedButtonTag, 0, &value)) {
+    if (LONG status = DadUnit::TagGetLong(DadDriverOf(this).m_flatbed.Get(), kFlatbedButtonTag, 0, &value)) {
         DAD_LOG_ERROR(status);
         value = 0;
     }
@@ -92,7 +92,7 @@ LONG ScannerButtonC::GetLong(LONG)
 
 void PlatenLengthC::GetChoice(SDKChoiceHolderC &holder)
 {
-    SDKRationalC y = driver_of(this).m_YResolution.GetRational(0);
+    SDKRationalC y = DadDriverOf(this).m_YResolution.GetRational(0);
     LONGLONG den = LONGLONG(kPlatenLength.den) * y.den;
     LONG pixels = den ? LONG(LONGLONG(kPlatenLength.num) * y.num / den) : 0;
     holder.Attach(new FixedSingleLongC(this, pixels));
@@ -104,7 +104,7 @@ void LastPageEndorserC::GetChoice(SDKChoiceHolderC &holder) { holder.Attach(new 
 
 bool CoverOpenedScanC::IsEnabled()
 {
-    SDK_DRIVERC &d = driver_of(this);
+    SDK_DRIVERC &d = DadDriverOf(this);
     if (d.m_AutoSize.GetLong(0) != 0)
         return true;
     SDKChoiceHolderC holder = d.m_PageSize.Choice();
@@ -116,7 +116,7 @@ bool CoverOpenedScanC::IsEnabled()
 
 // ---- settings dialog ----
 
-bool ModeUIC::IsEnabled() { return (driver_of(this).m_DisableTags.GetLong(0) & 1) == 0; }
+bool ModeUIC::IsEnabled() { return (DadDriverOf(this).m_DisableTags.GetLong(0) & 1) == 0; }
 
 template <int Row, WORD FeederTag, LONG FeederStart, LONG CountStart>
 bool FeederLevelUIC<Row, FeederTag, FeederStart, CountStart>::IsEnabled()
@@ -147,14 +147,14 @@ void ContrastUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder
 
 void ScanSideUIC::GetChoice(SDKChoiceHolderC &holder)
 {
-    if (m_values.GetCount() == 0 || driver_of(this).m_DocumentPlace.GetLong(0) == 1) {
+    if (m_values.GetCount() == 0 || DadDriverOf(this).m_DocumentPlace.GetLong(0) == 1) {
         SDKStdAttachValue(holder, 0);
         return;
     }
     holder.Attach(new SDKChoiceLongListC(m_values.GetCount(), m_values.begin, m_values[0]));
 }
 
-bool ScanSideUIC::IsEnabled() { return driver_of(this).m_TwainScanMode.GetLong(0) != 1; }
+bool ScanSideUIC::IsEnabled() { return DadDriverOf(this).m_TwainScanMode.GetLong(0) != 1; }
 
 bool DadDeskewUIC::IsEnabled() { return feeder_long(this, kFeederDeskewsTag, 0) == 0; }
 
@@ -173,7 +173,7 @@ void TwainScanModeUIC::GetChoice(SDKChoiceHolderC &holder)
 {
     static const LONG kFlatbed[] = {0};
     static const LONG kAll[] = {0, 1, 2};
-    if (driver_of(this).m_DocumentPlace.GetLong(0) == 1)
+    if (DadDriverOf(this).m_DocumentPlace.GetLong(0) == 1)
         holder.Attach(new SDKChoiceLongListC(1, kFlatbed, 0));
     else
         holder.Attach(new SDKChoiceLongListC(3, kAll, 0));
@@ -183,7 +183,7 @@ void TwainScanModeUIC::GetChoice(SDKChoiceHolderC &holder)
 
 LONG UserPreferenceC::init()
 {
-    SDK_DRIVERC &d = driver_of(this);
+    SDK_DRIVERC &d = DadDriverOf(this);
     uninit();
     limit = d.m_sdk ? d.m_sdk->GetProfileInt("UserPreferenceMaxCount", kDefaultLimit) : kDefaultLimit;
 
@@ -224,7 +224,7 @@ LONG UserPreferenceC::init()
     return 0;
 }
 
-bool UserPreferenceC::IsEnabled() { return (driver_of(this).m_dialogFlags & kDadDialogNoPreference) == 0; }
+bool UserPreferenceC::IsEnabled() { return (DadDriverOf(this).m_dialogFlags & kDadDialogNoPreference) == 0; }
 
 void UserPreferenceC::GetChoice(SDKChoiceHolderC &holder)
 {
@@ -260,7 +260,7 @@ void UserPreferenceC::SetAscii(const char *text)
         if (lstrcmpiA(item.text.Get(), text) == 0)
             name = item.text.Get();
     if (name != kBlank) {
-        if (LONG status = driver_of(this).RestorePreference(name.c_str()))
+        if (LONG status = DadDriverOf(this).RestorePreference(name.c_str()))
             DAD_LOG_ERROR(status);
     }
     Base::SetAscii(name.c_str());
@@ -268,7 +268,7 @@ void UserPreferenceC::SetAscii(const char *text)
 
 bool AddUserPreferenceButtonC::IsEnabled()
 {
-    SDK_DRIVERC &d = driver_of(this);
+    SDK_DRIVERC &d = DadDriverOf(this);
     if (d.m_dialogFlags & kDadDialogNoPreference)
         return false;
     LONG held = d.m_UserPreference.NameCount();
@@ -277,7 +277,7 @@ bool AddUserPreferenceButtonC::IsEnabled()
 
 bool DeleteUserPreferenceButtonC::IsEnabled()
 {
-    SDK_DRIVERC &d = driver_of(this);
+    SDK_DRIVERC &d = DadDriverOf(this);
     if (d.m_dialogFlags & kDadDialogNoPreference)
         return false;
     const char *current = d.m_UserPreference.GetAscii();
@@ -287,7 +287,7 @@ bool DeleteUserPreferenceButtonC::IsEnabled()
 
 bool AutoSizeAreaSettingsButtonC::IsEnabled()
 {
-    SDK_DRIVERC &d = driver_of(this);
+    SDK_DRIVERC &d = DadDriverOf(this);
     return d.m_DocumentPlace.GetLong(0) != 2 && d.m_AutoSize.GetLong(0) != 0;
 }
 
