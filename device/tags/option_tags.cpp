@@ -148,7 +148,7 @@ void ContrastUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder
 void ScanSideUIC::GetChoice(SDKChoiceHolderC &holder)
 {
     if (m_values.GetCount() == 0 || DadDriverOf(this).m_DocumentPlace.GetLong(0) == 1) {
-        SDKStdAttachValue(holder, 0);
+        holder.Attach(new FixedSingleLongC(this, 0));
         return;
     }
     holder.Attach(new SDKChoiceLongListC(m_values.GetCount(), m_values.begin, m_values[0]));

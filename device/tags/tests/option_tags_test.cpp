@@ -329,6 +329,7 @@ TEST_F(OptionTags, EnableRulesOfTheDialogTags)
         EXPECT_EQ(button.IsEnabled(), r.button);
         EXPECT_EQ(view(twain).values, r.twainModes);
         EXPECT_EQ(view(twain).def, 0);
+        EXPECT_EQ(view(side).flags, SDK_CHOICE_SINGLE);
         EXPECT_EQ(view(side).values, std::vector<LONG>{0});
     }
     plain_long(d.m_DocumentPlace, 0);
