@@ -255,6 +255,10 @@ LONG CDadSDKDriverC::LocalTagMessage(WORD message, LONG lParam1, LONG lParam2)
             d.TagSetAscii(tag, reinterpret_cast<const char *>(out()));
             return 0;
         case PIX_TAG_SET_LONG:
+            if (DadIsCallbackAddressTag(tag)) {
+                WriteDriverLog("tag 0x%x is the application's to set", tag);
+                return PIX_ERR_BAD_PARAMETER;
+            }
             d.TagSetLong(tag, index, lParam2);
             return 0;
         case PIX_TAG_SET_RATIONAL: {

@@ -382,6 +382,20 @@ LONG SDK_DRIVERC::update(SDKTagBaseC *)
     return 0;
 }
 
+// The preference store is not built: nothing is applied, and the caller
+// is told so.
+LONG SDK_DRIVERC::RestorePreference(const char *name)
+{
+    WriteDriverLog("SDK_DRIVERC::RestorePreference(%s) start", name ? name : "(null)");
+    if (!name || strcmp(name, " ") == 0) {
+        WriteDriverLog("SDK_DRIVERC::RestorePreference() end");
+        return 0;
+    }
+    SDKPrintf("SDK_DRIVERC::RestorePreference: the preference store is not supported\n");
+    WriteDriverLog("SDK_DRIVERC::RestorePreference() end not supported");
+    return PIX_ERR_SOFTWARE;
+}
+
 LONG SDK_DRIVERC::GetFeederMaxImageSize()
 {
     IUnitDriver *feeder = m_feeder.Get();

@@ -87,6 +87,8 @@ public:
     void default_tags_ui() { default_tags(); }
     // The settings-coordination rules after a change of `changed` (null: all).
     LONG update(SDKTagBaseC *changed);
+    // Applies the named user preference's stored settings; 0 or the failure.
+    LONG RestorePreference(const char *name);
     // First step of init_tags: the feeder's largest ImageWidth and ImageLength.
     LONG GetFeederMaxImageSize();
     // Last step of init_tags: the default size-detection area.

@@ -71,20 +71,9 @@ class PageSizeUIC : public DadUpdateAlwaysAsciiC<DadRowLevelC<dad_row::PageSizeU
         using type = cls;                                                                                      \
     }
 
-DAD_TAG_LEVEL(CoverOpenedScan, driver_tags::UpdateOnChangeC<dad_row::CoverOpenedScan>);
-DAD_TAG_LEVEL(AutoDirection, driver_tags::UpdateOnChangeC<dad_row::AutoDirection>);
-DAD_TAG_LEVEL(AutoSize, driver_tags::UpdateOnChangeC<dad_row::AutoSize>);
-DAD_TAG_LEVEL(FeederAutomaticOption, driver_tags::UpdateOnChangeC<dad_row::FeederAutomaticOption>);
-DAD_TAG_LEVEL(ScanningSide, driver_tags::UpdateOnChangeC<dad_row::ScanningSide>);
-DAD_TAG_LEVEL(ModeUI, driver_tags::UpdateOnChangeC<dad_row::ModeUI>);
 DAD_TAG_LEVEL(PageSizeUI, driver_tags::PageSizeUIC);
-DAD_TAG_LEVEL(BrightnessUI, driver_tags::UpdateOnChangeC<dad_row::BrightnessUI>);
-DAD_TAG_LEVEL(ContrastUI, driver_tags::UpdateOnChangeC<dad_row::ContrastUI>);
-DAD_TAG_LEVEL(ScanSideUI, driver_tags::UpdateOnChangeC<dad_row::ScanSideUI>);
-DAD_TAG_LEVEL(DadDeskewUI, driver_tags::UpdateOnChangeC<dad_row::DadDeskewUI>);
-DAD_TAG_LEVEL(TwainScanModeUI, driver_tags::UpdateOnChangeC<dad_row::TwainScanModeUI>);
-DAD_TAG_LEVEL(AutoSizeUI, driver_tags::UpdateOnChangeC<dad_row::AutoSizeUI>);
 
 #undef DAD_TAG_LEVEL
 
 #include "geometry_tags.h"
+#include "option_tags.h"

@@ -10,6 +10,9 @@
 //   scan_type_manual (scan-type bits 0x1000 and 0x10000 both set),
 //   scan_type_window (any of 0x80, 0x100, 0x200), group3 (a Group 3 coding
 //   is offered).
+// - sticky: a value that the scan side reports in a tag message is stored.
+//   The callback addresses PreviewCallback and YieldProc are not sticky:
+//   only the application's own set messages store an address.
 // - framework class: std when the framework has a standard class of the
 //   tag (SDKTag<name>C), none when the tag stands on its typed layer.
 #pragma once
@@ -81,10 +84,10 @@
     X( 60, PreviewResolution,          RATIONAL, 0x14FD, always,           std,  no,  yes, 0) \
     X( 61, PreviewMode,                LONG,     0x1523, always,           std,  no,  yes, 0) \
     X( 62, PreviewSpeed,               LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 63, PreviewCallback,            LONG,     0x0691, always,           std,  no,  yes, 0) \
+    X( 63, PreviewCallback,            LONG,     0x0691, always,           std,  no,  no,  0) \
     X( 64, MoreSettings,               LONG,     0x0512, always,           std,  no,  yes, 0) \
     X( 65, ExtendedDialog,             LONG,     0x0690, always,           std,  no,  yes, 0) \
-    X( 66, YieldProc,                  LONG,     0x0513, always,           std,  no,  yes, 0) \
+    X( 66, YieldProc,                  LONG,     0x0513, always,           std,  no,  no,  0) \
     X( 67, UseOldAffects,              LONG,     0x14FE, always,           std,  no,  yes, 0) \
     X( 68, Bufsize,                    LONG,     0x0507, always,           std,  no,  yes, 0) \
     X( 69, MaxTime,                    LONG,     0x0505, always,           std,  no,  yes, 0) \

@@ -45,7 +45,7 @@ TEST(Roster, RowsAreWellFormed)
     EXPECT_EQ(kDadTagCount - numbered, 31);
     EXPECT_EQ(conditional, 3);
     EXPECT_EQ(saved, 23);
-    EXPECT_EQ(notSticky, 13);
+    EXPECT_EQ(notSticky, 15); // 13, and the two callback addresses
     EXPECT_EQ(twain, 13);
     EXPECT_EQ(framework, 70);
     EXPECT_EQ(DadFindTagRow("NoSuchTag"), nullptr);

@@ -1,0 +1,305 @@
+// The option tags' own rules (option_tags.h).
+#include "option_tags.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "capabilities.h"
+#include "driver_log.h"
+#include "raise.h"
+#include "sdk_driver.h"
+#include "text_forms.h"
+#include "unit_messages.h"
+
+namespace {
+
+constexpr WORD kFlatbedButtonTag = 0x071A;
+constexpr WORD kFeederDisableTagsTag = 0x0762;
+constexpr WORD kFeederLevelFixedTag = 1295;
+constexpr WORD kFeederTextEnhancementTag = 4880;
+constexpr WORD kFeederEnhancementModeTag = 1848;
+constexpr WORD kFeederDeskewsTag = 1831;
+constexpr WORD kFeederDeskewDefaultTag = 4176;
+
+const SDKRationalC kPlatenLength(4200, 300); // 14 inches
+const SDKRationalC kLongestCoverOpenedPage = SDKRationalC(3507, 300) + SDKRationalC(1, 100); // A4 and a margin
+
+constexpr const char *kPreferenceListKey = "Software\\Dezode Electronics Inc.\\%s\\UserPreference";
+constexpr DWORD kPreferenceNameSize = 34; // longer subkey names are skipped
+
+IUnitDriver *feeder_of(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.Get(); }
+
+// Element 0 of a feeder tag, or `start` when the feeder cannot answer (logged).
+LONG feeder_long(SDKTagBaseC *tag, WORD feederTag, LONG start)
+{
+    LONG value = start;
+    if (LONG status = DadUnit::TagGetLong(feeder_of(tag), feederTag, 0, &value)) {
+        DAD_LOG_ERROR(status);
+        value = start;
+    }
+    return value;
+}
+
+// The HRESULT form of a registry error, as the preference store logs it.
+DWORD registry_code(LONG error) { return 0x80070000u | (DWORD(error) & 0xFFFF); }
+
+// One fixed value, offered as a single-value choice.
+class FixedSingleLongC final : public SDKChoiceSingleLongC {
+public:
+    FixedSingleLongC(SDKTagBaseC *tag, LONG value) : SDKChoiceSingleLongC(tag, value, 1) {}
+    LONG GetLong(LONG) override { return value_; }
+    LONG GetLongDefault(LONG) override { return value_; }
+};
+
+class RegistryKeyC {
+public:
+    RegistryKeyC() = default;
+    ~RegistryKeyC()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+    RegistryKeyC(const RegistryKeyC &) = delete;
+    RegistryKeyC &operator=(const RegistryKeyC &) = delete;
+
+    HKEY key = nullptr;
+};
+
+} // namespace
+
+const char *DadChoiceText(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index)
+{
+    SDKChoiceHolderC holder;
+    tag->GetChoice(holder);
+    return SDKTagLocalText(tag, SDKStdTableText(table, holder.Ref().GetLong(index)));
+}
+
+namespace driver_tags {
+
+// ---- scan results and unit states ----
+
+LONG ScannerButtonC::GetLong(LONG)
+{
+    LONG value = 0;
+    if (LONG status = DadUnit::TagGetLong(DadDriverOf(this).m_flatbed.Get(), kFlatbedButtonTag, 0, &value)) {
+        DAD_LOG_ERROR(status);
+        value = 0;
+    }
+    return value;
+}
+
+void PlatenLengthC::GetChoice(SDKChoiceHolderC &holder)
+{
+    SDKRationalC y = DadDriverOf(this).m_YResolution.GetRational(0);
+    LONGLONG den = LONGLONG(kPlatenLength.den) * y.den;
+    LONG pixels = den ? LONG(LONGLONG(kPlatenLength.num) * y.num / den) : 0;
+    holder.Attach(new FixedSingleLongC(this, pixels));
+}
+
+void LastPageEndorserC::GetChoice(SDKChoiceHolderC &holder) { holder.Attach(new SDKChoiceCurrentAsciiC(this, "", 1)); }
+
+// ---- scan options ----
+
+bool CoverOpenedScanC::IsEnabled()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    if (d.m_AutoSize.GetLong(0) != 0)
+        return true;
+    SDKChoiceHolderC holder = d.m_PageSize.Choice();
+    LONG length = 0;
+    if (holder.Ref().GetFlags() & SDK_CHOICE_LIST)
+        holder.Ref().FindAscii(d.m_PageSize.GetAscii(), &length);
+    return kLongestCoverOpenedPage >= SDKUnpackMeasure(length);
+}
+
+// ---- settings dialog ----
+
+bool ModeUIC::IsEnabled() { return (DadDriverOf(this).m_DisableTags.GetLong(0) & 1) == 0; }
+
+template <int Row, WORD FeederTag, LONG FeederStart, LONG CountStart>
+bool FeederLevelUIC<Row, FeederTag, FeederStart, CountStart>::IsEnabled()
+{
+    if (feeder_long(this, kFeederLevelFixedTag, 0) != 0)
+        return false;
+    if (feeder_long(this, kFeederTextEnhancementTag, 0) != 0) {
+        LONG mode = feeder_long(this, kFeederEnhancementModeTag, 0);
+        if (mode == 3 || mode == 4)
+            return true;
+    }
+    if (feeder_long(this, FeederTag, FeederStart) < 0)
+        return false;
+    WORD count = WORD(CountStart);
+    if (LONG status = DadUnit::GetChoiceCount(feeder_of(this), FeederTag, &count)) {
+        DAD_LOG_ERROR(status);
+        count = WORD(CountStart);
+    }
+    return count > 1;
+}
+
+template class FeederLevelUIC<dad_row::BrightnessUI, 1282, 128, 256>;
+template class FeederLevelUIC<dad_row::ContrastUI, 1281, 4, 7>;
+
+void BrightnessUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder, 1, 255, 1, 128); }
+
+void ContrastUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder, minimum, maximum, 1, defaultValue); }
+
+void ScanSideUIC::GetChoice(SDKChoiceHolderC &holder)
+{
+    if (m_values.GetCount() == 0 || DadDriverOf(this).m_DocumentPlace.GetLong(0) == 1) {
+        holder.Attach(new FixedSingleLongC(this, 0));
+        return;
+    }
+    holder.Attach(new SDKChoiceLongListC(m_values.GetCount(), m_values.begin, m_values[0]));
+}
+
+bool ScanSideUIC::IsEnabled() { return DadDriverOf(this).m_TwainScanMode.GetLong(0) != 1; }
+
+bool DadDeskewUIC::IsEnabled() { return feeder_long(this, kFeederDeskewsTag, 0) == 0; }
+
+void DadDeskewUIC::GetDisabledValue(SDKLongC &out) { out.Set(feeder_long(this, kFeederDeskewDefaultTag, 0) != 0 ? 1 : 0); }
+
+void DadDeskewUIC::SetLong(LONG index, LONG value)
+{
+    LONG old = Base::GetLong(index);
+    Base::SetLong(index, value);
+    kept = value;
+    if (value != old)
+        DadUpdate(this);
+}
+
+void TwainScanModeUIC::GetChoice(SDKChoiceHolderC &holder)
+{
+    static const LONG kFlatbed[] = {0};
+    static const LONG kAll[] = {0, 1, 2};
+    if (DadDriverOf(this).m_DocumentPlace.GetLong(0) == 1)
+        holder.Attach(new SDKChoiceLongListC(1, kFlatbed, 0));
+    else
+        holder.Attach(new SDKChoiceLongListC(3, kAll, 0));
+}
+
+// ---- user preferences ----
+
+LONG UserPreferenceC::init()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    uninit();
+    limit = d.m_sdk ? d.m_sdk->GetProfileInt("UserPreferenceMaxCount", kDefaultLimit) : kDefaultLimit;
+
+    char section[MAX_PATH] = {0};
+    d.GetModelSection(section, sizeof section);
+    char path[MAX_PATH + 64] = {0};
+    snprintf(path, sizeof path, kPreferenceListKey, section);
+    RegistryKeyC list;
+    if (LONG error = RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_READ, nullptr, &list.key, nullptr)) {
+        WriteDriverLog("da.open error 0x%lx", static_cast<unsigned long>(registry_code(error)));
+        return PIX_ERR_SOFTWARE;
+    }
+    DWORD count = 0;
+    if (RegQueryInfoKeyA(list.key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        count = 0;
+    try {
+        m_names.reserve(size_t(count) + 1);
+        m_names.emplace_back(kBlank);
+        for (DWORD i = 0; i < count; ++i) {
+            char name[kPreferenceNameSize] = {0};
+            DWORD length = kPreferenceNameSize;
+            if (LONG error = RegEnumKeyExA(list.key, i, name, &length, nullptr, nullptr, nullptr, nullptr)) {
+                WriteDriverLog("da.enum_key(i, keyname, keynamelen) error 0x%lx",
+                               static_cast<unsigned long>(registry_code(error)));
+                continue;
+            }
+            if (!*name) {
+                WriteDriverLog("empty string");
+                continue;
+            }
+            m_names.emplace_back(name);
+        }
+    } catch (const std::bad_alloc &) {
+        m_names.clear();
+        return PIX_ERR_OUT_OF_MEMORY;
+    }
+    return 0;
+}
+
+bool UserPreferenceC::IsEnabled() { return (DadDriverOf(this).m_dialogFlags & kDadDialogNoPreference) == 0; }
+
+void UserPreferenceC::GetChoice(SDKChoiceHolderC &holder)
+{
+    static const SDKChoiceAsciiItemC kBlankItem(kBlank);
+    if (m_names.empty())
+        holder.Attach(new SDKChoiceAsciiListC(1, &kBlankItem, kBlankItem));
+    else
+        holder.Attach(new SDKChoiceAsciiListC(LONG(m_names.size()), m_names.data(), m_names[0]));
+}
+
+bool UserPreferenceC::Holds(const char *name) const
+{
+    if (!name)
+        return false;
+    if (strcmp(name, kBlank) == 0)
+        return true;
+    for (const SDKChoiceAsciiItemC &item : m_names)
+        if (lstrcmpiA(item.text.Get(), name) == 0)
+            return true;
+    return false;
+}
+
+// The name reaches the registry as a key name: only the names read from
+// there are applied, in the spelling read.
+void UserPreferenceC::SetAscii(const char *text)
+{
+    if (!text || strchr(text, '\\') || !Holds(text)) {
+        WriteDriverLog("UserPreferenceC::SetAscii(%s) refused: not a held name", text ? text : "(null)");
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    }
+    std::string name = text;
+    for (const SDKChoiceAsciiItemC &item : m_names)
+        if (lstrcmpiA(item.text.Get(), text) == 0)
+            name = item.text.Get();
+    if (name != kBlank) {
+        if (LONG status = DadDriverOf(this).RestorePreference(name.c_str()))
+            DAD_LOG_ERROR(status);
+    }
+    Base::SetAscii(name.c_str());
+}
+
+bool AddUserPreferenceButtonC::IsEnabled()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    if (d.m_dialogFlags & kDadDialogNoPreference)
+        return false;
+    LONG held = d.m_UserPreference.NameCount();
+    return (held > 0 ? held : 1) <= d.m_UserPreference.limit;
+}
+
+bool DeleteUserPreferenceButtonC::IsEnabled()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    if (d.m_dialogFlags & kDadDialogNoPreference)
+        return false;
+    const char *current = d.m_UserPreference.GetAscii();
+    return d.m_UserPreference.NameCount() > 1 && current && *current &&
+           strcmp(current, UserPreferenceC::kBlank) != 0;
+}
+
+bool AutoSizeAreaSettingsButtonC::IsEnabled()
+{
+    SDK_DRIVERC &d = DadDriverOf(this);
+    return d.m_DocumentPlace.GetLong(0) != 2 && d.m_AutoSize.GetLong(0) != 0;
+}
+
+// ---- dialog coordination ----
+
+void DisableTagsC::GetChoice(SDKChoiceHolderC &holder) { holder.Attach(new SDKChoiceCurrentLongC(this, 0, 1)); }
+
+void DisableTagsC::SetLong(LONG index, LONG value)
+{
+    if (LONG status = DadUnit::TagSetLong(feeder_of(this), kFeederDisableTagsTag, 0, value))
+        DAD_LOG_ERROR(status);
+    Base::SetLong(index, value);
+}
+
+} // namespace driver_tags

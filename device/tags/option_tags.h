@@ -1,0 +1,268 @@
+// The driver-level classes of the option tags: scan results and unit
+// states, scan options, the settings-dialog tags, user preferences and the
+// size-detection area, DisableTags and CheckTwainUIOKCancel. Each class
+// adds only what its roster row and its framework class do not say; the
+// tags whose rows say everything (image format, brightness and contrast,
+// preview and housekeeping) have no class here.
+//
+// Threads: the application thread; reads on the scan thread go to the
+// typed layers' scan copy.
+#pragma once
+
+#include <vector>
+
+#include "driver_tags.h"
+#include "standard.h"
+
+// ---- building blocks ----
+
+// A fixed LONG list, kept in function-static storage.
+template <class Base, LONG Default, LONG... Values> class DadListC : public Base {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override
+    {
+        static const LONG kValues[] = {Values...};
+        holder.Attach(new SDKChoiceLongListC(LONG(sizeof...(Values)), kValues, Default));
+    }
+};
+
+// The localised English text of the value at a choice index, from a table
+// that ends with its SDK_STD_TEXT_OTHER row; in a rotating text buffer.
+const char *DadChoiceText(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index);
+
+template <class Base, const SDKStdTextC *Table> class DadTextsC : public Base {
+public:
+    const char *GetChoiceText(LONG index, LONG) override { return DadChoiceText(this, Table, index); }
+};
+
+inline constexpr SDKStdTextC kDadSideTexts[] = {
+    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {SDK_STD_TEXT_OTHER, "unknown"}};
+inline constexpr SDKStdTextC kDadScanSideTexts[] = {
+    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {3, "Folio"}, {SDK_STD_TEXT_OTHER, "unknown"}};
+inline constexpr SDKStdTextC kDadModeTexts[] = {{0, "Black and White"},
+                                                {1, "256-level Gray"},
+                                                {2, "24-bit Color"},
+                                                {3, "Error Diffusion"},
+                                                {4, "Advanced Text Enhancement"},
+                                                {5, "Hi-Speed Text Enhancement"},
+                                                {6, "Advanced Text Enhancement II"},
+                                                {7, "Auto Color Detection"},
+                                                {SDK_STD_TEXT_OTHER, "unknown"}};
+inline constexpr SDKStdTextC kDadTwainScanModeTexts[] = {
+    {0, "Standard"}, {1, "Scan Ahead"}, {2, "Scan Single Page"}, {SDK_STD_TEXT_OTHER, "unknown"}};
+
+// The tags whose value is the address of an application function
+// (YieldProc, PreviewCallback): only the application's own set messages
+// store them, never the library or the scan side.
+inline bool DadIsCallbackAddressTag(WORD number)
+{
+    return number != 0 &&
+           (number == kDadTagRows[dad_row::YieldProc].number || number == kDadTagRows[dad_row::PreviewCallback].number);
+}
+
+// The dialog flag of a dialog without preference buttons.
+constexpr DWORD kDadDialogNoPreference = 0x1000;
+
+namespace driver_tags {
+
+template <int Row, LONG Default, LONG... Values> using ListC = DadListC<DadRowLevelC<Row>, Default, Values...>;
+template <int Row, LONG Default, LONG... Values>
+using ListOnChangeC = DadUpdateOnChangeLongC<ListC<Row, Default, Values...>>;
+template <int Row, const SDKStdTextC *Table, LONG Default, LONG... Values>
+using TextListOnChangeC = DadUpdateOnChangeLongC<DadTextsC<ListC<Row, Default, Values...>, Table>>;
+
+// ---- scan results and unit states ----
+
+// The flatbed's button, asked at every read; 0 without a flatbed.
+class ScannerButtonC : public ListC<dad_row::ScannerButton, 0, 0, 1, 2, 3> {
+public:
+    LONG GetLong(LONG index) override;
+};
+
+// The platen's 14 inches at the current YResolution, whole pixels.
+class PlatenLengthC : public DadRowLevelC<dad_row::PlatenLength> {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override;
+};
+
+// The current text; the empty text is the default.
+class LastPageEndorserC : public DadRowLevelC<dad_row::LastPageEndorser> {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override;
+};
+
+// ---- scan options ----
+
+// Enabled with AutoSize on, or for a page no longer than A4 (with 1/100
+// inch to spare).
+class CoverOpenedScanC : public ListOnChangeC<dad_row::CoverOpenedScan, 0, 0, 1> {
+public:
+    bool IsEnabled() override;
+};
+
+// ---- settings dialog ----
+
+// Disabled by bit 0 of DisableTags.
+class ModeUIC : public DadUpdateOnChangeLongC<DadTextsC<DadRowLevelC<dad_row::ModeUI>, kDadModeTexts>> {
+public:
+    bool IsEnabled() override;
+};
+
+// The feeder's own brightness or contrast decides whether the dialog may
+// change it: not while the feeder fixes the level (its tag 1295), always
+// under text enhancement, and otherwise when the feeder offers more than
+// one level and reads a level of its own.
+template <int Row, WORD FeederTag, LONG FeederStart, LONG CountStart>
+class FeederLevelUIC : public DadUpdateOnChangeLongC<DadRowLevelC<Row>> {
+public:
+    bool IsEnabled() override;
+};
+
+class BrightnessUIC : public FeederLevelUIC<dad_row::BrightnessUI, 1282, 128, 256> {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override; // 1 to 255, default 128
+};
+
+class ContrastUIC : public FeederLevelUIC<dad_row::ContrastUI, 1281, 4, 7> {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override; // minimum to maximum, step 1
+
+    LONG minimum = 1;
+    LONG maximum = 7;
+    LONG defaultValue = 4;
+};
+
+// The scan sides that its tag control collected; only 0 before that and
+// while the flatbed is the document place.
+class ScanSideUIC
+    : public DadUpdateOnChangeLongC<DadTextsC<DadRowLevelC<dad_row::ScanSideUI>, kDadScanSideTexts>> {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    bool IsEnabled() override; // not while TwainScanMode reads 1
+
+    CIntArray m_values;
+};
+
+// Enabled while the feeder does not deskew by itself (its tag 1831); then
+// it reads 1 when the feeder's tag 4176 is on.
+class DadDeskewUIC : public ListC<dad_row::DadDeskewUI, 0, 0, 1> {
+public:
+    using Base = ListC<dad_row::DadDeskewUI, 0, 0, 1>;
+
+    bool IsEnabled() override;
+    void GetDisabledValue(SDKLongC &out) override;
+    // Updates on a change and keeps the value.
+    void SetLong(LONG index, LONG value) override;
+
+    LONG kept = 0;
+};
+
+// Only the standard mode while the flatbed is the document place.
+class TwainScanModeUIC
+    : public DadUpdateOnChangeLongC<DadTextsC<DadRowLevelC<dad_row::TwainScanModeUI>, kDadTwainScanModeTexts>> {
+public:
+    void GetChoice(SDKChoiceHolderC &holder) override;
+};
+
+// ---- user preferences and the size-detection area ----
+
+// The named user preferences kept in the registry under the driver's model
+// section; the first name is the blank " ", which stands for none.
+class UserPreferenceC : public DadRowLevelC<dad_row::UserPreference> {
+public:
+    using Base = DadRowLevelC<dad_row::UserPreference>;
+
+    static constexpr LONG kDefaultLimit = 100;
+
+    // Reads the limit and the names; -4433 when the list key cannot be
+    // opened, -4500 without memory.
+    LONG init();
+    void uninit() { m_names.clear(); }
+
+    bool IsEnabled() override; // not in a dialog without preference buttons
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    const char *GetDisabledValue() override { return kBlank; }
+    // Applies a held name (the blank applies nothing) and then stores it;
+    // a name that is not held, or one with a backslash, is refused with -4501.
+    void SetAscii(const char *text) override;
+
+    // The held names, the blank included.
+    LONG NameCount() const { return LONG(m_names.size()); }
+    bool Holds(const char *name) const;
+
+    static constexpr const char *kBlank = " ";
+    std::vector<SDKChoiceAsciiItemC> m_names;
+    LONG limit = kDefaultLimit;
+};
+
+class AddUserPreferenceButtonC : public ListC<dad_row::AddUserPreferenceButton, 0, 0, 1> {
+public:
+    bool IsEnabled() override; // room for one more name
+};
+
+class DeleteUserPreferenceButtonC : public ListC<dad_row::DeleteUserPreferenceButton, 0, 0, 1> {
+public:
+    bool IsEnabled() override; // a name is selected
+};
+
+class AutoSizeAreaSettingsButtonC : public ListC<dad_row::AutoSizeAreaSettingsButton, 0, 0, 1> {
+public:
+    bool IsEnabled() override; // AutoSize on, and the document place is not the feeder
+};
+
+// ---- dialog coordination ----
+
+// A mask of settings the dialogs disable; each store goes to the feeder first.
+class DisableTagsC : public DadRowLevelC<dad_row::DisableTags> {
+public:
+    using Base = DadRowLevelC<dad_row::DisableTags>;
+
+    void GetChoice(SDKChoiceHolderC &holder) override; // the current value, default 0
+    void SetLong(LONG index, LONG value) override;
+};
+
+// Defaults never touch it: only the extended dialog's callbacks do.
+class CheckTwainUIOKCancelC : public ListC<dad_row::CheckTwainUIOKCancel, 0, 0, 1> {
+public:
+    void SetDefaultOne() override {}
+    void SetDefault() override {}
+};
+
+} // namespace driver_tags
+
+#define DAD_OPTION_LEVEL(name, ...)                                                                            \
+    template <> struct DadTagLevel<dad_row::name> {                                                           \
+        using type = __VA_ARGS__;                                                                              \
+    }
+
+DAD_OPTION_LEVEL(JobSepDetected, driver_tags::ListC<dad_row::JobSepDetected, 0, 0, 1>);
+DAD_OPTION_LEVEL(ScannerButton, driver_tags::ScannerButtonC);
+DAD_OPTION_LEVEL(ScannerConnected, driver_tags::ListC<dad_row::ScannerConnected, 0, 0, 1>);
+DAD_OPTION_LEVEL(PlatenLength, driver_tags::PlatenLengthC);
+DAD_OPTION_LEVEL(LastPageSide, driver_tags::ListC<dad_row::LastPageSide, 0, 0, 1>);
+DAD_OPTION_LEVEL(LastPageEndorser, driver_tags::LastPageEndorserC);
+
+DAD_OPTION_LEVEL(CoverOpenedScan, driver_tags::CoverOpenedScanC);
+DAD_OPTION_LEVEL(AutoDirection, driver_tags::ListOnChangeC<dad_row::AutoDirection, 0, 0, 1>);
+DAD_OPTION_LEVEL(AutoSize, driver_tags::ListOnChangeC<dad_row::AutoSize, 0, 0, 1>);
+DAD_OPTION_LEVEL(FeederAutomaticOption,
+                 driver_tags::TextListOnChangeC<dad_row::FeederAutomaticOption, kDadSideTexts, 0, 0, 1, 2>);
+DAD_OPTION_LEVEL(ScanningSide, driver_tags::ListOnChangeC<dad_row::ScanningSide, 3, 3, 4>);
+
+DAD_OPTION_LEVEL(ModeUI, driver_tags::ModeUIC);
+DAD_OPTION_LEVEL(BrightnessUI, driver_tags::BrightnessUIC);
+DAD_OPTION_LEVEL(ContrastUI, driver_tags::ContrastUIC);
+DAD_OPTION_LEVEL(ScanSideUI, driver_tags::ScanSideUIC);
+DAD_OPTION_LEVEL(DadDeskewUI, driver_tags::DadDeskewUIC);
+DAD_OPTION_LEVEL(TwainScanModeUI, driver_tags::TwainScanModeUIC);
+DAD_OPTION_LEVEL(AutoSizeUI, driver_tags::ListOnChangeC<dad_row::AutoSizeUI, 0, 0, 1>);
+
+DAD_OPTION_LEVEL(UserPreference, driver_tags::UserPreferenceC);
+DAD_OPTION_LEVEL(AddUserPreferenceButton, driver_tags::AddUserPreferenceButtonC);
+DAD_OPTION_LEVEL(DeleteUserPreferenceButton, driver_tags::DeleteUserPreferenceButtonC);
+DAD_OPTION_LEVEL(AutoSizeAreaSettingsButton, driver_tags::AutoSizeAreaSettingsButtonC);
+
+DAD_OPTION_LEVEL(DisableTags, driver_tags::DisableTagsC);
+DAD_OPTION_LEVEL(CheckTwainUIOKCancel, driver_tags::CheckTwainUIOKCancelC);
+
+#undef DAD_OPTION_LEVEL
