@@ -66,14 +66,7 @@ class PageSizeUIC : public DadUpdateAlwaysAsciiC<DadRowLevelC<dad_row::PageSizeU
 
 } // namespace driver_tags
 
-#define DAD_TAG_LEVEL(name, cls)                                                                               \
-    template <> struct DadTagLevel<dad_row::name> {                                                           \
-        using type = cls;                                                                                      \
-    }
-
 DAD_TAG_LEVEL(PageSizeUI, driver_tags::PageSizeUIC);
-
-#undef DAD_TAG_LEVEL
 
 #include "geometry_tags.h"
 #include "option_tags.h"

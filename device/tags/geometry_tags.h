@@ -237,35 +237,29 @@ extern template class PixelTagC<dad_row::ImageLength>;
 
 } // namespace driver_tags
 
-#define DAD_GEOMETRY_LEVEL(name, cls)                                                                          \
-    template <> struct DadTagLevel<dad_row::name> {                                                           \
-        using type = cls;                                                                                      \
-    }
+DAD_TAG_LEVEL(Config_1, driver_tags::Config_1C);
+DAD_TAG_LEVEL(ScannerID, driver_tags::ScannerIDC);
+DAD_TAG_LEVEL(DocumentPlace, driver_tags::DocumentPlaceC);
+DAD_TAG_LEVEL(DefaultPageSize, driver_tags::DefaultPageSizeC);
+DAD_TAG_LEVEL(Feeder, driver_tags::FeederC);
+DAD_TAG_LEVEL(ScanType, driver_tags::ScanTypeC);
+DAD_TAG_LEVEL(TwainScanMode, driver_tags::UpdateOnChangeC<dad_row::TwainScanMode>);
+DAD_TAG_LEVEL(DadManualFeed, driver_tags::DadManualFeedC);
+DAD_TAG_LEVEL(ScanAhead, driver_tags::UpdateOnChangeC<dad_row::ScanAhead>);
+DAD_TAG_LEVEL(Window, driver_tags::WindowC);
+DAD_TAG_LEVEL(WindowCountFront, driver_tags::WindowCountFrontC);
+DAD_TAG_LEVEL(WindowCountBack, driver_tags::WindowCountBackC);
+DAD_TAG_LEVEL(PageSize, driver_tags::PageSizeC);
+DAD_TAG_LEVEL(XResolution, driver_tags::XResolutionC);
+DAD_TAG_LEVEL(YResolution, driver_tags::YResolutionC);
+DAD_TAG_LEVEL(DataOrientation, driver_tags::DataOrientationC);
+DAD_TAG_LEVEL(Units, driver_tags::UnitsC);
+DAD_TAG_LEVEL(XPositionInch, driver_tags::XPositionInchC);
+DAD_TAG_LEVEL(YPositionInch, driver_tags::YPositionInchC);
+DAD_TAG_LEVEL(ImageWidthInch, driver_tags::ImageWidthInchC);
+DAD_TAG_LEVEL(ImageLengthInch, driver_tags::ImageLengthInchC);
+DAD_TAG_LEVEL(XPosition, driver_tags::XPositionC);
+DAD_TAG_LEVEL(YPosition, driver_tags::YPositionC);
+DAD_TAG_LEVEL(ImageWidth, driver_tags::ImageWidthC);
+DAD_TAG_LEVEL(ImageLength, driver_tags::ImageLengthC);
 
-DAD_GEOMETRY_LEVEL(Config_1, driver_tags::Config_1C);
-DAD_GEOMETRY_LEVEL(ScannerID, driver_tags::ScannerIDC);
-DAD_GEOMETRY_LEVEL(DocumentPlace, driver_tags::DocumentPlaceC);
-DAD_GEOMETRY_LEVEL(DefaultPageSize, driver_tags::DefaultPageSizeC);
-DAD_GEOMETRY_LEVEL(Feeder, driver_tags::FeederC);
-DAD_GEOMETRY_LEVEL(ScanType, driver_tags::ScanTypeC);
-DAD_GEOMETRY_LEVEL(TwainScanMode, driver_tags::UpdateOnChangeC<dad_row::TwainScanMode>);
-DAD_GEOMETRY_LEVEL(DadManualFeed, driver_tags::DadManualFeedC);
-DAD_GEOMETRY_LEVEL(ScanAhead, driver_tags::UpdateOnChangeC<dad_row::ScanAhead>);
-DAD_GEOMETRY_LEVEL(Window, driver_tags::WindowC);
-DAD_GEOMETRY_LEVEL(WindowCountFront, driver_tags::WindowCountFrontC);
-DAD_GEOMETRY_LEVEL(WindowCountBack, driver_tags::WindowCountBackC);
-DAD_GEOMETRY_LEVEL(PageSize, driver_tags::PageSizeC);
-DAD_GEOMETRY_LEVEL(XResolution, driver_tags::XResolutionC);
-DAD_GEOMETRY_LEVEL(YResolution, driver_tags::YResolutionC);
-DAD_GEOMETRY_LEVEL(DataOrientation, driver_tags::DataOrientationC);
-DAD_GEOMETRY_LEVEL(Units, driver_tags::UnitsC);
-DAD_GEOMETRY_LEVEL(XPositionInch, driver_tags::XPositionInchC);
-DAD_GEOMETRY_LEVEL(YPositionInch, driver_tags::YPositionInchC);
-DAD_GEOMETRY_LEVEL(ImageWidthInch, driver_tags::ImageWidthInchC);
-DAD_GEOMETRY_LEVEL(ImageLengthInch, driver_tags::ImageLengthInchC);
-DAD_GEOMETRY_LEVEL(XPosition, driver_tags::XPositionC);
-DAD_GEOMETRY_LEVEL(YPosition, driver_tags::YPositionC);
-DAD_GEOMETRY_LEVEL(ImageWidth, driver_tags::ImageWidthC);
-DAD_GEOMETRY_LEVEL(ImageLength, driver_tags::ImageLengthC);
-
-#undef DAD_GEOMETRY_LEVEL

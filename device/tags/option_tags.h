@@ -230,39 +230,33 @@ public:
 
 } // namespace driver_tags
 
-#define DAD_OPTION_LEVEL(name, ...)                                                                            \
-    template <> struct DadTagLevel<dad_row::name> {                                                           \
-        using type = __VA_ARGS__;                                                                              \
-    }
+DAD_TAG_LEVEL(JobSepDetected, driver_tags::ListC<dad_row::JobSepDetected, 0, 0, 1>);
+DAD_TAG_LEVEL(ScannerButton, driver_tags::ScannerButtonC);
+DAD_TAG_LEVEL(ScannerConnected, driver_tags::ListC<dad_row::ScannerConnected, 0, 0, 1>);
+DAD_TAG_LEVEL(PlatenLength, driver_tags::PlatenLengthC);
+DAD_TAG_LEVEL(LastPageSide, driver_tags::ListC<dad_row::LastPageSide, 0, 0, 1>);
+DAD_TAG_LEVEL(LastPageEndorser, driver_tags::LastPageEndorserC);
 
-DAD_OPTION_LEVEL(JobSepDetected, driver_tags::ListC<dad_row::JobSepDetected, 0, 0, 1>);
-DAD_OPTION_LEVEL(ScannerButton, driver_tags::ScannerButtonC);
-DAD_OPTION_LEVEL(ScannerConnected, driver_tags::ListC<dad_row::ScannerConnected, 0, 0, 1>);
-DAD_OPTION_LEVEL(PlatenLength, driver_tags::PlatenLengthC);
-DAD_OPTION_LEVEL(LastPageSide, driver_tags::ListC<dad_row::LastPageSide, 0, 0, 1>);
-DAD_OPTION_LEVEL(LastPageEndorser, driver_tags::LastPageEndorserC);
-
-DAD_OPTION_LEVEL(CoverOpenedScan, driver_tags::CoverOpenedScanC);
-DAD_OPTION_LEVEL(AutoDirection, driver_tags::ListOnChangeC<dad_row::AutoDirection, 0, 0, 1>);
-DAD_OPTION_LEVEL(AutoSize, driver_tags::ListOnChangeC<dad_row::AutoSize, 0, 0, 1>);
-DAD_OPTION_LEVEL(FeederAutomaticOption,
+DAD_TAG_LEVEL(CoverOpenedScan, driver_tags::CoverOpenedScanC);
+DAD_TAG_LEVEL(AutoDirection, driver_tags::ListOnChangeC<dad_row::AutoDirection, 0, 0, 1>);
+DAD_TAG_LEVEL(AutoSize, driver_tags::ListOnChangeC<dad_row::AutoSize, 0, 0, 1>);
+DAD_TAG_LEVEL(FeederAutomaticOption,
                  driver_tags::TextListOnChangeC<dad_row::FeederAutomaticOption, kDadSideTexts, 0, 0, 1, 2>);
-DAD_OPTION_LEVEL(ScanningSide, driver_tags::ListOnChangeC<dad_row::ScanningSide, 3, 3, 4>);
+DAD_TAG_LEVEL(ScanningSide, driver_tags::ListOnChangeC<dad_row::ScanningSide, 3, 3, 4>);
 
-DAD_OPTION_LEVEL(ModeUI, driver_tags::ModeUIC);
-DAD_OPTION_LEVEL(BrightnessUI, driver_tags::BrightnessUIC);
-DAD_OPTION_LEVEL(ContrastUI, driver_tags::ContrastUIC);
-DAD_OPTION_LEVEL(ScanSideUI, driver_tags::ScanSideUIC);
-DAD_OPTION_LEVEL(DadDeskewUI, driver_tags::DadDeskewUIC);
-DAD_OPTION_LEVEL(TwainScanModeUI, driver_tags::TwainScanModeUIC);
-DAD_OPTION_LEVEL(AutoSizeUI, driver_tags::ListOnChangeC<dad_row::AutoSizeUI, 0, 0, 1>);
+DAD_TAG_LEVEL(ModeUI, driver_tags::ModeUIC);
+DAD_TAG_LEVEL(BrightnessUI, driver_tags::BrightnessUIC);
+DAD_TAG_LEVEL(ContrastUI, driver_tags::ContrastUIC);
+DAD_TAG_LEVEL(ScanSideUI, driver_tags::ScanSideUIC);
+DAD_TAG_LEVEL(DadDeskewUI, driver_tags::DadDeskewUIC);
+DAD_TAG_LEVEL(TwainScanModeUI, driver_tags::TwainScanModeUIC);
+DAD_TAG_LEVEL(AutoSizeUI, driver_tags::ListOnChangeC<dad_row::AutoSizeUI, 0, 0, 1>);
 
-DAD_OPTION_LEVEL(UserPreference, driver_tags::UserPreferenceC);
-DAD_OPTION_LEVEL(AddUserPreferenceButton, driver_tags::AddUserPreferenceButtonC);
-DAD_OPTION_LEVEL(DeleteUserPreferenceButton, driver_tags::DeleteUserPreferenceButtonC);
-DAD_OPTION_LEVEL(AutoSizeAreaSettingsButton, driver_tags::AutoSizeAreaSettingsButtonC);
+DAD_TAG_LEVEL(UserPreference, driver_tags::UserPreferenceC);
+DAD_TAG_LEVEL(AddUserPreferenceButton, driver_tags::AddUserPreferenceButtonC);
+DAD_TAG_LEVEL(DeleteUserPreferenceButton, driver_tags::DeleteUserPreferenceButtonC);
+DAD_TAG_LEVEL(AutoSizeAreaSettingsButton, driver_tags::AutoSizeAreaSettingsButtonC);
 
-DAD_OPTION_LEVEL(DisableTags, driver_tags::DisableTagsC);
-DAD_OPTION_LEVEL(CheckTwainUIOKCancel, driver_tags::CheckTwainUIOKCancelC);
+DAD_TAG_LEVEL(DisableTags, driver_tags::DisableTagsC);
+DAD_TAG_LEVEL(CheckTwainUIOKCancel, driver_tags::CheckTwainUIOKCancelC);
 
-#undef DAD_OPTION_LEVEL

@@ -82,6 +82,12 @@ template <int Row> using DadRowLevelC = DadRowTagC<DadFrameworkClassT<Row>, Row>
 template <int Row> struct DadTagLevel {
     using type = DadRowLevelC<Row>;
 };
+// A row's own class: DAD_TAG_LEVEL(name, class) in the header of the class.
+#define DAD_TAG_LEVEL(name, ...)                                                                               \
+    template <> struct DadTagLevel<dad_row::name> {                                                           \
+        using type = __VA_ARGS__;                                                                              \
+    }
+
 template <int Row> using DadTagLevelT = typename DadTagLevel<Row>::type;
 
 // ---- member ----
