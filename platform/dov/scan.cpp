@@ -106,7 +106,9 @@ LONG SimScan::TakeSheet()
     }
     ++sheets_;
     sheet_ = SimSheet();
-    sheet_.number = sheets_;
+    // A feeder sheet shows its place in the tray's stack, also when each
+    // sheet is a batch of its own.
+    sheet_.number = unit_ == DOV_UNIT_FEEDER ? ++c.feederFed : sheets_;
     sheet_.flatbed = unit_ == DOV_UNIT_FLATBED;
     bool present = !sheet_.flatbed || c.flatbedDocument;
     sheet_.width = present ? c.sheetWidthMils[unit_] / kMils : 0;

@@ -45,6 +45,7 @@ void HostPipe::BeginWindow()
 {
     page_ = HostPage();
     messages_.clear();
+    byteCount = 0;
 }
 
 LONG HostPipe::Receive(DWORD message, LONG lParam1, LONG lParam2)
@@ -82,7 +83,9 @@ LONG HostPipe::Receive(DWORD message, LONG lParam1, LONG lParam2)
         const BYTE *p = reinterpret_cast<const BYTE *>(lParam2);
         if (!p && LOWORD(lParam1))
             return PIX_ERR_BAD_PARAMETER;
-        page_.bytes.insert(page_.bytes.end(), p, p + LOWORD(lParam1));
+        byteCount += LOWORD(lParam1);
+        if (keepBytes)
+            page_.bytes.insert(page_.bytes.end(), p, p + LOWORD(lParam1));
         return 0;
     }
     case PIX_DRV_NSTACK:

@@ -51,6 +51,8 @@ public:
     // Messages other than tags and data, in arrival order (for tests).
     const std::vector<DWORD> &Messages() const { return messages_; }
     LONG lastWindow = 0;    // the last Window value set down the pipe
+    bool keepBytes = true;  // false: only count the data (Page().bytes stays empty)
+    LONGLONG byteCount = 0; // data bytes received since BeginWindow
 
 private:
     LONG Receive(DWORD message, LONG lParam1, LONG lParam2);

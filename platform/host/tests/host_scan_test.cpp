@@ -187,6 +187,14 @@ TEST_F(HostScan, TwoFeederSheetsDuplexGiveFourFiles)
         EXPECT_EQ(info.height, 1100u);
         EXPECT_EQ(info.pixels, HostPixels::Gray8);
     }
+    // Each sheet shows its own number (the band of "PAGE n"), and its back
+    // differs from its front.
+    auto band = [&](const std::string &f) {
+        HostImageInfo info = read(f);
+        return std::vector<BYTE>(info.rows.begin() + 80 * info.stride, info.rows.begin() + 250 * info.stride);
+    };
+    EXPECT_NE(band(files[0]), band(files[2]));
+    EXPECT_NE(band(files[0]), band(files[1]));
     std::vector<DOV_TEST_IMAGE> delivered = images();
     ASSERT_EQ(delivered.size(), 4u);
     for (size_t i = 0; i < delivered.size(); ++i) {
