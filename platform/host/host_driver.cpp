@@ -1,5 +1,12 @@
 #include "host_driver.h"
 
+std::string host_installed_driver()
+{
+    char dir[MAX_PATH] = {0};
+    GetWindowsDirectoryA(dir, MAX_PATH);
+    return std::string(dir) + "\\twain_32\\DE550\\DE550.pxn";
+}
+
 HostDriver::~HostDriver()
 {
     End();
@@ -9,9 +16,15 @@ HostDriver::~HostDriver()
 
 bool HostDriver::Load(const std::string &path, std::string *error)
 {
-    module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    char full[MAX_PATH] = {0};
+    DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH) {
+        *error = "bad driver path " + path;
+        return false;
+    }
+    module_ = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module_) {
-        *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        *error = std::string("cannot load ") + full + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
     pixMain_ = reinterpret_cast<PIXMAINPROC>(GetProcAddress(module_, "PixMain"));

@@ -31,6 +31,9 @@ enum : WORD {
 // The ISIS code of a PixMain status (0 for a non-negative status).
 inline LONG host_code(LONG status) { return status < 0 ? LONG(SHORT(HIWORD(DWORD(status)))) : 0; }
 
+// Where the package installs the driver: <Windows>\twain_32\DE550\DE550.pxn.
+std::string host_installed_driver();
+
 class HostDriver {
 public:
     HostDriver() = default;
@@ -38,7 +41,8 @@ public:
     HostDriver(const HostDriver &) = delete;
     HostDriver &operator=(const HostDriver &) = delete;
 
-    // Loads the module (a full path) and finds PixMain; false with `error`
+    // Loads the module by its full path (a relative path is made full, so no
+    // search of the current folder) and finds PixMain; false with `error`
     // set when either fails.
     bool Load(const std::string &path, std::string *error);
     // Creates the driver; the record's entry is the driver's own PixMain, so

@@ -56,7 +56,7 @@ const char *host_usage()
            "  --out DIR                    folder of the image files (default out)\n"
            "  --name PATTERN               file names: {page} sheet, {side} front/back, {n} window;\n"
            "                               .tif, .png or .bmp (default page{page}-{side}.tif)\n"
-           "  --driver PATH                the ISIS driver module (default DE550.pxn)\n"
+           "  --driver PATH                the ISIS driver module (default: where the package installs it)\n"
            "  --trace                      print the driver framework's trace at the end\n"
            "  --help                       this text\n";
 }

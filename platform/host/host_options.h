@@ -3,10 +3,11 @@
 
 #include <string>
 
+#include "host_driver.h"
 #include "host_scan.h"
 
 struct HostOptions {
-    std::string driver = "DE550.pxn";
+    std::string driver = host_installed_driver();
     std::string outDir = "out";
     // File names: {page} the sheet number, {side} front or back, {n} the
     // window number; the extension chooses TIFF, PNG or BMP.

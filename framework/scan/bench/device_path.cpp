@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string installed_driver()
-{
-    char dir[MAX_PATH] = {0};
-    GetWindowsDirectoryA(dir, MAX_PATH);
-    return std::string(dir) + "\\twain_32\\DE550\\DE550.pxn";
-}
-
 double seconds(const LARGE_INTEGER &start)
 {
     LARGE_INTEGER now, freq;
@@ -34,7 +27,7 @@ bool bench_device_path(int runs, DevicePathResult *result)
     *result = DevicePathResult();
     HostDriver driver;
     std::string error;
-    if (!driver.Load(installed_driver(), &error)) {
+    if (!driver.Load(host_installed_driver(), &error)) {
         printf("  device path: %s\n", error.c_str());
         return false;
     }
@@ -67,6 +60,14 @@ bool bench_device_path(int runs, DevicePathResult *result)
         if (s > 0 && double(bytes) / s > result->rate)
             result->rate = double(bytes) / s;
     }
+    constexpr int kTagGets = 2000;
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < kTagGets; ++i) {
+        LONG value = 0;
+        driver.GetLong(HOST_TAG_BITS_PER_SAMPLE, &value);
+    }
+    result->tagGetUs = seconds(start) * 1e6 / kTagGets;
     driver.End();
     return true;
 }

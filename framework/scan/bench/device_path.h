@@ -6,6 +6,7 @@
 struct DevicePathResult {
     double rate = 0;     // bytes per second, best run
     LONGLONG bytes = 0;  // one page
+    double tagGetUs = 0; // one PIX_TAG_GET_LONG through the driver's PixMain
 };
 
 // Scans `runs` pages; false (with a line printed) when the driver or the

@@ -259,10 +259,11 @@ int main(int argc, char **argv)
                "(the simulator draws every row it delivers: a floor for the driver's part)\n\n",
                std::min(options.runs, 3));
         DevicePathResult device;
-        if (bench_device_path(std::min(options.runs, 3), &device))
+        if (bench_device_path(std::min(options.runs, 3), &device)) {
             printf("  %-30s %9.1f MB/s   %5.2f of memcpy (%.1f MB a page)\n", "sink to next element",
                    mb(device.rate), device.rate / copy, mb(double(device.bytes)));
-        else
+            printf("  %-30s %9.2f us\n", "tag get through PixMain", device.tagGetUs);
+        } else
             allOk = false;
     }
     return allOk ? 0 : 1;

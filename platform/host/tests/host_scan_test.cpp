@@ -18,13 +18,6 @@ namespace {
 constexpr const char *kSection = "DE550"; // the driver module's own section
 constexpr const char *kModel = "Dezode QJ w/flatbed";
 
-std::string installed_driver()
-{
-    char dir[MAX_PATH] = {0};
-    GetWindowsDirectoryA(dir, MAX_PATH);
-    return std::string(dir) + "\\twain_32\\DE550\\DE550.pxn";
-}
-
 std::string ini_value(const char *key)
 {
     char text[256] = {0};
@@ -56,7 +49,6 @@ protected:
         GetTempPathA(MAX_PATH, temp);
         out = std::string(temp) + "host_scan_tests";
         CreateDirectoryA(out.c_str(), nullptr);
-        options.driver = installed_driver();
         options.outDir = out;
     }
 
@@ -231,7 +223,7 @@ TEST_F(HostScan, FailingForwardTagsAnswersItsStatusAndSendsNoTagSets)
 {
     HostDriver driver;
     std::string error;
-    ASSERT_TRUE(driver.Load(installed_driver(), &error)) << error;
+    ASSERT_TRUE(driver.Load(host_installed_driver(), &error)) << error;
     ASSERT_GE(driver.Create(), 0);
     ASSERT_GE(driver.Start(), 0);
     std::string what;
