@@ -24,6 +24,8 @@ void report_failure(const HostDriver &driver, const char *step, LONG code)
     char text[128] = {0};
     if (driver.Created())
         driver.Call(PIX_DRV_GET_STRING, LONG(DWORD(code) << 16), LONG(reinterpret_cast<INT_PTR>(text)));
+    if (!text[0] && code == PIX_ERR_NOPAGE)
+        lstrcpynA(text, "no paper in the feeder", sizeof text);
     fprintf(stderr, "scanhost: %s failed with %ld%s%s\n", step, long(code), text[0] ? ": " : "", text);
 }
 
