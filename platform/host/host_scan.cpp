@@ -131,6 +131,11 @@ LONG host_scan(HostDriver &driver, const HostSettings &s, HostPipe &pipe, const 
     LONG status = driver.SetNext(HostPipe::Entry, &pipe);
     if (status < 0)
         return failed(status, "SETNEXT", what);
+    // The driver forgets the element when the scan ends, however it ends.
+    struct Unlink {
+        const HostDriver &driver;
+        ~Unlink() { driver.SetNext(nullptr, nullptr); }
+    } unlink{driver};
     const LONG sides = s.place == kPlaceFeeder && s.duplex ? 2 : 1;
     const LONG windows = s.pages > 0 ? s.pages * sides : -1;
     std::vector<BYTE> buffer(kDataAsked);
@@ -157,7 +162,9 @@ LONG host_scan(HostDriver &driver, const HostSettings &s, HostPipe &pipe, const 
                 break;
             driver.Call(PIX_DRV_EPAGE, 0, 0);
             driver.Call(PIX_DRV_ESTACK, 0, 0);
-            return failed(status, "DATA", what);
+            *what = "DATA";
+            // No bytes for a request of some is no answer the flow knows.
+            return status == 0 ? PIX_ERR_SOFTWARE : host_code(status);
         }
         status = driver.Call(PIX_DRV_EPAGE, 0, 0);
         if (status < 0)

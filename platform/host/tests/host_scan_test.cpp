@@ -119,6 +119,9 @@ TEST_F(HostScan, DefaultsScanOneColourPageFromTheFlatbed)
     EXPECT_EQ(pipe.Page().longs[HOST_TAG_SAMPLES_PER_PIXEL], 3);
     EXPECT_EQ(pipe.Page().longs[HOST_TAG_BITS_PER_SAMPLE], 8);
     EXPECT_EQ(pipe.Page().longs[HOST_TAG_PHOTOMETRIC], 2);
+    // The element saw the window's stack and page start and end.
+    std::vector<DWORD> pipeMessages = {PIX_DRV_NSTACK, PIX_DRV_NPAGE, PIX_DRV_EPAGE, PIX_DRV_ESTACK};
+    EXPECT_EQ(pipe.Messages(), pipeMessages);
 }
 
 // Every mode and a resolution and page size of each, from the flatbed.
