@@ -46,6 +46,7 @@ void HostPipe::BeginWindow()
     page_ = HostPage();
     messages_.clear();
     byteCount = 0;
+    firstData = lastData = 0;
 }
 
 LONG HostPipe::Receive(DWORD message, LONG lParam1, LONG lParam2)
@@ -83,6 +84,11 @@ LONG HostPipe::Receive(DWORD message, LONG lParam1, LONG lParam2)
         const BYTE *p = reinterpret_cast<const BYTE *>(lParam2);
         if (!p && LOWORD(lParam1))
             return PIX_ERR_BAD_PARAMETER;
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        if (!firstData)
+            firstData = now.QuadPart;
+        lastData = now.QuadPart;
         byteCount += LOWORD(lParam1);
         if (keepBytes)
             page_.bytes.insert(page_.bytes.end(), p, p + LOWORD(lParam1));

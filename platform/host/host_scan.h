@@ -53,6 +53,8 @@ public:
     LONG lastWindow = 0;    // the last Window value set down the pipe
     bool keepBytes = true;  // false: only count the data (Page().bytes stays empty)
     LONGLONG byteCount = 0; // data bytes received since BeginWindow
+    // Performance counter at the first and the last data of the window.
+    LONGLONG firstData = 0, lastData = 0;
 
 private:
     LONG Receive(DWORD message, LONG lParam1, LONG lParam2);

@@ -51,6 +51,7 @@ bool bench_device_path(int runs, DevicePathResult *result)
             bytes = pipe.byteCount;
             return true;
         }, &what);
+        // pipe.firstData and lastData now hold the page's data times.
         double s = seconds(start);
         if (code || bytes == 0) {
             printf("  device path: %s failed with %ld\n", what.c_str(), long(code));
@@ -59,6 +60,14 @@ bool bench_device_path(int runs, DevicePathResult *result)
         result->bytes = bytes;
         if (s > 0 && double(bytes) / s > result->rate)
             result->rate = double(bytes) / s;
+        LARGE_INTEGER freq;
+        QueryPerformanceFrequency(&freq);
+        double data = double(pipe.lastData - pipe.firstData) / double(freq.QuadPart);
+        if (data > 0 && double(bytes) / data > result->dataRate)
+            result->dataRate = double(bytes) / data;
+        double startMs = double(pipe.firstData - start.QuadPart) * 1000 / double(freq.QuadPart);
+        if (run == 0 || startMs < result->startMs)
+            result->startMs = startMs;
     }
     constexpr int kTagGets = 2000;
     LARGE_INTEGER start;

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 struct DevicePathResult {
-    double rate = 0;     // bytes per second, best run
+    double rate = 0;     // bytes per second from the page's start, best run
+    double dataRate = 0; // bytes per second from its first data on, best run
+    double startMs = 0;  // page start to its first data, quickest run
     LONGLONG bytes = 0;  // one page
     double tagGetUs = 0; // one PIX_TAG_GET_LONG through the driver's PixMain
 };

@@ -261,7 +261,10 @@ int main(int argc, char **argv)
         DevicePathResult device;
         if (bench_device_path(std::min(options.runs, 3), &device)) {
             printf("  %-30s %9.1f MB/s   %5.2f of memcpy (%.1f MB a page)\n", "sink to next element",
-                   mb(device.rate), device.rate / copy, mb(double(device.bytes)));
+                   mb(device.dataRate), device.dataRate / copy, mb(double(device.bytes)));
+            printf("  %-30s %9.1f MB/s   %5.2f of memcpy\n", "the page with its start", mb(device.rate),
+                   device.rate / copy);
+            printf("  %-30s %9.2f ms\n", "start page to the first data", device.startMs);
             printf("  %-30s %9.2f us\n", "tag get through PixMain", device.tagGetUs);
         } else
             allOk = false;
