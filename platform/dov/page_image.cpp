@@ -45,6 +45,17 @@ SimPageRenderer::SimPageRenderer(const SimSheet &sheet, const SimScanSetup &setu
     nextError_.assign(size_t(setup_.width) + 2, 0);
     colour(sheet.background); // index 0: around the sheet
     build(sheet);
+    // A row's centre (y + row + 0.5) / yres enters a rectangle at the row
+    // ceil(edge * yres - y - 0.5); its neighbours are taken too, so that
+    // rounding cannot hide an edge.
+    for (const Rect &r : rects_)
+        for (double edge : {r.y0, r.y1}) {
+            LONG row = LONG(std::ceil(edge * setup_.yres - setup_.y - 0.5));
+            for (LONG d = -1; d <= 1; ++d)
+                edges_.push_back(row + d);
+        }
+    std::sort(edges_.begin(), edges_.end());
+    edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
 }
 
 BYTE SimPageRenderer::colour(const BYTE rgb[3])
@@ -189,9 +200,16 @@ bool SimPageRenderer::nextRow(BYTE *out)
 {
     if (row_ >= setup_.length)
         return false;
-    coverOf(row_, &cover_);
+    while (nextEdge_ < edges_.size() && edges_[nextEdge_] < row_)
+        ++nextEdge_;
+    const bool atEdge = nextEdge_ < edges_.size() && edges_[nextEdge_] == row_;
     // Error diffusion carries state from row to row: every row is drawn.
-    const bool alike = haveLast_ && cover_ == lastCover_ && !(setup_.bits == 1 && setup_.errorDiffusion);
+    const bool diffusion = setup_.bits == 1 && setup_.errorDiffusion && setup_.samples != 3;
+    bool alike = haveLast_ && !diffusion && !atEdge;
+    if (!alike) {
+        coverOf(row_, &cover_);
+        alike = haveLast_ && !diffusion && cover_ == lastCover_;
+    }
     ++row_;
     if (alike) {
         memcpy(out, lastRow_.data(), size_t(rowBytes_));
@@ -199,7 +217,7 @@ bool SimPageRenderer::nextRow(BYTE *out)
     }
     renderRow(row_ - 1);
     fillRow(out);
-    lastCover_.swap(cover_);
+    lastCover_ = cover_;
     lastRow_.assign(out, out + rowBytes_);
     haveLast_ = true;
     return true;

@@ -73,6 +73,10 @@ private:
     std::vector<size_t> cover_, lastCover_;
     std::vector<BYTE> lastRow_;
     bool haveLast_ = false;
+    // Rows near a rectangle's top or bottom edge, ascending: only there can
+    // the cover change.
+    std::vector<LONG> edges_;
+    size_t nextEdge_ = 0;
     std::vector<int> error_, nextError_;
     LONG rowBytes_ = 0;
     LONG row_ = 0;
