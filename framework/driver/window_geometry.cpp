@@ -166,7 +166,9 @@ LONG SDKDriverBaseC::OrientedWindowPixels(LONG axis, bool extent)
     if (m_caps.windowMode == 1)
         return WindowPixels(axis, extent);
     LONG s = scan_orientation(*this), d = data_orientation(*this);
-    LONG used = IsAxisTurned(axis) ? 1 - axis : axis;
+    // The window's axis that lies across the device (axis 1) is the one
+    // that counts as turned: with both orientations equal that is axis 1.
+    LONG used = IsAxisTurned(axis) ? 1 : 0;
     if (m_caps.orientationSwitch && d == (s % 2) + 1)
         s = ((s + 1) % 4) + 1;
     LONG diff = axis == 1 ? d - s : s - d;

@@ -20,6 +20,7 @@ void sim_reset_config()
     c.feederLongs.clear();
     c.feederChoices.clear();
     c.feederSheets = 2;
+    c.feederFed = 0;
     c.flatbedDocument = true;
     for (int u = 0; u < 3; ++u) {
         c.sheetWidthMils[u] = 8500;
@@ -79,6 +80,7 @@ void WINAPI DovTestSetPages(LONG feederSheets, BOOL flatbedDocument)
 {
     std::lock_guard<std::mutex> g(sim_config().lock);
     sim_config().feederSheets = feederSheets < 0 ? 0 : feederSheets;
+    sim_config().feederFed = 0;
     sim_config().flatbedDocument = flatbedDocument != FALSE;
 }
 

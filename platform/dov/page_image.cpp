@@ -45,6 +45,17 @@ SimPageRenderer::SimPageRenderer(const SimSheet &sheet, const SimScanSetup &setu
     nextError_.assign(size_t(setup_.width) + 2, 0);
     colour(sheet.background); // index 0: around the sheet
     build(sheet);
+    // A row's centre (y + row + 0.5) / yres enters a rectangle at the row
+    // ceil(edge * yres - y - 0.5); its neighbours are taken too, so that
+    // rounding cannot hide an edge.
+    for (const Rect &r : rects_)
+        for (double edge : {r.y0, r.y1}) {
+            LONG row = LONG(std::ceil(edge * setup_.yres - setup_.y - 0.5));
+            for (LONG d = -1; d <= 1; ++d)
+                edges_.push_back(row + d);
+        }
+    std::sort(edges_.begin(), edges_.end());
+    edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
 }
 
 BYTE SimPageRenderer::colour(const BYTE rgb[3])
@@ -160,14 +171,22 @@ BYTE SimPageRenderer::adjust(int v) const
     return BYTE(clamp_byte((v - 128) * contrast + 128 + (setup_.brightness - 128)));
 }
 
-// The colour indexes of one delivered row.
-void SimPageRenderer::renderRow(LONG row)
+// The rectangles that a delivered row crosses, in drawing order.
+void SimPageRenderer::coverOf(LONG row, std::vector<size_t> *cover) const
+{
+    cover->clear();
+    double yi = (setup_.y + row + 0.5) / setup_.yres;
+    for (size_t i = 0; i < rects_.size(); ++i)
+        if (yi >= rects_[i].y0 && yi < rects_[i].y1)
+            cover->push_back(i);
+}
+
+// The colour indexes of one delivered row (its cover in cover_).
+void SimPageRenderer::renderRow(LONG)
 {
     std::fill(pixels_.begin(), pixels_.end(), BYTE(0));
-    double yi = (setup_.y + row + 0.5) / setup_.yres;
-    for (const Rect &r : rects_) {
-        if (yi < r.y0 || yi >= r.y1)
-            continue;
+    for (size_t i : cover_) {
+        const Rect &r = rects_[i];
         LONG a = LONG(std::ceil(r.x0 * setup_.xres - 0.5)) - setup_.x;
         LONG b = LONG(std::ceil(r.x1 * setup_.xres - 0.5)) - setup_.x;
         a = std::max<LONG>(a, 0);
@@ -181,17 +200,41 @@ bool SimPageRenderer::nextRow(BYTE *out)
 {
     if (row_ >= setup_.length)
         return false;
-    renderRow(row_++);
+    while (nextEdge_ < edges_.size() && edges_[nextEdge_] < row_)
+        ++nextEdge_;
+    const bool atEdge = nextEdge_ < edges_.size() && edges_[nextEdge_] == row_;
+    // Error diffusion carries state from row to row: every row is drawn.
+    const bool diffusion = setup_.bits == 1 && setup_.errorDiffusion && setup_.samples != 3;
+    bool alike = haveLast_ && !diffusion && !atEdge;
+    if (!alike) {
+        coverOf(row_, &cover_);
+        alike = haveLast_ && !diffusion && cover_ == lastCover_;
+    }
+    ++row_;
+    if (alike) {
+        memcpy(out, lastRow_.data(), size_t(rowBytes_));
+        return true;
+    }
+    renderRow(row_ - 1);
+    fillRow(out);
+    lastCover_ = cover_;
+    lastRow_.assign(out, out + rowBytes_);
+    haveLast_ = true;
+    return true;
+}
+
+void SimPageRenderer::fillRow(BYTE *out)
+{
     const LONG w = setup_.width;
     if (setup_.samples == 3) {
         for (LONG x = 0; x < w; ++x)
             memcpy(out + x * 3, colours_[pixels_[size_t(x)]].rgb, 3);
-        return true;
+        return;
     }
     if (setup_.bits != 1) {
         for (LONG x = 0; x < w; ++x)
             out[x] = colours_[pixels_[size_t(x)]].grey;
-        return true;
+        return;
     }
     // One bit per pixel, first pixel in the high bit; thresholded or with
     // Floyd-Steinberg error diffusion.
@@ -201,7 +244,7 @@ bool SimPageRenderer::nextRow(BYTE *out)
         for (LONG x = 0; x < w; ++x)
             if (colours_[pixels_[size_t(x)]].black == whiteIsZero)
                 out[x / 8] |= BYTE(0x80 >> (x % 8));
-        return true;
+        return;
     }
     std::fill(nextError_.begin(), nextError_.end(), 0);
     for (LONG x = 0; x < w; ++x) {
@@ -216,5 +259,4 @@ bool SimPageRenderer::nextRow(BYTE *out)
             out[x / 8] |= BYTE(0x80 >> (x % 8));
     }
     error_.swap(nextError_);
-    return true;
 }

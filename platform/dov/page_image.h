@@ -59,6 +59,8 @@ private:
     void add(double x0, double y0, double x1, double y1, const BYTE rgb[3]);
     void text(const char *s, double x, double y, double height, const BYTE rgb[3]);
     void renderRow(LONG row);
+    void coverOf(LONG row, std::vector<size_t> *cover) const;
+    void fillRow(BYTE *out);
     BYTE adjust(int v) const;
 
     SimScanSetup setup_;
@@ -66,6 +68,15 @@ private:
     std::vector<Colour> colours_;
     std::vector<Rect> rects_;
     std::vector<BYTE> pixels_; // colour index per pixel of the current row
+    // Rows that the same rectangles cover are alike: the last row's cover
+    // and its delivered bytes.
+    std::vector<size_t> cover_, lastCover_;
+    std::vector<BYTE> lastRow_;
+    bool haveLast_ = false;
+    // Rows near a rectangle's top or bottom edge, ascending: only there can
+    // the cover change.
+    std::vector<LONG> edges_;
+    size_t nextEdge_ = 0;
     std::vector<int> error_, nextError_;
     LONG rowBytes_ = 0;
     LONG row_ = 0;

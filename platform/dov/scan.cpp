@@ -106,7 +106,9 @@ LONG SimScan::TakeSheet()
     }
     ++sheets_;
     sheet_ = SimSheet();
-    sheet_.number = sheets_;
+    // A feeder sheet shows its place in the tray's stack, also when each
+    // sheet is a batch of its own.
+    sheet_.number = unit_ == DOV_UNIT_FEEDER ? ++c.feederFed : sheets_;
     sheet_.flatbed = unit_ == DOV_UNIT_FLATBED;
     bool present = !sheet_.flatbed || c.flatbedDocument;
     sheet_.width = present ? c.sheetWidthMils[unit_] / kMils : 0;
@@ -217,7 +219,9 @@ LONG SimScan::ReadData(IScanDataSink *sink)
     }
     LONG rowBytes = renderer_->rowBytes();
     LONG rows = std::max<LONG>(1, chunk / std::max<LONG>(rowBytes, 1));
-    std::vector<BYTE> data(size_t(rows) * size_t(rowBytes));
+    std::vector<BYTE> &data = chunk_; // kept from read to read: every row is written before it is sent
+    if (data.size() < size_t(rows) * size_t(rowBytes))
+        data.resize(size_t(rows) * size_t(rowBytes));
     LONG got = 0;
     while (got < rows && renderer_->nextRow(&data[size_t(got) * size_t(rowBytes)]))
         ++got;

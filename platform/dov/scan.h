@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "page_image.h"
 #include "sim.h"
@@ -45,4 +46,5 @@ private:
     SimSheet sheet_;
     std::unique_ptr<SimPageRenderer> renderer_;
     LONG bytes_ = 0;
+    std::vector<BYTE> chunk_; // the rows of one read
 };

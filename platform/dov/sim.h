@@ -64,6 +64,7 @@ struct SimConfig {
     std::map<WORD, LONG> feederLongs;
     std::map<WORD, std::vector<LONG>> feederChoices;
     LONG feederSheets = 2;
+    LONG feederFed = 0; // sheets fed since the tray was filled: the number printed on the next is one more
     bool flatbedDocument = true;
     LONG sheetWidthMils[3] = {8500, 8500, 8500};   // by unit
     LONG sheetLengthMils[3] = {11000, 11000, 11000};

@@ -108,6 +108,14 @@ TEST_F(GeometryTest, AMirroredPageCountsItsOffsetFromTheOtherEnd)
     EXPECT_EQ(driver->OrientedWindowPixels(0, false), 2200 - 200 - 400);
     driver->m_tagScanOrientation->SetLong(0, 1); // not mirrored
     EXPECT_EQ(driver->OrientedWindowPixels(0, false), driver->WindowPixels(0, false));
+    // Not turned: each axis is its own, the width stays the width.
+    area(1, SDKRationalC(1, 2), SDKRationalC(2));
+    EXPECT_EQ(driver->OrientedWindowPixels(1, true), driver->WindowPixels(1, true));
+    EXPECT_EQ(driver->OrientedWindowPixels(0, true), 400);
+    // Turned a quarter: the axes change places.
+    driver->m_tagScanOrientation->SetLong(0, 2);
+    EXPECT_EQ(driver->OrientedWindowPixels(1, true), driver->WindowPixels(0, true));
+    EXPECT_EQ(driver->OrientedWindowPixels(0, true), driver->WindowPixels(1, true));
 }
 
 TEST_F(GeometryTest, APageFitsTurnedWhenItsLengthIsWithinTheWidth)

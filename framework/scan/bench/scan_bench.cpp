@@ -12,6 +12,7 @@
 #include "isis.h"
 #include "pixmain.h"
 #include "../tests/scan_driver.h"
+#include "device_path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +32,7 @@ constexpr int kTagGets = 20000;
 struct Options {
     LONG megabytes = 128;
     int runs = 5;
+    bool device = true;
 };
 
 // The next element: counts what reaches it.
@@ -207,8 +209,10 @@ bool parse(int argc, char **argv, Options &o)
             o.megabytes = std::max(1L, atol(argv[++i]));
         else if (!strcmp(argv[i], "--runs") && i + 1 < argc)
             o.runs = std::max(1, atoi(argv[++i]));
+        else if (!strcmp(argv[i], "--no-device"))
+            o.device = false;
         else {
-            fprintf(stderr, "usage: scan_bench [--mb N] [--runs N]\n");
+            fprintf(stderr, "usage: scan_bench [--mb N] [--runs N] [--no-device]\n");
             return false;
         }
     }
@@ -250,5 +254,20 @@ int main(int argc, char **argv)
     bool fast = bare >= copy / 2;
     printf("\n  bare path %s half of memcpy's rate\n", fast ? "reaches" : "does NOT reach");
     bench.End();
+    if (options.device) {
+        printf("\nDE550.pxn over the simulated DOV.dll: a colour flatbed page at 300 dpi, best of %d\n"
+               "(the simulator draws every row it delivers: a floor for the driver's part)\n\n",
+               std::min(options.runs, 3));
+        DevicePathResult device;
+        if (bench_device_path(std::min(options.runs, 3), &device)) {
+            printf("  %-30s %9.1f MB/s   %5.2f of memcpy (%.1f MB a page)\n", "sink to next element",
+                   mb(device.dataRate), device.dataRate / copy, mb(double(device.bytes)));
+            printf("  %-30s %9.1f MB/s   %5.2f of memcpy\n", "the page with its start", mb(device.rate),
+                   device.rate / copy);
+            printf("  %-30s %9.2f ms\n", "start page to the first data", device.startMs);
+            printf("  %-30s %9.2f us\n", "tag get through PixMain", device.tagGetUs);
+        } else
+            allOk = false;
+    }
     return allOk ? 0 : 1;
 }

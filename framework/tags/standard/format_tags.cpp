@@ -38,6 +38,14 @@ LONG photometric(SDKDriverBaseC &d) { return SDKStdValue(d.m_tagPhotoMetric, 0);
 LONG compression(SDKDriverBaseC &d) { return SDKStdValue(d.m_tagCompression, kCompressNone); }
 bool switch_on(SDKTagBaseC *tag) { return tag && tag->GetLong(0) != 0; }
 
+// The own values of the other format tags, as a value sent to the device
+// reads them: their driver values read this tag's (a read on the scan
+// thread is a driver read), and PhotoMetric's is a kind, not the user's value.
+LONG own_value(SDKTagBaseC *tag, LONG absent) { return tag ? tag->UserGetLong(0) : absent; }
+LONG own_samples(SDKDriverBaseC &d) { return own_value(d.m_tagSamplesPerPixel, 1); }
+LONG own_bits(SDKDriverBaseC &d) { return own_value(d.m_tagBitsPerSample, 1); }
+LONG own_photometric(SDKDriverBaseC &d) { return own_value(d.m_tagPhotoMetric, 0); }
+
 // The filter-chain, patch-code or bar-code switch is on: no compression.
 bool code_filters_on(SDKDriverBaseC &d)
 {
@@ -292,9 +300,9 @@ LONG SDKTagSamplesPerPixelC::DriverGetLong(LONG index)
     return ReadBothWindows([&] {
         SDKDriverBaseC &d = Driver();
         LONG own = SDKTagLongC::DriverGetLong(index);
-        LONG b = bits(d);
+        LONG b = own_bits(d);
         // A palette is made from scanned colour.
-        if (photometric(d) == kPhotoPalette && own == 1 && (b == 4 || b == 8))
+        if (own_photometric(d) == kPhotoPalette && own == 1 && (b == 4 || b == 8))
             return LONG(3);
         return own;
     });
@@ -305,9 +313,9 @@ LONG SDKTagBitsPerSampleC::DriverGetLong(LONG index)
     return ReadBothWindows([&] {
         SDKDriverBaseC &d = Driver();
         LONG own = SDKTagLongC::DriverGetLong(index);
-        if (samples(d) != 1)
+        if (own_samples(d) != 1)
             return own;
-        if (photometric(d) == kPhotoPalette) {
+        if (own_photometric(d) == kPhotoPalette) {
             if (d.m_tagScanBitsPerPixel)
                 return d.m_tagScanBitsPerPixel->GetLong(0) / 3;
             return own == 4 ? LONG(1) : own;
@@ -342,9 +350,9 @@ LONG SDKTagPhotoMetricC::DriverGetLong(LONG index)
         SDKDriverBaseC &d = Driver();
         LONG own = SDKTagLongC::DriverGetLong(index);
         LONG kind = SDK_KIND_GRAY;
-        if (samples(d) == 3)
+        if (own_samples(d) == 3)
             kind = SDK_KIND_COLOUR;
-        else if (bits(d) < 2)
+        else if (own_bits(d) < 2)
             kind = SDK_KIND_BITONAL;
         else if ((d.m_colour3Bit || d.m_colour6Bit) && own == kPhotoPalette)
             kind = SDK_KIND_COLOUR;

@@ -1,0 +1,72 @@
+// The host's hold on one ISIS driver module: loads it by full path, creates,
+// starts and ends one driver through PixMain, and sends it tag and page
+// messages. Statuses are PixMain's (the ISIS code in the high 16 bits, the
+// element's error id in the low 16 bits); host_code() takes the code out.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "isis.h"
+#include "isis_runtime.h"
+
+// ISIS tag numbers the host sets or reads.
+enum : WORD {
+    HOST_TAG_IMAGE_WIDTH = 0x0100,
+    HOST_TAG_IMAGE_LENGTH = 0x0101,
+    HOST_TAG_BITS_PER_SAMPLE = 0x0102,
+    HOST_TAG_COMPRESSION = 0x0103,
+    HOST_TAG_PHOTOMETRIC = 0x0106,
+    HOST_TAG_SAMPLES_PER_PIXEL = 0x0115,
+    HOST_TAG_XRESOLUTION = 0x011A,
+    HOST_TAG_YRESOLUTION = 0x011B,
+    HOST_TAG_PLANAR_CONFIGURATION = 0x011C,
+    HOST_TAG_PAGE_SIZE = 0x050E,
+    HOST_TAG_SCAN_TYPE = 0x0514,
+    HOST_TAG_WINDOW = 0x069A,
+    HOST_TAG_DOCUMENT_PLACE = 0x0881,
+};
+
+// The ISIS code of a PixMain status (0 for a non-negative status).
+inline LONG host_code(LONG status) { return status < 0 ? LONG(SHORT(HIWORD(DWORD(status)))) : 0; }
+
+// Where the package installs the driver: <Windows>\twain_32\DE550\DE550.pxn.
+std::string host_installed_driver();
+
+class HostDriver {
+public:
+    HostDriver() = default;
+    ~HostDriver();
+    HostDriver(const HostDriver &) = delete;
+    HostDriver &operator=(const HostDriver &) = delete;
+
+    // Loads the module by its full path (a relative path is made full, so no
+    // search of the current folder) and finds PixMain; false with `error`
+    // set when either fails.
+    bool Load(const std::string &path, std::string *error);
+    // Creates the driver; the record's entry is the driver's own PixMain, so
+    // that the starts of stacks, pages and zones reach the driver itself.
+    LONG Create();
+    LONG Start() { return Call(PIX_DRV_SDRIVER, 0, 0); }
+    // Ends the driver when one was created (the module stays loaded).
+    LONG End();
+
+    LONG Call(DWORD message, LONG lParam1, LONG lParam2) const;
+    LONG SetLong(WORD tag, LONG value) const { return Call(PIX_TAG_SET_LONG, tag, value); }
+    LONG SetRational(WORD tag, LONG numerator, LONG denominator) const;
+    LONG SetAscii(WORD tag, const char *text) const;
+    LONG GetLong(WORD tag, LONG *value) const;
+    LONG GetAscii(WORD tag, std::string *value) const;
+
+    // Makes `next` this driver's next pipe element.
+    LONG SetNext(PIXENTRY entry, LPVOID handle) const;
+
+    bool Created() const { return handle_ != nullptr; }
+    PIXMAINPROC PixMainEntry() const { return pixMain_; }
+
+private:
+    HMODULE module_ = nullptr;
+    PIXMAINPROC pixMain_ = nullptr;
+    LPVOID handle_ = nullptr;
+};
