@@ -24,10 +24,11 @@ public:
         SDKTraceTestRestart();
     }
 
-    // The message parts of the lines written so far (the trace restarts).
+    // The message parts of the lines written so far. The file is read as it
+    // stands (lines are written whole and unbuffered): restarting the trace
+    // here would let a line of another thread recreate the file in between.
     std::vector<std::string> Lines()
     {
-        SDKTraceTestRestart();
         std::vector<std::string> out;
         for (const std::string &line : read_lines(path_))
             out.push_back(line.size() > 26 ? line.substr(26) : "");
