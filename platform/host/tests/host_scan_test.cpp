@@ -256,6 +256,40 @@ TEST_F(HostScan, FailingForwardTagsAnswersItsStatusAndSendsNoTagSets)
     EXPECT_GE(driver.End(), 0);
 }
 
+// Unit state that the library reports during a scan stays with the driver's
+// sticky tags after the pages: the feeder was connected and the last page
+// delivered was a back.
+TEST_F(HostScan, StickyTagsKeepWhatTheLibraryReported)
+{
+    constexpr WORD kScannerConnected = 0x1728, kLastPageSide = 0x06FF;
+    HostDriver driver;
+    std::string error;
+    ASSERT_TRUE(driver.Load(host_installed_driver(), &error)) << error;
+    ASSERT_GE(driver.Create(), 0);
+    ASSERT_GE(driver.Start(), 0);
+    LONG connected = -1, side = -1;
+    ASSERT_EQ(driver.GetLong(kScannerConnected, &connected), 0);
+    ASSERT_EQ(driver.GetLong(kLastPageSide, &side), 0);
+    EXPECT_EQ(connected, 0);
+    EXPECT_EQ(side, 0);
+
+    hooks.setPages(1, TRUE);
+    options.settings.place = 2;
+    options.settings.duplex = true;
+    options.settings.dpi = 100;
+    std::string what;
+    ASSERT_EQ(host_apply_settings(driver, options.settings, &what), 0) << what;
+    int windows = 0;
+    ASSERT_EQ(host_scan(driver, options.settings, pipe, [&](const HostPage &) { return ++windows, true; }, &what), 0)
+        << what;
+    EXPECT_EQ(windows, 2);
+    ASSERT_EQ(driver.GetLong(kScannerConnected, &connected), 0);
+    ASSERT_EQ(driver.GetLong(kLastPageSide, &side), 0);
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(side, 1);
+    EXPECT_GE(driver.End(), 0);
+}
+
 // An empty feeder with the feeder place asked for is a no-page failure.
 TEST_F(HostScan, EmptyFeederFailsWithNoPage)
 {
