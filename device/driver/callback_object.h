@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 #include "dov.h"
 #include "scan_messages.h"

@@ -12,8 +12,6 @@
 #include <windows.h>
 
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "callback_object.h"
 #include "driver_base.h"
