@@ -140,7 +140,7 @@ SDKMsgC *SDKGray4QueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG categ
                 m_windowStart = false;
                 m_packing = m_format.samples == 1 && m_format.bits == 8 && m_format.compression == FIX_NO_COMPRESSION && m_wanted;
                 if (m_packing) {
-                    fix_announce(m_ready, FIX_TAG_BITS_PER_SAMPLE, 4);
+                    fix_announce(m_ready, ISIS_TAG_BITS_PER_SAMPLE, 4);
                     m_lineWidth = std::max<LONG>(m_format.width, 1);
                     m_pixels = 0;
                     m_carried = false;
@@ -227,10 +227,10 @@ void SDKPaletteQueueC::Decide()
     m_active = m_reduct > 1 && m_format.samples == 3 && (m_format.bits == 1 || m_format.bits == 2 || m_format.bits == 4 || m_format.bits == 8);
     if (!m_active)
         return;
-    fix_announce(m_ready, FIX_TAG_SAMPLES_PER_PIXEL, 1);
-    fix_announce(m_ready, FIX_TAG_BITS_PER_SAMPLE, m_format.bits == 1 ? 4 : 8);
-    fix_announce(m_ready, FIX_TAG_PHOTOMETRIC, 3);
-    fix_announce(m_ready, FIX_TAG_COLOR_MAP, 0);
+    fix_announce(m_ready, ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+    fix_announce(m_ready, ISIS_TAG_BITS_PER_SAMPLE, m_format.bits == 1 ? 4 : 8);
+    fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, 3);
+    fix_announce(m_ready, ISIS_TAG_COLOR_MAP, 0);
     m_carry = m_partial = m_pixels = 0;
     m_bitBuffer = 0;
     m_bitCount = 0;
@@ -364,7 +364,7 @@ SDKMsgC *SDKPaletteQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG cat
             m_windowStart = true;
             return m;
         case SDK_MSG_TAG_LONG:
-            if (fix_long_tag(m) == FIX_TAG_COLOR_REDUCT) {
+            if (fix_long_tag(m) == SDK_TAG_COLOR_REDUCT) {
                 m_reduct = fix_long_value(m);
                 delete m;
                 continue;

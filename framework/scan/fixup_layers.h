@@ -32,6 +32,7 @@ enum : WORD {
     SDK_TAG_GRAY4_WANTED = 30779,   // pack 8-bit grey into 4 bits
     SDK_TAG_LINE_ALIGNMENT = 41055, // device line alignment in bytes
     SDK_TAG_FILTER_CHAIN_OBJECT = 5135, // the filter chain's interface pointer
+    SDK_TAG_COLOR_REDUCT = 4159,    // ColorReductMethod as the palette layer takes it
 };
 
 // True for a private tag number whose value is an address: honoured only

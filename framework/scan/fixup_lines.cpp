@@ -43,32 +43,32 @@ void SDKPhotometricQueueC::Decide()
         return;
     if (m_format.samples == 3) {
         m_invert = m_format.photometric == 0;
-        fix_announce(m_ready, FIX_TAG_PHOTOMETRIC, 2);
+        fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, 2);
     } else if (m_format.samples == 1 && m_format.photometric == 1) {
         m_invert = true;
-        fix_announce(m_ready, FIX_TAG_PHOTOMETRIC, 0);
+        fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, 0);
     }
 }
 
 void SDKFixFormatC::Watch(SDKMsgC *m)
 {
     switch (fix_long_tag(m)) {
-    case FIX_TAG_SAMPLES_PER_PIXEL:
+    case ISIS_TAG_SAMPLES_PER_PIXEL:
         samples = fix_long_value(m);
         break;
-    case FIX_TAG_BITS_PER_SAMPLE:
+    case ISIS_TAG_BITS_PER_SAMPLE:
         bits = fix_long_value(m);
         break;
-    case FIX_TAG_COMPRESSION:
+    case ISIS_TAG_COMPRESSION:
         compression = fix_long_value(m);
         break;
-    case FIX_TAG_PLANAR:
+    case ISIS_TAG_PLANAR:
         planar = fix_long_value(m);
         break;
-    case FIX_TAG_IMAGE_WIDTH:
+    case ISIS_TAG_IMAGE_WIDTH:
         width = fix_long_value(m);
         break;
-    case FIX_TAG_PHOTOMETRIC:
+    case ISIS_TAG_PHOTOMETRIC:
         photometric = fix_long_value(m);
         break;
     default:
@@ -250,7 +250,7 @@ void SDKLineQueueC::Decide()
         LONGLONG chunky = bytes_of_bits(LONGLONG(m_format.width) * 3 * m_format.bits);
         if (m_format.bits > 16 || chunky > kLineMax)
             return;
-        fix_announce(m_ready, FIX_TAG_PLANAR, 1);
+        fix_announce(m_ready, ISIS_TAG_PLANAR, 1);
         m_mode = kInterleave;
         m_chunkyLine = LONG(chunky);
         m_repacker.Reset();

@@ -4,18 +4,6 @@
 #include "fixup_layers.h"
 #include "isis.h"
 
-// Tags whose values the layers watch.
-enum : WORD {
-    FIX_TAG_IMAGE_WIDTH = 256,
-    FIX_TAG_BITS_PER_SAMPLE = 258,
-    FIX_TAG_COMPRESSION = 259,
-    FIX_TAG_PHOTOMETRIC = 262,
-    FIX_TAG_SAMPLES_PER_PIXEL = 277,
-    FIX_TAG_PLANAR = 284,
-    FIX_TAG_COLOR_MAP = 320,
-    FIX_TAG_COLOR_REDUCT = 4159,
-};
-
 constexpr LONG FIX_PLANAR_LINES = 5000; // each line as a red, a green and a blue plane line
 constexpr LONG FIX_NO_COMPRESSION = 1;
 

@@ -8,22 +8,14 @@
 
 #include <new>
 
-// Tags that the scan side reads by number.
+// Tags that the scan side reads by number (the image tags are ISIS_TAG_*).
 enum : WORD {
-    SCAN_TAG_IMAGE_WIDTH = 256,
-    SCAN_TAG_IMAGE_LENGTH = 257,
-    SCAN_TAG_FILL_ORDER = 266,
-    SCAN_TAG_ORIENTATION = 274,
-    SCAN_TAG_XRESOLUTION = 282,
-    SCAN_TAG_YRESOLUTION = 283,
-    SCAN_TAG_PLANAR = 284,
     SCAN_TAG_FEEDER = 1283,
     SCAN_TAG_SCAN_AHEAD = 1293,
     SCAN_TAG_SCAN_AHEAD_MAX_PAGES = 1404,
     SCAN_TAG_JOB_SEP_DETECTED = 1448,
     SCAN_TAG_SEP_MODE = 4192,    // 0x1060: separator simulation and probe switch
     SCAN_TAG_MANUAL_FEED = 4193, // 0x1061
-    SCAN_TAG_COLOR_REDUCT = 4159,
 };
 
 // Bits of the Feeder tag.

@@ -119,10 +119,10 @@ void SDKDriverBaseC::ScanForwardTags(DWORD)
     if (SDKTagBaseC *g3 = m_tagGroup3Options ? m_tagGroup3Options : FindTagNE(292))
         put_long(*this, 292, g3->GetLong(0));
     put_long(*this, 262, photo);
-    if (SDKTagBaseC *planar = FindTagNE(SCAN_TAG_PLANAR))
+    if (SDKTagBaseC *planar = FindTagNE(ISIS_TAG_PLANAR))
         if (samples == 3)
-            put_long(*this, SCAN_TAG_PLANAR, planar->GetLong(0));
-    put_long(*this, SCAN_TAG_FILL_ORDER, required(*this, nullptr, SCAN_TAG_FILL_ORDER));
+            put_long(*this, ISIS_TAG_PLANAR, planar->GetLong(0));
+    put_long(*this, ISIS_TAG_FILL_ORDER, required(*this, nullptr, ISIS_TAG_FILL_ORDER));
     put_long(*this, SDK_TAG_LINE_ALIGNMENT, m_caps.alignment3300);
 
     const bool orientation = m_caps.orientationSupport;
@@ -134,20 +134,20 @@ void SDKDriverBaseC::ScanForwardTags(DWORD)
         if (m_bDuplex && !m_bFront && (turn == 2 || turn == 4))
             turn = 6 - turn;
         if (turn != 1)
-            put_long(*this, SCAN_TAG_ORIENTATION, turn);
+            put_long(*this, ISIS_TAG_ORIENTATION, turn);
     }
     const bool swap = orientation && axisMode == 0 && windowMode != 1 && relative % 2 == 0;
-    const LONG width = required(*this, m_tagImageWidth, SCAN_TAG_IMAGE_WIDTH);
-    const LONG length = required(*this, m_tagImageLength, SCAN_TAG_IMAGE_LENGTH);
-    const SDKRationalC xres = rational(*this, m_tagXResolution, SCAN_TAG_XRESOLUTION);
-    const SDKRationalC yres = rational(*this, m_tagYResolution, SCAN_TAG_YRESOLUTION);
-    put_long(*this, SCAN_TAG_IMAGE_WIDTH, swap ? length : width);
-    put_long(*this, SCAN_TAG_IMAGE_LENGTH, swap ? width : length);
-    m_qScan.PutBuffer(new SDKMsgTagRatC(SCAN_TAG_XRESOLUTION, swap ? yres : xres));
-    m_qScan.PutBuffer(new SDKMsgTagRatC(SCAN_TAG_YRESOLUTION, swap ? xres : yres));
+    const LONG width = required(*this, m_tagImageWidth, ISIS_TAG_IMAGE_WIDTH);
+    const LONG length = required(*this, m_tagImageLength, ISIS_TAG_IMAGE_LENGTH);
+    const SDKRationalC xres = rational(*this, m_tagXResolution, ISIS_TAG_XRESOLUTION);
+    const SDKRationalC yres = rational(*this, m_tagYResolution, ISIS_TAG_YRESOLUTION);
+    put_long(*this, ISIS_TAG_IMAGE_WIDTH, swap ? length : width);
+    put_long(*this, ISIS_TAG_IMAGE_LENGTH, swap ? width : length);
+    m_qScan.PutBuffer(new SDKMsgTagRatC(ISIS_TAG_XRESOLUTION, swap ? yres : xres));
+    m_qScan.PutBuffer(new SDKMsgTagRatC(ISIS_TAG_YRESOLUTION, swap ? xres : yres));
 
     const bool paletteWanted = samples == 1 && (bits == 8 || bits == 4) && photo == 3;
-    put_long(*this, SCAN_TAG_COLOR_REDUCT, paletteWanted ? scan_tag_value(m_tagColorReductMethod, 3) : 0);
+    put_long(*this, SDK_TAG_COLOR_REDUCT, paletteWanted ? scan_tag_value(m_tagColorReductMethod, 3) : 0);
     const bool gray4 = samples == 1 && bits == 4 && photo != 3 && m_caps.gray4BitStandard;
     put_long(*this, SDK_TAG_GRAY4_WANTED, gray4 ? 1 : 0);
 }

@@ -11,17 +11,8 @@
 #include "isis.h"
 #include "isis_runtime.h"
 
-// ISIS tag numbers the host sets or reads.
+// ISIS tag numbers the host sets or reads, besides the image tags (ISIS_TAG_*).
 enum : WORD {
-    HOST_TAG_IMAGE_WIDTH = 0x0100,
-    HOST_TAG_IMAGE_LENGTH = 0x0101,
-    HOST_TAG_BITS_PER_SAMPLE = 0x0102,
-    HOST_TAG_COMPRESSION = 0x0103,
-    HOST_TAG_PHOTOMETRIC = 0x0106,
-    HOST_TAG_SAMPLES_PER_PIXEL = 0x0115,
-    HOST_TAG_XRESOLUTION = 0x011A,
-    HOST_TAG_YRESOLUTION = 0x011B,
-    HOST_TAG_PLANAR_CONFIGURATION = 0x011C,
     HOST_TAG_PAGE_SIZE = 0x050E,
     HOST_TAG_SCAN_TYPE = 0x0514,
     HOST_TAG_WINDOW = 0x069A,

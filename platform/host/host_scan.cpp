@@ -56,13 +56,13 @@ LONG HostPipe::Receive(DWORD message, LONG lParam1, LONG lParam2)
     case PIX_TAG_SET_LONG:
         page_.longs[tag] = lParam2;
         switch (tag) {
-        case HOST_TAG_IMAGE_WIDTH: page_.width = lParam2; break;
-        case HOST_TAG_IMAGE_LENGTH: page_.length = lParam2; break;
-        case HOST_TAG_SAMPLES_PER_PIXEL: page_.samples = lParam2; break;
-        case HOST_TAG_BITS_PER_SAMPLE: page_.bits = lParam2; break;
-        case HOST_TAG_PHOTOMETRIC: page_.photometric = lParam2; break;
-        case HOST_TAG_COMPRESSION: page_.compression = lParam2; break;
-        case HOST_TAG_PLANAR_CONFIGURATION: page_.planar = lParam2; break;
+        case ISIS_TAG_IMAGE_WIDTH: page_.width = lParam2; break;
+        case ISIS_TAG_IMAGE_LENGTH: page_.length = lParam2; break;
+        case ISIS_TAG_SAMPLES_PER_PIXEL: page_.samples = lParam2; break;
+        case ISIS_TAG_BITS_PER_SAMPLE: page_.bits = lParam2; break;
+        case ISIS_TAG_PHOTOMETRIC: page_.photometric = lParam2; break;
+        case ISIS_TAG_COMPRESSION: page_.compression = lParam2; break;
+        case ISIS_TAG_PLANAR: page_.planar = lParam2; break;
         case HOST_TAG_WINDOW: lastWindow = lParam2; break;
         default: break;
         }
@@ -72,9 +72,9 @@ LONG HostPipe::Receive(DWORD message, LONG lParam1, LONG lParam2)
         if (!r)
             return PIX_ERR_BAD_PARAMETER;
         double value = r[1] ? double(r[0]) / r[1] : 0;
-        if (tag == HOST_TAG_XRESOLUTION)
+        if (tag == ISIS_TAG_XRESOLUTION)
             page_.xres = value;
-        else if (tag == HOST_TAG_YRESOLUTION)
+        else if (tag == ISIS_TAG_YRESOLUTION)
             page_.yres = value;
         return 0;
     }
@@ -117,10 +117,10 @@ LONG host_apply_settings(const HostDriver &driver, const HostSettings &s, std::s
     const Step steps[] = {
         {"DocumentPlace", [&] { return driver.SetLong(HOST_TAG_DOCUMENT_PLACE, s.place); }},
         {"ScanType", [&] { return driver.SetLong(HOST_TAG_SCAN_TYPE, scan_type_of(s)); }},
-        {"SamplesPerPixel", [&] { return driver.SetLong(HOST_TAG_SAMPLES_PER_PIXEL, s.samples); }},
-        {"BitsPerSample", [&] { return driver.SetLong(HOST_TAG_BITS_PER_SAMPLE, s.bits); }},
-        {"XResolution", [&] { return s.dpi > 0 ? driver.SetRational(HOST_TAG_XRESOLUTION, s.dpi, 1) : 0; }},
-        {"YResolution", [&] { return s.dpi > 0 ? driver.SetRational(HOST_TAG_YRESOLUTION, s.dpi, 1) : 0; }},
+        {"SamplesPerPixel", [&] { return driver.SetLong(ISIS_TAG_SAMPLES_PER_PIXEL, s.samples); }},
+        {"BitsPerSample", [&] { return driver.SetLong(ISIS_TAG_BITS_PER_SAMPLE, s.bits); }},
+        {"XResolution", [&] { return s.dpi > 0 ? driver.SetRational(ISIS_TAG_XRESOLUTION, s.dpi, 1) : 0; }},
+        {"YResolution", [&] { return s.dpi > 0 ? driver.SetRational(ISIS_TAG_YRESOLUTION, s.dpi, 1) : 0; }},
         {"PageSize", [&] { return s.pageSize.empty() ? 0 : driver.SetAscii(HOST_TAG_PAGE_SIZE, s.pageSize.c_str()); }},
     };
     for (const Step &step : steps) {

@@ -74,7 +74,7 @@ bool bench_device_path(int runs, DevicePathResult *result)
     QueryPerformanceCounter(&start);
     for (int i = 0; i < kTagGets; ++i) {
         LONG value = 0;
-        driver.GetLong(HOST_TAG_BITS_PER_SAMPLE, &value);
+        driver.GetLong(ISIS_TAG_BITS_PER_SAMPLE, &value);
     }
     result->tagGetUs = seconds(start) * 1e6 / kTagGets;
     driver.End();

@@ -116,9 +116,9 @@ TEST_F(HostScan, DefaultsScanOneColourPageFromTheFlatbed)
     EXPECT_EQ(delivered[0].unit, DOV_UNIT_FLATBED);
     EXPECT_EQ(delivered[0].bytes, 2550 * 3 * 3300);
     // The format reached the next element as tag sets.
-    EXPECT_EQ(pipe.Page().longs[HOST_TAG_SAMPLES_PER_PIXEL], 3);
-    EXPECT_EQ(pipe.Page().longs[HOST_TAG_BITS_PER_SAMPLE], 8);
-    EXPECT_EQ(pipe.Page().longs[HOST_TAG_PHOTOMETRIC], 2);
+    EXPECT_EQ(pipe.Page().longs[ISIS_TAG_SAMPLES_PER_PIXEL], 3);
+    EXPECT_EQ(pipe.Page().longs[ISIS_TAG_BITS_PER_SAMPLE], 8);
+    EXPECT_EQ(pipe.Page().longs[ISIS_TAG_PHOTOMETRIC], 2);
     // The element saw the window's stack and page start and end.
     std::vector<DWORD> pipeMessages = {PIX_DRV_NSTACK, PIX_DRV_NPAGE, PIX_DRV_EPAGE, PIX_DRV_ESTACK};
     EXPECT_EQ(pipe.Messages(), pipeMessages);
@@ -240,8 +240,8 @@ TEST_F(HostScan, FailingForwardTagsAnswersItsStatusAndSendsNoTagSets)
     EXPECT_FALSE(delivered);
     // The unit state that came before the window may pass; none of the
     // window's format does.
-    for (WORD tag : {HOST_TAG_IMAGE_WIDTH, HOST_TAG_IMAGE_LENGTH, HOST_TAG_SAMPLES_PER_PIXEL, HOST_TAG_BITS_PER_SAMPLE,
-                     HOST_TAG_PHOTOMETRIC, HOST_TAG_COMPRESSION})
+    for (WORD tag : {ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH, ISIS_TAG_SAMPLES_PER_PIXEL, ISIS_TAG_BITS_PER_SAMPLE,
+                     ISIS_TAG_PHOTOMETRIC, ISIS_TAG_COMPRESSION})
         EXPECT_EQ(pipe.Page().longs.count(tag), 0u) << "tag " << tag;
     EXPECT_TRUE(pipe.Page().bytes.empty());
     EXPECT_EQ(pipe.Page().xres, 0);
