@@ -36,18 +36,8 @@ LONG request_status(BYTE srb, BYTE ha, BYTE target)
         if (target == STATUS_RESCONF)
             return PIX_ERR_CMD_RESERVED;
         return PIX_ERR_CMD_FAILED;
-    case SS_PENDING:
-        return PIX_ERR_CMD_PENDING;
-    case SS_ABORTED:
-        return PIX_ERR_CMD_ABORTED;
-    case SS_INVALID_CMD:
-        return PIX_ERR_CMD_INVALID;
-    case SS_INVALID_HA:
-        return PIX_ERR_CMD_BAD_ADAPTER;
-    case SS_NO_DEVICE:
-        return PIX_ERR_CMD_NO_DEVICE;
     default:
-        return PIX_ERR_CMD_FAILED;
+        return scsi_srb_failure(srb);
     }
 }
 

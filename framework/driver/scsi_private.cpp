@@ -1,5 +1,6 @@
 #include "scsi_private.h"
 
+#include "aspi.h"
 #include "driver_base.h"
 
 LONG scsi_cdb_length(BYTE opcode)
@@ -11,3 +12,21 @@ LONG scsi_cdb_length(BYTE opcode)
 bool scsi_shift_ctrl_down() { return GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) < 0; }
 
 HWND scsi_owner_window(SDKDriverBaseC *driver) { return driver ? driver->m_ownerWindow : nullptr; }
+
+LONG scsi_srb_failure(BYTE status)
+{
+    switch (status) {
+    case SS_PENDING:
+        return PIX_ERR_CMD_PENDING;
+    case SS_ABORTED:
+        return PIX_ERR_CMD_ABORTED;
+    case SS_INVALID_CMD:
+        return PIX_ERR_CMD_INVALID;
+    case SS_INVALID_HA:
+        return PIX_ERR_CMD_BAD_ADAPTER;
+    case SS_NO_DEVICE:
+        return PIX_ERR_CMD_NO_DEVICE;
+    default:
+        return PIX_ERR_CMD_FAILED;
+    }
+}

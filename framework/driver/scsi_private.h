@@ -18,6 +18,10 @@ constexpr BYTE SCSI_DATA_OUT = 0x10;
 // groups that have none (3 and 4).
 LONG scsi_cdb_length(BYTE opcode);
 
+// The status of a request block that did not complete: pending, aborted,
+// invalid command or adapter, no device, else failed.
+LONG scsi_srb_failure(BYTE status);
+
 // True while Shift and Ctrl are both held down: the user asks for the
 // simulated connection, or for ASPI without adapters.
 bool scsi_shift_ctrl_down();
