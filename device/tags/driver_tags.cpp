@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver_log.h"
+#include "text_forms.h"
 #include "raise.h"
 #include "trace.h"
 #include "sdk_driver.h"
@@ -53,3 +54,10 @@ LONG DadUpdate(SDKTagBaseC *sender) { return DadDriverOf(sender).update(sender);
 bool DadScanRunning(SDKTagBaseC *tag) { return DadDriverOf(tag).m_scanRunning; }
 
 IUnitDriver *DadFeederOf(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.Get(); }
+
+const char *DadChoiceText(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index)
+{
+    SDKChoiceHolderC holder;
+    tag->GetChoice(holder);
+    return SDKTagLocalText(tag, SDKStdTableText(table, holder.Ref().GetLong(index)));
+}

@@ -32,25 +32,6 @@ constexpr const char *kA4Page = "A4 - 210 x 297 mm";
 constexpr LONG kFitLow = -32768;
 constexpr LONG kFitHigh = 32767;
 
-const SDKStdTextC kDocumentPlaceTexts[] = {
-    {driver_tags::DocumentPlaceC::kAuto, "Auto"},
-    {driver_tags::DocumentPlaceC::kFlatbed, "Flatbed"},
-    {driver_tags::DocumentPlaceC::kMainScanner, "Main Scanner"},
-    {SDK_STD_TEXT_OTHER, "unknown"},
-};
-
-const SDKStdTextC kUnitTexts[] = {
-    {SDK_UNIT_PIXELS, "Pixels"},       {SDK_UNIT_INCHES, "Inches"}, {SDK_UNIT_CENTIMETRES, "Centimeters"},
-    {SDK_UNIT_POINTS, "Points"},       {SDK_STD_TEXT_OTHER, "unknown"},
-};
-
-// The localised text of the value at a choice index of the tag's choice.
-const char *choice_value_text(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index)
-{
-    SDKChoiceHolderC holder = tag->Choice();
-    return SDKTagLocalText(tag, SDKStdTableText(table, holder.Ref().GetLong(index)));
-}
-
 bool fits16(LONG v) { return v >= kFitLow && v <= kFitHigh; }
 
 } // namespace
@@ -150,17 +131,6 @@ LONG DefaultPageSizeC::init()
 
 // ---- document place and scan flow ----
 
-void DocumentPlaceC::GetChoice(SDKChoiceHolderC &holder)
-{
-    static const LONG kPlaces[] = {kAuto, kFlatbed, kMainScanner};
-    holder.Attach(new SDKChoiceLongListC(LONG(sizeof kPlaces / sizeof kPlaces[0]), kPlaces, kAuto));
-}
-
-const char *DocumentPlaceC::GetChoiceText(LONG index, LONG)
-{
-    return choice_value_text(this, kDocumentPlaceTexts, index);
-}
-
 void DocumentPlaceC::SetLong(LONG index, LONG value)
 {
     Base::SetLong(index, value);
@@ -185,12 +155,6 @@ LONG FeederC::GetLong(LONG index)
     return value | 2;
 }
 
-void ScanTypeC::GetChoice(SDKChoiceHolderC &holder)
-{
-    static const LONG kTypes[] = {0, 2, 3, 4};
-    holder.Attach(new SDKChoiceLongListC(LONG(sizeof kTypes / sizeof kTypes[0]), kTypes, 0));
-}
-
 void ScanTypeC::SetLong(LONG index, LONG value)
 {
     LONG old = Base::GetLong(index);
@@ -199,12 +163,6 @@ void ScanTypeC::SetLong(LONG index, LONG value)
         return;
     if (value != old)
         DadUpdate(this);
-}
-
-void DadManualFeedC::GetChoice(SDKChoiceHolderC &holder)
-{
-    static const LONG kOff[] = {0};
-    holder.Attach(new SDKChoiceLongListC(1, kOff, 0));
 }
 
 // ---- windows ----
@@ -347,21 +305,7 @@ void XResolutionC::SetRational(LONG index, const SDKRationalC &value)
 
 bool DataOrientationC::IsEnabled() { return DadDriverOf(this).m_AutoDirection.GetLong(0) == 0; }
 
-void DataOrientationC::GetChoice(SDKChoiceHolderC &holder)
-{
-    static const LONG kOrientations[] = {1, 2, 3, 4};
-    holder.Attach(new SDKChoiceLongListC(LONG(sizeof kOrientations / sizeof kOrientations[0]), kOrientations, 1));
-}
-
 // ---- units and scan area ----
-
-void UnitsC::GetChoice(SDKChoiceHolderC &holder)
-{
-    static const LONG kUnits[] = {SDK_UNIT_PIXELS, SDK_UNIT_INCHES, SDK_UNIT_CENTIMETRES};
-    holder.Attach(new SDKChoiceLongListC(LONG(sizeof kUnits / sizeof kUnits[0]), kUnits, SDK_UNIT_CENTIMETRES));
-}
-
-const char *UnitsC::GetChoiceText(LONG index, LONG) { return choice_value_text(this, kUnitTexts, index); }
 
 SDKRationalC DadFitInches(const SDKRationalC &value)
 {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "driver_tags.h"
+#include "text_forms.h"
 
 #include <vector>
 
@@ -62,16 +63,18 @@ public:
 
 // ---- document place and scan flow ----
 
+inline constexpr SDKStdTextC kDadDocumentPlaceTexts[] = {
+    {0, "Auto"}, {1, "Flatbed"}, {2, "Main Scanner"}, {SDK_STD_TEXT_OTHER, "unknown"}};
+
 // 0 automatic, 1 the flatbed, 2 the main scanner's feeder. Every store runs
 // the update rules.
-class DocumentPlaceC : public DadRowLevelC<dad_row::DocumentPlace> {
+class DocumentPlaceC
+    : public DadTextsC<DadListC<DadRowLevelC<dad_row::DocumentPlace>, 0, 0, 1, 2>, kDadDocumentPlaceTexts> {
 public:
-    using Base = DadRowLevelC<dad_row::DocumentPlace>;
+    using Base = DadTextsC<DadListC<DadRowLevelC<dad_row::DocumentPlace>, 0, 0, 1, 2>, kDadDocumentPlaceTexts>;
 
     enum : LONG { kAuto = 0, kFlatbed = 1, kMainScanner = 2 };
 
-    void GetChoice(SDKChoiceHolderC &holder) override; // 0, 1, 2; default 0
-    const char *GetChoiceText(LONG index, LONG mask) override;
     void SetLong(LONG index, LONG value) override;
     // Pops the saved value; a change runs the update rules.
     void RestoreValue() override;
@@ -88,19 +91,15 @@ public:
 
 // Offers 0, 2, 3, 4. No update while a scan runs (the scan reports its own
 // scan type).
-class ScanTypeC : public DadRowLevelC<dad_row::ScanType> {
+class ScanTypeC : public DadListC<DadRowLevelC<dad_row::ScanType>, 0, 0, 2, 3, 4> {
 public:
-    using Base = DadRowLevelC<dad_row::ScanType>;
+    using Base = DadListC<DadRowLevelC<dad_row::ScanType>, 0, 0, 2, 3, 4>;
 
-    void GetChoice(SDKChoiceHolderC &holder) override;
     void SetLong(LONG index, LONG value) override;
 };
 
 // Without a tag control the only value is 0.
-class DadManualFeedC : public UpdateOnChangeC<dad_row::DadManualFeed> {
-public:
-    void GetChoice(SDKChoiceHolderC &holder) override;
-};
+using DadManualFeedC = DadListC<UpdateOnChangeC<dad_row::DadManualFeed>, 0, 0>;
 
 // ---- windows ----
 
@@ -172,21 +171,23 @@ public:
 using YResolutionC = DadWindowIndexedC<DadRowLevelC<dad_row::YResolution>>;
 
 // Fixed while AutoDirection turns the image.
-class DataOrientationC : public UpdateOnChangeC<dad_row::DataOrientation> {
+class DataOrientationC : public DadListC<UpdateOnChangeC<dad_row::DataOrientation>, 1, 1, 2, 3, 4> {
 public:
     bool IsEnabled() override; // AutoDirection reads 0
-    void GetChoice(SDKChoiceHolderC &holder) override; // 1, 2, 3, 4; default 1
     void GetDisabledValue(SDKLongC &out) override { out.Set(1); }
 };
 
 // ---- units and scan area ----
 
 // Pixels, inches or centimetres (points are not offered).
-class UnitsC : public DadRowLevelC<dad_row::Units> {
-public:
-    void GetChoice(SDKChoiceHolderC &holder) override; // 0, 1, 2; default 2
-    const char *GetChoiceText(LONG index, LONG mask) override;
-};
+inline constexpr SDKStdTextC kDadUnitTexts[] = {{SDK_UNIT_PIXELS, "Pixels"},
+                                                {SDK_UNIT_INCHES, "Inches"},
+                                                {SDK_UNIT_CENTIMETRES, "Centimeters"},
+                                                {SDK_UNIT_POINTS, "Points"},
+                                                {SDK_STD_TEXT_OTHER, "unknown"}};
+using UnitsC = DadTextsC<DadListC<DadRowLevelC<dad_row::Units>, SDK_UNIT_CENTIMETRES, SDK_UNIT_PIXELS,
+                                  SDK_UNIT_INCHES, SDK_UNIT_CENTIMETRES>,
+                         kDadUnitTexts>;
 
 // The 16-bit form of an inch value: numerator and denominator halved
 // (toward zero) until both fit in a signed 16-bit number, then reduced.

@@ -69,13 +69,6 @@ public:
 
 } // namespace
 
-const char *DadChoiceText(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index)
-{
-    SDKChoiceHolderC holder;
-    tag->GetChoice(holder);
-    return SDKTagLocalText(tag, SDKStdTableText(table, holder.Ref().GetLong(index)));
-}
-
 namespace driver_tags {
 
 // ---- scan results and unit states ----

@@ -14,27 +14,6 @@
 #include "driver_tags.h"
 #include "standard.h"
 
-// ---- building blocks ----
-
-// A fixed LONG list, kept in function-static storage.
-template <class Base, LONG Default, LONG... Values> class DadListC : public Base {
-public:
-    void GetChoice(SDKChoiceHolderC &holder) override
-    {
-        static const LONG kValues[] = {Values...};
-        holder.Attach(new SDKChoiceLongListC(LONG(sizeof...(Values)), kValues, Default));
-    }
-};
-
-// The localised English text of the value at a choice index, from a table
-// that ends with its SDK_STD_TEXT_OTHER row; in a rotating text buffer.
-const char *DadChoiceText(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index);
-
-template <class Base, const SDKStdTextC *Table> class DadTextsC : public Base {
-public:
-    const char *GetChoiceText(LONG index, LONG) override { return DadChoiceText(this, Table, index); }
-};
-
 inline constexpr SDKStdTextC kDadSideTexts[] = {
     {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {SDK_STD_TEXT_OTHER, "unknown"}};
 inline constexpr SDKStdTextC kDadScanSideTexts[] = {
