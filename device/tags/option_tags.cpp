@@ -29,13 +29,11 @@ const SDKRationalC kLongestCoverOpenedPage = SDKRationalC(3507, 300) + SDKRation
 constexpr const char *kPreferenceListKey = "Software\\Dezode Electronics Inc.\\%s\\UserPreference";
 constexpr DWORD kPreferenceNameSize = 34; // longer subkey names are skipped
 
-IUnitDriver *feeder_of(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.Get(); }
-
 // Element 0 of a feeder tag, or `start` when the feeder cannot answer (logged).
 LONG feeder_long(SDKTagBaseC *tag, WORD feederTag, LONG start)
 {
     LONG value = start;
-    if (LONG status = DadUnit::TagGetLong(feeder_of(tag), feederTag, 0, &value)) {
+    if (LONG status = DadUnit::TagGetLong(DadFeederOf(tag), feederTag, 0, &value)) {
         DAD_LOG_ERROR(status);
         value = start;
     }
@@ -124,7 +122,7 @@ bool FeederLevelUIC<Row, FeederTag, FeederStart, CountStart>::IsEnabled()
     if (feeder_long(this, FeederTag, FeederStart) < 0)
         return false;
     WORD count = WORD(CountStart);
-    if (LONG status = DadUnit::GetChoiceCount(feeder_of(this), FeederTag, &count)) {
+    if (LONG status = DadUnit::GetChoiceCount(DadFeederOf(this), FeederTag, &count)) {
         DAD_LOG_ERROR(status);
         count = WORD(CountStart);
     }
@@ -290,7 +288,7 @@ void DisableTagsC::GetChoice(SDKChoiceHolderC &holder) { holder.Attach(new SDKCh
 
 void DisableTagsC::SetLong(LONG index, LONG value)
 {
-    if (LONG status = DadUnit::TagSetLong(feeder_of(this), kFeederDisableTagsTag, 0, value))
+    if (LONG status = DadUnit::TagSetLong(DadFeederOf(this), kFeederDisableTagsTag, 0, value))
         DAD_LOG_ERROR(status);
     Base::SetLong(index, value);
 }
