@@ -75,8 +75,10 @@ SimChoice current_text(const SimTagDriver &d, const SimTagRow &row, int version)
 }
 
 // ---- geometry ----
-
-bool rotated(const SimTagDriver &d) { return d.GetLong(FT_DATA_ORIENTATION, 0) % 2 == 0; }
+//
+// The area tags, the resolutions and the page are in the page's own frame
+// (x across the sheet, y along it) whatever DataOrientation says; the
+// orientation turns only the delivered image (sim_feeder_image).
 
 double dpi(const SimTagDriver &d, WORD tag, int version)
 {
@@ -93,13 +95,13 @@ LONG overscan_pixels(const SimTagDriver &d, WORD tag, int version)
     return 2 * pixels(kOverscan, dpi(d, tag == FT_IMAGE_WIDTH ? FT_XRESOLUTION : FT_YRESOLUTION, version));
 }
 
-// The page's extent along the delivered image's x (or y) axis in pixels of
-// the version, at least the smallest area.
+// The page's width (x) or length in pixels of the version, at least the
+// smallest area.
 LONG page_extent(const SimTagDriver &d, bool x, int version)
 {
     SimPageSize page = sim_find_page(d.Get(FT_PAGE_SIZE, 0).text);
     double res = dpi(d, x ? FT_XRESOLUTION : FT_YRESOLUTION, version);
-    return std::max(pixels(kFeederMinSize, res), pixels(x != rotated(d) ? page.width : page.length, res));
+    return std::max(pixels(kFeederMinSize, res), pixels(x ? page.width : page.length, res));
 }
 
 // The area's ranges; the sizes default to the page's.
@@ -107,7 +109,7 @@ SimChoice area_choice(const SimTagDriver &d, const SimTagRow &row, int version)
 {
     bool x = row.tag == FT_XPOSITION || row.tag == FT_IMAGE_WIDTH;
     double res = dpi(d, x ? FT_XRESOLUTION : FT_YRESOLUTION, version);
-    LONG max = pixels(x != rotated(d) ? kFeederMaxWidth : kFeederMaxLength, res);
+    LONG max = pixels(x ? kFeederMaxWidth : kFeederMaxLength, res);
     LONG min = pixels(kFeederMinSize, res);
     if (row.tag == FT_XPOSITION || row.tag == FT_YPOSITION)
         return range_long(0, max - min, 0);
@@ -125,7 +127,7 @@ SimValue size_in(const SimTagDriver &d, const SimTagRow &row, int version, const
     return SimValue::Long(v.l - overscan_pixels(d, row.tag, version));
 }
 
-// The area of one version follows the page in the delivered frame.
+// The area of one version follows the page.
 void area_to_page(SimTagDriver &d, int version)
 {
     d.Put(FT_XPOSITION, version, SimValue::Long(0));
@@ -236,7 +238,7 @@ std::vector<SimTagRow> build_rows()
         with(row(FT_XRESOLUTION, "XResolution", R, W | SV, S | P, list_dpi(dpis, 300)), nullptr, resolution_changed),
         with(row(FT_YRESOLUTION, "YResolution", R, W | SV, S | P, list_dpi(dpis, 300)), nullptr, resolution_changed),
         row(FT_SCAN_ORIENTATION, "ScanOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)),
-        with(row(FT_DATA_ORIENTATION, "DataOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)), nullptr, page_changed),
+        row(FT_DATA_ORIENTATION, "DataOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)),
         with(row(FT_PAGE_SIZE, "PageSize", A, SV, S | P, page_names()), nullptr, page_changed),
         with(row(FT_XPOSITION, "XPosition", L, W | SV, S | P, SimChoice()), area_choice, nullptr),
         with(row(FT_YPOSITION, "YPosition", L, W | SV, S | P, SimChoice()), area_choice, nullptr),

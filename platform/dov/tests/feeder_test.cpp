@@ -195,13 +195,25 @@ TEST_F(Feeder, PageSizeAndResolutionDriveTheArea)
     EXPECT_EQ(setAscii(1294, "Tabloid"), PIX_ERR_BAD_PARAMETER);
 }
 
-TEST_F(Feeder, TurnedImageSwapsTheAreaAxes)
+// The area is the page's own: a turn of the delivered image changes none of it.
+TEST_F(Feeder, AreaStaysInThePageFrameWhateverTheOrientation)
 {
+    ASSERT_EQ(setLong(256, 2000), 0);
+    for (LONG orientation : {2, 3, 4, 1}) {
+        SCOPED_TRACE(orientation);
+        ASSERT_EQ(setLong(276, orientation), 0);
+        EXPECT_EQ(getLong(256), 2000);
+        EXPECT_EQ(getLong(257), 3300);
+        LONG width = 0, length = 0;
+        ASSERT_EQ(choiceLong(256, 0xfffe, &width), 0);
+        ASSERT_EQ(choiceLong(257, 0xfffe, &length), 0);
+        EXPECT_EQ(width, 2550) << "8.5 in across the sheet";
+        EXPECT_EQ(length, 10200) << "34 in along it";
+    }
+    ASSERT_EQ(setAscii(1294, "Scanner's Maximum"), 0);
     ASSERT_EQ(setLong(276, 2), 0);
-    EXPECT_EQ(getLong(256), 3300) << "the image of a letter page turned a quarter";
-    EXPECT_EQ(getLong(257), 2550);
-    ASSERT_EQ(setLong(276, 3), 0);
     EXPECT_EQ(getLong(256), 2550);
+    EXPECT_EQ(getLong(257), 10200);
 }
 
 TEST_F(Feeder, OverscanEnlargesTheSizesUnlessHeldAtZero)
