@@ -23,13 +23,23 @@ typedef LONG(WINAPI *ZOVTESTCALLSPROC)(LONG index, LPSTR scanner, LONG size);
 
 // ---- nekhelp.dll ----
 typedef void(WINAPI *NEKTESTRESETPROC)(void);
-// Number of journalled calls; copies entry `index`, for example
-// "DadHelpA DE550 1 102" or "DadSetLanguageID 1033".
+// Number of journalled calls; copies entry `index`: "DadSetModuleHandle
+// 0x10000000" (the handle's value), "DadSetLanguageID 1033", "DadHelpA
+// 0x00010042 DE550 1 102" (window, file, command, context).
 typedef LONG(WINAPI *NEKTESTCALLSPROC)(LONG index, LPSTR entry, LONG size);
 
 // ---- LX1.dll ----
 // Locale answered by PixLocalizeGetLocale (1033 by default).
 typedef void(WINAPI *LXTESTSETLOCALEPROC)(LONG locale);
+}
+
+// The file that the utility.exe stand-in leaves when it runs: its own path
+// and its command line, one per line. Tests delete it before they start it.
+inline std::string UtilityMarkerPath()
+{
+    char dir[MAX_PATH] = {0};
+    DWORD n = GetTempPathA(sizeof dir, dir);
+    return n && n < sizeof dir ? std::string(dir) + "DE550 utility.marker" : std::string();
 }
 
 // The maker's shared-files folder + name, as ./run installs it.

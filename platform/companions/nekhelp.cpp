@@ -30,13 +30,18 @@ void journal(const char *entry) noexcept
     }
 }
 
+unsigned long handle_value(const void *handle) { return static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(handle)); }
+
 } // namespace
 
 extern "C" {
 
+// Each entry holds the call's arguments: handles as their values in hex.
 BOOL WINAPI DadSetModuleHandle(HINSTANCE module)
 {
-    journal(module ? "DadSetModuleHandle" : "DadSetModuleHandle null");
+    char entry[48];
+    snprintf(entry, sizeof entry, "DadSetModuleHandle 0x%08lx", handle_value(module));
+    journal(entry);
     return TRUE;
 }
 
@@ -48,11 +53,11 @@ BOOL WINAPI DadSetLanguageID(WORD language)
     return TRUE;
 }
 
-BOOL WINAPI DadHelpA(HWND, LPCSTR file, UINT command, ULONG_PTR data)
+BOOL WINAPI DadHelpA(HWND window, LPCSTR file, UINT command, ULONG_PTR data)
 {
-    char entry[300];
-    snprintf(entry, sizeof entry, "DadHelpA %.256s %u %lu", file ? file : "(null)", command,
-             static_cast<unsigned long>(data));
+    char entry[320];
+    snprintf(entry, sizeof entry, "DadHelpA 0x%08lx %.256s %u %lu", handle_value(window), file ? file : "(null)",
+             command, static_cast<unsigned long>(data));
     journal(entry);
     return TRUE;
 }

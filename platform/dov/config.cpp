@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "feeder_tags.h"
 #include "isis.h"
 
 SimConfig &sim_config()
@@ -19,6 +20,9 @@ void sim_reset_config()
     c.sdkDefs.clear();
     c.feederLongs.clear();
     c.feederChoices.clear();
+    c.feederPages.clear();
+    c.strings.clear();
+    c.revisions.clear();
     c.feederSheets = 2;
     c.feederFed = 0;
     c.flatbedDocument = true;
@@ -38,9 +42,40 @@ void sim_reset_config()
     c.preStartCookie = 0;
 }
 
-bool sim_unit_call(LONG *status, const char *unit, WORD message, LONG lParam1)
+namespace {
+
+// "feeder.set 1282 := 10": the value a tag set carries, as the unit got it.
+void note_set_value(const char *unit, WORD message, LONG lParam1, LONG lParam2)
 {
-    return sim_call(status, "%s.DrvSend 0x%x 0x%lx", unit, unsigned(message), static_cast<unsigned long>(lParam1));
+    char tag[16];
+    WORD index = HIWORD(DWORD(lParam1));
+    if (index && message != PIX_TAG_SET_ASCII)
+        snprintf(tag, sizeof tag, "%u[%u]", unsigned(LOWORD(DWORD(lParam1))), unsigned(index));
+    else
+        snprintf(tag, sizeof tag, "%u", unsigned(LOWORD(DWORD(lParam1))));
+    const void *p = reinterpret_cast<const void *>(INT_PTR(lParam2));
+    if (message == PIX_TAG_SET_LONG) {
+        sim_note_quiet("%s.set %s := %ld", unit, tag, long(lParam2));
+    } else if (!p) {
+        sim_note_quiet("%s.set %s := (null)", unit, tag);
+    } else if (message == PIX_TAG_SET_RATIONAL) {
+        const LONG *r = static_cast<const LONG *>(p);
+        sim_note_quiet("%s.set %s := %ld/%ld", unit, tag, long(r[0]), long(r[1]));
+    } else {
+        sim_note_quiet("%s.set %s := %.255s", unit, tag, static_cast<const char *>(p));
+    }
+}
+
+} // namespace
+
+bool sim_unit_call(LONG *status, const char *unit, WORD message, LONG lParam1, LONG lParam2)
+{
+    bool injected =
+        sim_call(status, "%s.DrvSend 0x%x 0x%lx", unit, unsigned(message), static_cast<unsigned long>(lParam1));
+    if ((message == PIX_TAG_SET_LONG || message == PIX_TAG_SET_RATIONAL || message == PIX_TAG_SET_ASCII) &&
+        sim_journal_values())
+        note_set_value(unit, message, lParam1, lParam2);
+    return injected;
 }
 
 extern "C" {
@@ -68,12 +103,17 @@ void WINAPI DovTestSetFeederLong(WORD tag, LONG value)
 
 void WINAPI DovTestSetFeederChoice(WORD tag, LONG count, const LONG *values)
 {
+    bool lists = sim_feeder_type(tag) == TIFF_LONG;
     std::lock_guard<std::mutex> g(sim_config().lock);
-    if (count <= 0 || !values) {
+    if (count <= 0 || !values || !lists) {
         sim_config().feederChoices.erase(tag);
         return;
     }
-    sim_config().feederChoices[tag] = std::vector<LONG>(values, values + count);
+    SimChoice c;
+    for (LONG i = 0; i < count; ++i)
+        c.items.push_back(SimValue::Long(values[i]));
+    c.def = c.items.front();
+    sim_config().feederChoices[tag] = c;
 }
 
 void WINAPI DovTestSetPages(LONG feederSheets, BOOL flatbedDocument)

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "dov.h"
@@ -28,6 +29,38 @@ struct DOV_TEST_IMAGE {
     LONG bytes;       // image bytes delivered through the sink
 };
 
+// One value of a feeder choice (DovTestSetFeederChoiceEx), read as the
+// tag's type: a LONG takes `value`, a RATIONAL value/denominator, an ASCII
+// tag `text`.
+struct DOV_TEST_VALUE {
+    LONG value;
+    LONG denominator;
+    LPCSTR text;
+};
+
+enum : LONG {
+    DOV_CHOICE_LIST = 0,
+    DOV_CHOICE_RANGE = 1, // LONG and RATIONAL tags only
+};
+
+// A choice of a feeder tag: a list of `count` entries (0: an empty list) or
+// a range, and its default (which need not lie in it).
+struct DOV_TEST_CHOICE {
+    LONG kind;                     // DOV_CHOICE_*
+    LONG count;                    // list entries
+    const DOV_TEST_VALUE *items;
+    DOV_TEST_VALUE min, max, step; // a range
+    DOV_TEST_VALUE def;
+};
+
+// One page of the feeder's PageSize choice (DovTestSetFeederPages); sizes
+// in inches packed as DovPackInches does.
+struct DOV_TEST_PAGE {
+    LPCSTR name;
+    DWORD width;
+    DWORD length;
+};
+
 // Bits of a routing rule (DovTestSetRoute).
 enum : LONG {
     DOV_ROUTE_DEFAULT = -1,      // back to the built-in policy for the tag
@@ -40,8 +73,9 @@ enum : LONG {
 
 extern "C" {
 // Back to the state after loading: default profile, routing, page source,
-// feeder presets, default-table overrides, stored page list; empty journal,
-// no failures, no images.
+// feeder presets, choices and pages (units alive keep what they took), unit
+// strings and revisions, default-table overrides, stored page list; empty
+// journal without values, no failures, no images.
 typedef void(WINAPI *DOVTESTRESETPROC)(void);
 // What GetScannerInformation reports (its size word is ignored); null
 // restores the built-in profile.
@@ -63,9 +97,35 @@ typedef void(WINAPI *DOVTESTSETROUTEPROC)(WORD tag, LONG route);
 typedef void(WINAPI *DOVTESTSETSDKDEFPROC)(LONG id, LONG value);
 // Value that every feeder unit made afterwards starts with (a LONG tag).
 typedef void(WINAPI *DOVTESTSETFEEDERLONGPROC)(WORD tag, LONG value);
-// LONG list choice that feeder units made afterwards offer for a tag
+// LONG list choice that feeder units made afterwards offer for a LONG tag
 // (default: the first value); count 0 restores the built-in choice.
 typedef void(WINAPI *DOVTESTSETFEEDERCHOICEPROC)(WORD tag, LONG count, const LONG *values);
+// Choice of a feeder tag of any type, for the live feeder units and those
+// made afterwards: the tag then reads the choice's default in every window.
+// Null restores the built-in choice. Answers 0, -4502 for a tag the feeder
+// lacks, -4501 for a choice the tag's type cannot hold (a range of texts, a
+// denominator of 0, a range whose minimum lies above its maximum).
+typedef LONG(WINAPI *DOVTESTSETFEEDERCHOICEEXPROC)(WORD tag, const DOV_TEST_CHOICE *choice);
+// The feeder's pages, in the order of its PageSize choice, for the live
+// feeder units and those made afterwards: PageSize reads the first, and a
+// page's area follows its size. Count 0 restores the built-in 13 pages.
+// Answers 0, or -4501 for a missing or empty name, one of 256 characters
+// or more, or a size of 0.
+typedef LONG(WINAPI *DOVTESTSETFEEDERPAGESPROC)(LONG count, const DOV_TEST_PAGE *pages);
+// Text a unit (DOV_UNIT_FEEDER or _FLATBED) answers to PIX_DRV_GET_STRING
+// for a string code (-128 for 0xFF800000, -129 for 0xFF7F0000); null
+// restores the built-in text. The answer fills at most 256 bytes: a text
+// of 256 characters or more arrives cut and unterminated.
+typedef void(WINAPI *DOVTESTSETSTRINGPROC)(LONG unit, LONG code, LPCSTR text);
+// The 20 text bytes of a unit's revision record: `length` bytes (at most
+// 20) then zeros, so that 20 bytes leave it unterminated; null restores
+// the built-in text.
+typedef void(WINAPI *DOVTESTSETREVISIONPROC)(LONG unit, const char *text, LONG length);
+// Whether the journal also records the value of every tag set a unit
+// receives ("feeder.set 1282 := 10", "feeder.set 282 := 600/1", "feeder.set
+// 1294 := A4 - 210 x 297 mm", an element other than 0 as "1282[2]"), each
+// right after the call's own entry. Off after a reset.
+typedef void(WINAPI *DOVTESTJOURNALVALUESPROC)(BOOL on);
 // Sheets in the feeder's tray (each scanned sheet takes one) and whether a
 // document lies on the flatbed's glass.
 typedef void(WINAPI *DOVTESTSETPAGESPROC)(LONG feederSheets, BOOL flatbedDocument);
@@ -125,6 +185,11 @@ public:
         bind(setSDKDef, "DovTestSetSDKDef");
         bind(setFeederLong, "DovTestSetFeederLong");
         bind(setFeederChoice, "DovTestSetFeederChoice");
+        bind(setFeederChoiceEx, "DovTestSetFeederChoiceEx");
+        bind(setFeederPages, "DovTestSetFeederPages");
+        bind(setString, "DovTestSetString");
+        bind(setRevision, "DovTestSetRevision");
+        bind(journalValues, "DovTestJournalValues");
         bind(setPages, "DovTestSetPages");
         bind(setSheetSize, "DovTestSetSheetSize");
         bind(setChunkSize, "DovTestSetChunkSize");
@@ -160,6 +225,34 @@ public:
     }
     LONG entries() const { return journal(0, nullptr, 0); }
 
+    // ---- choices built for setFeederChoiceEx ----
+    static DOV_TEST_VALUE value(LONG v, LONG denominator = 1) { return {v, denominator, nullptr}; }
+    static DOV_TEST_VALUE text(LPCSTR t) { return {0, 1, t}; }
+    LONG setFeederList(WORD tag, std::initializer_list<DOV_TEST_VALUE> items, DOV_TEST_VALUE def) const
+    {
+        DOV_TEST_CHOICE c = {DOV_CHOICE_LIST, LONG(items.size()), items.begin(), {}, {}, {}, def};
+        return setFeederChoiceEx(tag, &c);
+    }
+    LONG setFeederRange(WORD tag, DOV_TEST_VALUE min, DOV_TEST_VALUE max, DOV_TEST_VALUE step,
+                        DOV_TEST_VALUE def) const
+    {
+        DOV_TEST_CHOICE c = {DOV_CHOICE_RANGE, 0, nullptr, min, max, step, def};
+        return setFeederChoiceEx(tag, &c);
+    }
+    // The ranges of the feeder's WindowCountFront (1708) and WindowCountBack
+    // (1707), each defaulting to its minimum; the driver reads them when it
+    // starts.
+    LONG setWindowCounts(LONG frontMin, LONG frontMax, LONG backMin, LONG backMax) const
+    {
+        LONG status = setFeederRange(1708, value(frontMin), value(frontMax), value(1), value(frontMin));
+        return status ? status : setFeederRange(1707, value(backMin), value(backMax), value(1), value(backMin));
+    }
+    // The feeder's read-only firmware version, tag 1941 (null: the built-in one).
+    LONG setFirmwareVersion(LPCSTR version) const
+    {
+        return version ? setFeederList(1941, {text(version)}, text(version)) : setFeederChoiceEx(1941, nullptr);
+    }
+
     DOVTESTRESETPROC reset = nullptr;
     DOVTESTSETPROFILEPROC setProfile = nullptr;
     DOVTESTGETPROFILEPROC getProfile = nullptr;
@@ -172,6 +265,11 @@ public:
     DOVTESTSETSDKDEFPROC setSDKDef = nullptr;
     DOVTESTSETFEEDERLONGPROC setFeederLong = nullptr;
     DOVTESTSETFEEDERCHOICEPROC setFeederChoice = nullptr;
+    DOVTESTSETFEEDERCHOICEEXPROC setFeederChoiceEx = nullptr;
+    DOVTESTSETFEEDERPAGESPROC setFeederPages = nullptr;
+    DOVTESTSETSTRINGPROC setString = nullptr;
+    DOVTESTSETREVISIONPROC setRevision = nullptr;
+    DOVTESTJOURNALVALUESPROC journalValues = nullptr;
     DOVTESTSETPAGESPROC setPages = nullptr;
     DOVTESTSETSHEETSIZEPROC setSheetSize = nullptr;
     DOVTESTSETCHUNKSIZEPROC setChunkSize = nullptr;

@@ -136,10 +136,15 @@ HRESULT WINAPI AfterEndDriver(DWORD cookie)
     return S_OK;
 }
 
+// Journalled with the record's size and interface pointer.
 HRESULT WINAPI ChangeFeederDriverMoreUIStart(DOV_MOREUI_RECORD *record)
 {
     LONG injected = 0;
-    if (sim_call(&injected, "ChangeFeederDriverMoreUIStart"))
+    bool failed = record ? sim_call(&injected, "ChangeFeederDriverMoreUIStart %lu 0x%08lx",
+                                    static_cast<unsigned long>(record->size),
+                                    static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(record->info)))
+                         : sim_call(&injected, "ChangeFeederDriverMoreUIStart (null)");
+    if (failed)
         return HRESULT(injected);
     if (!record || record->size != sizeof *record)
         return E_INVALIDARG;

@@ -55,29 +55,35 @@ SimChoice list_text(std::initializer_list<const char *> texts, const char *def)
     return c;
 }
 
+// The pages in force when the row is made; the first is the default.
 SimChoice page_names()
 {
     SimChoice c;
-    for (const SimPage *p = kSimFeederPages; p->name; ++p)
-        c.items.push_back(SimValue::Text(p->name));
-    c.def = SimValue::Text(kSimFeederPages[0].name);
+    for (const SimPageSize &p : sim_feeder_pages())
+        c.items.push_back(SimValue::Text(p.name.c_str()));
+    c.def = c.items.empty() ? SimValue::Text("") : c.items.front();
+    return c;
+}
+
+// A free text: its choice is its current value, its default the empty text.
+SimChoice current_text(const SimTagDriver &d, const SimTagRow &row, int version)
+{
+    SimChoice c;
+    c.items.push_back(d.Get(row.tag, version));
+    c.def = SimValue::Text("");
     return c;
 }
 
 // ---- geometry ----
-
-bool rotated(const SimTagDriver &d) { return d.GetLong(FT_DATA_ORIENTATION, 0) % 2 == 0; }
+//
+// The area tags, the resolutions and the page are in the page's own frame
+// (x across the sheet, y along it) whatever DataOrientation says; the
+// orientation turns only the delivered image (sim_feeder_image).
 
 double dpi(const SimTagDriver &d, WORD tag, int version)
 {
     SimValue r = d.Get(tag, version);
     return r.d ? double(r.l) / r.d : 300.0;
-}
-
-// Largest extent of the delivered image's x (or y) axis, in inches.
-double axis_max(const SimTagDriver &d, bool x)
-{
-    return (x != rotated(d)) ? kFeederMaxWidth : kFeederMaxLength;
 }
 
 LONG pixels(double inches, double resolution) { return LONG(std::floor(inches * resolution + 1e-6)); }
@@ -89,18 +95,25 @@ LONG overscan_pixels(const SimTagDriver &d, WORD tag, int version)
     return 2 * pixels(kOverscan, dpi(d, tag == FT_IMAGE_WIDTH ? FT_XRESOLUTION : FT_YRESOLUTION, version));
 }
 
+// The page's width (x) or length in pixels of the version, at least the
+// smallest area.
+LONG page_extent(const SimTagDriver &d, bool x, int version)
+{
+    SimPageSize page = sim_find_page(d.Get(FT_PAGE_SIZE, 0).text);
+    double res = dpi(d, x ? FT_XRESOLUTION : FT_YRESOLUTION, version);
+    return std::max(pixels(kFeederMinSize, res), pixels(x ? page.width : page.length, res));
+}
+
+// The area's ranges; the sizes default to the page's.
 SimChoice area_choice(const SimTagDriver &d, const SimTagRow &row, int version)
 {
     bool x = row.tag == FT_XPOSITION || row.tag == FT_IMAGE_WIDTH;
     double res = dpi(d, x ? FT_XRESOLUTION : FT_YRESOLUTION, version);
-    LONG max = pixels(axis_max(d, x), res);
+    LONG max = pixels(x ? kFeederMaxWidth : kFeederMaxLength, res);
     LONG min = pixels(kFeederMinSize, res);
     if (row.tag == FT_XPOSITION || row.tag == FT_YPOSITION)
         return range_long(0, max - min, 0);
-    LONG def = x ? pixels(8.5, res) : pixels(11.0, res);
-    if (rotated(d))
-        def = x ? pixels(11.0, res) : pixels(8.5, res);
-    return range_long(min, max, def);
+    return range_long(min, max, std::min(max, page_extent(d, x, version)));
 }
 
 // While the overscan is on, sizes read larger than they are set.
@@ -114,22 +127,13 @@ SimValue size_in(const SimTagDriver &d, const SimTagRow &row, int version, const
     return SimValue::Long(v.l - overscan_pixels(d, row.tag, version));
 }
 
-// The area of one version follows the page in the delivered frame.
+// The area of one version follows the page.
 void area_to_page(SimTagDriver &d, int version)
 {
-    const SimPage *page = sim_find_page(d.Get(FT_PAGE_SIZE, 0).text.c_str());
-    if (!page)
-        page = &kSimFeederPages[0];
-    double w = double(page->widthNum) / page->widthDen;
-    double l = double(page->lengthNum) / page->lengthDen;
-    if (rotated(d))
-        std::swap(w, l);
-    double xres = dpi(d, FT_XRESOLUTION, version);
-    double yres = dpi(d, FT_YRESOLUTION, version);
     d.Put(FT_XPOSITION, version, SimValue::Long(0));
     d.Put(FT_YPOSITION, version, SimValue::Long(0));
-    d.Put(FT_IMAGE_WIDTH, version, SimValue::Long(std::max(pixels(kFeederMinSize, xres), pixels(w, xres))));
-    d.Put(FT_IMAGE_LENGTH, version, SimValue::Long(std::max(pixels(kFeederMinSize, yres), pixels(l, yres))));
+    d.Put(FT_IMAGE_WIDTH, version, SimValue::Long(page_extent(d, true, version)));
+    d.Put(FT_IMAGE_LENGTH, version, SimValue::Long(page_extent(d, false, version)));
 }
 
 void page_changed(SimTagDriver &d, const SimTagRow &, int, const SimValue &)
@@ -206,12 +210,20 @@ SimTagRow with(SimTagRow r, SimChoiceFn dynamic, SimChangedFn changed, SimMapFn 
     return r;
 }
 
+// The row's save and restore also keep these tags.
+SimTagRow couple(SimTagRow r, std::initializer_list<WORD> tags)
+{
+    r.coupled = tags;
+    return r;
+}
+
 constexpr WORD L = TIFF_LONG;
 constexpr WORD R = TIFF_RATIONAL;
 constexpr WORD A = TIFF_ASCII;
 constexpr unsigned W = SIM_WINDOWED;
 constexpr unsigned SV = SIM_SAVED;
 constexpr unsigned RO = SIM_READONLY;
+constexpr unsigned FT = SIM_FREE_TEXT;
 
 // One row per tag, in the order the feeder lists them. Rows that others
 // depend on (Window, resolutions, orientation, page size) come first.
@@ -226,15 +238,18 @@ std::vector<SimTagRow> build_rows()
         with(row(FT_XRESOLUTION, "XResolution", R, W | SV, S | P, list_dpi(dpis, 300)), nullptr, resolution_changed),
         with(row(FT_YRESOLUTION, "YResolution", R, W | SV, S | P, list_dpi(dpis, 300)), nullptr, resolution_changed),
         row(FT_SCAN_ORIENTATION, "ScanOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)),
-        with(row(FT_DATA_ORIENTATION, "DataOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)), nullptr, page_changed),
+        row(FT_DATA_ORIENTATION, "DataOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)),
         with(row(FT_PAGE_SIZE, "PageSize", A, SV, S | P, page_names()), nullptr, page_changed),
         with(row(FT_XPOSITION, "XPosition", L, W | SV, S | P, SimChoice()), area_choice, nullptr),
         with(row(FT_YPOSITION, "YPosition", L, W | SV, S | P, SimChoice()), area_choice, nullptr),
         with(row(FT_IMAGE_WIDTH, "ImageWidth", L, W | SV, S | P, SimChoice()), area_choice, nullptr, size_out, size_in),
         with(row(FT_IMAGE_LENGTH, "ImageLength", L, W | SV, S | P, SimChoice()), area_choice, nullptr, size_out,
              size_in),
-        with(row(FT_SAMPLES_PER_PIXEL, "SamplesPerPixel", L, SV, S, list_long({1, 3}, 1)), nullptr, format_changed),
-        with(row(FT_BITS_PER_SAMPLE, "BitsPerSample", L, SV, S, SimChoice()), bits_choice, format_changed),
+        couple(with(row(FT_SAMPLES_PER_PIXEL, "SamplesPerPixel", L, SV, S, list_long({1, 3}, 1)), nullptr,
+                    format_changed),
+               {FT_BITS_PER_SAMPLE, FT_PHOTOMETRIC, FT_DETECT_PAGE_TYPE}),
+        couple(with(row(FT_BITS_PER_SAMPLE, "BitsPerSample", L, SV, S, SimChoice()), bits_choice, format_changed),
+               {FT_PHOTOMETRIC, FT_DETECT_PAGE_TYPE}),
         row(FT_COMPRESSION, "Compression", L, 0, S, list_long({1}, 1)),
         with(row(FT_PHOTOMETRIC, "PhotoMetric", L, SV, S, SimChoice()), photometric_choice, nullptr),
         row(FT_FILL_ORDER, "FillOrder", L, 0, S, list_long({1}, 1)),
@@ -261,6 +276,7 @@ std::vector<SimTagRow> build_rows()
         row(FT_TEXT_ENHANCE_BRIGHTNESS, "TextEnhanceBrightness", L, SV, F, range_long(1, 255, 128)),
         row(FT_TEXT_ENHANCE_CONTRAST, "TextEnhanceContrast", L, SV, F, range_long(1, 255, 128)),
         row(FT_FIRMWARE_VERSION, "FirmwareVersion", A, RO, F | I, list_text({"1.05"}, "1.05")),
+        with(row(FT_IMPRINTER_TEXT, "ImprinterText", A, SV | FT, F, SimChoice()), current_text, nullptr),
         row(FT_DESKEW, "Deskew", L, SV, F, list_long({0, 1}, 0)),
         row(FT_MANUAL_FEED, "ManualFeed", L, SV, F, list_long({0, 1, 2}, 0)),
         row(FT_TEXT_ENHANCE, "TextEnhance", L, SV, F, list_long({0, 1}, 0)),
@@ -298,11 +314,28 @@ SimScanSetup sim_feeder_image(const SimTagDriver &d, LONG window)
     return setup;
 }
 
-LONG sim_feeder_route(WORD tag)
+namespace {
+
+// The built-in row of a tag, or null.
+const SimTagRow *built_in_row(WORD tag)
 {
     static const std::vector<SimTagRow> rows = build_rows();
     for (const SimTagRow &r : rows)
         if (r.tag == tag)
-            return r.route;
-    return -1;
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+LONG sim_feeder_route(WORD tag)
+{
+    const SimTagRow *r = built_in_row(tag);
+    return r ? r->route : -1;
+}
+
+WORD sim_feeder_type(WORD tag)
+{
+    const SimTagRow *r = built_in_row(tag);
+    return r ? r->type : 0;
 }

@@ -52,6 +52,7 @@ enum : WORD {
     FT_TWAIN_SCAN_MODE = 5363,
     FT_MODE_LIMIT = 5371,
     FT_SKIP_BLANK = 5440,
+    FT_IMPRINTER_TEXT = 5610,
     FT_DETECT_PAGE_TYPE = 5792,
 };
 
@@ -65,7 +66,10 @@ std::vector<SimTagRow> sim_feeder_rows();
 // The route policy of a feeder tag (DOV_ROUTE_* bits) or -1 when the feeder
 // has no such tag.
 LONG sim_feeder_route(WORD tag);
+// The type of a feeder tag (TIFF_*), or 0 when the feeder has no such tag.
+WORD sim_feeder_type(WORD tag);
 
 // How the feeder scans a window now: its resolution, area, image format and
-// turn for that Window value (0 reads the front's settings).
+// turn for that Window value (0 reads the front's settings). The area is in
+// the sheet's own frame; sim_turn_setup gives the delivered one.
 SimScanSetup sim_feeder_image(const SimTagDriver &tags, LONG window);

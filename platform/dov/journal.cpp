@@ -34,6 +34,7 @@ Journal &journal()
 }
 
 std::atomic<LONG> g_liveObjects{0};
+std::atomic<bool> g_journalValues{false};
 
 // Never throws: an entry that cannot be made is empty.
 std::string format_entry(const char *format, va_list args) noexcept
@@ -47,13 +48,17 @@ try {
     return std::string();
 }
 
-bool record(const std::string &entry, LONG *status) noexcept
+// Adds the entry; unless `quiet`, the injected failures whose prefix it
+// starts with count it, and the one due answers through *status.
+bool record(const std::string &entry, LONG *status, bool quiet = false) noexcept
 try {
     Journal &j = journal();
     std::lock_guard<std::mutex> g(j.lock);
     ++j.total;
     if (j.entries.size() < kJournalMax)
         j.entries.push_back(entry);
+    if (quiet)
+        return false;
     for (Failure &f : j.failures) {
         if (entry.compare(0, f.prefix.size(), f.prefix) != 0)
             continue;
@@ -89,6 +94,17 @@ void sim_note(const char *format, ...)
     record(entry, nullptr);
 }
 
+void sim_note_quiet(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string entry = format_entry(format, args);
+    va_end(args);
+    record(entry, nullptr, true);
+}
+
+bool sim_journal_values() { return g_journalValues.load(); }
+
 void sim_object_created() { ++g_liveObjects; }
 void sim_object_destroyed() { --g_liveObjects; }
 
@@ -99,6 +115,7 @@ void sim_reset_journal()
     j.entries.clear();
     j.total = 0;
     j.failures.clear();
+    g_journalValues = false;
 }
 
 extern "C" {
@@ -141,5 +158,7 @@ void WINAPI DovTestClearFailures(void)
 }
 
 LONG WINAPI DovTestLiveObjects(void) { return g_liveObjects.load(); }
+
+void WINAPI DovTestJournalValues(BOOL on) { g_journalValues = on != FALSE; }
 
 } // extern "C"

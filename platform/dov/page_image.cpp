@@ -27,6 +27,36 @@ int clamp_byte(double v) { return v < 0 ? 0 : (v > 255 ? 255 : int(v + 0.5)); }
 
 } // namespace
 
+SimScanSetup sim_turn_setup(const SimScanSetup &page, const SimSheet &sheet)
+{
+    SimScanSetup out = page;
+    out.quarterTurns &= 3;
+    // The sheet's far edges in page pixels: the turned area is measured from them.
+    LONG right = LONG(std::lround(sheet.width * page.xres));
+    LONG bottom = LONG(std::lround(sheet.length * page.yres));
+    switch (out.quarterTurns) {
+    case 1: // a quarter turn clockwise: the sheet's left edge becomes the top
+        out.x = bottom - (page.y + page.length);
+        out.y = page.x;
+        break;
+    case 2:
+        out.x = right - (page.x + page.width);
+        out.y = bottom - (page.y + page.length);
+        break;
+    case 3:
+        out.x = page.y;
+        out.y = right - (page.x + page.width);
+        break;
+    default:
+        return out;
+    }
+    if (out.quarterTurns % 2) {
+        std::swap(out.width, out.length);
+        std::swap(out.xres, out.yres);
+    }
+    return out;
+}
+
 SimPageRenderer::SimPageRenderer(const SimSheet &sheet, const SimScanSetup &setup) : setup_(setup)
 {
     setup_.width = std::max<LONG>(setup_.width, 1);

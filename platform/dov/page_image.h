@@ -31,6 +31,12 @@ struct SimScanSetup {
     int quarterTurns = 0;    // clockwise turns of the delivered image
 };
 
+// The setup of an area given in the sheet's own frame (x across the sheet,
+// y along it, each with its resolution), turned as `quarterTurns` says: the
+// delivered image shows the area's content turned clockwise, with its size,
+// position and resolutions in the delivered frame.
+SimScanSetup sim_turn_setup(const SimScanSetup &pageFrame, const SimSheet &sheet);
+
 class SimPageRenderer {
 public:
     SimPageRenderer(const SimSheet &sheet, const SimScanSetup &setup);

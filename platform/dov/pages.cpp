@@ -1,6 +1,6 @@
 #include "pages.h"
 
-#include <cstring>
+#include "sim.h"
 
 // Metric pages as tenths of a millimetre over 254 tenths per inch.
 const SimPage kSimFeederPages[] = {
@@ -20,12 +20,24 @@ const SimPage kSimFeederPages[] = {
     {nullptr, 0, 1, 0, 1},
 };
 
-const SimPage *sim_find_page(const char *name)
+std::vector<SimPageSize> sim_feeder_pages()
 {
-    if (!name)
-        return nullptr;
+    {
+        std::lock_guard<std::mutex> g(sim_config().lock);
+        if (!sim_config().feederPages.empty())
+            return sim_config().feederPages;
+    }
+    std::vector<SimPageSize> pages;
     for (const SimPage *p = kSimFeederPages; p->name; ++p)
-        if (!strcmp(p->name, name))
+        pages.push_back({p->name, double(p->widthNum) / p->widthDen, double(p->lengthNum) / p->lengthDen});
+    return pages;
+}
+
+SimPageSize sim_find_page(const std::string &name)
+{
+    std::vector<SimPageSize> pages = sim_feeder_pages();
+    for (const SimPageSize &p : pages)
+        if (p.name == name)
             return p;
-    return nullptr;
+    return pages.empty() ? SimPageSize{kSimFeederPages[0].name} : pages.front();
 }

@@ -167,7 +167,7 @@ LONG SimScan::PageStart(IDadSDKDriverC *driver, SimFeederUnit *feeder)
     window_ = window;
     sheet_.back = back;
     if (unit_ == DOV_UNIT_FEEDER && feeder)
-        setup_ = feeder->scanSetup(window);
+        setup_ = sim_turn_setup(feeder->scanSetup(window), sheet_);
     else
         setup_ = FlatbedSetup(driver);
     if (setup_.samples != 3)

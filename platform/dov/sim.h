@@ -56,13 +56,18 @@ template <size_t N> void sim_copy(char (&dst)[N], const char *src)
 #include <vector>
 
 #include "dov_hooks.h"
+#include "pages.h"
+#include "tag_driver.h"
 
 struct SimConfig {
     std::mutex lock; // guards every field below
     std::map<WORD, LONG> routes;
     std::map<LONG, LONG> sdkDefs;
     std::map<WORD, LONG> feederLongs;
-    std::map<WORD, std::vector<LONG>> feederChoices;
+    std::map<WORD, SimChoice> feederChoices;   // in place of the table's
+    std::vector<SimPageSize> feederPages;      // empty: the built-in pages
+    std::map<std::pair<LONG, LONG>, std::string> strings; // {unit, code} -> text
+    std::map<LONG, std::string> revisions;     // unit -> its 20 bytes
     LONG feederSheets = 2;
     LONG feederFed = 0; // sheets fed since the tray was filled: the number printed on the next is one more
     bool flatbedDocument = true;
@@ -83,8 +88,13 @@ struct SimConfig {
 SimConfig &sim_config();
 void sim_reset_config();
 
-// Journal entry and failure injection of a unit message.
-bool sim_unit_call(LONG *status, const char *unit, WORD message, LONG lParam1);
+// Journal entry and failure injection of a unit message; a set's value
+// follows as an entry of its own while values are journalled.
+bool sim_unit_call(LONG *status, const char *unit, WORD message, LONG lParam1, LONG lParam2);
+
+// Journal entry that no injected failure counts (the values of sets).
+void sim_note_quiet(const char *format, ...) __attribute__((format(printf, 1, 2)));
+bool sim_journal_values();
 
 // ---- objects of the library ----
 

@@ -67,6 +67,18 @@ void SimTagDriver::Reset()
         SetDefault(tags_[tag]);
 }
 
+void SimTagDriver::SetTagDefault(WORD tag)
+{
+    State *s = state(tag);
+    if (!s)
+        return;
+    Versions before = s->versions;
+    SetDefault(*s);
+    if (s->row->changed)
+        for (size_t v = 0; v < s->versions.size(); ++v)
+            s->row->changed(*this, *s->row, int(v), before[v].empty() ? SimValue() : before[v][0]);
+}
+
 void SimTagDriver::SetDefault(State &s)
 {
     for (size_t v = 0; v < s.versions.size(); ++v) {
@@ -144,6 +156,8 @@ void SimTagDriver::PutLong(WORD tag, LONG value, int version)
 
 LONG SimTagDriver::Check(const SimTagRow &r, int version, SimValue *v) const
 {
+    if (r.flags & SIM_FREE_TEXT)
+        return r.type == TIFF_ASCII ? 0 : kBadParameter;
     SimChoice c = ChoiceOf(r, version);
     if (r.type == TIFF_RATIONAL)
         *v = sim_reduce(*v);
@@ -418,14 +432,9 @@ LONG SimTagDriver::OnDefault(WORD message, LONG lParam1, LONG lParam2)
                 SetDefault(tags_[t]);
             return 0;
         }
-        State *s = state(tag);
-        if (!s)
+        if (!state(tag))
             return kTagNotFound;
-        auto before = s->versions;
-        SetDefault(*s);
-        if (s->row->changed)
-            for (size_t v = 0; v < s->versions.size(); ++v)
-                s->row->changed(*this, *s->row, int(v), before[v].empty() ? SimValue() : before[v][0]);
+        SetTagDefault(tag);
         return 0;
     }
     if (!lParam2)
@@ -478,12 +487,20 @@ LONG SimTagDriver::OnStack(WORD message, LONG lParam1)
                 return kBadParameter;
     for (State *s : targets) {
         if (message == PIX_TAG_SAVE_VALUE) {
-            s->saved.push_back(s->versions);
-        } else {
-            if (message == PIX_TAG_RESTORE_VALUE)
-                s->versions = s->saved.back();
-            s->saved.pop_back();
+            Saved saved{s->versions, {}};
+            for (WORD t : s->row->coupled)
+                if (const State *c = state(t))
+                    saved.coupled.push_back({t, c->versions});
+            s->saved.push_back(saved);
+            continue;
         }
+        if (message == PIX_TAG_RESTORE_VALUE) {
+            const Saved &saved = s->saved.back();
+            s->versions = saved.versions;
+            for (const auto &c : saved.coupled)
+                state(c.first)->versions = c.second;
+        }
+        s->saved.pop_back();
     }
     return 0;
 }

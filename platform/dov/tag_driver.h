@@ -65,6 +65,7 @@ enum : unsigned {
     SIM_WINDOWED = 0x1,  // one value per "Window" value
     SIM_SAVED = 0x2,     // written and read by the settings-file messages
     SIM_READONLY = 0x4,  // sets are refused
+    SIM_FREE_TEXT = 0x8, // an ASCII tag that takes any text
 };
 
 // One tag of a driver's table.
@@ -79,6 +80,9 @@ struct SimTagRow {
     SimChangedFn changed = nullptr;
     SimMapFn onGet = nullptr;   // the value as the tag reports it
     SimMapFn onSet = nullptr;   // the value as it is stored
+    // Tags that `changed` may write: a save of this tag keeps their values
+    // too, and its restore puts them back.
+    std::vector<WORD> coupled;
 };
 
 // Profile callbacks of PIX_TAG_SAVE_FILEEX and PIX_TAG_RESTORE_FILEEX.
@@ -110,12 +114,20 @@ public:
     SimChoice ChoiceOf(const SimTagRow &row, int version) const;
     // Every tag to its default in every version.
     void Reset();
+    // One tag to its default in every version, with its side effects.
+    void SetTagDefault(WORD tag);
 
 private:
+    typedef std::vector<std::vector<SimValue>> Versions; // [version][element]
+    // One save of a tag: its versions and those of its coupled tags.
+    struct Saved {
+        Versions versions;
+        std::vector<std::pair<WORD, Versions>> coupled;
+    };
     struct State {
         const SimTagRow *row = nullptr;
-        std::vector<std::vector<SimValue>> versions;        // [version][element]
-        std::vector<std::vector<std::vector<SimValue>>> saved; // stack of copies
+        Versions versions;
+        std::vector<Saved> saved; // the stack of saves
     };
 
     State *state(WORD tag);

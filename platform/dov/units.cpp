@@ -1,13 +1,16 @@
 // The feeder and flatbed units: their message entries, strings and revisions.
 #include "units.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "isis.h"
 
 namespace {
 
 constexpr WORD kButtonTag = 0x071A;
+constexpr size_t kStringBytes = 256;
 
 const SimString kFeederStrings[] = {
     {-128, "QJ-5 Driver Version 1.20"},
@@ -23,22 +26,31 @@ const SimString kFlatbedStrings[] = {
     {0, nullptr},
 };
 
-// The feeder's rows with the choices and start values a test configured.
+// The feeder's rows with the choices a test configured.
 std::vector<SimTagRow> configured_rows()
 {
     std::vector<SimTagRow> rows = sim_feeder_rows();
     std::lock_guard<std::mutex> g(sim_config().lock);
     for (SimTagRow &r : rows) {
         auto it = sim_config().feederChoices.find(r.tag);
-        if (it == sim_config().feederChoices.end() || r.type != TIFF_LONG)
+        if (it == sim_config().feederChoices.end())
             continue;
         r.dynamic = nullptr;
-        r.choice = SimChoice();
-        for (LONG v : it->second)
-            r.choice.items.push_back(SimValue::Long(v));
-        r.choice.def = r.choice.items.front();
+        r.choice = it->second;
     }
     return rows;
+}
+
+// The feeder units alive, so that a changed choice reaches them.
+struct LiveFeeders {
+    std::mutex lock; // guards units; taken before a unit's own lock
+    std::set<SimFeederUnit *> units;
+};
+
+LiveFeeders &live_feeders()
+{
+    static LiveFeeders l;
+    return l;
 }
 
 HRESULT query(IUnitDriver *self, REFIID iid, void **out)
@@ -53,41 +65,83 @@ HRESULT query(IUnitDriver *self, REFIID iid, void **out)
     return S_OK;
 }
 
-LONG fill_revision(DOV_REVISION *record, const char *text)
+// The unit's revision text: a test's 20 bytes, else the built-in text.
+LONG fill_revision(DOV_REVISION *record, LONG unit, const char *text)
 {
     if (!record || record->size != sizeof *record)
         return PIX_ERR_BAD_PARAMETER;
     memset(record->text, 0, sizeof record->text);
-    lstrcpynA(record->text, text, sizeof record->text);
+    std::lock_guard<std::mutex> g(sim_config().lock);
+    auto it = sim_config().revisions.find(unit);
+    if (it != sim_config().revisions.end())
+        memcpy(record->text, it->second.data(), std::min(it->second.size(), sizeof record->text));
+    else
+        lstrcpynA(record->text, text, sizeof record->text);
     return 0;
 }
 
 } // namespace
 
-LONG sim_get_string(const SimString *table, LONG lParam1, LONG lParam2)
+LONG sim_get_string(LONG unit, const SimString *table, LONG lParam1, LONG lParam2)
 {
     char *buffer = reinterpret_cast<char *>(INT_PTR(lParam2));
     if (!buffer)
         return PIX_ERR_BAD_PARAMETER;
     DWORD word = DWORD(lParam1);
     SHORT code = HIWORD(word) == 0xFFFF && SHORT(LOWORD(word)) < 0 ? SHORT(LOWORD(word)) : SHORT(HIWORD(word));
-    for (const SimString *s = table; s->text; ++s) {
-        if (s->code == code) {
-            strcpy(buffer, s->text); // the protocol gives no length; every text is short
-            return 0;
+    std::string text;
+    bool configured = false;
+    {
+        std::lock_guard<std::mutex> g(sim_config().lock);
+        auto it = sim_config().strings.find({unit, code});
+        if (it != sim_config().strings.end()) {
+            text = it->second;
+            configured = true;
         }
     }
-    return PIX_ERR_BAD_PARAMETER;
+    if (!configured) {
+        const SimString *s = table;
+        while (s->text && s->code != code)
+            ++s;
+        if (!s->text)
+            return PIX_ERR_BAD_PARAMETER;
+        text = s->text;
+    }
+    // The protocol gives no length: the answer fills at most the 256 bytes
+    // that callers provide, unterminated when the text needs them all.
+    memcpy(buffer, text.c_str(), std::min(text.size() + 1, size_t(kStringBytes)));
+    return 0;
 }
 
 // ---- feeder ----
 
 SimFeederUnit::SimFeederUnit() : rows_(configured_rows()), tags_(rows_, "QJ-5")
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
-    for (const auto &preset : sim_config().feederLongs)
-        for (int v = 0; v <= SIM_WINDOW_MAX - SIM_WINDOW_MIN; ++v)
-            tags_.Put(preset.first, v, SimValue::Long(preset.second));
+    {
+        std::lock_guard<std::mutex> g(sim_config().lock);
+        for (const auto &preset : sim_config().feederLongs)
+            for (int v = 0; v <= SIM_WINDOW_MAX - SIM_WINDOW_MIN; ++v)
+                tags_.Put(preset.first, v, SimValue::Long(preset.second));
+    }
+    std::lock_guard<std::mutex> g(live_feeders().lock);
+    live_feeders().units.insert(this);
+}
+
+SimFeederUnit::~SimFeederUnit()
+{
+    std::lock_guard<std::mutex> g(live_feeders().lock);
+    live_feeders().units.erase(this);
+}
+
+void SimFeederUnit::applyChoice(const SimTagRow &row)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    for (SimTagRow &r : rows_)
+        if (r.tag == row.tag) {
+            r.choice = row.choice;
+            r.dynamic = row.dynamic;
+        }
+    tags_.SetTagDefault(row.tag);
 }
 
 HRESULT SimFeederUnit::QueryInterface(REFIID iid, void **out) { return query(this, iid, out); }
@@ -95,7 +149,7 @@ HRESULT SimFeederUnit::QueryInterface(REFIID iid, void **out) { return query(thi
 LONG SimFeederUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
 {
     LONG injected = 0;
-    if (sim_unit_call(&injected, "feeder", message, lParam1))
+    if (sim_unit_call(&injected, "feeder", message, lParam1, lParam2))
         return injected;
     if (SimTagDriver::IsTagMessage(message)) {
         std::lock_guard<std::mutex> g(lock_);
@@ -103,7 +157,7 @@ LONG SimFeederUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
     }
     switch (message) {
     case PIX_DRV_GET_STRING:
-        return sim_get_string(kFeederStrings, lParam1, lParam2);
+        return sim_get_string(DOV_UNIT_FEEDER, kFeederStrings, lParam1, lParam2);
     case PIX_DRV_SET_MORE: {
         // The feeder's own settings dialog: answered without a window.
         std::lock_guard<std::mutex> g(sim_config().lock);
@@ -135,7 +189,7 @@ LONG SimFeederUnit::GetRevision(DOV_REVISION *record)
     LONG injected = 0;
     if (sim_call(&injected, "feeder.GetRevision"))
         return injected;
-    return fill_revision(record, "QJ-5 FW 1.05");
+    return fill_revision(record, DOV_UNIT_FEEDER, "QJ-5 FW 1.05");
 }
 
 // ---- flatbed ----
@@ -147,10 +201,10 @@ HRESULT SimFlatbedUnit::QueryInterface(REFIID iid, void **out) { return query(th
 LONG SimFlatbedUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
 {
     LONG injected = 0;
-    if (sim_unit_call(&injected, "flatbed", message, lParam1))
+    if (sim_unit_call(&injected, "flatbed", message, lParam1, lParam2))
         return injected;
     if (message == PIX_DRV_GET_STRING)
-        return sim_get_string(kFlatbedStrings, lParam1, lParam2);
+        return sim_get_string(DOV_UNIT_FLATBED, kFlatbedStrings, lParam1, lParam2);
     if (!SimTagDriver::IsTagMessage(message))
         return PIX_ERR_SOFTWARE;
     if (LOWORD(DWORD(lParam1)) != kButtonTag)
@@ -193,7 +247,18 @@ LONG SimFlatbedUnit::GetRevision(DOV_REVISION *record)
     LONG injected = 0;
     if (sim_call(&injected, "flatbed.GetRevision"))
         return injected;
-    return fill_revision(record, "PM550 Rev 1.00");
+    return fill_revision(record, DOV_UNIT_FLATBED, "PM550 Rev 1.00");
+}
+
+void sim_apply_feeder_choice(WORD tag)
+{
+    std::vector<SimTagRow> rows = configured_rows();
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const SimTagRow &r) { return r.tag == tag; });
+    if (row == rows.end())
+        return;
+    std::lock_guard<std::mutex> g(live_feeders().lock);
+    for (SimFeederUnit *unit : live_feeders().units)
+        unit->applyChoice(*row);
 }
 
 SimFeederUnit *sim_new_feeder() { return new SimFeederUnit; }

@@ -9,6 +9,7 @@
 class SimFeederUnit : public IUnitDriver, public SimRefCounted {
 public:
     SimFeederUnit();
+    ~SimFeederUnit() override;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return add_ref(); }
@@ -21,6 +22,8 @@ public:
     SimScanSetup scanSetup(LONG window);
     // The unit's Window value.
     LONG window();
+    // Takes the row's choice for its tag, which then reads its default.
+    void applyChoice(const SimTagRow &row);
 
 private:
     std::mutex lock_; // guards tags_
@@ -37,10 +40,16 @@ public:
     LONG STDMETHODCALLTYPE GetRevision(DOV_REVISION *record) override;
 };
 
-// Answers PIX_DRV_GET_STRING from a table of {code, text}; -4501 for a code
-// it does not know or a null buffer.
+// Answers PIX_DRV_GET_STRING from a test's text for the unit and code, else
+// from a table of {code, text}; -4501 for a code it does not know or a null
+// buffer.
 struct SimString {
     SHORT code;
     const char *text;
 };
-LONG sim_get_string(const SimString *table, LONG lParam1, LONG lParam2);
+LONG sim_get_string(LONG unit, const SimString *table, LONG lParam1, LONG lParam2);
+
+// Gives the live feeder units the tag's choice as configured now (a test's,
+// else the table's); the tag then reads its default. Takes the configuration
+// lock, then the units' locks: call it holding neither.
+void sim_apply_feeder_choice(WORD tag);

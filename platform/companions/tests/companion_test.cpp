@@ -2,6 +2,7 @@
 // shared-files folder and named in the registry.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "companion_hooks.h"
@@ -125,16 +126,58 @@ TEST(Nekhelp, JournalsTheHelpAskedFor)
     auto calls = lib.proc<NEKTESTCALLSPROC>("NekTestCalls");
     ASSERT_TRUE(setModule && setLanguage && help && reset && calls);
     reset();
-    EXPECT_TRUE(setModule(GetModuleHandleA(nullptr)));
-    EXPECT_TRUE(setLanguage(1033));
-    EXPECT_TRUE(help(nullptr, "DE550", 1, 102));
-    const char *expected[] = {"DadSetModuleHandle", "DadSetLanguageID 1033", "DadHelpA DE550 1 102"};
-    ASSERT_EQ(calls(0, nullptr, 0), 3);
-    for (LONG i = 0; i < 3; ++i) {
+    HMODULE self = GetModuleHandleA(nullptr);
+    HWND window = GetDesktopWindow();
+    EXPECT_TRUE(setModule(self));
+    EXPECT_TRUE(setModule(nullptr));
+    EXPECT_TRUE(setLanguage(1031));
+    EXPECT_TRUE(help(window, "DE550", 1, 102));
+    EXPECT_TRUE(help(nullptr, nullptr, 3, 0));
+    char module[32], desktop[32];
+    snprintf(module, sizeof module, "0x%08lx", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(self)));
+    snprintf(desktop, sizeof desktop, "0x%08lx", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)));
+    const std::string expected[] = {std::string("DadSetModuleHandle ") + module, "DadSetModuleHandle 0x00000000",
+                                    "DadSetLanguageID 1031", std::string("DadHelpA ") + desktop + " DE550 1 102",
+                                    "DadHelpA 0x00000000 (null) 3 0"};
+    ASSERT_EQ(calls(0, nullptr, 0), 5);
+    for (LONG i = 0; i < 5; ++i) {
         char entry[128];
         calls(i, entry, sizeof entry);
-        EXPECT_STREQ(entry, expected[i]);
+        EXPECT_EQ(entry, expected[i]);
     }
+    reset();
+}
+
+// Started as the About box starts it: by its full path, without a command line.
+TEST(Utility, LeavesItsMarkerAndExits)
+{
+    std::string path = CompanionInstalledPath("utility.exe");
+    std::string marker = UtilityMarkerPath();
+    ASSERT_FALSE(marker.empty());
+    DeleteFileA(marker.c_str());
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    ASSERT_TRUE(CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                               nullptr, &startup, &process))
+        << path << " error " << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u);
+    char self[MAX_PATH] = {0}, command[1024] = {0};
+    FILE *f = fopen(marker.c_str(), "r");
+    ASSERT_NE(f, nullptr) << marker;
+    EXPECT_NE(fgets(self, sizeof self, f), nullptr);
+    EXPECT_NE(fgets(command, sizeof command, f), nullptr);
+    fclose(f);
+    self[strcspn(self, "\n")] = 0;
+    EXPECT_STRCASEEQ(self, path.c_str());
+    EXPECT_NE(strstr(command, "utility.exe"), nullptr) << command;
+    EXPECT_TRUE(DeleteFileA(marker.c_str()));
 }
 
 TEST(Lx1, AnswersTheConfiguredLocale)

@@ -110,6 +110,29 @@ TEST_F(Dov, InjectedFailureAnswersInPlaceOfTheCall)
     EXPECT_EQ(info(&r), S_OK);
 }
 
+// The More dialog's notifications: the start with its record's size and
+// interface pointer.
+TEST_F(Dov, MoreDialogNotificationsAreJournalledWithTheRecord)
+{
+    auto start = hooks.proc<CHANGEFEEDERDRIVERMOREUISTARTPROC>("ChangeFeederDriverMoreUIStart");
+    auto end = hooks.proc<CHANGEFEEDERDRIVERMOREUIENDPROC>("ChangeFeederDriverMoreUIEnd");
+    ASSERT_TRUE(start && end);
+    DOV_MOREUI_RECORD record = {8, reinterpret_cast<IDadCommonInformation *>(0x12345678)};
+    EXPECT_EQ(start(&record), S_OK);
+    EXPECT_EQ(end(), S_OK);
+    record.size = 7;
+    EXPECT_EQ(start(&record), E_INVALIDARG);
+    EXPECT_EQ(start(nullptr), E_INVALIDARG);
+    const char *expected[] = {"ChangeFeederDriverMoreUIStart 8 0x12345678", "ChangeFeederDriverMoreUIEnd",
+                              "ChangeFeederDriverMoreUIStart 7 0x12345678", "ChangeFeederDriverMoreUIStart (null)"};
+    ASSERT_EQ(hooks.entries(), 4);
+    for (LONG i = 0; i < 4; ++i)
+        EXPECT_EQ(hooks.entry(i), expected[i]);
+    hooks.fail("ChangeFeederDriverMoreUIStart", 0, E_FAIL);
+    record.size = 8;
+    EXPECT_EQ(start(&record), E_FAIL);
+}
+
 TEST_F(Dov, ProfileSurvivesWhileTheModuleStaysLoaded)
 {
     SCANNER_INFO p = fresh();

@@ -231,19 +231,54 @@ TEST_F(Scan, ColourPatchesLieWhereThePageHasThem)
     const BYTE *paper = rgb(upright, 850, 620, 620);
     EXPECT_EQ(paper[0], 255);
 
-    // Turned a quarter clockwise: the page's bottom-left corner is now the
-    // image's top-left, and the red patch lies near it.
-    ASSERT_EQ(setLong(276, 2), 0);
-    CollectSink turned;
-    ASSERT_EQ(window(&turned), 0);
-    DOV_TEST_IMAGE image;
-    hooks.images(1, &image);
-    EXPECT_EQ(image.width, 1100);
-    EXPECT_EQ(image.length, 850);
-    const BYTE *turnedRed = rgb(turned, 1100, 1100 - 1 - 890, 125);
-    EXPECT_EQ(turnedRed[0], 255);
-    EXPECT_EQ(turnedRed[1], 0);
     scan->ScanBatchFinish(kFlags);
+}
+
+// DataOrientation turns the delivered image clockwise; the area stays the
+// page's own, so a part of the page comes out turned with its content.
+TEST_F(Scan, TurnedImagesShowTheirAreaTurned)
+{
+    ASSERT_EQ(setLong(277, 3), 0);
+    ASSERT_EQ(setRational(282, 100, 1), 0);
+    ASSERT_EQ(setRational(283, 100, 1), 0);
+    driver.longs = {{1300, 3}, {1690, 0}};
+    hooks.setPages(20, TRUE);
+    // The red patch's point (125, 890) of the upright 850 x 1100 page, and
+    // the same point in an area of 300 x 200 at (100, 800).
+    struct Row {
+        LONG orientation;
+        bool part;
+        LONG width, length, x, y;
+    } rows[] = {
+        {1, false, 850, 1100, 125, 890},     {2, false, 1100, 850, 1100 - 1 - 890, 125},
+        {3, false, 850, 1100, 850 - 1 - 125, 1100 - 1 - 890},
+        {4, false, 1100, 850, 890, 850 - 1 - 125}, {1, true, 300, 200, 25, 90},
+        {2, true, 200, 300, 200 - 1 - 90, 25},   {3, true, 300, 200, 300 - 1 - 25, 200 - 1 - 90},
+        {4, true, 200, 300, 90, 300 - 1 - 25},
+    };
+    LONG images = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.orientation) + (r.part ? " part" : " page"));
+        ASSERT_EQ(setLong(276, r.orientation), 0);
+        const LONG area[4][2] = {{286, 100}, {287, 800}, {256, 300}, {257, 200}};
+        for (const auto &a : area)
+            ASSERT_EQ(setLong(WORD(a[0]), r.part ? a[1] : (a[0] == 256 ? 850 : a[0] == 257 ? 1100 : 0)), 0);
+        ASSERT_EQ(scan->ScanBatchStart(kFlags), 0);
+        CollectSink sink;
+        ASSERT_EQ(window(&sink), 0);
+        scan->ScanBatchFinish(kFlags);
+        DOV_TEST_IMAGE image;
+        ASSERT_EQ(hooks.images(images, &image), images + 1);
+        ++images;
+        EXPECT_EQ(image.width, r.width);
+        EXPECT_EQ(image.length, r.length);
+        EXPECT_EQ(driver.last(256), r.width) << "announced as delivered";
+        ASSERT_EQ(sink.data.size(), size_t(r.width * r.length * 3));
+        const BYTE *red = rgb(sink, r.width, r.x, r.y);
+        EXPECT_EQ(red[0], 255);
+        EXPECT_EQ(red[1], 0);
+        EXPECT_EQ(red[2], 0);
+    }
 }
 
 TEST_F(Scan, AreaBeyondTheSheetShowsTheFeedersBlackBacking)
