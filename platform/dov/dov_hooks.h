@@ -151,6 +151,9 @@ typedef LONG(WINAPI *DOVTESTIMAGESPROC)(LONG index, DOV_TEST_IMAGE *image);
 // Number of PreStartDriver calls since the last reset; copies the record
 // and the cookie that the last call received.
 typedef LONG(WINAPI *DOVTESTPRESTARTPROC)(SCANNER_INFO *record, DWORD *cookieOnEntry);
+// The driver's callback object that the live scanner control received in
+// Init, with a reference the caller releases; -4433 (and null) when none.
+typedef LONG(WINAPI *DOVTESTINITDRIVERPROC)(IDadSDKDriverC **driver);
 }
 
 // The installed library's path: ProgramFilesDir + "\Dezode Electronics\DE550\DOV.dll".
@@ -200,6 +203,7 @@ public:
         bind(clearPageList, "DovTestClearPageList");
         bind(images, "DovTestImages");
         bind(preStart, "DovTestPreStart");
+        bind(initDriver, "DovTestInitDriver");
     }
     ~DovHooks()
     {
@@ -280,6 +284,7 @@ public:
     DOVTESTCLEARPAGELISTPROC clearPageList = nullptr;
     DOVTESTIMAGESPROC images = nullptr;
     DOVTESTPRESTARTPROC preStart = nullptr;
+    DOVTESTINITDRIVERPROC initDriver = nullptr;
 
 private:
     template <class F> void bind(F &f, const char *name) { f = proc<F>(name); }

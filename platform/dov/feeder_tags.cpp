@@ -286,9 +286,71 @@ std::vector<SimTagRow> build_rows()
     };
 }
 
+// The barcode options 5343 to 5366: switches, and three levels. 5361 and
+// 5363 are other tags (NopageTimeout, the driver's; TwainScanMode).
+const char *const kBarcodeOptionNames[] = {
+    "BarcodeOption01", "BarcodeOption02", "BarcodeOption03", "BarcodeOption04", "BarcodeOption05",
+    "BarcodeOption06", "BarcodeOption07", "BarcodeOption08", "BarcodeOption09", "BarcodeOption10",
+    "BarcodeOption11", "BarcodeOption12", "BarcodeOption13", "BarcodeOption14", "BarcodeOption15",
+    "BarcodeOption16", "BarcodeOption17", "BarcodeOption18", nullptr /* 5361 */, "BarcodeOption20",
+    nullptr /* 5363 */, "BarcodeOption22", "BarcodeOption23", "BarcodeOption24",
+};
+static_assert(sizeof kBarcodeOptionNames / sizeof kBarcodeOptionNames[0] ==
+                  FT_BARCODE_OPTION_LAST - FT_BARCODE_OPTION_FIRST + 1,
+              "one name per barcode option");
+
+bool is_barcode_level(WORD tag) { return tag == 5354 || tag == 5365 || tag == 5366; }
+bool is_barcode_option(WORD tag) { return tag != 5361 && tag != FT_TWAIN_SCAN_MODE; }
+
+// The feeder's image options and barcode settings: one value per Window,
+// neither routed to the flatbed nor saved with the settings.
+std::vector<SimTagRow> option_rows()
+{
+    std::vector<SimTagRow> rows = {
+        row(FT_EDGE_EMPHASIS, "EdgeEmphasis", L, W, F, list_long({0, 1}, 0)),
+        row(FT_EDGE_EMPHASIS_LEVEL, "EdgeEmphasisLevel", L, W, F, range_long(0, 7, 1)),
+        row(FT_MOIRE_REDUCTION, "MoireReduction", L, W, F, list_long({0, 1, 2, 3}, 0)),
+        row(FT_ERASE_BACK_PAGE, "EraseBackPage", L, W, F, list_long({0, 1}, 0)),
+        row(FT_ERASE_BACK_PAGE_LEVEL, "EraseBackPageLevel", L, W, F, range_long(0, 9, 1)),
+        row(FT_PAGE_TYPE_LEVEL, "PageTypeLevel", L, W, F, range_long(0, 3, 1)),
+        row(FT_PAGE_TYPE_SENSITIVITY, "PageTypeSensitivity", L, W, F, range_long(0, 9, 5)),
+        row(FT_COLOR_DROP_OUT, "ColorDropOut", L, W, F, list_long({0, 1, 2, 3}, 0)),
+        row(FT_COLOR_ENHANCE, "ColorEnhance", L, W, F, list_long({0, 1, 2, 3}, 0)),
+        row(FT_DELETE_HOLE, "DeleteHole", L, W, F, list_long({0, 1}, 0)),
+        row(FT_REMOVE_BORDER, "RemoveBorder", L, W, F, list_long({0, 1}, 0)),
+        row(FT_BARCODE, "Barcode", L, W, F, list_long({0, 1}, 0)),
+        row(FT_BARCODE_TYPES, "BarcodeTypes", L, W, F, range_long(0, 40, 0)),
+        row(FT_BARCODE_COUNT, "BarcodeCount", L, W, F, range_long(0, 8, 1)),
+        row(FT_BARCODE_ORIENTATION, "BarcodeOrientation", L, W, F, range_long(0, 4, 1)),
+        row(FT_BARCODE_AREA, "BarcodeArea", L, W, F, list_long({0, 1, 2}, 0)),
+        row(FT_BARCODE_AREA_LEFT, "BarcodeAreaLeft", L, W, F, range_long(0, 10200, 0)),
+        row(FT_BARCODE_AREA_TOP, "BarcodeAreaTop", L, W, F, range_long(0, 16800, 0)),
+        row(FT_BARCODE_AREA_WIDTH, "BarcodeAreaWidth", L, W, F, range_long(0, 10200, 0)),
+        row(FT_BARCODE_AREA_LENGTH, "BarcodeAreaLength", L, W, F, range_long(0, 16800, 0)),
+        row(FT_GAMMA_RED, "GammaRed", L, W, F, range_long(0, 255, 0)),
+        row(FT_GAMMA_GREEN, "GammaGreen", L, W, F, range_long(0, 255, 0)),
+        row(FT_GAMMA_BLUE, "GammaBlue", L, W, F, range_long(0, 255, 0)),
+        row(FT_GAMMA_MONO, "GammaMono", L, W, F, range_long(0, 255, 0)),
+        row(FT_COMPRESSION_QUALITY, "CompressionQuality", L, W, F, range_long(1, 100, 80)),
+    };
+    for (WORD tag = FT_BARCODE_OPTION_FIRST; tag <= FT_BARCODE_OPTION_LAST; ++tag)
+        if (is_barcode_option(tag))
+            rows.push_back(row(tag, kBarcodeOptionNames[tag - FT_BARCODE_OPTION_FIRST], L, W, F,
+                               is_barcode_level(tag) ? list_long({0, 1, 2, 3}, 0) : list_long({0, 1}, 0)));
+    return rows;
+}
+
+std::vector<SimTagRow> all_rows()
+{
+    std::vector<SimTagRow> rows = build_rows();
+    for (SimTagRow &r : option_rows())
+        rows.push_back(r);
+    return rows;
+}
+
 } // namespace
 
-std::vector<SimTagRow> sim_feeder_rows() { return build_rows(); }
+std::vector<SimTagRow> sim_feeder_rows() { return all_rows(); }
 
 SimScanSetup sim_feeder_image(const SimTagDriver &d, LONG window)
 {
@@ -319,7 +381,7 @@ namespace {
 // The built-in row of a tag, or null.
 const SimTagRow *built_in_row(WORD tag)
 {
-    static const std::vector<SimTagRow> rows = build_rows();
+    static const std::vector<SimTagRow> rows = all_rows();
     for (const SimTagRow &r : rows)
         if (r.tag == tag)
             return &r;

@@ -31,11 +31,42 @@ HMODULE load_localisation_library()
     return nullptr;
 }
 
+// The callback object of the scanner control that Init received last, for
+// the test hook DovTestInitDriver; cleared when that object lets it go.
+struct InitDriver {
+    std::mutex lock; // guards both fields
+    const void *owner = nullptr;
+    IDadSDKDriverC *driver = nullptr;
+};
+
+InitDriver &init_driver()
+{
+    static InitDriver d;
+    return d;
+}
+
+void remember_init_driver(const void *owner, IDadSDKDriverC *driver)
+{
+    std::lock_guard<std::mutex> g(init_driver().lock);
+    init_driver().owner = owner;
+    init_driver().driver = driver;
+}
+
+void forget_init_driver(const void *owner)
+{
+    std::lock_guard<std::mutex> g(init_driver().lock);
+    if (init_driver().owner == owner) {
+        init_driver().owner = nullptr;
+        init_driver().driver = nullptr;
+    }
+}
+
 class ScannerCtrl : public IScannerCtrl, public SimRefCounted {
 public:
     ScannerCtrl() : scan_(this), feeder_(sim_new_feeder()), flatbed_(sim_new_flatbed()) {}
     ~ScannerCtrl() override
     {
+        forget_init_driver(this);
         sim_unit_interface(feeder_)->Release();
         sim_unit_interface(flatbed_)->Release();
         if (driver_)
@@ -74,6 +105,7 @@ public:
         if (driver_)
             driver_->Release();
         driver_ = driver;
+        remember_init_driver(this, driver);
         return 0;
     }
 
@@ -85,6 +117,7 @@ public:
         if (driver_)
             driver_->Release();
         driver_ = nullptr;
+        forget_init_driver(this);
         return 0;
     }
 
@@ -276,3 +309,15 @@ private:
 } // namespace
 
 IScannerCtrl *sim_new_scanner_ctrl() { return new ScannerCtrl; }
+
+extern "C" LONG WINAPI DovTestInitDriver(IDadSDKDriverC **driver)
+{
+    if (!driver)
+        return PIX_ERR_BAD_PARAMETER;
+    std::lock_guard<std::mutex> g(init_driver().lock);
+    *driver = init_driver().driver;
+    if (!*driver)
+        return PIX_ERR_SOFTWARE;
+    (*driver)->AddRef();
+    return 0;
+}
