@@ -377,9 +377,13 @@ LONG WINAPI PixPipeChainCreate(DWORD, LPCSTR chain, PIXNEXTELEMENT *head, DWORD)
         LONG status = chain_build(chain, built);
         if (status != 0)
             return status;
-        {
+        try {
             std::lock_guard<std::mutex> g(pipe().lock);
             pipe().chains[built.front()] = built;
+        } catch (...) {
+            for (PIXELEMENTBLOCK *b : built)
+                element_close(b, false);
+            throw;
         }
         *head = built.front()->self;
         return 0;

@@ -160,18 +160,7 @@ private:
 
 } // namespace
 
-HRESULT pixip_chain_create(REFIID iid, void **out)
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    PixChainC *chain = new (std::nothrow) PixChainC;
-    if (!chain)
-        return E_OUTOFMEMORY;
-    HRESULT hr = chain->QueryInterface(iid, out);
-    chain->Release();
-    return hr;
-}
+HRESULT pixip_chain_create(REFIID iid, void **out) { return pixip_new<PixChainC>(iid, out); }
 
 // Walks any chain through its interface; filters of other modules add nothing.
 LONG pixip_chain_turns(IPixFilterChain *chain)

@@ -132,15 +132,9 @@ IPixFilter *pixip_filter_from_text(const std::string &token, const std::string &
 
 HRESULT pixip_filter_create(const PixFilterClassS &cls, REFIID iid, void **out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (cls.kind == PixFilterKindE::Broken)
+    if (out && cls.kind == PixFilterKindE::Broken) {
+        *out = nullptr;
         return E_FAIL;
-    PixFilterC *filter = new (std::nothrow) PixFilterC(cls);
-    if (!filter)
-        return E_OUTOFMEMORY;
-    HRESULT hr = filter->QueryInterface(iid, out);
-    filter->Release();
-    return hr;
+    }
+    return pixip_new<PixFilterC>(iid, out, cls);
 }

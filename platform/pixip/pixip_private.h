@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <new>
 #include <string>
+#include <utility>
 
 #include "pixip.h"
 #include "pixip_hooks.h"
@@ -56,6 +58,21 @@ private:
     }                                                                                                            \
     ULONG STDMETHODCALLTYPE AddRef() override { return AddRefCount(); }                                          \
     ULONG STDMETHODCALLTYPE Release() override { return ReleaseCount(); }
+
+// A new object of class T that answers `iid` through `out`; the caller's
+// reference is the only one.
+template <class T, class... Args> HRESULT pixip_new(REFIID iid, void **out, Args &&...args)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    T *object = new (std::nothrow) T(std::forward<Args>(args)...);
+    if (!object)
+        return E_OUTOFMEMORY;
+    HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+}
 
 // Runs the body of a COM method: nothing thrown leaves it.
 template <class Body> HRESULT pixip_guarded(Body body)

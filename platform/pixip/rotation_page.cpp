@@ -192,15 +192,4 @@ private:
 
 } // namespace
 
-HRESULT pixip_rotation_page_create(REFIID iid, void **out)
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    PixRotationPageC *page = new (std::nothrow) PixRotationPageC;
-    if (!page)
-        return E_OUTOFMEMORY;
-    HRESULT hr = page->QueryInterface(iid, out);
-    page->Release();
-    return hr;
-}
+HRESULT pixip_rotation_page_create(REFIID iid, void **out) { return pixip_new<PixRotationPageC>(iid, out); }

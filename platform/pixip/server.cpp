@@ -158,18 +158,7 @@ std::string pixip_narrow(const wchar_t *text)
     return out;
 }
 
-HRESULT pixip_help_create(REFIID iid, void **out)
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    PixHelpC *help = new (std::nothrow) PixHelpC;
-    if (!help)
-        return E_OUTOFMEMORY;
-    HRESULT hr = help->QueryInterface(iid, out);
-    help->Release();
-    return hr;
-}
+HRESULT pixip_help_create(REFIID iid, void **out) { return pixip_new<PixHelpC>(iid, out); }
 
 // ---- exports ----
 
@@ -191,10 +180,7 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void **o
         for (const ServerClass &cls : server_classes()) {
             if (*cls.clsid != clsid)
                 continue;
-            PixFactoryC *factory = new PixFactoryC(cls);
-            HRESULT hr = factory->QueryInterface(iid, out);
-            factory->Release();
-            return hr;
+            return pixip_new<PixFactoryC>(iid, out, cls);
         }
         return CLASS_E_CLASSNOTAVAILABLE;
     } catch (...) {
