@@ -4,6 +4,7 @@
 #include "isis.h"
 #include "isis_runtime.h"
 #include "isisrt_hooks.h"
+#include "tests/hook_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -66,17 +67,7 @@ protected:
         PixTestReset();
     }
 
-    static Lines journal()
-    {
-        Lines out;
-        LONG n = PixTestPipeJournal(0, nullptr, 0);
-        for (LONG i = 0; i < n; ++i) {
-            char line[128] = {0};
-            PixTestPipeJournal(i, line, sizeof line);
-            out.push_back(line);
-        }
-        return out;
-    }
+    static Lines journal() { return hook_journal(PixTestPipeJournal); }
     static PIXELEMENTBLOCK *block(const PIXNEXTELEMENT &e) { return static_cast<PIXELEMENTBLOCK *>(e.handle); }
     static PIXNEXTELEMENT next(const PIXNEXTELEMENT &e)
     {

@@ -11,6 +11,7 @@
 
 #include "pixip.h"
 #include "pixip_hooks.h"
+#include "tests/hook_journal.h"
 
 using Lines = std::vector<std::string>;
 
@@ -40,18 +41,7 @@ public:
     }
     void reset() const { proc<PixIpTestResetProc>("PixIpTestReset")(); }
     LONG live() const { return proc<PixIpTestLiveObjectsProc>("PixIpTestLiveObjects")(); }
-    Lines journal() const
-    {
-        auto read = proc<PixIpTestJournalProc>("PixIpTestJournal");
-        Lines out;
-        LONG n = read(0, nullptr, 0);
-        for (LONG i = 0; i < n; ++i) {
-            char line[256] = {0};
-            read(i, line, sizeof line);
-            out.push_back(line);
-        }
-        return out;
-    }
+    Lines journal() const { return hook_journal(proc<PixIpTestJournalProc>("PixIpTestJournal")); }
 
 private:
     HMODULE module_;

@@ -3,6 +3,7 @@
 // in pieces of the output buffer, and the hooks' journal and failures.
 #include "thr.h"
 #include "thr_hooks.h"
+#include "tests/hook_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,7 @@ protected:
     {
         return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name)));
     }
-    Lines journal()
-    {
-        auto read = proc<ThrTestJournalProc>("ThrTestJournal");
-        Lines out;
-        for (LONG i = 0, n = read(0, nullptr, 0); i < n; ++i) {
-            char line[64] = {0};
-            read(i, line, sizeof line);
-            out.push_back(line);
-        }
-        return out;
-    }
+    Lines journal() { return hook_journal(proc<ThrTestJournalProc>("ThrTestJournal")); }
 
     LONG generic(LONG brightness, LONG contrast)
     {
