@@ -165,13 +165,17 @@ LONG resolve(const std::string &name, PIXENTRY &entry, HMODULE &module)
     return PIX_ERR_BAD_PARAMETER;
 }
 
-// Unregisters an element, tells it it ends and frees its block and module.
+// Unregisters an element (no other element keeps it as its next), tells it
+// it ends and frees its block and module.
 void element_close(PIXELEMENTBLOCK *b, bool told)
 {
     HMODULE module = nullptr;
     {
         std::lock_guard<std::mutex> g(pipe().lock);
         pipe().elements.erase(b);
+        for (PIXELEMENTBLOCK *e : pipe().elements)
+            if (e->next.handle == b)
+                memset(&e->next, 0, sizeof e->next);
         auto m = pipe().modules.find(b);
         if (m != pipe().modules.end()) {
             module = m->second;
@@ -464,7 +468,7 @@ LONG WINAPI PixPageWrite(LPVOID page, const void *data, DWORD count, DWORD)
         if (LONG status = called(89, std::to_string(count)))
             return status;
         Page *p = page_of(page);
-        if (!p || count > kWriteLimit || (count && !data))
+        if (!p || !element_of(&p->head) || count > kWriteLimit || (count && !data))
             return PIX_ERR_BAD_PARAMETER;
         if (!count)
             return 0;
@@ -475,7 +479,7 @@ LONG WINAPI PixPageWrite(LPVOID page, const void *data, DWORD count, DWORD)
     }
 }
 
-// The page is gone afterwards, also when the close fails.
+// The page is gone afterwards, also when the close fails or its pipe was closed.
 LONG WINAPI PixPageClose(LPVOID page)
 {
     try {
@@ -487,7 +491,9 @@ LONG WINAPI PixPageClose(LPVOID page)
             std::lock_guard<std::mutex> g(pipe().lock);
             pipe().pages.erase(p);
         }
-        LONG status = injected ? injected : p->head.entry(p->head.handle, PIX_DRV_EPAGE, 0, 0);
+        LONG status = injected;
+        if (!status)
+            status = element_of(&p->head) ? p->head.entry(p->head.handle, PIX_DRV_EPAGE, 0, 0) : PIX_ERR_BAD_PARAMETER;
         delete p;
         return status < 0 ? status : 0;
     } catch (...) {

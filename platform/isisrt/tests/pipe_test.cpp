@@ -239,6 +239,24 @@ TEST_F(PipeTest, TheDefaultHandlerPassesAPageOnInPieces)
     EXPECT_EQ(PixPipeElementClose(&mini), 0);
 }
 
+// Closing an element unlinks it, and a page whose pipe is gone takes no more.
+TEST_F(PipeTest, NothingReachesAClosedElement)
+{
+    PIXNEXTELEMENT head, mini;
+    ASSERT_EQ(PixPipeChainCreate(0, "PASS", &head, 0), 0);
+    ASSERT_EQ(PixPipeElementCreate(0, sink, &mini, 1), 0);
+    ASSERT_EQ(head.entry(head.handle, PIX_DRV_SETNEXT, LONG(INT_PTR(&mini)), 0), 0);
+    EXPECT_EQ(PixPipeElementClose(&mini), 0);
+    EXPECT_EQ(next(head).entry, nullptr);
+    LPVOID page = nullptr;
+    ASSERT_EQ(PixPageOpen(&head, &page), 0);
+    EXPECT_EQ(PixPipeElementClose(&head), 0);
+    BYTE data[2] = {0};
+    EXPECT_EQ(PixPageWrite(page, data, 2, 0), PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(PixPageClose(page), PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(g_seen, (Lines{"mini 0x530 0", "PASS 0x522 0", "PASS 0x530 0"}));
+}
+
 TEST_F(PipeTest, AFailureIsInjectedAtTheNthCall)
 {
     struct Row {
