@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "isis_runtime.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -33,6 +35,25 @@ PIXRT_HOOK_API void WINAPI PixTestSetErrorText(LONG status, LPCSTR text);
 PIXRT_HOOK_API void WINAPI PixTestSetCertification(LONG status, LONG level);
 // Blocks of palette and general memory not yet freed.
 PIXRT_HOOK_API LONG WINAPI PixTestLiveBlocks(void);
+
+// ---- the pipe (PixTestReset also empties its journal and failures, forgets
+// the test elements and restores the piece size) ----
+// Number of journalled pipe calls; copies call `index` into the buffer when
+// it is below the count: the ordinal, for 71 a blank and the chain text, for
+// 89 a blank and the byte count ("71 PIXROT,1", "89 16384", "90").
+PIXRT_HOOK_API LONG WINAPI PixTestPipeJournal(LONG index, LPSTR buffer, LONG size);
+// The call-th call of `ordinal` (29, 70-72, 88-90) from now answers `status`
+// without doing its work (a close still frees the page); call 0 makes every
+// call fail; status 0 removes the failure.
+PIXRT_HOOK_API void WINAPI PixTestSetPipeFailure(LONG ordinal, LONG call, LONG status);
+// The largest PIX_DRV_DATA that the default handler passes on to a next
+// element (1 to 65535; 0 restores 16384).
+PIXRT_HOOK_API void WINAPI PixTestSetPieceSize(LONG bytes);
+// A chain-text name for an entry of the caller's (null removes it); test
+// elements come before the image-processing module's.
+PIXRT_HOOK_API void WINAPI PixTestSetElement(LPCSTR name, PIXENTRY entry);
+// Elements not closed; *pages (may be null) receives the pages not closed.
+PIXRT_HOOK_API LONG WINAPI PixTestLivePipe(LONG *pages);
 
 // ---- PIXLOCN.dll ----
 // Empty translation table, language 1033, no context.

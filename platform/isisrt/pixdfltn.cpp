@@ -1,11 +1,13 @@
 // Stand-in for PIXDFLTN.dll, the ISIS default-handler library: default message
 // handling, memory, files, byte inversion, error texts and the certification
 // query, with test hooks to script answers and read what the driver asked.
+// The pipe (ordinals 29, 70-72, 87-90) is in pipe.cpp.
 
 #define PIXRT_API
 #define PIXRT_HOOK_API
 #include "isis_runtime.h"
 #include "isisrt_hooks.h"
+#include "pipe.h"
 
 #include <map>
 #include <mutex>
@@ -99,10 +101,17 @@ LONG block_free(LPVOID p)
 
 extern "C" {
 
+// Pipe elements get the pipe's default handling; other handles the scripted status.
 LONG WINAPI PixDefaultMessage(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
 {
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        state().defaultCalls.push_back({handle, message, lParam1, lParam2});
+    }
+    LONG answer = 0;
+    if (pixrt_pipe_default(handle, message, lParam1, lParam2, &answer))
+        return answer;
     std::lock_guard<std::mutex> g(state().lock);
-    state().defaultCalls.push_back({handle, message, lParam1, lParam2});
     return state().defaultStatus;
 }
 
@@ -197,46 +206,6 @@ LONG WINAPI PixInvertBytes(const void *src, void *dst, DWORD count)
     return 0;
 }
 
-// The filter-chain pipe needs the image-processing modules, which this
-// run time does not have: elements can be made and started, chains cannot.
-LONG WINAPI PixPipeElementCreate(DWORD, PIXENTRY entry, PIXNEXTELEMENT *element, DWORD)
-{
-    if (!entry || !element)
-        return kBadParameter;
-    element->entry = entry;
-    element->value1 = 0;
-    element->handle = element;
-    element->value2 = 0;
-    return 0;
-}
-
-LONG WINAPI PixPipeElementStart(PIXNEXTELEMENT *element, DWORD, LPVOID driver)
-{
-    if (!element || !element->entry)
-        return kBadParameter;
-    return element->entry(element->handle, 0x520, 0, LONG(reinterpret_cast<INT_PTR>(driver)));
-}
-
-LONG WINAPI PixPipeChainCreate(DWORD, LPCSTR, PIXNEXTELEMENT *head, DWORD)
-{
-    if (head)
-        memset(head, 0, sizeof *head);
-    return kSoftwareError;
-}
-
-LONG WINAPI PixPipeElementClose(PIXNEXTELEMENT *element) { return element ? 0 : kBadParameter; }
-PIXNEXTELEMENT *WINAPI PixPageRecord(LPVOID) { return nullptr; }
-
-LONG WINAPI PixPageOpen(PIXNEXTELEMENT *, LPVOID *page)
-{
-    if (page)
-        *page = nullptr;
-    return kSoftwareError;
-}
-
-LONG WINAPI PixPageWrite(LPVOID, const void *, DWORD, DWORD) { return kSoftwareError; }
-LONG WINAPI PixPageClose(LPVOID) { return kSoftwareError; }
-
 LONG WINAPI PixCertificationLevel(LPVOID, LONG *level)
 {
     if (!level)
@@ -256,6 +225,7 @@ void WINAPI PixTestReset(void)
     state().errorTexts.clear();
     state().certStatus = 0;
     state().certLevel = 0x7FFF;
+    pixrt_pipe_reset();
 }
 
 void WINAPI PixTestSetDefaultStatus(LONG status)

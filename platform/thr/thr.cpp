@@ -1,28 +1,51 @@
 // THR.DLL stand-in: the nine entry points of the software thresholding
-// library with scriptable answers and a journal of calls. Variants built from
-// this file: THR_NO_PROPHNDL leaves ThrPropHndl out of the exports (its .def),
-// THR_INIT_FAILS makes ThrInit answer 1. Opening a thresholder puts calls into
-// the context that answer 1 (nothing is thresholded here).
+// library with scriptable answers, a journal of calls and failures injected
+// at the n-th call. Opening a thresholder puts working calls into the context
+// (thr_image.cpp). Variants built from this file: THR_NO_PROPHNDL leaves
+// ThrPropHndl out of the exports (its .def), THR_INIT_FAILS makes ThrInit
+// answer 1.
 #define THR_API extern "C" __declspec(dllexport)
-#include "thr.h"
+#include "thr_private.h"
 
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-constexpr const char *kEntries[] = {"ThrVerLen", "ThrVerCopy", "ThrEnum", "ThrPropNum", "ThrPropHndl",
-                                    "ThrOpen", "ThrClose", "ThrInit", "ThrDeInit"};
+// The nine entries, then the three calls of an open thresholder.
+constexpr const char *kEntries[] = {"ThrVerLen", "ThrVerCopy", "ThrEnum",       "ThrPropNum", "ThrPropHndl",
+                                    "ThrOpen",   "ThrClose",   "ThrInit",       "ThrDeInit",  "ThrSetGeneric",
+                                    "ThrWrite",  "ThrRead"};
 constexpr size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
 
+struct Injected {
+    size_t entry;
+    LONG call; // counted from the hook's call
+    LONG status;
+    LONG seen;
+};
+
 struct State {
+    std::mutex lock;
+    // ---- under lock ----
     std::vector<LONG> kinds{1, 2, 3};
     std::string version = "Stand-in Thresholder 1.0";
     LONG status[kEntryCount] = {};
+    std::vector<Injected> injected;
     std::vector<std::string> journal;
     bool initialised = false;
+
+    void Reset()
+    {
+        kinds = {1, 2, 3};
+        version = "Stand-in Thresholder 1.0";
+        memset(status, 0, sizeof status);
+        injected.clear();
+        journal.clear();
+        initialised = false;
+    }
 };
 
 State &state()
@@ -31,23 +54,40 @@ State &state()
     return s;
 }
 
-// Journals the call and answers the entry's scripted status.
-LONG called(size_t entry, const char *arguments = "")
+size_t entry_index(const char *entry)
 {
-    State &s = state();
-    s.journal.push_back(std::string(kEntries[entry]) + "(" + arguments + ")");
-    return s.status[entry];
+    for (size_t i = 0; entry && i < kEntryCount; ++i)
+        if (strcmp(entry, kEntries[i]) == 0)
+            return i;
+    return kEntryCount;
 }
 
-LONG WINAPI no_set_generic(THRCONTEXT *, const void *) { return 1; }
-LONG WINAPI no_write(THRCONTEXT *, void *) { return 1; }
-LONG WINAPI no_read(THRCONTEXT *, void *) { return 1; }
+LONG called(size_t entry, const char *arguments = "") { return thr_called(kEntries[entry], arguments); }
 
 } // namespace
+
+LONG thr_called(const char *entry, const std::string &arguments)
+{
+    State &s = state();
+    size_t index = entry_index(entry);
+    std::lock_guard<std::mutex> g(s.lock);
+    s.journal.push_back(std::string(entry) + "(" + arguments + ")");
+    if (index == kEntryCount)
+        return 0;
+    for (auto it = s.injected.begin(); it != s.injected.end(); ++it) {
+        if (it->entry == index && ++it->seen == it->call) {
+            LONG status = it->status;
+            s.injected.erase(it);
+            return status;
+        }
+    }
+    return s.status[index];
+}
 
 THR_API LONG WINAPI ThrVerLen(LONG *length)
 {
     LONG status = called(0);
+    std::lock_guard<std::mutex> g(state().lock);
     if (status == 0 && length)
         *length = LONG(state().version.size() + 1);
     return status;
@@ -56,6 +96,7 @@ THR_API LONG WINAPI ThrVerLen(LONG *length)
 THR_API LONG WINAPI ThrVerCopy(LPSTR buffer)
 {
     LONG status = called(1);
+    std::lock_guard<std::mutex> g(state().lock);
     if (status == 0 && buffer)
         memcpy(buffer, state().version.c_str(), state().version.size() + 1);
     return status;
@@ -64,6 +105,7 @@ THR_API LONG WINAPI ThrVerCopy(LPSTR buffer)
 THR_API LONG WINAPI ThrEnum(LONG *count)
 {
     LONG status = called(2);
+    std::lock_guard<std::mutex> g(state().lock);
     if (status == 0 && count)
         *count = LONG(state().kinds.size());
     return status;
@@ -76,6 +118,7 @@ THR_API LONG WINAPI ThrPropNum(LONG index, THRPROPERTY *property)
     LONG status = called(3, text);
     if (status != 0)
         return status;
+    std::lock_guard<std::mutex> g(state().lock);
     if (!property || index < 0 || size_t(index) >= state().kinds.size())
         return 2;
     property->kind = state().kinds[size_t(index)];
@@ -96,20 +139,24 @@ THR_API LONG WINAPI ThrPropHndl(LONG handle, THRPROPERTY *property)
 }
 #endif
 
+// Any mode opens the same thresholder.
 THR_API LONG WINAPI ThrOpen(DWORD mode, THRCONTEXT *context)
 {
     char text[16];
     snprintf(text, sizeof text, "0x%lx", mode);
     LONG status = called(5, text);
-    if (status == 0 && context) {
-        context->setGeneric = no_set_generic;
-        context->write = no_write;
-        context->read = no_read;
-    }
+    if (status == 0 && context && !thr_image_open(context))
+        return 1;
     return status;
 }
 
-THR_API LONG WINAPI ThrClose(THRCONTEXT *) { return called(6); }
+THR_API LONG WINAPI ThrClose(THRCONTEXT *context)
+{
+    LONG status = called(6);
+    if (status == 0 && context)
+        thr_image_close(context);
+    return status;
+}
 
 THR_API LONG WINAPI ThrInit(void)
 {
@@ -118,6 +165,7 @@ THR_API LONG WINAPI ThrInit(void)
     return 1;
 #else
     LONG status = called(7);
+    std::lock_guard<std::mutex> g(state().lock);
     if (status == 0)
         state().initialised = true;
     return status;
@@ -127,33 +175,50 @@ THR_API LONG WINAPI ThrInit(void)
 THR_API LONG WINAPI ThrDeInit(void)
 {
     LONG status = called(8);
+    std::lock_guard<std::mutex> g(state().lock);
     state().initialised = false;
     return status;
 }
 
 // ---- test hooks ----
 
-extern "C" __declspec(dllexport) void WINAPI ThrTestReset(void) { state() = State(); }
+extern "C" __declspec(dllexport) void WINAPI ThrTestReset(void)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    state().Reset();
+}
 
 extern "C" __declspec(dllexport) void WINAPI ThrTestSetKinds(LONG count, const LONG *kinds)
 {
+    std::lock_guard<std::mutex> g(state().lock);
     state().kinds.assign(kinds, kinds + (kinds && count > 0 ? (count < 16 ? count : 16) : 0));
 }
 
 extern "C" __declspec(dllexport) void WINAPI ThrTestSetStatus(LPCSTR entry, LONG status)
 {
-    for (size_t i = 0; i < kEntryCount; ++i)
-        if (entry && strcmp(entry, kEntries[i]) == 0)
-            state().status[i] = status;
+    size_t i = entry_index(entry);
+    std::lock_guard<std::mutex> g(state().lock);
+    if (i < kEntryCount)
+        state().status[i] = status;
+}
+
+extern "C" __declspec(dllexport) void WINAPI ThrTestFailCall(LPCSTR entry, LONG call, LONG status)
+{
+    size_t i = entry_index(entry);
+    std::lock_guard<std::mutex> g(state().lock);
+    if (i < kEntryCount && call > 0)
+        state().injected.push_back({i, call, status, 0});
 }
 
 extern "C" __declspec(dllexport) void WINAPI ThrTestSetVersion(LPCSTR text)
 {
+    std::lock_guard<std::mutex> g(state().lock);
     state().version = std::string(text ? text : "").substr(0, 1023);
 }
 
 extern "C" __declspec(dllexport) LONG WINAPI ThrTestJournal(LONG index, LPSTR buffer, LONG size)
 {
+    std::lock_guard<std::mutex> g(state().lock);
     const std::vector<std::string> &j = state().journal;
     if (index >= 0 && size_t(index) < j.size() && buffer && size > 0) {
         strncpy(buffer, j[size_t(index)].c_str(), size_t(size) - 1);
@@ -162,4 +227,8 @@ extern "C" __declspec(dllexport) LONG WINAPI ThrTestJournal(LONG index, LPSTR bu
     return LONG(j.size());
 }
 
-extern "C" __declspec(dllexport) LONG WINAPI ThrTestInitialised(void) { return state().initialised; }
+extern "C" __declspec(dllexport) LONG WINAPI ThrTestInitialised(void)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    return state().initialised;
+}

@@ -111,6 +111,13 @@ HRESULT fake_factory(IPixFilterChain **chain)
     return S_OK;
 }
 
+// What CoCreateInstance answers where the image-processing module is not registered.
+HRESULT unregistered_factory(IPixFilterChain **chain)
+{
+    *chain = nullptr;
+    return REGDB_E_CLASSNOTREG;
+}
+
 class FilterChainTest : public SelectionTest {
 protected:
     void SetUp() override
@@ -132,6 +139,7 @@ protected:
 
 TEST_F(FilterChainTest, NoChainWhenItsClassIsNotRegistered)
 {
+    SDKSetFilterChainFactory(unregistered_factory);
     SDKComPtrC<IPixFilterChain> chain = driver->CreateFilterChain();
     EXPECT_FALSE(chain);
     ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(5409), 1), 0);
