@@ -43,7 +43,7 @@ const char *DadRowName(const DadTagRowC &row, SDKDriverBaseC *driver)
 
 SDK_DRIVERC &DadDriverOf(SDKTagBaseC *tag)
 {
-    SDKDriverBaseC *driver = tag ? tag->GetDriver() : nullptr;
+    SDKTagHostC *driver = tag ? tag->GetDriver() : nullptr;
     if (!driver)
         SDKRaise(PIX_ERR_SOFTWARE);
     return *static_cast<SDK_DRIVERC *>(driver);
