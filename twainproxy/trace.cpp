@@ -15,8 +15,20 @@ constexpr const char *kLogName = "TitleSwap.log";
 constexpr const char *kOldSuffix = ".old";
 
 std::atomic<bool> g_logOn{false};
-// Guards the log file; initialised while g_logOn is set.
-CRITICAL_SECTION g_logLock;
+
+// Guards the log file. It lives as long as the module, so that a writer that
+// has just seen the log on never enters a lock that turning it off removed.
+class LogLock {
+public:
+    LogLock() { InitializeCriticalSection(&section); }
+    ~LogLock() { DeleteCriticalSection(&section); }
+    LogLock(const LogLock &) = delete;
+    LogLock &operator=(const LogLock &) = delete;
+
+    CRITICAL_SECTION section;
+};
+
+LogLock g_logLock;
 
 // Owns an open file.
 class File {
@@ -118,24 +130,13 @@ void write_trace(const char *format, ...)
     OutputDebugStringA(text);
     if (!g_logOn.load())
         return;
-    EnterCriticalSection(&g_logLock);
+    EnterCriticalSection(&g_logLock.section);
     append_trace_file(text);
-    LeaveCriticalSection(&g_logLock);
+    LeaveCriticalSection(&g_logLock.section);
 }
 
 bool trace_log_is_on() { return g_logOn.load(); }
 
-void trace_log_on()
-{
-    if (g_logOn.load())
-        return;
-    InitializeCriticalSection(&g_logLock);
-    g_logOn.store(true);
-}
+void trace_log_on() { g_logOn.store(true); }
 
-void trace_log_off()
-{
-    if (!g_logOn.exchange(false))
-        return;
-    DeleteCriticalSection(&g_logLock);
-}
+void trace_log_off() { g_logOn.store(false); }

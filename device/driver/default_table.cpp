@@ -1,5 +1,5 @@
 // The driver's default-value table, which the scanner-control library may
-// rewrite once per process, and the second ISIS entry SDKMiniDrv.
+// rewrite once per process.
 #include "sdk_driver.h"
 
 #include <atomic>
@@ -89,31 +89,4 @@ const SDKDefaultValueRowC *SDK_DRIVERC::GetDefaultValues()
             m_QJUtilDll->GetSDKDef(row->id, reinterpret_cast<LONG *>(&row->value));
     }
     return g_sdkDef;
-}
-
-// ---- the second ISIS entry ----
-
-extern "C" LONG WINAPI SDKMiniDrv(LPVOID handle, WORD message, LONG lParam1, LONG lParam2)
-{
-    return SDKGuard([&]() -> LONG {
-        WriteDriverLog("mini start");
-        DriverLogMessageIn(handle, message, lParam1, lParam2);
-        DriverLogMessageOut(message, lParam1, lParam2, 0);
-        WriteDriverLog("1");
-        WriteDriverLog("2");
-        LONG status;
-        if (message == PIX_DRV_GETINST) {
-            HINSTANCE *out = DadPointer<HINSTANCE>(lParam2);
-            if (out) {
-                *out = DadModuleInstance();
-                status = 0;
-            } else {
-                status = PIX_ERR_BAD_PARAMETER;
-            }
-        } else {
-            status = PixDefaultMessage(handle, message, lParam1, lParam2);
-        }
-        WriteDriverLog("mini end");
-        return status;
-    });
 }

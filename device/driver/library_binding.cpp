@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver_base.h"
+#include "driver_log.h"
 
 namespace {
 
@@ -216,6 +217,13 @@ HMODULE DadSharedLibraryC::open(const char *file) { return LoadSharedLibrary(fil
 // ---- razozaru.dll --------------------------------------------------------
 
 PixProfileLibC g_PixProfileLib;
+
+LONG StartDriverLog(const char *section)
+{
+    LONG level = SetDriverLogLevel(g_PixProfileLib.GetPixProfileInt(section, "WriteLog", 0));
+    WriteDriverLogBanner();
+    return level;
+}
 
 const char *PixProfileLibC::name(char *buffer)
 {

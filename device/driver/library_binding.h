@@ -128,6 +128,11 @@ private:
 
 extern PixProfileLibC g_PixProfileLib;
 
+// What a new driver does first: the driver log's level from the profile
+// integer "WriteLog" (default 0) of `section` through the profile library,
+// then the log's banner. Answers the level.
+LONG StartDriverLog(const char *section);
+
 // ZOVEDAVO.dll: the host-application record.
 class AppInfoLibC : public DadSharedLibraryC {
 public:

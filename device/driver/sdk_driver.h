@@ -21,9 +21,10 @@
 #include "scsi_sti.h"
 #include "win_handles.h"
 
-// The framework's driver base joined with the SCSI transports, all sharing
-// one virtual device. The device layer decides which STI device is its own.
-class SDKBaseClassC : public SDKDriverBaseC, public virtual SDKScsiAspiC, public virtual SDKScsiStiC {
+// The framework's driver base, as the tag classes see it (DadTagDriverC),
+// joined with the SCSI transports, all sharing one virtual device. The device
+// layer decides which STI device is its own.
+class SDKBaseClassC : public DadTagDriverC, public virtual SDKScsiAspiC, public virtual SDKScsiStiC {
 public:
     bool MatchSTI(const char *stiName) override = 0;
 };
@@ -84,9 +85,9 @@ public:
     void default_tags();
     void default_tags_ui() { default_tags(); }
     // The settings-coordination rules after a change of `changed` (null: all).
-    LONG update(SDKTagBaseC *changed);
+    LONG update(SDKTagBaseC *changed) override;
     // Applies the named user preference's stored settings; 0 or the failure.
-    LONG RestorePreference(const char *name);
+    LONG RestorePreference(const char *name) override;
     // First step of init_tags: the feeder's largest ImageWidth and ImageLength.
     LONG GetFeederMaxImageSize();
     // Last step of init_tags: the default size-detection area.
@@ -98,7 +99,7 @@ public:
     void CheckPageSizeListInRegistry();
     // The scan area is set by hand: neither AutoSize nor AutoDirection is
     // on, and the feeder does not deskew.
-    bool IsManualArea();
+    bool IsManualArea() override;
 
     // ==== message routing ====
     // The application's tag number 0x1061 becomes the internal 0x085C; the
@@ -112,10 +113,10 @@ public:
     LONG FrameworkMessage(LPVOID handle, WORD message, LONG lParam1, LONG lParam2);
 
     // ==== state queries ====
-    bool IsAreaDialog() const { return m_areaDialog; }
+    bool IsAreaDialog() const override { return m_areaDialog; }
     void BeginAreaDialog() { m_areaDialog = true; }
     void EndAreaDialog() { m_areaDialog = false; }
-    bool InSettingsFile() const { return m_settingsFile; }
+    bool InSettingsFile() const override { return m_settingsFile; }
     bool IsCertified();
     bool IsOkMode();
     bool IsDialogShown();
@@ -124,6 +125,16 @@ public:
     const char *GetDriverSection(char *buffer);
     // The host-application record, null while none is held.
     const APPLICATION_INFO *GetApplicationInfo() const { return m_appInfo.get(); }
+
+    // ==== what the tag classes ask of the driver (DadTagDriverC) ====
+    SDKTagBaseC &RowTag(int row) override;
+    IUnitDriver *GetFeederUnit() override { return m_feeder.Get(); }
+    IUnitDriver *GetFlatbedUnit() override { return m_flatbed.Get(); }
+    LONG GetDriverProfileInt(const char *key, LONG fallback) override;
+    const char *GetStiNameWithFlatbed() override;
+    void GetScannerModelName(char *buffer, size_t size) override;
+    LONG GetFeederMaxWidth() const override { return m_feederMaxWidth; }
+    LONG GetFeederMaxLength() const override { return m_feederMaxLength; }
 
     // ==== settings-file and device-event steps ====
     void AfterRestoreFileEx();

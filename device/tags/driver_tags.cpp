@@ -7,7 +7,6 @@
 #include "text_forms.h"
 #include "raise.h"
 #include "trace.h"
-#include "sdk_driver.h"
 #include "unit_messages.h"
 
 namespace {
@@ -38,22 +37,22 @@ const DadTagRowC *DadFindTagRow(const char *name)
 
 const char *DadRowName(const DadTagRowC &row, SDKDriverBaseC *driver)
 {
-    return driver && static_cast<SDK_DRIVERC *>(driver)->InSettingsFile() ? row.flatbedName : row.name;
+    return driver && static_cast<DadTagDriverC *>(driver)->InSettingsFile() ? row.flatbedName : row.name;
 }
 
-SDK_DRIVERC &DadDriverOf(SDKTagBaseC *tag)
+DadTagDriverC &DadDriverOf(SDKTagBaseC *tag)
 {
-    SDKDriverBaseC *driver = tag ? tag->GetDriver() : nullptr;
+    SDKTagHostC *driver = tag ? tag->GetDriver() : nullptr;
     if (!driver)
         SDKRaise(PIX_ERR_SOFTWARE);
-    return *static_cast<SDK_DRIVERC *>(driver);
+    return *static_cast<DadTagDriverC *>(driver);
 }
 
 LONG DadUpdate(SDKTagBaseC *sender) { return DadDriverOf(sender).update(sender); }
 
 bool DadScanRunning(SDKTagBaseC *tag) { return DadDriverOf(tag).m_scanRunning; }
 
-IUnitDriver *DadFeederOf(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.Get(); }
+IUnitDriver *DadFeederOf(SDKTagBaseC *tag) { return DadDriverOf(tag).GetFeederUnit(); }
 
 const char *DadChoiceText(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index)
 {

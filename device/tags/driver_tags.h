@@ -10,16 +10,59 @@
 
 #include "tag_level.h"
 
-class SDK_DRIVERC;
+struct IUnitDriver;
+
+// DadTagDriverC: the driver as the tag classes reach it: the framework's
+// driver base and the few answers of the device layer that the tags ask for.
+// SDK_DRIVERC derives from it and answers them; the tag classes see nothing
+// else of it.
+class DadTagDriverC : public SDKDriverBaseC {
+public:
+    // ---- the driver's tags ----
+    // The tag member of a roster row.
+    virtual SDKTagBaseC &RowTag(int row) = 0;
+    // The same as its member class.
+    template <int Row> DadTagMemberC<DadTagLevelT<Row>, Row> &Tag()
+    {
+        return static_cast<DadTagMemberC<DadTagLevelT<Row>, Row> &>(RowTag(Row));
+    }
+    // The settings-coordination rules after a change of `changed` (null: all).
+    virtual LONG update(SDKTagBaseC *changed) = 0;
+    // Applies the named user preference's stored settings; 0 or the failure.
+    virtual LONG RestorePreference(const char *name) = 0;
+    // While a settings-file handler runs.
+    virtual bool InSettingsFile() const = 0;
+
+    // ---- dialogs ----
+    virtual bool IsAreaDialog() const = 0;
+    // The scan area is set by hand (neither size nor direction detected).
+    virtual bool IsManualArea() = 0;
+
+    // ---- the scanner-control library and the scanner ----
+    // The library's feeder and flatbed units; null while none is held.
+    virtual IUnitDriver *GetFeederUnit() = 0;
+    virtual IUnitDriver *GetFlatbedUnit() = 0;
+    // A profile integer of the driver's section through the callback
+    // object; `fallback` while there is none.
+    virtual LONG GetDriverProfileInt(const char *key, LONG fallback) = 0;
+    // The scanner information's STI name with the flatbed; null without
+    // the information.
+    virtual const char *GetStiNameWithFlatbed() = 0;
+    // The scanner information's model name into `buffer`; nothing without
+    // the information.
+    virtual void GetScannerModelName(char *buffer, size_t size) = 0;
+    // The feeder's largest ImageWidth and ImageLength, in pixels.
+    virtual LONG GetFeederMaxWidth() const = 0;
+    virtual LONG GetFeederMaxLength() const = 0;
+};
 
 // The driver that holds a tag member.
-SDK_DRIVERC &DadDriverOf(SDKTagBaseC *tag);
-// SDK_DRIVERC::update with `sender` as the changed tag; answers its status.
+DadTagDriverC &DadDriverOf(SDKTagBaseC *tag);
+// The driver's update rules with `sender` as the changed tag; answers their status.
 LONG DadUpdate(SDKTagBaseC *sender);
 // The driver's scan-running flag.
 bool DadScanRunning(SDKTagBaseC *tag);
 // The feeder unit of the tag's driver (null while none is held).
-struct IUnitDriver;
 IUnitDriver *DadFeederOf(SDKTagBaseC *tag);
 
 // ---- set-then-update ----

@@ -9,7 +9,6 @@
 #include "driver_log.h"
 #include "isis_runtime.h"
 #include "raise.h"
-#include "sdk_driver.h"
 #include "text_forms.h"
 #include "trace.h"
 #include "unit_messages.h"
@@ -42,9 +41,9 @@ namespace driver_tags {
 
 void Config_1C::FillEmpty()
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
-    if (!*Base::GetAscii() && d.m_scanner_info)
-        Base::SetAscii(d.m_scanner_info->sti_name_with_flatbed());
+    if (!*Base::GetAscii())
+        if (const char *name = DadDriverOf(this).GetStiNameWithFlatbed())
+            Base::SetAscii(name);
 }
 
 void Config_1C::GetChoice(SDKChoiceHolderC &holder)
@@ -68,10 +67,8 @@ const char *Config_1C::GetChoiceText(LONG index, LONG mask)
 
 LONG ScannerIDC::init()
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
     char name[kScannerIdSize + 1] = {0};
-    if (d.m_scanner_info)
-        d.m_scanner_info->GetModelName(name, kScannerIdSize);
+    DadDriverOf(this).GetScannerModelName(name, kScannerIdSize);
     SetAscii(name);
     return 0;
 }
@@ -100,8 +97,7 @@ void DefaultPageSizeC::SetAscii(const char *text)
 
 LONG DefaultPageSizeC::init()
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
-    SDKChoiceHolderC holder = d.m_PageSize.Choice();
+    SDKChoiceHolderC holder = DadDriverOf(this).Tag<dad_row::PageSize>().Choice();
     SDKChoiceAnyC &choice = holder.Ref();
     std::vector<SDKChoiceAsciiItemC> pages;
     if (choice.GetFlags() & SDK_CHOICE_LIST) {
@@ -274,7 +270,7 @@ constexpr size_t kDpiTextSize = 64;
 
 } // namespace
 
-bool XResolutionC::IsEnabled() { return (DadDriverOf(this).m_DisableTags.GetLong(0) & kDisableResolution) == 0; }
+bool XResolutionC::IsEnabled() { return (DadDriverOf(this).Tag<dad_row::DisableTags>().GetLong(0) & kDisableResolution) == 0; }
 
 // Read as an enabled read would: the front side while both are selected.
 void XResolutionC::GetDisabledValue(SDKRationalC &out)
@@ -303,7 +299,7 @@ void XResolutionC::SetRational(LONG index, const SDKRationalC &value)
     WriteDriverLog("XResolutionC::SetRational() end");
 }
 
-bool DataOrientationC::IsEnabled() { return DadDriverOf(this).m_AutoDirection.GetLong(0) == 0; }
+bool DataOrientationC::IsEnabled() { return DadDriverOf(this).Tag<dad_row::AutoDirection>().GetLong(0) == 0; }
 
 // ---- units and scan area ----
 
@@ -334,7 +330,7 @@ constexpr WORD feeder_tag(int row) { return kDadTagRows[row].number; }
 
 template <int Row> bool InchTagC<Row>::IsEnabled()
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
+    DadTagDriverC &d = DadDriverOf(this);
     return !(d.IsAreaDialog() && !d.IsManualArea());
 }
 
@@ -343,19 +339,21 @@ template <int Row> bool InchTagC<Row>::IsEnabled()
 template <int Row> void InchTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
 {
     if (is_size(Row)) {
-        SDK_DRIVERC &d = DadDriverOf(this);
+        DadTagDriverC &d = DadDriverOf(this);
         bool width = Row == dad_row::ImageWidthInch;
-        SDKRationalC resolution = width ? d.m_XResolution.GetRational(0) : d.m_YResolution.GetRational(0);
+        SDKRationalC resolution =
+            width ? d.Tag<dad_row::XResolution>().GetRational(0) : d.Tag<dad_row::YResolution>().GetRational(0);
         if (resolution.num > 0)
             (width ? d.m_caps.maxWidth : d.m_caps.maxLength) =
-                SDKRationalC(width ? d.m_feederMaxWidth : d.m_feederMaxLength) / resolution;
+                SDKRationalC(width ? d.GetFeederMaxWidth() : d.GetFeederMaxLength()) / resolution;
     }
     Base::GetChoice(holder);
 }
 
 template <int Row> const char *InchTagC<Row>::GetValueText(LONG index, LONG mask)
 {
-    if (DadDriverOf(this).m_AutoSize.GetLong(0) == kAutoSizeOn)
+    DadTagDriverC &d = DadDriverOf(this);
+    if (d.Tag<dad_row::AutoSize>().GetLong(0) == kAutoSizeOn)
         return SDKTagLocalText(this, "Auto");
     return Base::GetValueText(index, mask);
 }
@@ -369,12 +367,12 @@ template class InchTagC<dad_row::ImageLengthInch>;
 // cannot answer; the default is the minimum.
 template <int Row> void PixelTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
-    if (d.m_DocumentPlace.GetLong(0) != DocumentPlaceC::kMainScanner) {
+    DadTagDriverC &d = DadDriverOf(this);
+    if (d.Tag<dad_row::DocumentPlace>().GetLong(0) != DocumentPlaceC::kMainScanner) {
         Base::GetChoice(holder);
         return;
     }
-    IUnitDriver *feeder = d.m_feeder.Get();
+    IUnitDriver *feeder = d.GetFeederUnit();
     LONG minimum = 64, maximum = 64, step = 1;
     if (LONG status = DadUnit::GetChoiceLong(feeder, feeder_tag(Row), WORD(SDK_CHOICE_FIRST), &minimum))
         DAD_LOG_ERROR(status);

@@ -9,7 +9,6 @@
 #include "capabilities.h"
 #include "driver_log.h"
 #include "raise.h"
-#include "sdk_driver.h"
 #include "text_forms.h"
 #include "unit_messages.h"
 
@@ -74,7 +73,7 @@ namespace driver_tags {
 LONG ScannerButtonC::GetLong(LONG)
 {
     LONG value = 0;
-    if (LONG status = DadUnit::TagGetLong(DadDriverOf(this).m_flatbed.Get(), kFlatbedButtonTag, 0, &value)) {
+    if (LONG status = DadUnit::TagGetLong(DadDriverOf(this).GetFlatbedUnit(), kFlatbedButtonTag, 0, &value)) {
         DAD_LOG_ERROR(status);
         value = 0;
     }
@@ -83,7 +82,7 @@ LONG ScannerButtonC::GetLong(LONG)
 
 void PlatenLengthC::GetChoice(SDKChoiceHolderC &holder)
 {
-    SDKRationalC y = DadDriverOf(this).m_YResolution.GetRational(0);
+    SDKRationalC y = DadDriverOf(this).Tag<dad_row::YResolution>().GetRational(0);
     LONGLONG den = LONGLONG(kPlatenLength.den) * y.den;
     LONG pixels = den ? LONG(LONGLONG(kPlatenLength.num) * y.num / den) : 0;
     holder.Attach(new FixedSingleLongC(this, pixels));
@@ -95,19 +94,19 @@ void LastPageEndorserC::GetChoice(SDKChoiceHolderC &holder) { holder.Attach(new 
 
 bool CoverOpenedScanC::IsEnabled()
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
-    if (d.m_AutoSize.GetLong(0) != 0)
+    DadTagDriverC &d = DadDriverOf(this);
+    if (d.Tag<dad_row::AutoSize>().GetLong(0) != 0)
         return true;
-    SDKChoiceHolderC holder = d.m_PageSize.Choice();
+    SDKChoiceHolderC holder = d.Tag<dad_row::PageSize>().Choice();
     LONG length = 0;
     if (holder.Ref().GetFlags() & SDK_CHOICE_LIST)
-        holder.Ref().FindAscii(d.m_PageSize.GetAscii(), &length);
+        holder.Ref().FindAscii(d.Tag<dad_row::PageSize>().GetAscii(), &length);
     return kLongestCoverOpenedPage >= SDKUnpackMeasure(length);
 }
 
 // ---- settings dialog ----
 
-bool ModeUIC::IsEnabled() { return (DadDriverOf(this).m_DisableTags.GetLong(0) & 1) == 0; }
+bool ModeUIC::IsEnabled() { return (DadDriverOf(this).Tag<dad_row::DisableTags>().GetLong(0) & 1) == 0; }
 
 template <int Row, WORD FeederTag, LONG FeederStart, LONG CountStart>
 bool FeederLevelUIC<Row, FeederTag, FeederStart, CountStart>::IsEnabled()
@@ -138,14 +137,14 @@ void ContrastUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder
 
 void ScanSideUIC::GetChoice(SDKChoiceHolderC &holder)
 {
-    if (m_values.GetCount() == 0 || DadDriverOf(this).m_DocumentPlace.GetLong(0) == 1) {
+    if (m_values.GetCount() == 0 || DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == 1) {
         holder.Attach(new FixedSingleLongC(this, 0));
         return;
     }
     holder.Attach(new SDKChoiceLongListC(m_values.GetCount(), m_values.begin, m_values[0]));
 }
 
-bool ScanSideUIC::IsEnabled() { return DadDriverOf(this).m_TwainScanMode.GetLong(0) != 1; }
+bool ScanSideUIC::IsEnabled() { return DadDriverOf(this).Tag<dad_row::TwainScanMode>().GetLong(0) != 1; }
 
 bool DadDeskewUIC::IsEnabled() { return feeder_long(this, kFeederDeskewsTag, 0) == 0; }
 
@@ -164,7 +163,7 @@ void TwainScanModeUIC::GetChoice(SDKChoiceHolderC &holder)
 {
     static const LONG kFlatbed[] = {0};
     static const LONG kAll[] = {0, 1, 2};
-    if (DadDriverOf(this).m_DocumentPlace.GetLong(0) == 1)
+    if (DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == 1)
         holder.Attach(new SDKChoiceLongListC(1, kFlatbed, 0));
     else
         holder.Attach(new SDKChoiceLongListC(3, kAll, 0));
@@ -174,9 +173,9 @@ void TwainScanModeUIC::GetChoice(SDKChoiceHolderC &holder)
 
 LONG UserPreferenceC::init()
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
+    DadTagDriverC &d = DadDriverOf(this);
     uninit();
-    limit = d.m_sdk ? d.m_sdk->GetProfileInt("UserPreferenceMaxCount", kDefaultLimit) : kDefaultLimit;
+    limit = d.GetDriverProfileInt("UserPreferenceMaxCount", kDefaultLimit);
 
     char section[MAX_PATH] = {0};
     d.GetModelSection(section, sizeof section);
@@ -259,27 +258,27 @@ void UserPreferenceC::SetAscii(const char *text)
 
 bool AddUserPreferenceButtonC::IsEnabled()
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
+    DadTagDriverC &d = DadDriverOf(this);
     if (d.m_dialogFlags & kDadDialogNoPreference)
         return false;
-    LONG held = d.m_UserPreference.NameCount();
-    return (held > 0 ? held : 1) <= d.m_UserPreference.limit;
+    LONG held = d.Tag<dad_row::UserPreference>().NameCount();
+    return (held > 0 ? held : 1) <= d.Tag<dad_row::UserPreference>().limit;
 }
 
 bool DeleteUserPreferenceButtonC::IsEnabled()
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
+    DadTagDriverC &d = DadDriverOf(this);
     if (d.m_dialogFlags & kDadDialogNoPreference)
         return false;
-    const char *current = d.m_UserPreference.GetAscii();
-    return d.m_UserPreference.NameCount() > 1 && current && *current &&
+    const char *current = d.Tag<dad_row::UserPreference>().GetAscii();
+    return d.Tag<dad_row::UserPreference>().NameCount() > 1 && current && *current &&
            strcmp(current, UserPreferenceC::kBlank) != 0;
 }
 
 bool AutoSizeAreaSettingsButtonC::IsEnabled()
 {
-    SDK_DRIVERC &d = DadDriverOf(this);
-    return d.m_DocumentPlace.GetLong(0) != 2 && d.m_AutoSize.GetLong(0) != 0;
+    DadTagDriverC &d = DadDriverOf(this);
+    return d.Tag<dad_row::DocumentPlace>().GetLong(0) != 2 && d.Tag<dad_row::AutoSize>().GetLong(0) != 0;
 }
 
 // ---- dialog coordination ----

@@ -66,13 +66,6 @@ LONG dispatch(SDKDriverBaseC &driver, SDKMessageArgsC &args)
 
 } // namespace
 
-LONG SDKStatusForm(LONG raised, WORD errorId)
-{
-    if ((DWORD(raised) >> 16) != 0xFFFF)
-        return raised;
-    return LONG((DWORD(raised) << 16) | errorId);
-}
-
 LONG SDKDefaultPath(SDKDriverBaseC &driver, const SDKMessageArgsC &args)
 {
     SDKPrintfCat(SDK_TRACE_ISIS_MSG, "HandleMessage(iMessage=0x%04x lParam1=0x%08lx lParam2=0x%08lx)\n", args.message,

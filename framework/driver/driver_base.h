@@ -2,7 +2,9 @@
 // block. It holds the driver's tag table, the state that the ISIS messages
 // work on, and a wide table of virtual operations (slots) that the device
 // layer's driver class overrides. The device base SDKDeviceC is virtual, so
-// that the device layer's transports share one device with the driver.
+// that the device layer's transports share one device with the driver. The
+// tag model and the transports see the driver only through SDKTagHostC and
+// SDKDeviceHostC, which it answers.
 //
 // Threads: everything runs on the application thread, except the reads of
 // the flags marked "cross-thread" (atomics, read without a lock by the scan
@@ -19,7 +21,10 @@
 #include "device.h"
 #include "isis.h"
 #include "isis_runtime.h"
+#include "module_file.h"
+#include "safe_str.h"
 #include "scan_side.h"
+#include "tag_host.h"
 #include "thresholder.h"
 #include "values.h"
 #include "win_handles.h"
@@ -30,7 +35,6 @@ struct SDKDefaultValueRowC;
 struct IPixFilterChain;
 struct IUnknown;
 
-constexpr size_t SDK_TEMP_BUFFER_SIZE = 132; // one rotating text buffer
 constexpr LONG SDK_PIPE_LEVELS = 4;          // next-element records, one per pipe level
 
 // One entry of the tag table: the tag and the ISIS number it answers to (0
@@ -40,7 +44,10 @@ struct SDKTagEntryC {
     WORD number;
 };
 
-class SDKDriverBaseC : public virtual SDKDeviceC, public SDKScanSideC {
+class SDKDriverBaseC : public virtual SDKDeviceC,
+                       public SDKScanSideC,
+                       public SDKTagHostC,
+                       public SDKDeviceHostC {
 public:
     SDKDriverBaseC();
     ~SDKDriverBaseC() override;
@@ -124,13 +131,14 @@ public:
     // ---- device operations the driver base answers itself ----
     bool MatchSTI(const char *stiName) override;
     SDKDriverBaseC *GetDriver() override;
+    HWND GetOwnerWindow() override { return m_ownerWindow; }
 
     // ==== tag table ====
     // Appends {tag, 0}; -4500 when the table cannot grow (it stays as it was).
     void RegisterTag(SDKTagBaseC *tag);
     SDKTagBaseC *FindTag(WORD number);    // -4502 when absent
     SDKTagBaseC *FindTagNE(WORD number);  // null when absent
-    SDKTagBaseC *FindTagByName(const char *name);   // any case; -4502 when absent
+    SDKTagBaseC *FindTagByName(const char *name) override; // any case; -4502 when absent
     SDKTagBaseC *FindTagByNameNE(const char *name); // null when absent
     LONG GetTagCount() const { return LONG(m_tags.size()); }
     const SDKTagEntryC &GetTagEntry(LONG i) const { return m_tags[size_t(i)]; }
@@ -141,7 +149,9 @@ public:
     LONG GetNumberedTagCount() const { return m_numberedTags; }
 
     // ==== tags and the scan thread ====
-    bool IsScanThread() const;
+    bool IsScanThread() const override;
+    bool IsScanRunning() const override { return m_scanRunning; }
+    SDKTagBaseC *GetWindowTag() override { return m_tagWindow; }
     void BeginScanSnapshot();
     void EndScanSnapshot();
     void EnableTagCaching();
@@ -176,10 +186,6 @@ public:
     bool IsImageKind(LONG kind);
     LONG GetRelativeOrientation(); // 1 to 4
     bool IsPaletteOutputPossible();
-
-    // One of four static text buffers of SDK_TEMP_BUFFER_SIZE bytes, taken in
-    // rotation: a text stays valid until four further buffers were taken.
-    static char *GetTempBuffer();
 
     // ==== tag API (the ISIS tag and choice messages) ====
     LONG TagGetLong(WORD number, WORD index);
@@ -300,7 +306,6 @@ public:
     bool m_aboutTest = false;
 
     // ---- driver state ----
-    std::atomic<bool> m_bulkLoading{false}; // check access treats every tag as enabled
     LONG m_modelIndex = -1;                 // string-resource id of the model (150 up)
     DWORD m_modeMask = 0;                   // image modes offered (capability probe)
     bool m_deviceConnected = false;
@@ -379,9 +384,8 @@ public:
     SDKTagBaseC *m_tagCounter1771 = nullptr;
     SDKTagBaseC *m_tagCounter1772 = nullptr;
 
-    // ---- localisation (application thread only) ----
-    LONG m_locGuardCount = 0;
-    char m_locContext[MAX_PATH] = {0};  // module base name in upper case
+    // ---- localisation (application thread only; the context and its guard
+    // count are the SDKLocContextC base's) ----
     char m_moduleName[MAX_PATH] = {0};  // module base name as it stands
 
 private:
@@ -399,29 +403,3 @@ private:
     std::vector<SDKTagEntryC> m_tags;
     LONG m_numberedTags = 0; // entries whose number is not 0
 };
-
-// Sets the driver's bulk-loading flag for a scope and puts the old value
-// back when it ends (also by an error). A null driver does nothing.
-class SDKBulkLoadingScopeC {
-public:
-    explicit SDKBulkLoadingScopeC(SDKDriverBaseC *driver);
-    ~SDKBulkLoadingScopeC();
-    SDKBulkLoadingScopeC(const SDKBulkLoadingScopeC &) = delete;
-    SDKBulkLoadingScopeC &operator=(const SDKBulkLoadingScopeC &) = delete;
-
-private:
-    SDKDriverBaseC *driver_;
-    bool old_ = false;
-};
-
-// Copies the whole text when it fits; else size - 1 characters and a
-// terminator; a size below 2 gives "" and a size of 0 writes nothing.
-void SDKSafeStrCpy(char *buffer, const char *text, size_t size);
-
-// The module that holds the framework code (the driver DLL, or a test program).
-HMODULE SDKModuleHandle();
-
-// Base name of a module file: the name without folder and without anything
-// from its first dot ("C:\x\a.b.c.pxn" gives "a"). Raises -4433 when the
-// module's file name cannot be read.
-void SDKModuleBaseName(HMODULE module, char *buffer, size_t size);

@@ -1,9 +1,9 @@
 #include "tag.h"
 
 #include "choice.h"
-#include "driver_base.h"
 #include "isis.h"
 #include "raise.h"
+#include "tag_host.h"
 #include "trace.h"
 
 #include <cstdint>
@@ -97,8 +97,8 @@ const char *snap_ascii(SDKChoiceAnyC *c, const char *t)
 // the scan copy's state.
 template <class T> int SDKTagC<T>::ValueSet()
 {
-    SDKDriverBaseC *driver = GetDriver();
-    if (!driver || !driver->m_scanRunning || !driver->IsScanThread())
+    SDKTagHostC *driver = GetDriver();
+    if (!driver || !driver->IsScanRunning() || !driver->IsScanThread())
         return 0;
     return m_scanCopy ? 1 : 0;
 }

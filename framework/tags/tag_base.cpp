@@ -1,9 +1,10 @@
 #include "tag_base.h"
 
 #include "choice.h"
-#include "driver_base.h"
 #include "isis.h"
 #include "raise.h"
+#include "safe_str.h"
+#include "tag_host.h"
 #include "trace.h"
 #include "version_iter.h"
 
@@ -15,7 +16,7 @@ SDKTagBaseC::~SDKTagBaseC() = default;
 
 void SDKTagBaseC::Initialize() { SDKPrintf("bad; called SDKTagC Initialize\n"); }
 
-SDKDriverBaseC *SDKTagBaseC::GetDriver()
+SDKTagHostC *SDKTagBaseC::GetDriver()
 {
     SDKPrintf("bad; called SDKTagC GetDriver();\n");
     return nullptr;
@@ -179,7 +180,7 @@ void SDKTagBaseC::SetDefaultOne() { SDKPrintf("bad; called SDKTagC SetDefaultOne
 // traced; the walk restores the index tags in either case.
 void SDKTagBaseC::SetDefault()
 {
-    SDKDriverBaseC *driver = GetDriver();
+    SDKTagHostC *driver = GetDriver();
     SDKBulkLoadingScopeC bulk(driver);
     try {
         SDKTagVersionIterC walk(this, -1);
@@ -275,7 +276,7 @@ void SDKTagBaseC::BuildIndexEntries()
     m_bPerWindow = false;
     if (!refs || count <= 0)
         return;
-    SDKDriverBaseC *driver = GetDriver();
+    SDKTagHostC *driver = GetDriver();
     if (!driver)
         SDKRaise(PIX_ERR_TAG_NOT_FOUND);
     std::unique_ptr<SDKTagIndexC[]> entries(new SDKTagIndexC[size_t(count)]);
@@ -306,7 +307,7 @@ void SDKTagBaseC::BuildIndexEntries()
 
 bool SDKTagBaseC::IsBulkLoading()
 {
-    SDKDriverBaseC *driver = GetDriver();
+    SDKTagHostC *driver = GetDriver();
     return driver && driver->m_bulkLoading;
 }
 
@@ -314,14 +315,14 @@ bool SDKTagBaseC::IsOpenForCheck() { return IsBulkLoading() || IsEnabled(); }
 
 bool SDKTagBaseC::OnScanThread()
 {
-    SDKDriverBaseC *driver = GetDriver();
+    SDKTagHostC *driver = GetDriver();
     return driver && driver->IsScanThread();
 }
 
 SDKTagBaseC *SDKTagBaseC::WindowTag()
 {
-    SDKDriverBaseC *driver = GetDriver();
-    return driver ? driver->m_tagWindow.load() : nullptr;
+    SDKTagHostC *driver = GetDriver();
+    return driver ? driver->GetWindowTag() : nullptr;
 }
 
 SDKWindowScopeC::~SDKWindowScopeC()

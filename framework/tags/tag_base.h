@@ -7,7 +7,7 @@
 #include "choice.h"
 #include "values.h"
 
-class SDKDriverBaseC;
+class SDKTagHostC;
 class SDKTagBaseC;
 
 constexpr WORD SDK_TAG_WINDOW = 1690; // the index tag of per-window values
@@ -36,7 +36,7 @@ public:
 
     // ---- the virtual operations, in slot order ----
     virtual void Initialize();
-    virtual SDKDriverBaseC *GetDriver();
+    virtual SDKTagHostC *GetDriver();
     virtual void BeginScanSnapshot();
     virtual void EndScanSnapshot();
     virtual WORD GetType();

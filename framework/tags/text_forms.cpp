@@ -6,10 +6,11 @@
 #include "text_forms.h"
 
 #include "choice.h"
-#include "driver_base.h"
 #include "localize.h"
 #include "raise.h"
+#include "safe_str.h"
 #include "tag_base.h"
+#include "tag_host.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,7 @@ LONG to_long(long long v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : LONG(v); }
 const char *SDKTagLocalText(SDKTagBaseC *tag, const char *english)
 {
     SDKLocGuardC guard(tag ? tag->GetDriver() : nullptr);
-    char *buffer = SDKDriverBaseC::GetTempBuffer();
+    char *buffer = SDKTagHostC::GetTempBuffer();
     SDKLocalize(english ? english : "", buffer, SDK_TEMP_BUFFER_SIZE);
     return buffer;
 }

@@ -42,7 +42,7 @@ std::vector<std::string> directives(const char *pattern)
 
 SDKDriverBaseC &SDKStdDriver(SDKTagBaseC *tag)
 {
-    SDKDriverBaseC *driver = tag ? tag->GetDriver() : nullptr;
+    SDKDriverBaseC *driver = tag ? static_cast<SDKDriverBaseC *>(tag->GetDriver()) : nullptr;
     if (!driver) {
         SDKPrintf("bad; standard tag without a driver");
         SDKRaise(PIX_ERR_SOFTWARE);

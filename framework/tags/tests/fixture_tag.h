@@ -149,7 +149,7 @@ public:
 private:
     void MaybeFail()
     {
-        SDKTagBaseC *window = this->GetDriver() ? this->GetDriver()->m_tagWindow.load() : nullptr;
+        SDKTagBaseC *window = this->GetDriver() ? this->GetDriver()->GetWindowTag() : nullptr;
         bool fail = failAlways || (failing && window && window->UserGetLong(0) == failOnWindow);
         if (!fail)
             return;

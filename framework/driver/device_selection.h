@@ -9,6 +9,8 @@
 
 #include "tag.h"
 
+class SDKDriverBaseC;
+
 constexpr WORD SDK_TAG_SCANNER_ID = 1290;
 constexpr WORD SDK_TAG_CONFIG_1 = 1537;
 

@@ -1,6 +1,5 @@
 #include "localize.h"
 
-#include "driver_base.h"
 #include "isis_runtime.h"
 
 #include <cstring>
@@ -29,7 +28,7 @@ void SDKLocalize(const char *english, char *buffer, size_t size)
     buffer[n] = 0;
 }
 
-SDKLocGuardC::SDKLocGuardC(SDKDriverBaseC *driver) : driver_(driver)
+SDKLocGuardC::SDKLocGuardC(SDKLocContextC *driver) : driver_(driver)
 {
     if (driver_ && driver_->m_locGuardCount++ == 0)
         PixLocSetContext(driver_->m_locContext);

@@ -1,8 +1,6 @@
 // The driver log file: path, level, lock and entry format.
 #include "driver_log.h"
 
-#include "library_binding.h"
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -133,13 +131,6 @@ void WriteDriverLogBanner()
     WriteDriverLog("//%.4sDriver Log Trace%.12s//", tabs20, tabs20);
     WriteDriverLog("//%s//", tabs20);
     WriteDriverLog("%s", slashes);
-}
-
-LONG StartDriverLog(const char *section)
-{
-    LONG level = SetDriverLogLevel(g_PixProfileLib.GetPixProfileInt(section, "WriteLog", 0));
-    WriteDriverLogBanner();
-    return level;
 }
 
 const char *DriverLogPath() { return g_log.path(); }

@@ -8,7 +8,7 @@
 #include "scsi_cmd.h"
 #include "trace.h"
 
-class SDKDriverBaseC;
+class SDKDeviceHostC;
 
 // Direction flags of a command, as ASPI writes them.
 constexpr BYTE SCSI_DATA_IN = 0x08;
@@ -28,7 +28,7 @@ bool scsi_shift_ctrl_down();
 
 // The window that owns the boxes a transport shows (the driver's owner
 // window; none without a driver).
-HWND scsi_owner_window(SDKDriverBaseC *driver);
+HWND scsi_owner_window(SDKDeviceHostC *driver);
 
 // Sets a flag for the lifetime of the scope (the probing bytes).
 class SDKFlagScopeC {

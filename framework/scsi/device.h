@@ -8,7 +8,21 @@
 
 #include <string>
 
-class SDKDriverBaseC;
+#include "localize.h"
+
+// What a transport asks of the driver it serves: the language of the texts
+// it shows and the window that owns its message boxes. The driver base
+// answers it.
+class SDKDeviceHostC : public virtual SDKLocContextC {
+public:
+    virtual HWND GetOwnerWindow() = 0;
+
+protected:
+    SDKDeviceHostC() = default;
+    ~SDKDeviceHostC() = default;
+    SDKDeviceHostC(const SDKDeviceHostC &) = delete;
+    SDKDeviceHostC &operator=(const SDKDeviceHostC &) = delete;
+};
 
 class SDKDeviceC {
 public:
@@ -39,8 +53,8 @@ public:
     virtual void CheckStatus(LONG error, BYTE *commandStatus);
 
     // ---- owner ----
-    virtual void SetDriver(SDKDriverBaseC *driver);
-    virtual SDKDriverBaseC *GetDriver();
+    virtual void SetDriver(SDKDeviceHostC *driver);
+    virtual SDKDeviceHostC *GetDriver();
 
     bool IsSimulated() const { return m_simulated; }
     // The kind of the device in use, as the transport or the device layer
@@ -48,7 +62,7 @@ public:
     DWORD GetDeviceType() const { return m_deviceType; }
 
 protected:
-    SDKDriverBaseC *m_driver = nullptr;
+    SDKDeviceHostC *m_driver = nullptr;
     bool m_simulated = false; // the open connection is "None"
     bool m_enumerated = false;
     DWORD m_deviceType = 0;

@@ -1,7 +1,7 @@
 #include "scsi_private.h"
 
 #include "aspi.h"
-#include "driver_base.h"
+#include "device.h"
 
 LONG scsi_cdb_length(BYTE opcode)
 {
@@ -11,7 +11,7 @@ LONG scsi_cdb_length(BYTE opcode)
 
 bool scsi_shift_ctrl_down() { return GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) < 0; }
 
-HWND scsi_owner_window(SDKDriverBaseC *driver) { return driver ? driver->m_ownerWindow : nullptr; }
+HWND scsi_owner_window(SDKDeviceHostC *driver) { return driver ? driver->GetOwnerWindow() : nullptr; }
 
 LONG scsi_srb_failure(BYTE status)
 {

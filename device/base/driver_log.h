@@ -19,11 +19,6 @@ LONG GetDriverLogLevel();
 // The five banner entries that open a driver's log.
 void WriteDriverLogBanner();
 
-// What a new driver does first: the level from the profile integer
-// "WriteLog" (default 0) of `section` through the profile library, then the
-// banner. Answers the level.
-LONG StartDriverLog(const char *section);
-
 // Entry and exit trace of one ISIS message: the message's name from the
 // message table and, for some messages, the values it carries.
 void DriverLogMessageIn(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);

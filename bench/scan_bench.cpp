@@ -11,7 +11,7 @@
 
 #include "isis.h"
 #include "pixmain.h"
-#include "../tests/scan_driver.h"
+#include "scan_driver.h"
 #include "device_path.h"
 
 #include <algorithm>

@@ -25,7 +25,7 @@ constexpr LONG kMatchLength = 12000, kMatchPattern = 12001, kMatchMask = 12002, 
 
 SDKDriverBaseC &driver_of(SDKTagBaseC &tag)
 {
-    SDKDriverBaseC *d = tag.GetDriver();
+    SDKDriverBaseC *d = static_cast<SDKDriverBaseC *>(tag.GetDriver());
     if (!d)
         SDKRaise(PIX_ERR_SOFTWARE);
     return *d;
@@ -203,7 +203,7 @@ void SDKTagRescanC::GetChoice(SDKChoiceHolderC &holder)
 
 bool SDKTagRescanC::IsEnabled()
 {
-    SDKDriverBaseC *d = GetDriver();
+    SDKDriverBaseC *d = static_cast<SDKDriverBaseC *>(GetDriver());
     return !(d && d->GetDeviceType() == kRescanDeviceType && is_windows_xp());
 }
 

@@ -41,5 +41,5 @@ void SDKDeviceC::CheckStatus(LONG error, BYTE *)
         SDKRaise(error);
 }
 
-void SDKDeviceC::SetDriver(SDKDriverBaseC *driver) { m_driver = driver; }
-SDKDriverBaseC *SDKDeviceC::GetDriver() { return nullptr; }
+void SDKDeviceC::SetDriver(SDKDeviceHostC *driver) { m_driver = driver; }
+SDKDeviceHostC *SDKDeviceC::GetDriver() { return nullptr; }
