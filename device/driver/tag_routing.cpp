@@ -71,31 +71,87 @@ LONG framework(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
     return d.FrameworkMessage(handle, message, lParam1, lParam2);
 }
 
-// The common start of the three sets: the library and the feeder are needed.
-bool set_prerequisites(SDK_DRIVERC &d, LONG &status)
+// ---- the three sets ----
+
+// What route_set needs of a long, a rational or a text value: whether the
+// request carries it, the feeder's value read into `old`, and whether the
+// new one differs.
+struct LongSet {
+    explicit LongSet(LONG lParam2) : wanted(lParam2) {}
+    bool Given() const { return true; }
+    // A flatbed-only ScanType set to the value it has goes no further.
+    bool Swallowed(SDK_DRIVERC &d, WORD tag, WORD index) const
+    {
+        if (tag != kTagScanType || d.m_ScanType.GetLong(index) != wanted)
+            return false;
+        WriteDriverLog("ScanType value from APP is ignored.(1)");
+        return true;
+    }
+    LONG Read(IUnitDriver *feeder, WORD tag, WORD index) { return DadUnit::TagGetLong(feeder, tag, index, &old); }
+    bool Changed() const { return old != wanted; }
+
+    const LONG wanted;
+    LONG old = 0;
+};
+
+struct RationalSet {
+    explicit RationalSet(LONG lParam2) : pair(DadPointer<const LONG>(lParam2)) {}
+    bool Given() const { return pair != nullptr; }
+    bool Swallowed(SDK_DRIVERC &, WORD, WORD) const { return false; }
+    LONG Read(IUnitDriver *feeder, WORD tag, WORD index)
+    {
+        return DadUnit::TagGetRational(feeder, tag, index, &old);
+    }
+    bool Changed() const { return SDKRationalC(old.num, old.den) != SDKRationalC(pair[0], pair[1]); }
+
+    const LONG *const pair;
+    SDKRationalC old;
+};
+
+struct AsciiSet {
+    explicit AsciiSet(LONG lParam2) : text(DadPointer<const char>(lParam2)) {}
+    bool Given() const { return text != nullptr; }
+    bool Swallowed(SDK_DRIVERC &, WORD, WORD) const { return false; }
+    LONG Read(IUnitDriver *feeder, WORD tag, WORD)
+    {
+        LONG status = DadUnit::TagGetAscii(feeder, tag, kAsciiSize, old);
+        old[kAsciiSize - 1] = 0;
+        return status;
+    }
+    bool Changed() const { return SDKStringC(old) != text; }
+
+    const char *const text;
+    char old[kAsciiSize] = {0};
+};
+
+// The three sets: the library and the feeder are needed. A request without
+// its value, or for a flatbed-only tag, goes on to the framework (which
+// answers a missing value as a bad parameter). Else the set goes to the
+// feeder, to the framework as well unless the tag is the feeder's only,
+// and a changed value runs the update rules unless the tag ignores them;
+// the feeder's value is read first to tell whether it changed.
+template <class Value>
+LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     if (!d.m_QJUtilDll) {
         WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
-        status = PIX_ERR_SOFTWARE;
-        return false;
+        return PIX_ERR_SOFTWARE;
     }
     if (!d.m_feeder) {
         WriteDriverLog("m_feeder is NULL");
-        status = PIX_ERR_SOFTWARE;
-        return false;
+        return PIX_ERR_SOFTWARE;
     }
-    return true;
-}
-
-// The shape of the three sets once the flatbed-only case is out (the flag
-// is cleared): `read` reads the feeder's value into `old`, `changed` tells
-// whether the new value differs from it. `feederOnlyFailure` is what the
-// feeder-only path answers for a failed read or send.
-template <class Read, class Changed>
-LONG set_value(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, Read read,
-               Changed changed)
-{
     const WORD tag = DadTagOf(lParam1);
+    const WORD index = DadIndexOf(lParam1);
+    Value value(lParam2);
+    if (!value.Given())
+        return 0;
+    if (d.IsFlatbedOnly(tag)) {
+        if (value.Swallowed(d, tag, index))
+            proceed = 0;
+        return 0;
+    }
+    proceed = 0;
     IUnitDriver *feeder = d.m_feeder.Get();
     const bool feederOnly = d.IsFeederOnly(tag);
     const bool noUpdate = d.IsIgnoreUpdate(tag);
@@ -103,20 +159,20 @@ LONG set_value(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
         return LOGGED(send(feeder, message, lParam1, lParam2));
     if (feederOnly) {
         // The feeder's refusal is the answer: the value was not set.
-        LONG status = LOGGED(read());
+        LONG status = LOGGED(value.Read(feeder, tag, index));
         if (status == 0)
             status = LOGGED(send(feeder, message, lParam1, lParam2));
         if (status != 0)
             return status;
-        return changed() ? LOGGED(d.update(nullptr)) : 0;
+        return value.Changed() ? LOGGED(d.update(nullptr)) : 0;
     }
     if (noUpdate) {
         LOGGED(send(feeder, message, lParam1, lParam2));
         return LOGGED(framework(d, handle, message, lParam1, lParam2));
     }
-    bool sent = LOGGED(read()) == 0 && LOGGED(send(feeder, message, lParam1, lParam2)) == 0;
+    bool sent = LOGGED(value.Read(feeder, tag, index)) == 0 && LOGGED(send(feeder, message, lParam1, lParam2)) == 0;
     LONG status = framework(d, handle, message, lParam1, lParam2);
-    if (sent && changed())
+    if (sent && value.Changed())
         status = LOGGED(d.update(nullptr));
     return status;
 }
@@ -260,61 +316,17 @@ LONG DadRouteTagList(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, 
 
 LONG DadRouteSetLong(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
-    LONG status = 0;
-    if (!set_prerequisites(d, status))
-        return status;
-    const WORD tag = DadTagOf(lParam1);
-    const WORD index = DadIndexOf(lParam1);
-    if (d.IsFlatbedOnly(tag)) {
-        if (tag == kTagScanType && d.m_ScanType.GetLong(index) == lParam2) {
-            WriteDriverLog("ScanType value from APP is ignored.(1)");
-            proceed = 0;
-        }
-        return 0;
-    }
-    proceed = 0;
-    LONG old = 0;
-    return set_value(
-        d, handle, message, lParam1, lParam2,
-        [&] { return DadUnit::TagGetLong(d.m_feeder.Get(), tag, index, &old); }, [&] { return old != lParam2; });
+    return route_set<LongSet>(d, handle, message, lParam1, lParam2, proceed);
 }
 
 LONG DadRouteSetRational(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
-    LONG status = 0;
-    if (!set_prerequisites(d, status))
-        return status;
-    const LONG *pair = DadPointer<const LONG>(lParam2);
-    const WORD tag = DadTagOf(lParam1);
-    if (!pair || d.IsFlatbedOnly(tag))
-        return 0; // the framework answers (a missing value as a bad parameter)
-    proceed = 0;
-    SDKRationalC old;
-    return set_value(
-        d, handle, message, lParam1, lParam2,
-        [&] { return DadUnit::TagGetRational(d.m_feeder.Get(), tag, DadIndexOf(lParam1), &old); },
-        [&] { return SDKRationalC(old.num, old.den) != SDKRationalC(pair[0], pair[1]); });
+    return route_set<RationalSet>(d, handle, message, lParam1, lParam2, proceed);
 }
 
 LONG DadRouteSetAscii(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
-    LONG status = 0;
-    if (!set_prerequisites(d, status))
-        return status;
-    const char *text = DadPointer<const char>(lParam2);
-    const WORD tag = DadTagOf(lParam1);
-    if (!text || d.IsFlatbedOnly(tag))
-        return 0; // the framework answers (a missing text as a bad parameter)
-    proceed = 0;
-    char old[kAsciiSize] = {0};
-    return set_value(
-        d, handle, message, lParam1, lParam2,
-        [&] {
-            LONG s = DadUnit::TagGetAscii(d.m_feeder.Get(), tag, kAsciiSize, old);
-            old[kAsciiSize - 1] = 0;
-            return s;
-        },
-        [&] { return SDKStringC(old) != text; });
+    return route_set<AsciiSet>(d, handle, message, lParam1, lParam2, proceed);
 }
 
 LONG DadRouteSetDefault(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)

@@ -396,6 +396,8 @@ private:
     // ---- the application side's steps ----
     void StartRun(bool &start);
     std::unique_ptr<SDKMsgC> ReadAppQueue();
+    std::unique_ptr<SDKMsgC> ReadPastTags(bool sendOn, const char *who = nullptr);
+    [[noreturn]] void UnknownScanMessage(std::unique_ptr<SDKMsgC> message, const char *who);
     void SetScanState(LONG state);
     void HandleTagMessage(std::unique_ptr<SDKMsgC> message, bool sendOn);
     void EndScanThread();

@@ -61,6 +61,34 @@ std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadAppQueue()
     return m;
 }
 
+// The next message of AppQueue that is not a tag: the tags before it are
+// applied on the way, and passed to the next element too when `sendOn`.
+// With `who`, a long or rational tag is traced as "<who> got ...; setting".
+std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadPastTags(bool sendOn, const char *who)
+{
+    for (;;) {
+        std::unique_ptr<SDKMsgC> m = ReadAppQueue();
+        const LONG type = m->GetType();
+        if (!scan_is_tag(m.get()))
+            return m;
+        if (who && type != SDK_MSG_TAG_ASCII)
+            SDKPrintfCat(kCat, "%s got SDK_MSG_%s; setting", who, SDKMsgTypeShort(type));
+        HandleTagMessage(std::move(m), sendOn);
+    }
+}
+
+// The end of a message loop at a message it has no case for: traced as
+// "BAD: <who> got unknown message" (the caller traces it without `who`),
+// the state back to ScanIdle, -4433 raised.
+void SDKDriverBaseC::UnknownScanMessage(std::unique_ptr<SDKMsgC> m, const char *who)
+{
+    if (who)
+        SDKPrintfCat(kCat, "BAD: %s got unknown message %ld", who, m->GetType());
+    m.reset();
+    SetScanState(ScanIdle);
+    SDKRaise(PIX_ERR_SOFTWARE);
+}
+
 void SDKDriverBaseC::HandleTagMessage(std::unique_ptr<SDKMsgC> m, bool sendOn)
 {
     switch (m->GetType()) {
@@ -159,17 +187,12 @@ void SDKDriverBaseC::StartPage(bool start)
         }
         bool again = false;
         while (!again) {
-            std::unique_ptr<SDKMsgC> m = ReadAppQueue();
+            std::unique_ptr<SDKMsgC> m = ReadPastTags(true);
             switch (m->GetType()) {
             case SDK_MSG_WINDOW_START:
                 SDKPrintfCat(kCat, "StartPage got SDK_MSG_WINDOW_START; returning");
                 SetScanState(ScanTags);
                 return;
-            case SDK_MSG_TAG_LONG:
-            case SDK_MSG_TAG_ASCII:
-            case SDK_MSG_TAG_RAT:
-                HandleTagMessage(std::move(m), true);
-                break;
             case SDK_MSG_SCAN_DONE:
                 SDKPrintfCat(kCat, "StartPage got SDK_MSG_SCAN_DONE; starting again");
                 m.reset();
@@ -204,10 +227,7 @@ void SDKDriverBaseC::StartPage(bool start)
                 SDKRaise(PIX_ERR_NOPAGE);
             }
             default:
-                SDKPrintfCat(kCat, "BAD: StartPage got unknown message %ld", m->GetType());
-                m.reset();
-                SetScanState(ScanIdle);
-                SDKRaise(PIX_ERR_SOFTWARE);
+                UnknownScanMessage(std::move(m), "StartPage");
             }
         }
     }
@@ -251,12 +271,8 @@ LONG SDKDriverBaseC::PageLoaded(LONG lParam1)
                 if (!raw)
                     break;
                 std::unique_ptr<SDKMsgC> m(raw);
-                if (!scan_is_tag(raw)) {
-                    SDKPrintfCat(kCat, "BAD: PageLoaded got unknown message %ld", raw->GetType());
-                    m.reset();
-                    SetScanState(ScanIdle);
-                    SDKRaise(PIX_ERR_SOFTWARE);
-                }
+                if (!scan_is_tag(raw))
+                    UnknownScanMessage(std::move(m), "PageLoaded");
                 HandleTagMessage(std::move(m), true);
             }
             if (held != 0)
@@ -301,37 +317,28 @@ void SDKDriverBaseC::Forward(LONG)
         SDKPrintfCat(kCat, "BAD: Forward got called when ScanState (%ld) != ScanTags", m_scanState.load());
         SDKRaise(PIX_ERR_SOFTWARE);
     }
-    for (;;) {
-        std::unique_ptr<SDKMsgC> m = ReadAppQueue();
-        switch (m->GetType()) {
-        case SDK_MSG_WINDOW_DONE:
-            SDKPrintfCat(kCat, "Forward got SDK_MSG_WINDOW_DONE");
-            m.reset();
-            SetScanState(ScanStart);
-            m_qScan.FinishedWindow();
-            return;
-        case SDK_MSG_TAG_LONG:
-        case SDK_MSG_TAG_ASCII:
-        case SDK_MSG_TAG_RAT:
-            HandleTagMessage(std::move(m), true);
-            break;
-        case SDK_MSG_DATA:
-            SDKPrintfCat(kCat, "Forward got SDK_MSG_DATA");
-            SetScanState(ScanData);
-            m_current = std::move(m);
-            m_readOffset = 0;
-            return;
-        case SDK_MSG_ERROR:
-            ScanEndHook();
-            SDKPrintfCat(kCat, "Forward got SDK_MSG_ERROR");
-            SetScanState(ScanData);
-            m_current = std::move(m); // for the next PutData
-            return;
-        default:
-            SDKPrintfCat(kCat, "BAD: Forward got unknown message %ld", m->GetType());
-            SetScanState(ScanIdle);
-            SDKRaise(PIX_ERR_SOFTWARE);
-        }
+    std::unique_ptr<SDKMsgC> m = ReadPastTags(true);
+    switch (m->GetType()) {
+    case SDK_MSG_WINDOW_DONE:
+        SDKPrintfCat(kCat, "Forward got SDK_MSG_WINDOW_DONE");
+        m.reset();
+        SetScanState(ScanStart);
+        m_qScan.FinishedWindow();
+        return;
+    case SDK_MSG_DATA:
+        SDKPrintfCat(kCat, "Forward got SDK_MSG_DATA");
+        SetScanState(ScanData);
+        m_current = std::move(m);
+        m_readOffset = 0;
+        return;
+    case SDK_MSG_ERROR:
+        ScanEndHook();
+        SDKPrintfCat(kCat, "Forward got SDK_MSG_ERROR");
+        SetScanState(ScanData);
+        m_current = std::move(m); // for the next PutData
+        return;
+    default:
+        UnknownScanMessage(std::move(m), "Forward");
     }
 }
 
@@ -380,7 +387,7 @@ LONG SDKDriverBaseC::PutData(void *buffer, WORD count, WORD high)
     bool windowEnded = false;
     while (wanted > 0 && !windowEnded) {
         if (!m_current) {
-            std::unique_ptr<SDKMsgC> m = ReadAppQueue();
+            std::unique_ptr<SDKMsgC> m = ReadPastTags(true);
             switch (m->GetType()) {
             case SDK_MSG_WINDOW_DONE:
                 SDKPrintfCat(kCat, "PutData got SDK_MSG_WINDOW_DONE");
@@ -388,11 +395,6 @@ LONG SDKDriverBaseC::PutData(void *buffer, WORD count, WORD high)
                 SetScanState(ScanStart);
                 m_qScan.FinishedWindow();
                 windowEnded = true;
-                continue;
-            case SDK_MSG_TAG_LONG:
-            case SDK_MSG_TAG_ASCII:
-            case SDK_MSG_TAG_RAT:
-                HandleTagMessage(std::move(m), true);
                 continue;
             case SDK_MSG_DATA:
                 SDKPrintfCat(kCat, "PutData got SDK_MSG_DATA with %ld bytes", static_cast<SDKMsgDataC *>(m.get())->byteCount);
@@ -418,10 +420,8 @@ LONG SDKDriverBaseC::PutData(void *buffer, WORD count, WORD high)
             }
             default:
                 SDKPrintfCat(kCat, "BAD: PutData got bad message");
-                SetScanState(ScanIdle);
-                m.reset();
                 ScanErrorHook(PIX_ERR_SOFTWARE);
-                SDKRaise(PIX_ERR_SOFTWARE);
+                UnknownScanMessage(std::move(m), nullptr);
             }
         }
         auto *data = static_cast<SDKMsgDataC *>(m_current.get());
@@ -479,19 +479,8 @@ LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
         return 0;
     SDKPrintfCat(kCat, "ESTACK called");
     while (m_scanState != ScanIdle) {
-        std::unique_ptr<SDKMsgC> m = ReadAppQueue();
+        std::unique_ptr<SDKMsgC> m = ReadPastTags(false, "ESTACK");
         switch (m->GetType()) {
-        case SDK_MSG_TAG_LONG:
-            SDKPrintfCat(kCat, "ESTACK got SDK_MSG_TAG_LONG; setting");
-            HandleTagMessage(std::move(m), false);
-            break;
-        case SDK_MSG_TAG_RAT:
-            SDKPrintfCat(kCat, "ESTACK got SDK_MSG_TAG_RAT; setting");
-            HandleTagMessage(std::move(m), false);
-            break;
-        case SDK_MSG_TAG_ASCII:
-            HandleTagMessage(std::move(m), false);
-            break;
         case SDK_MSG_SCAN_DONE:
             SDKPrintfCat(kCat, "EStack got SDK_MSG_SCAN_DONE; cleaning up");
             m.reset();
@@ -512,9 +501,8 @@ LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
             SDKRaise(code);
         }
         default:
-            m.reset();
-            ScanAheadClearInternal();
-            SDKRaise(PIX_ERR_SOFTWARE);
+            ScanAheadClearInternal(); // no line of its own: the run is drained first
+            UnknownScanMessage(std::move(m), nullptr);
         }
     }
     return 0;

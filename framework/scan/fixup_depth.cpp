@@ -41,46 +41,37 @@ LONG level_index(const WORD *levels, LONG count, WORD value)
 
 // ---- layer 2: grey packing ----
 
-SDKGray4QueueC::~SDKGray4QueueC() { delete m_output; }
-
-void SDKGray4QueueC::Emit(BYTE value)
+bool SDKGray4QueueC::Decide()
 {
-    if (!m_output) {
-        m_output = SDKMsgDataC::New(SDK_DATA_LARGE);
-        m_outPos = 0;
-    }
-    m_output->GetData()[m_outPos++] = value;
-    if (m_outPos == m_output->Capacity()) {
-        m_output->byteCount = m_outPos;
-        m_ready.PutBuffer(m_output);
-        m_output = nullptr;
-    }
+    if (m_format.samples != 1 || m_format.bits != 8 || m_format.compression != FIX_NO_COMPRESSION || m_control == 0)
+        return false;
+    m_out.Announce(ISIS_TAG_BITS_PER_SAMPLE, 4);
+    m_out.Shape(SDK_DATA_LARGE, false);
+    m_lineWidth = std::max<LONG>(m_format.width, 1);
+    m_pixels = 0;
+    m_carried = false;
+    return true;
 }
 
-void SDKGray4QueueC::FlushOutput()
+void SDKGray4QueueC::Finish()
 {
     if (m_carried) {
-        Emit(m_nibble);
+        m_out.Put(m_nibble);
         m_carried = false;
     }
-    fix_flush_output(m_ready, m_output, m_outPos);
 }
 
 // Two pixels a byte, the first in the high nibble; a line ends its last
 // byte; a pixel whose pair is in the next message waits as a nibble. The
 // bytes go in runs that fit both the line and the output message.
-void SDKGray4QueueC::Pack(SDKMsgDataC *data)
+SDKMsgC *SDKGray4QueueC::Work(SDKMsgDataC *data)
 {
     const BYTE *p = data->GetData();
     LONG n = data->byteCount;
     while (n > 0) {
-        if (!m_output) {
-            m_output = SDKMsgDataC::New(SDK_DATA_LARGE);
-            m_outPos = 0;
-        }
-        BYTE *start = m_output->GetData();
-        BYTE *o = start + m_outPos;
-        const LONG fits = 2 * (m_output->Capacity() - m_outPos) - (m_carried ? 1 : 0);
+        BYTE *const start = m_out.Room();
+        BYTE *o = start;
+        const LONG fits = 2 * m_out.Left() - (m_carried ? 1 : 0);
         const LONG k = std::min(std::min(n, m_lineWidth - m_pixels), fits);
         LONG i = 0;
         if (m_carried) {
@@ -94,98 +85,20 @@ void SDKGray4QueueC::Pack(SDKMsgDataC *data)
             m_nibble = BYTE(p[i] & 0xF0);
             m_carried = true;
         }
-        m_outPos = LONG(o - start);
         m_pixels += k;
         p += k;
         n -= k;
-        if (m_outPos == m_output->Capacity()) {
-            m_output->byteCount = m_outPos;
-            m_ready.PutBuffer(m_output);
-            m_output = nullptr;
-        }
+        m_out.Wrote(LONG(o - start));
         if (m_pixels == m_lineWidth) {
             m_pixels = 0;
-            if (m_carried) {
-                Emit(m_nibble);
-                m_carried = false;
-            }
+            Finish();
         }
     }
     delete data;
-}
-
-SDKMsgC *SDKGray4QueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
-{
-    for (;;) {
-        if (SDKMsgC *ready = m_ready.TakeHead())
-            return ready;
-        SDKMsgC *m = SDKLineQueueC::GetBuffer(timeout, yield, category);
-        if (!m)
-            return nullptr;
-        switch (m->GetType()) {
-        case SDK_MSG_WINDOW_START:
-            m_windowStart = true;
-            return m;
-        case SDK_MSG_TAG_LONG:
-            if (fix_long_tag(m) == SDK_TAG_GRAY4_WANTED) {
-                m_wanted = fix_long_value(m) != 0;
-                delete m;
-                continue;
-            }
-            m_format.Watch(m);
-            return m;
-        case SDK_MSG_DATA: {
-            auto *data = static_cast<SDKMsgDataC *>(m);
-            if (m_windowStart) {
-                m_windowStart = false;
-                m_packing = m_format.samples == 1 && m_format.bits == 8 && m_format.compression == FIX_NO_COMPRESSION && m_wanted;
-                if (m_packing) {
-                    fix_announce(m_ready, ISIS_TAG_BITS_PER_SAMPLE, 4);
-                    m_lineWidth = std::max<LONG>(m_format.width, 1);
-                    m_pixels = 0;
-                    m_carried = false;
-                }
-            }
-            if (!m_packing)
-                return fix_after_ready(m_ready, m);
-            Pack(data);
-            continue;
-        }
-        case SDK_MSG_WINDOW_DONE:
-            if (m_packing)
-                FlushOutput();
-            return fix_after_ready(m_ready, m);
-        default:
-            if (fix_is_batch_sep(m) && m_packing) { // the window's data ends here
-                FlushOutput();
-                return fix_after_ready(m_ready, m);
-            }
-            if (fix_aborts(m)) {
-                m_ready.DeleteAll();
-                delete m_output;
-                m_output = nullptr;
-                m_carried = false;
-            }
-            return m;
-        }
-    }
-}
-
-void SDKGray4QueueC::DiscardPending()
-{
-    Discard(m_ready);
-    delete m_output;
-    m_output = nullptr;
-    m_outPos = 0;
-    m_carried = false;
-    m_windowStart = false;
-    m_packing = false;
-    SDKLineQueueC::DiscardPending();
+    return nullptr;
 }
 
 // ---- layer 1: palette ----
-
-SDKPaletteQueueC::~SDKPaletteQueueC() { delete m_output; }
 
 // The table from a pixel's bits to its palette index: 6 bits are three
 // 2-bit samples on four levels, 12 bits three 4-bit samples on six levels.
@@ -222,15 +135,16 @@ void SDKPaletteQueueC::BuildPaletteLookup(LONG indexBits)
     m_lookupBits = indexBits;
 }
 
-void SDKPaletteQueueC::Decide()
+bool SDKPaletteQueueC::Decide()
 {
-    m_active = m_reduct > 1 && m_format.samples == 3 && (m_format.bits == 1 || m_format.bits == 2 || m_format.bits == 4 || m_format.bits == 8);
-    if (!m_active)
-        return;
-    fix_announce(m_ready, ISIS_TAG_SAMPLES_PER_PIXEL, 1);
-    fix_announce(m_ready, ISIS_TAG_BITS_PER_SAMPLE, m_format.bits == 1 ? 4 : 8);
-    fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, 3);
-    fix_announce(m_ready, ISIS_TAG_COLOR_MAP, 0);
+    if (m_control <= 1 || m_format.samples != 3 ||
+        !(m_format.bits == 1 || m_format.bits == 2 || m_format.bits == 4 || m_format.bits == 8))
+        return false;
+    m_out.Announce(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+    m_out.Announce(ISIS_TAG_BITS_PER_SAMPLE, m_format.bits == 1 ? 4 : 8);
+    m_out.Announce(ISIS_TAG_PHOTOMETRIC, 3);
+    m_out.Announce(ISIS_TAG_COLOR_MAP, 0);
+    m_out.Shape(SDK_DATA_PALETTE, m_format.bits != 8);
     m_carry = m_partial = m_pixels = 0;
     m_bitBuffer = 0;
     m_bitCount = 0;
@@ -242,20 +156,7 @@ void SDKPaletteQueueC::Decide()
         m_sampleMask = 0xFFF;
         BuildPaletteLookup(12);
     }
-}
-
-void SDKPaletteQueueC::Emit(BYTE value)
-{
-    if (!m_output) {
-        m_output = m_format.bits == 8 ? SDKMsgDataC::New(SDK_DATA_PALETTE) : SDKMsgDataC::NewZeroed(SDK_DATA_PALETTE);
-        m_outPos = 0;
-    }
-    m_output->GetData()[m_outPos++] = value;
-    if (m_outPos == m_output->Capacity()) {
-        m_output->byteCount = m_outPos;
-        m_ready.PutBuffer(m_output);
-        m_output = nullptr;
-    }
+    return true;
 }
 
 // Two 3-bit indexes a byte, the first in the high nibble.
@@ -265,7 +166,7 @@ void SDKPaletteQueueC::EmitNibble(BYTE index)
         m_partial = index * 16;
         m_multiplier = 1;
     } else {
-        Emit(BYTE(m_partial + index));
+        m_out.Put(BYTE(m_partial + index));
         m_multiplier = 16;
     }
 }
@@ -274,16 +175,13 @@ void SDKPaletteQueueC::EmitNibble(BYTE index)
 void SDKPaletteQueueC::EndLine()
 {
     m_pixels = 0;
-    if (m_format.bits == 1 && m_multiplier == 1) {
-        Emit(BYTE(m_partial));
-        m_multiplier = 16;
-    }
+    Finish();
     LONG rest = m_bitCount % 8;
     m_bitBuffer = rest >= 32 ? 0 : m_bitBuffer << rest;
     m_bitCount -= rest;
 }
 
-void SDKPaletteQueueC::Reduce(SDKMsgDataC *data)
+SDKMsgC *SDKPaletteQueueC::Work(SDKMsgDataC *data)
 {
     const BYTE *p = data->GetData();
     const LONG n = data->byteCount;
@@ -292,33 +190,24 @@ void SDKPaletteQueueC::Reduce(SDKMsgDataC *data)
         while (i < n && m_carry != 0) { // a triple begun in the last message
             m_partial = m_partial * 6 + kSixth[p[i++]];
             if (++m_carry == 3) {
-                Emit(BYTE(m_partial));
+                m_out.Put(BYTE(m_partial));
                 m_partial = 0;
                 m_carry = 0;
             }
         }
         while (n - i >= 3) { // whole triples, in runs that fit the output message
-            if (!m_output) {
-                m_output = SDKMsgDataC::New(SDK_DATA_PALETTE);
-                m_outPos = 0;
-            }
-            BYTE *start = m_output->GetData();
-            BYTE *o = start + m_outPos;
-            const LONG k = std::min((n - i) / 3, m_output->Capacity() - m_outPos);
+            BYTE *const start = m_out.Room();
+            BYTE *o = start;
+            const LONG k = std::min((n - i) / 3, m_out.Left());
             for (const BYTE *q = p + i, *end = q + 3 * k; q < end; q += 3)
                 *o++ = BYTE((kSixth[q[0]] * 6 + kSixth[q[1]]) * 6 + kSixth[q[2]]);
             i += 3 * k;
-            m_outPos = LONG(o - start);
-            if (m_outPos == m_output->Capacity()) {
-                m_output->byteCount = m_outPos;
-                m_ready.PutBuffer(m_output);
-                m_output = nullptr;
-            }
+            m_out.Wrote(LONG(o - start));
         }
         for (; i < n; ++i, ++m_carry) // the start of a triple that ends in the next message
             m_partial = m_partial * 6 + kSixth[p[i]];
         delete data;
-        return;
+        return nullptr;
     }
     const LONG pixelBits = 3 * m_format.bits;
     const LONG width = std::max<LONG>(m_format.width, 1);
@@ -334,78 +223,23 @@ void SDKPaletteQueueC::Reduce(SDKMsgDataC *data)
             if (m_format.bits == 1)
                 EmitNibble(BYTE(bits));
             else
-                Emit(m_lookup[bits & m_sampleMask]);
+                m_out.Put(m_lookup[bits & m_sampleMask]);
             if (++m_pixels == width)
                 EndLine();
         }
     }
     delete data;
+    return nullptr;
 }
 
-void SDKPaletteQueueC::FlushOutput()
+// A line or the window's data ends the output byte of 1-bit samples.
+void SDKPaletteQueueC::Finish()
 {
     if (m_format.bits == 1 && m_multiplier == 1) {
-        Emit(BYTE(m_partial));
+        m_out.Put(BYTE(m_partial));
         m_multiplier = 16;
     }
-    fix_flush_output(m_ready, m_output, m_outPos);
 }
 
-SDKMsgC *SDKPaletteQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
-{
-    for (;;) {
-        if (SDKMsgC *ready = m_ready.TakeHead())
-            return ready;
-        SDKMsgC *m = SDKGray4QueueC::GetBuffer(timeout, yield, category);
-        if (!m)
-            return nullptr;
-        switch (m->GetType()) {
-        case SDK_MSG_WINDOW_START:
-            m_windowStart = true;
-            return m;
-        case SDK_MSG_TAG_LONG:
-            if (fix_long_tag(m) == SDK_TAG_COLOR_REDUCT) {
-                m_reduct = fix_long_value(m);
-                delete m;
-                continue;
-            }
-            m_format.Watch(m);
-            return m;
-        case SDK_MSG_DATA:
-            if (m_windowStart) {
-                m_windowStart = false;
-                Decide();
-            }
-            if (!m_active)
-                return fix_after_ready(m_ready, m);
-            Reduce(static_cast<SDKMsgDataC *>(m));
-            continue;
-        case SDK_MSG_WINDOW_DONE:
-            if (m_active)
-                FlushOutput();
-            return fix_after_ready(m_ready, m);
-        default:
-            if (fix_is_batch_sep(m) && m_active) { // the window's data ends here
-                FlushOutput();
-                return fix_after_ready(m_ready, m);
-            }
-            if (fix_aborts(m)) {
-                m_ready.DeleteAll();
-                delete m_output;
-                m_output = nullptr;
-            }
-            return m;
-        }
-    }
-}
-
-void SDKPaletteQueueC::DiscardPending()
-{
-    Discard(m_ready);
-    delete m_output;
-    m_output = nullptr;
-    m_outPos = 0;
-    m_windowStart = false;
-    m_active = false;
-    SDKGray4QueueC::DiscardPending();
-}
+template class SDKFixLayerT<SDKGray4QueueC, SDKLineQueueC>;
+template class SDKFixLayerT<SDKPaletteQueueC, SDKGray4QueueC>;

@@ -1,7 +1,7 @@
 // The data fix-up layers: one class chain, the driver's scan queue m_qScan,
 // between what the device delivers and what an ISIS application expects.
-// Each layer derives from the next inner one and overrides GetBuffer; the
-// work is done while messages are taken out, on the consumer's thread, so
+// Each layer derives from the next inner one and overrides GetBuffer (1 to 4
+// through SDKFixLayerT, the loop they share); the work is done while messages are taken out, on the consumer's thread, so
 // the layers' state needs no lock. Producers reach the innermost queue only.
 //
 //   1 SDKPaletteQueueC      colour reduction to a palette   (m_qScan's class)
@@ -106,18 +106,129 @@ private:
     LONG m_pending[3] = {0, 0, 0};
 };
 
-class SDKPhotometricQueueC : public SDKRGBOrderQueueC {
+// A rebuilding layer's ready queue (its announcements and finished output,
+// in order, ahead of what comes from inside) and the output message it is
+// filling. Inline: the transforms call it for every byte they write.
+class SDKFixOutputC {
+public:
+    SDKFixOutputC() = default;
+    ~SDKFixOutputC() { delete m_output; }
+    SDKFixOutputC(const SDKFixOutputC &) = delete;
+    SDKFixOutputC &operator=(const SDKFixOutputC &) = delete;
+
+    // ---- the ready queue ----
+    SDKMsgC *TakeReady() { return m_ready.TakeHead(); }
+    SDKQueueC &Ready() { return m_ready; }
+    // A tag message that announces a changed format.
+    void Announce(WORD tag, LONG value) { m_ready.PutBuffer(new SDKMsgTagLongC(tag, value)); }
+    // Hands out the ready queue's head before `m`, so that the order stays;
+    // `m` itself when nothing is ready.
+    SDKMsgC *AfterReady(SDKMsgC *m)
+    {
+        if (m_ready.IsEmpty())
+            return m;
+        m_ready.PutBuffer(m);
+        return m_ready.TakeHead();
+    }
+
+    // ---- the output message ----
+    // The window's output messages: `capacity` bytes, zeroed when the
+    // transform ORs bits in; one is finished when fewer than `unit` bytes
+    // are left in it.
+    void Shape(LONG capacity, bool zeroed, LONG unit = 1)
+    {
+        m_capacity = capacity;
+        m_zeroed = zeroed;
+        m_unit = unit;
+    }
+    // The next byte to write; begins a message when none is being filled.
+    BYTE *Room()
+    {
+        if (!m_output) {
+            m_output = m_zeroed ? SDKMsgDataC::NewZeroed(m_capacity) : SDKMsgDataC::New(m_capacity);
+            m_pos = 0;
+        }
+        return m_output->GetData() + m_pos;
+    }
+    // Bytes left behind Room() in the message being filled.
+    LONG Left() const { return m_output->Capacity() - m_pos; }
+    // Counts `n` bytes written at Room(); a finished message goes to the ready queue.
+    void Wrote(LONG n)
+    {
+        m_pos += n;
+        if (m_output->Capacity() - m_pos < m_unit) {
+            m_output->byteCount = m_pos;
+            m_ready.PutBuffer(m_output);
+            m_output = nullptr;
+        }
+    }
+    void Put(BYTE value)
+    {
+        *Room() = value;
+        Wrote(1);
+    }
+    // The message being filled to the ready queue when it holds bytes, else freed.
+    void Flush();
+    // Deletes the ready queue's messages and the message being filled.
+    void Drop();
+
+private:
+    SDKQueueC m_ready;
+    SDKMsgDataC *m_output = nullptr; // owned
+    LONG m_pos = 0;
+    LONG m_capacity = SDK_DATA_LARGE;
+    LONG m_unit = 1;
+    bool m_zeroed = false;
+};
+
+// The message loop of a layer that reworks a window's data, between the
+// layer `Layer` and the next inner one `Inner`. It watches the format tags,
+// takes the layer's control tag out of the stream, asks the layer at the
+// window's first data whether it works on the window, hands it that
+// window's data, finishes the output where the window's data ends and
+// throws it away on a scan's end, an error or a drain. The layer is only
+// its transform, in members that the loop calls once a message:
+//   bool Decide()                  at the first data: works it on this window?
+//                                  (announces the changed format, shapes the output)
+//   SDKMsgC *Work(SDKMsgDataC *m)  a data message of such a window: what passes
+//                                  on, or null when it took the message
+//   void Finish()                  the data ends: completes a unit in progress
+//   void Forget()                  a scan's end, an error or a drain: drops it
+template <class Layer, class Inner> class SDKFixLayerT : public Inner {
 public:
     SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
     void DiscardPending() override;
 
-private:
-    void Decide();
+protected:
+    // `controlTag` (0: none) sets m_control, which starts as `control`.
+    SDKFixLayerT(WORD controlTag, LONG control) : m_control(control), m_controlTag(controlTag) {}
 
-    SDKQueueC m_ready;
-    bool m_windowStart = false;
-    bool m_invert = false;
+    // Each layer has its own; a layer without its own Decide or Work does not build.
+    bool Decide() = delete;
+    SDKMsgC *Work(SDKMsgDataC *data) = delete;
+    void Finish() {}
+    void Forget() {}
+
+    SDKFixOutputC m_out;
     SDKFixFormatC m_format;
+    LONG m_control;
+
+private:
+    void EndData();
+
+    const WORD m_controlTag;
+    bool m_windowStart = false;
+    bool m_active = false; // the layer works on the window
+};
+
+class SDKPhotometricQueueC : public SDKFixLayerT<SDKPhotometricQueueC, SDKRGBOrderQueueC> {
+public:
+    SDKPhotometricQueueC() : SDKFixLayerT(0, 0) {}
+
+private:
+    friend SDKFixLayerT;
+    bool Decide();
+    SDKMsgC *Work(SDKMsgDataC *data);
 };
 
 // Copies samples of `bits` bits, most significant bit first, from one bit
@@ -155,21 +266,20 @@ private:
     LONG m_skipBits = 0;    // input bits still to skip before the next sample
 };
 
-class SDKLineQueueC : public SDKPhotometricQueueC {
+// Its control tag is the device's line alignment in bytes.
+class SDKLineQueueC : public SDKFixLayerT<SDKLineQueueC, SDKPhotometricQueueC> {
 public:
-    ~SDKLineQueueC() override;
-    SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
-    void DiscardPending() override;
+    SDKLineQueueC() : SDKFixLayerT(SDK_TAG_LINE_ALIGNMENT, 1) {}
 
 private:
+    friend SDKFixLayerT;
     enum Mode { kPass = 0, kInterleave = 1, kStrip = 2 };
-    void Decide();
+    bool Decide();
+    SDKMsgC *Work(SDKMsgDataC *data);
+    void Finish();
     void Strip(SDKMsgDataC *data);
     void Interleave(SDKMsgDataC *data); // takes the message
-    void FlushOutput();
 
-    SDKQueueC m_ready;
-    bool m_windowStart = false;
     Mode m_mode = kPass;
     // ---- strip padding ----
     LONG m_lineBytes = 0, m_padBytes = 0, m_segmentLeft = 0;
@@ -178,58 +288,39 @@ private:
     SDKBitRepacker m_repacker;
     LONG m_plane = 0;
     LONG m_chunkyLine = 0;
-    SDKMsgDataC *m_output = nullptr; // owned
-    LONG m_outPos = 0;
-    // ---- watched tags ----
-    SDKFixFormatC m_format;
-    LONG m_alignment = 1;
 };
 
-class SDKGray4QueueC : public SDKLineQueueC {
+// Its control tag asks for the packing.
+class SDKGray4QueueC : public SDKFixLayerT<SDKGray4QueueC, SDKLineQueueC> {
 public:
-    ~SDKGray4QueueC() override;
-    SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
-    void DiscardPending() override;
+    SDKGray4QueueC() : SDKFixLayerT(SDK_TAG_GRAY4_WANTED, 0) {}
 
 private:
-    void Pack(SDKMsgDataC *data); // takes the message
-    void Emit(BYTE value);
-    void FlushOutput();
+    friend SDKFixLayerT;
+    bool Decide();
+    SDKMsgC *Work(SDKMsgDataC *data); // takes the message
+    void Finish();
+    void Forget() { m_carried = false; }
 
-    SDKQueueC m_ready;
-    bool m_windowStart = false;
-    bool m_packing = false;
-    SDKMsgDataC *m_output = nullptr; // owned
-    LONG m_outPos = 0;
     LONG m_pixels = 0, m_lineWidth = 1;
     bool m_carried = false;
     BYTE m_nibble = 0;
-    SDKFixFormatC m_format;
-    bool m_wanted = false;
 };
 
-class SDKPaletteQueueC : public SDKGray4QueueC {
+// Its control tag is the colour reduction method.
+class SDKPaletteQueueC : public SDKFixLayerT<SDKPaletteQueueC, SDKGray4QueueC> {
 public:
-    ~SDKPaletteQueueC() override;
-    SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
-    void DiscardPending() override;
+    SDKPaletteQueueC() : SDKFixLayerT(SDK_TAG_COLOR_REDUCT, 0) {}
 
 private:
-    void Decide();
-    void Reduce(SDKMsgDataC *data); // takes the message
-    void Emit(BYTE value);
+    friend SDKFixLayerT;
+    bool Decide();
+    SDKMsgC *Work(SDKMsgDataC *data); // takes the message
+    void Finish();
     void EmitNibble(BYTE index);
     void EndLine();
-    void FlushOutput();
     void BuildPaletteLookup(LONG indexBits);
 
-    SDKQueueC m_ready;
-    bool m_windowStart = false;
-    bool m_active = false;
-    SDKMsgDataC *m_output = nullptr; // owned
-    LONG m_outPos = 0;
-    SDKFixFormatC m_format;
-    LONG m_reduct = 0;
     // ---- the pixel in progress ----
     LONG m_carry = 0;     // 8 bits: samples of a triple already scaled
     LONG m_partial = 0;   // 8 bits: their colour-cube value so far
@@ -241,3 +332,9 @@ private:
     std::vector<BYTE> m_lookup;
     LONG m_lookupBits = 0; // index width the table was built for
 };
+
+// The loops are built once, in the layers' files.
+extern template class SDKFixLayerT<SDKPhotometricQueueC, SDKRGBOrderQueueC>;
+extern template class SDKFixLayerT<SDKLineQueueC, SDKPhotometricQueueC>;
+extern template class SDKFixLayerT<SDKGray4QueueC, SDKLineQueueC>;
+extern template class SDKFixLayerT<SDKPaletteQueueC, SDKGray4QueueC>;

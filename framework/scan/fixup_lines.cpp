@@ -36,18 +36,26 @@ LONGLONG bytes_of_bits(LONGLONG bits) { return (bits + 7) / 8; }
 
 // Uncompressed RGB is announced as PhotoMetric 2 (complemented when it came
 // as 0); one sample with black as zero is complemented to white as zero.
-void SDKPhotometricQueueC::Decide()
+// The layer works on the windows it complements.
+bool SDKPhotometricQueueC::Decide()
 {
-    m_invert = false;
     if (m_format.compression != FIX_NO_COMPRESSION)
-        return;
+        return false;
     if (m_format.samples == 3) {
-        m_invert = m_format.photometric == 0;
-        fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, 2);
-    } else if (m_format.samples == 1 && m_format.photometric == 1) {
-        m_invert = true;
-        fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, 0);
+        m_out.Announce(ISIS_TAG_PHOTOMETRIC, 2);
+        return m_format.photometric == 0;
     }
+    if (m_format.samples == 1 && m_format.photometric == 1) {
+        m_out.Announce(ISIS_TAG_PHOTOMETRIC, 0);
+        return true;
+    }
+    return false;
+}
+
+SDKMsgC *SDKPhotometricQueueC::Work(SDKMsgDataC *data)
+{
+    invert(data);
+    return data;
 }
 
 void SDKFixFormatC::Watch(SDKMsgC *m)
@@ -74,46 +82,6 @@ void SDKFixFormatC::Watch(SDKMsgC *m)
     default:
         break;
     }
-}
-
-SDKMsgC *SDKPhotometricQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
-{
-    for (;;) {
-        if (SDKMsgC *ready = m_ready.TakeHead())
-            return ready;
-        SDKMsgC *m = SDKRGBOrderQueueC::GetBuffer(timeout, yield, category);
-        if (!m)
-            return nullptr;
-        switch (m->GetType()) {
-        case SDK_MSG_WINDOW_START:
-            m_windowStart = true;
-            m_invert = false;
-            return m;
-        case SDK_MSG_TAG_LONG:
-            m_format.Watch(m);
-            return m;
-        case SDK_MSG_DATA:
-            if (m_windowStart) {
-                m_windowStart = false;
-                Decide();
-            }
-            if (m_invert)
-                invert(static_cast<SDKMsgDataC *>(m));
-            return fix_after_ready(m_ready, m);
-        default:
-            if (fix_aborts(m))
-                m_ready.DeleteAll();
-            return m;
-        }
-    }
-}
-
-void SDKPhotometricQueueC::DiscardPending()
-{
-    Discard(m_ready);
-    m_windowStart = false;
-    m_invert = false;
-    SDKRGBOrderQueueC::DiscardPending();
 }
 
 // ---- the bit repacker ----
@@ -239,38 +207,50 @@ int SDKBitRepacker::Process(const BYTE *&in, const BYTE *end, BYTE *line)
 
 // ---- layer 3: lines ----
 
-SDKLineQueueC::~SDKLineQueueC() { delete m_output; }
-
-void SDKLineQueueC::Decide()
+// The line alignment is the layer's control value.
+bool SDKLineQueueC::Decide()
 {
     m_mode = kPass;
+    const LONG alignment = m_control;
     if (m_format.width < 1 || m_format.bits < 1 || m_format.samples < 1)
-        return;
+        return false;
     if (m_format.samples == 3 && m_format.compression == FIX_NO_COMPRESSION && m_format.planar == FIX_PLANAR_LINES) {
         LONGLONG chunky = bytes_of_bits(LONGLONG(m_format.width) * 3 * m_format.bits);
         if (m_format.bits > 16 || chunky > kLineMax)
-            return;
-        fix_announce(m_ready, ISIS_TAG_PLANAR, 1);
+            return false;
+        m_out.Announce(ISIS_TAG_PLANAR, 1);
         m_mode = kInterleave;
         m_chunkyLine = LONG(chunky);
+        m_out.Shape(std::max(SDK_DATA_LARGE, m_chunkyLine), m_format.bits != 8, m_chunkyLine);
         m_repacker.Reset();
-        m_repacker.Setup(m_format.width, m_format.bits, m_alignment, m_chunkyLine);
+        m_repacker.Setup(m_format.width, m_format.bits, alignment, m_chunkyLine);
         m_repacker.SetInputLayout(0, 0);
         m_repacker.SetOutputLayout(0, 2 * m_format.bits);
         m_plane = 0;
-        return;
+        return true;
     }
     LONGLONG line = bytes_of_bits(LONGLONG(m_format.width) * m_format.bits * (m_format.planar == FIX_PLANAR_LINES ? 1 : m_format.samples));
-    if (m_format.compression != FIX_NO_COMPRESSION || m_alignment <= 1 || line > kLineMax)
-        return;
-    LONG pad = m_alignment - LONG(line % m_alignment);
-    if (pad == m_alignment)
-        return;
+    if (m_format.compression != FIX_NO_COMPRESSION || alignment <= 1 || line > kLineMax)
+        return false;
+    LONG pad = alignment - LONG(line % alignment);
+    if (pad == alignment)
+        return false;
     m_mode = kStrip;
     m_lineBytes = LONG(line);
     m_padBytes = pad;
     m_segmentLeft = m_lineBytes;
     m_inPad = false;
+    return true;
+}
+
+SDKMsgC *SDKLineQueueC::Work(SDKMsgDataC *data)
+{
+    if (m_mode == kInterleave) {
+        Interleave(data);
+        return nullptr;
+    }
+    Strip(data);
+    return data;
 }
 
 // Keeps the line bytes, drops the pad bytes, in place; the place within a
@@ -302,22 +282,12 @@ void SDKLineQueueC::Interleave(SDKMsgDataC *data)
 {
     const BYTE *in = data->GetData();
     const BYTE *end = in + std::max<LONG>(data->byteCount, 0);
-    const LONG capacity = std::max(SDK_DATA_LARGE, m_chunkyLine);
     while (in < end) {
-        if (!m_output) {
-            m_output = m_format.bits == 8 ? SDKMsgDataC::New(capacity) : SDKMsgDataC::NewZeroed(capacity);
-            m_outPos = 0;
-        }
-        if (m_repacker.Process(in, end, m_output->GetData() + m_outPos) != 0)
+        if (m_repacker.Process(in, end, m_out.Room()) != 0)
             break;
         if (++m_plane == 3) {
             m_plane = 0;
-            m_outPos += m_chunkyLine;
-            if (m_outPos + m_chunkyLine > capacity) {
-                m_output->byteCount = m_outPos;
-                m_ready.PutBuffer(m_output);
-                m_output = nullptr;
-            }
+            m_out.Wrote(m_chunkyLine);
         }
         m_repacker.SetOutputLayout(m_plane * m_format.bits, 2 * m_format.bits);
     }
@@ -325,76 +295,15 @@ void SDKLineQueueC::Interleave(SDKMsgDataC *data)
 }
 
 // Only complete chunky lines count; a line still missing planes is dropped.
-void SDKLineQueueC::FlushOutput()
+void SDKLineQueueC::Finish()
 {
-    fix_flush_output(m_ready, m_output, m_outPos);
-    if (m_mode == kInterleave) {
-        m_plane = 0;
-        m_repacker.Reset();
-        m_repacker.Setup(m_format.width, m_format.bits, m_alignment, m_chunkyLine);
-        m_repacker.SetOutputLayout(0, 2 * m_format.bits);
-    }
+    if (m_mode != kInterleave)
+        return;
+    m_plane = 0;
+    m_repacker.Reset();
+    m_repacker.Setup(m_format.width, m_format.bits, m_control, m_chunkyLine);
+    m_repacker.SetOutputLayout(0, 2 * m_format.bits);
 }
 
-SDKMsgC *SDKLineQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
-{
-    for (;;) {
-        if (SDKMsgC *ready = m_ready.TakeHead())
-            return ready;
-        SDKMsgC *m = SDKPhotometricQueueC::GetBuffer(timeout, yield, category);
-        if (!m)
-            return nullptr;
-        switch (m->GetType()) {
-        case SDK_MSG_WINDOW_START:
-            m_windowStart = true;
-            return m;
-        case SDK_MSG_TAG_LONG:
-            if (fix_long_tag(m) == SDK_TAG_LINE_ALIGNMENT) {
-                m_alignment = fix_long_value(m);
-                delete m;
-                continue;
-            }
-            m_format.Watch(m);
-            return m;
-        case SDK_MSG_DATA: {
-            if (m_windowStart) {
-                m_windowStart = false;
-                Decide();
-            }
-            auto *data = static_cast<SDKMsgDataC *>(m);
-            if (m_mode == kInterleave) {
-                Interleave(data);
-                continue;
-            }
-            if (m_mode == kStrip)
-                Strip(data);
-            return fix_after_ready(m_ready, m);
-        }
-        case SDK_MSG_WINDOW_DONE:
-            FlushOutput();
-            return fix_after_ready(m_ready, m);
-        default:
-            if (fix_is_batch_sep(m)) { // the window's data ends here
-                FlushOutput();
-                return fix_after_ready(m_ready, m);
-            }
-            if (fix_aborts(m)) {
-                m_ready.DeleteAll();
-                delete m_output;
-                m_output = nullptr;
-            }
-            return m;
-        }
-    }
-}
-
-void SDKLineQueueC::DiscardPending()
-{
-    Discard(m_ready);
-    delete m_output;
-    m_output = nullptr;
-    m_outPos = 0;
-    m_windowStart = false;
-    m_mode = kPass;
-    SDKPhotometricQueueC::DiscardPending();
-}
+template class SDKFixLayerT<SDKPhotometricQueueC, SDKRGBOrderQueueC>;
+template class SDKFixLayerT<SDKLineQueueC, SDKPhotometricQueueC>;

@@ -1,4 +1,5 @@
-// What only the fix-up layers use: the common tests on passing messages.
+// What only the fix-up layers use: the common tests on passing messages and
+// the loop of the rebuilding layers.
 #pragma once
 
 #include "fixup_layers.h"
@@ -31,29 +32,90 @@ inline WORD fix_long_tag(SDKMsgC *m)
 
 inline LONG fix_long_value(SDKMsgC *m) { return static_cast<SDKMsgTagLongC *>(m)->lValue; }
 
-// Hands out the ready queue's head before the message itself, so that the
-// order stays; the message is returned at once when nothing is ready.
-inline SDKMsgC *fix_after_ready(SDKQueueC &ready, SDKMsgC *m)
+inline void SDKFixOutputC::Flush()
 {
-    if (ready.IsEmpty())
-        return m;
-    ready.PutBuffer(m);
-    return ready.TakeHead();
+    if (m_output && m_pos > 0) {
+        m_output->byteCount = m_pos;
+        m_ready.PutBuffer(m_output);
+    } else {
+        delete m_output;
+    }
+    m_output = nullptr;
+    m_pos = 0;
 }
 
-// A new announcing tag message in the ready queue.
-inline void fix_announce(SDKQueueC &ready, WORD tag, LONG value) { ready.PutBuffer(new SDKMsgTagLongC(tag, value)); }
-
-// Hands the output message in the making to the ready queue when it holds
-// bytes, else frees it; either way the layer has none afterwards.
-inline void fix_flush_output(SDKQueueC &ready, SDKMsgDataC *&output, LONG &outPos)
+inline void SDKFixOutputC::Drop()
 {
-    if (output && outPos > 0) {
-        output->byteCount = outPos;
-        ready.PutBuffer(output);
-    } else {
-        delete output;
+    m_ready.DeleteAll();
+    delete m_output;
+    m_output = nullptr;
+    m_pos = 0;
+}
+
+// ---- the loop of the rebuilding layers ----
+// Each layer's file builds its instance (template class SDKFixLayerT<...>).
+
+template <class Layer, class Inner>
+SDKMsgC *SDKFixLayerT<Layer, Inner>::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
+{
+    Layer &layer = static_cast<Layer &>(*this);
+    for (;;) {
+        if (SDKMsgC *ready = m_out.TakeReady())
+            return ready;
+        SDKMsgC *m = Inner::GetBuffer(timeout, yield, category);
+        if (!m)
+            return nullptr;
+        switch (m->GetType()) {
+        case SDK_MSG_WINDOW_START:
+            m_windowStart = true;
+            return m;
+        case SDK_MSG_TAG_LONG:
+            if (m_controlTag != 0 && fix_long_tag(m) == m_controlTag) {
+                m_control = fix_long_value(m);
+                delete m;
+                continue;
+            }
+            m_format.Watch(m);
+            return m;
+        case SDK_MSG_DATA:
+            if (m_windowStart) {
+                m_windowStart = false;
+                m_active = layer.Decide();
+            }
+            if (m_active && !(m = layer.Work(static_cast<SDKMsgDataC *>(m))))
+                continue;
+            return m_out.AfterReady(m);
+        case SDK_MSG_WINDOW_DONE:
+            EndData();
+            return m_out.AfterReady(m);
+        default:
+            if (fix_is_batch_sep(m)) { // the window's data ends here
+                EndData();
+                return m_out.AfterReady(m);
+            }
+            if (fix_aborts(m)) {
+                m_out.Drop();
+                layer.Forget();
+            }
+            return m;
+        }
     }
-    output = nullptr;
-    outPos = 0;
+}
+
+template <class Layer, class Inner> void SDKFixLayerT<Layer, Inner>::EndData()
+{
+    if (!m_active)
+        return;
+    static_cast<Layer &>(*this).Finish();
+    m_out.Flush();
+}
+
+template <class Layer, class Inner> void SDKFixLayerT<Layer, Inner>::DiscardPending()
+{
+    this->Discard(m_out.Ready());
+    m_out.Drop();
+    m_windowStart = false;
+    m_active = false;
+    static_cast<Layer &>(*this).Forget();
+    Inner::DiscardPending();
 }

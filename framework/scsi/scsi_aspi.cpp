@@ -303,14 +303,8 @@ bool SDKScsiAspiC::step_address()
 
 bool SDKScsiAspiC::IterateNext(std::string &name, std::string &description)
 {
-    if (m_firstNext) {
-        m_firstNext = false;
-        if (scsi_shift_ctrl_down()) {
-            name = "None";
-            description = "Simulated Connection";
-            return true;
-        }
-    }
+    if (scsi_simulated_entry(m_firstNext, name, description))
+        return true;
     if (!m_library || m_adapterCount == 0)
         return false;
     m_simulated = false;

@@ -147,26 +147,12 @@ void SDKScsiAspiC::wait_for(SRB_ExecSCSICmd *srb)
 void SDKScsiAspiC::Exec(const BYTE *cdb, LONG cdbLength, void *data, DWORD dataLength, BYTE flags)
 {
     if (m_simulated) {
-        if ((flags & SRB_DIR_IN) && data)
-            memset(data, 0, dataLength);
+        scsi_simulated_exec(data, dataLength, flags);
         return;
     }
-    if (!cdb || (!data && dataLength))
-        SDKScsiAspiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
-    if (!m_send || !m_event || !m_srb)
-        SDKScsiAspiC::CheckStatus(PIX_ERR_CMD_BAD_ADAPTER, nullptr);
+    cdbLength = scsi_checked_cdb_length(cdb, cdbLength, data, dataLength, ASPI_CDB_MAX, m_send && m_event && m_srb);
     if (dataLength > m_maxTransfer)
         dataLength = m_maxTransfer;
-    if (cdbLength == 0)
-        cdbLength = scsi_cdb_length(cdb[0]);
-    if (cdbLength == 0) {
-        SDKPrintfCat(SDK_TRACE_SCSI_CMD, "throwing PIX_ERR_PARAM.  Couldn't calculate CDB Length.  must specify");
-        SDKScsiAspiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
-    }
-    if (cdbLength < 0 || cdbLength > ASPI_CDB_MAX) {
-        SDKPrintfCat(SDK_TRACE_SCSI_CMD, "Command length %ld does not fit the request block\n", cdbLength);
-        SDKScsiAspiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
-    }
     send_timeout();
 
     SRB_ExecSCSICmd *srb = m_srb.get();

@@ -9,7 +9,39 @@ LONG scsi_cdb_length(BYTE opcode)
     return kByGroup[opcode >> 5];
 }
 
+LONG scsi_checked_cdb_length(const BYTE *cdb, LONG cdbLength, const void *data, DWORD dataLength, LONG maxLength,
+                             bool canSend)
+{
+    if (!cdb || (!data && dataLength))
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    if (!canSend)
+        SDKRaise(PIX_ERR_CMD_BAD_ADAPTER);
+    if (cdbLength == 0)
+        cdbLength = scsi_cdb_length(cdb[0]);
+    if (cdbLength == 0) {
+        SDKPrintfCat(SDK_TRACE_SCSI_CMD, "throwing PIX_ERR_PARAM.  Couldn't calculate CDB Length.  must specify");
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    }
+    if (cdbLength < 0 || cdbLength > maxLength) {
+        SDKPrintfCat(SDK_TRACE_SCSI_CMD, "Command length %ld does not fit the request block\n", cdbLength);
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    }
+    return cdbLength;
+}
+
 bool scsi_shift_ctrl_down() { return GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) < 0; }
+
+bool scsi_simulated_entry(bool &first, std::string &name, std::string &description)
+{
+    if (!first)
+        return false;
+    first = false;
+    if (!scsi_shift_ctrl_down())
+        return false;
+    name = "None";
+    description = "Simulated Connection";
+    return true;
+}
 
 HWND scsi_owner_window(SDKDeviceHostC *driver) { return driver ? driver->GetOwnerWindow() : nullptr; }
 

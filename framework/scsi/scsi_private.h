@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+
 #include "isis.h"
 #include "raise.h"
 #include "scsi_cmd.h"
@@ -18,6 +21,21 @@ constexpr BYTE SCSI_DATA_OUT = 0x10;
 // groups that have none (3 and 4).
 LONG scsi_cdb_length(BYTE opcode);
 
+// The checks of a command that both transports make before it goes out:
+// a bad parameter for a missing command block, a missing buffer of a
+// length, and a command length that the request block (`maxLength` bytes)
+// cannot hold; a bad adapter after the buffer check when the transport
+// cannot send. A length of 0 is the opcode's; answers the command's length.
+LONG scsi_checked_cdb_length(const BYTE *cdb, LONG cdbLength, const void *data, DWORD dataLength, LONG maxLength,
+                             bool canSend = true);
+
+// The simulated connection's answer to any command: the bytes read are zeros.
+inline void scsi_simulated_exec(void *data, DWORD dataLength, BYTE flags)
+{
+    if ((flags & SCSI_DATA_IN) && data)
+        memset(data, 0, dataLength);
+}
+
 // The status of a request block that did not complete: pending, aborted,
 // invalid command or adapter, no device, else failed.
 LONG scsi_srb_failure(BYTE status);
@@ -25,6 +43,10 @@ LONG scsi_srb_failure(BYTE status);
 // True while Shift and Ctrl are both held down: the user asks for the
 // simulated connection, or for ASPI without adapters.
 bool scsi_shift_ctrl_down();
+
+// The first entry of an enumeration (`first` is cleared): the simulated
+// connection while Shift and Ctrl are held down, else none.
+bool scsi_simulated_entry(bool &first, std::string &name, std::string &description);
 
 // The window that owns the boxes a transport shows (the driver's owner
 // window; none without a driver).

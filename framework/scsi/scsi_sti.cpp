@@ -154,14 +154,8 @@ void SDKScsiStiC::IterateBegin()
 
 bool SDKScsiStiC::IterateNext(std::string &name, std::string &description)
 {
-    if (m_stiFirstNext) {
-        m_stiFirstNext = false;
-        if (scsi_shift_ctrl_down()) {
-            name = "None";
-            description = "Simulated Connection";
-            return true;
-        }
-    }
+    if (scsi_simulated_entry(m_stiFirstNext, name, description))
+        return true;
     SDKStiC &s = sti();
     while (m_stiIndex < s.Count()) {
         const SDKStiNameC &entry = s.Entry(m_stiIndex++);
@@ -288,22 +282,10 @@ void SDKScsiStiC::Exec(const BYTE *cdb, LONG cdbLength, void *data, DWORD dataLe
         return;
     }
     if (m_simulated) {
-        if ((flags & SCSI_DATA_IN) && data)
-            memset(data, 0, dataLength);
+        scsi_simulated_exec(data, dataLength, flags);
         return;
     }
-    if (!cdb || (!data && dataLength))
-        SDKScsiStiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
-    if (cdbLength == 0)
-        cdbLength = scsi_cdb_length(cdb[0]);
-    if (cdbLength == 0) {
-        SDKPrintfCat(SDK_TRACE_SCSI_CMD, "throwing PIX_ERR_PARAM.  Couldn't calculate CDB Length.  must specify");
-        SDKScsiStiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
-    }
-    if (cdbLength < 0 || cdbLength > STI_SCSI_CDB_MAX) {
-        SDKPrintfCat(SDK_TRACE_SCSI_CMD, "Command length %ld does not fit the request block\n", cdbLength);
-        SDKScsiStiC::CheckStatus(PIX_ERR_BAD_PARAMETER, nullptr);
-    }
+    cdbLength = scsi_checked_cdb_length(cdb, cdbLength, data, dataLength, STI_SCSI_CDB_MAX);
 
     memset(&m_request, 0, sizeof m_request);
     m_request.direction = (flags & SCSI_DATA_IN) ? STI_SCSI_DIR_IN : (flags & SCSI_DATA_OUT) ? STI_SCSI_DIR_OUT
