@@ -36,13 +36,14 @@ bool bench_device_path(int runs, DevicePathResult *result)
         return false;
     }
     HostSettings settings; // flatbed, colour, 300 dpi, one page
-    std::string what;
-    if (LONG code = host_apply_settings(driver, settings, &what)) {
-        printf("  device path: setting %s failed with %ld\n", what.c_str(), long(code));
+    std::string refusal;
+    if (!host_set_settings(driver, settings, &refusal)) {
+        printf("  device path: %s\n", refusal.c_str());
         return false;
     }
     HostPipe pipe;
     pipe.keepBytes = false;
+    HostScanFailure failure;
     for (int run = 0; run < runs; ++run) {
         LARGE_INTEGER start;
         QueryPerformanceCounter(&start);
@@ -50,11 +51,11 @@ bool bench_device_path(int runs, DevicePathResult *result)
         LONG code = host_scan(driver, settings, pipe, [&](const HostPage &) {
             bytes = pipe.byteCount;
             return true;
-        }, &what);
+        }, &failure);
         // pipe.firstData and lastData now hold the page's data times.
         double s = seconds(start);
         if (code || bytes == 0) {
-            printf("  device path: %s failed with %ld\n", what.c_str(), long(code));
+            printf("  device path: %s failed with %ld\n", host_message_name(failure.message), long(code));
             return false;
         }
         result->bytes = bytes;

@@ -50,3 +50,14 @@ function(de550_test name)
         PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
         FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 endfunction()
+
+# Every DLL is linked stripped, as the package ships it: its debug information
+# goes into <dll>.debug beside it, which the DLL names in its .gnu_debuglink
+# section, so that a debugger (or addr2line) still finds it. Part of the link
+# rule, so it runs exactly when the DLL is linked. Programs keep theirs.
+foreach(lang C CXX)
+    list(APPEND CMAKE_${lang}_CREATE_SHARED_LIBRARY
+        "${CMAKE_OBJCOPY} --only-keep-debug <TARGET> <TARGET>.debug"
+        "${CMAKE_STRIP} --strip-all <TARGET>"
+        "${CMAKE_OBJCOPY} --add-gnu-debuglink=<TARGET>.debug <TARGET>")
+endforeach()

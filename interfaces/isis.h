@@ -94,6 +94,19 @@ enum : LONG {
     PIX_DRV_STACKPAGE = 2,
 };
 
+// ---- choices: the kind flags of PIX_CHOICE_GET_FLAGS and the special
+// indexes of the indexed choice messages ----
+enum : LONG {
+    PIX_CHOICE_SINGLE = 0x80000,
+    PIX_CHOICE_LIST = 0x40000,
+    PIX_CHOICE_RANGE = 0x20000,
+};
+enum : WORD {
+    PIX_CHOICE_FIRST = 0xFFFF, // a list's first entry, a range's low end
+    PIX_CHOICE_LAST = 0xFFFE,  // a list's last entry, a range's high end
+    PIX_CHOICE_STEP = 0xFFFD,  // a range's step
+};
+
 // ---- dialog flags of PIX_DRV_SET_DIALOG ----
 enum : DWORD {
     PIX_DRV_SET_DIALOG_BIN = 0x01,

@@ -1,5 +1,13 @@
 #include "host_driver.h"
 
+namespace {
+
+LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
+
+LONG tag_index(WORD tag, WORD index) { return LONG(MAKELONG(tag, index)); }
+
+} // namespace
+
 std::string host_installed_driver()
 {
     char dir[MAX_PATH] = {0};
@@ -65,30 +73,94 @@ LONG HostDriver::Call(DWORD message, LONG lParam1, LONG lParam2) const
 LONG HostDriver::SetRational(WORD tag, LONG numerator, LONG denominator) const
 {
     LONG value[2] = {numerator, denominator};
-    return Call(PIX_TAG_SET_RATIONAL, tag, LONG(reinterpret_cast<INT_PTR>(value)));
+    return Call(PIX_TAG_SET_RATIONAL, tag, ptr(value));
 }
 
 LONG HostDriver::SetAscii(WORD tag, const char *text) const
 {
-    return Call(PIX_TAG_SET_ASCII, tag, LONG(reinterpret_cast<INT_PTR>(text)));
+    return Call(PIX_TAG_SET_ASCII, tag, ptr(text));
 }
 
 LONG HostDriver::GetLong(WORD tag, LONG *value) const
 {
     *value = 0;
-    return Call(PIX_TAG_GET_LONG, tag, LONG(reinterpret_cast<INT_PTR>(value)));
+    return Call(PIX_TAG_GET_LONG, tag, ptr(value));
+}
+
+LONG HostDriver::GetRational(WORD tag, LONG *numerator, LONG *denominator) const
+{
+    LONG value[2] = {0, 0};
+    LONG status = Call(PIX_TAG_GET_RATIONAL, tag, ptr(value));
+    *numerator = value[0];
+    *denominator = value[1];
+    return status;
 }
 
 LONG HostDriver::GetAscii(WORD tag, std::string *value) const
 {
     char text[256] = {0};
-    LONG status = Call(PIX_TAG_GET_ASCII, LONG(MAKELONG(tag, sizeof text - 1)), LONG(reinterpret_cast<INT_PTR>(text)));
+    LONG status = Call(PIX_TAG_GET_ASCII, tag_index(tag, sizeof text - 1), ptr(text));
     *value = status >= 0 ? text : "";
     return status;
+}
+
+LONG HostDriver::ChoiceFlags(WORD tag, LONG *flags) const
+{
+    *flags = 0;
+    return Call(PIX_CHOICE_GET_FLAGS, tag, ptr(flags));
+}
+
+LONG HostDriver::ChoiceCount(WORD tag, LONG *count) const
+{
+    WORD n = 0;
+    LONG status = Call(PIX_CHOICE_GET_COUNT, tag, ptr(&n));
+    *count = n;
+    return status;
+}
+
+LONG HostDriver::ChoiceLong(WORD tag, WORD index, LONG *value) const
+{
+    *value = 0;
+    return Call(PIX_CHOICE_GET_LONG, tag_index(tag, index), ptr(value));
+}
+
+LONG HostDriver::ChoiceRational(WORD tag, WORD index, LONG *numerator, LONG *denominator) const
+{
+    LONG value[2] = {0, 0};
+    LONG status = Call(PIX_CHOICE_GET_RATIONAL, tag_index(tag, index), ptr(value));
+    *numerator = value[0];
+    *denominator = value[1];
+    return status;
+}
+
+// The message gives no buffer length: the length message sizes the buffer.
+LONG HostDriver::ChoiceAscii(WORD tag, WORD index, std::string *text) const
+{
+    text->clear();
+    WORD length = 0;
+    LONG status = Call(PIX_CHOICE_GET_ASCII_LEN, tag_index(tag, index), ptr(&length));
+    if (status < 0)
+        return status;
+    std::string buffer(size_t(length) + 1, '\0');
+    status = Call(PIX_CHOICE_GET_ASCII, tag_index(tag, index), ptr(&buffer[0]));
+    if (status >= 0)
+        *text = buffer.c_str();
+    return status;
+}
+
+// The driver writes at most 128 bytes; the status goes whole, so that its
+// element id leads the driver to the element whose error it is.
+std::string HostDriver::StatusText(LONG status) const
+{
+    char text[256] = {0};
+    if (Call(PIX_DRV_GET_STRING, status, ptr(text)) < 0)
+        return std::string();
+    text[sizeof text - 1] = 0;
+    return text;
 }
 
 LONG HostDriver::SetNext(PIXENTRY entry, LPVOID handle) const
 {
     PIXNEXTELEMENT next = {entry, 0, handle, 0};
-    return Call(PIX_DRV_SETNEXT, LONG(reinterpret_cast<INT_PTR>(&next)), 0);
+    return Call(PIX_DRV_SETNEXT, ptr(&next), 0);
 }

@@ -48,7 +48,19 @@ public:
     LONG SetRational(WORD tag, LONG numerator, LONG denominator) const;
     LONG SetAscii(WORD tag, const char *text) const;
     LONG GetLong(WORD tag, LONG *value) const;
+    LONG GetRational(WORD tag, LONG *numerator, LONG *denominator) const;
     LONG GetAscii(WORD tag, std::string *value) const;
+
+    // The tag's choice: its kind (PIX_CHOICE_*), its number of entries and
+    // entry `index` (or a special index) as the tag's type.
+    LONG ChoiceFlags(WORD tag, LONG *flags) const;
+    LONG ChoiceCount(WORD tag, LONG *count) const;
+    LONG ChoiceLong(WORD tag, WORD index, LONG *value) const;
+    LONG ChoiceRational(WORD tag, WORD index, LONG *numerator, LONG *denominator) const;
+    LONG ChoiceAscii(WORD tag, WORD index, std::string *text) const;
+
+    // The driver's text for a status it answered ("" when it has none).
+    std::string StatusText(LONG status) const;
 
     // Makes `next` this driver's next pipe element.
     LONG SetNext(PIXENTRY entry, LPVOID handle) const;

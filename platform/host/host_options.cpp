@@ -7,31 +7,6 @@
 
 namespace {
 
-struct NamedValue {
-    const char *name;
-    LONG value;
-};
-
-const NamedValue kPlaces[] = {{"auto", 0}, {"flatbed", 1}, {"feeder", 2}, {nullptr, 0}};
-
-struct ModeRow {
-    const char *name;
-    LONG samples, bits;
-};
-const ModeRow kModes[] = {{"bw", 1, 1}, {"gray", 1, 8}, {"color", 3, 8}, {nullptr, 0, 0}};
-
-const NamedValue kSides[] = {{"simplex", 0}, {"duplex", 1}, {nullptr, 0}};
-
-bool find_value(const NamedValue *table, const char *name, LONG *value)
-{
-    for (; table->name; ++table)
-        if (!_stricmp(table->name, name)) {
-            *value = table->value;
-            return true;
-        }
-    return false;
-}
-
 bool whole_number(const char *text, LONG low, LONG *value)
 {
     char *end = nullptr;
@@ -86,13 +61,11 @@ bool host_parse_options(int argc, char **argv, HostOptions *o, std::string *erro
         HostSettings &s = o->settings;
         LONG value = 0;
         if (!strcmp(a, "--place")) {
-            if (!find_value(kPlaces, v, &s.place))
+            if (!host_word_value(kHostPlaces, v, &s.place))
                 return bad("place");
         } else if (!strcmp(a, "--mode")) {
-            const ModeRow *m = kModes;
-            while (m->name && _stricmp(m->name, v))
-                ++m;
-            if (!m->name)
+            const HostMode *m = host_mode_named(v);
+            if (!m)
                 return bad("mode");
             s.samples = m->samples;
             s.bits = m->bits;
@@ -102,7 +75,7 @@ bool host_parse_options(int argc, char **argv, HostOptions *o, std::string *erro
         } else if (!strcmp(a, "--page-size")) {
             s.pageSize = v;
         } else if (!strcmp(a, "--sides")) {
-            if (!find_value(kSides, v, &value))
+            if (!host_word_value(kHostSides, v, &value))
                 return bad("sides");
             s.duplex = value != 0;
         } else if (!strcmp(a, "--pages")) {
@@ -120,6 +93,11 @@ bool host_parse_options(int argc, char **argv, HostOptions *o, std::string *erro
             *error = std::string("unknown option: ") + a;
             return false;
         }
+    }
+    // Only the feeder turns sheets over.
+    if (o->settings.duplex && o->settings.place != HOST_PLACE_FEEDER) {
+        *error = "bad sides: duplex needs --place feeder";
+        return false;
     }
     return true;
 }
@@ -146,12 +124,4 @@ std::string host_file_name(const std::string &pattern, LONG sheet, bool back, LO
             out += pattern[i++];
     }
     return out;
-}
-
-const char *host_mode_name(LONG samples, LONG bits)
-{
-    for (const ModeRow *m = kModes; m->name; ++m)
-        if (m->samples == samples && m->bits == bits)
-            return m->name;
-    return "other";
 }

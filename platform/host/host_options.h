@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host_driver.h"
-#include "host_scan.h"
+#include "host_settings.h"
 
 struct HostOptions {
     std::string driver = host_installed_driver();
@@ -23,5 +23,3 @@ const char *host_usage();
 
 // The file name of a window from the pattern.
 std::string host_file_name(const std::string &pattern, LONG sheet, bool back, LONG window);
-
-const char *host_mode_name(LONG samples, LONG bits);

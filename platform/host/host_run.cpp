@@ -18,82 +18,99 @@ std::wstring wide(const std::string &s)
     return w;
 }
 
-// The status of a failed step, its ISIS code and the driver's text for it.
-void report_failure(const HostDriver &driver, const char *step, LONG code)
+// "PIX_DRV_DATA failed with -4561: Device not ready", the text the driver's.
+std::string message_failure(const HostDriver &driver, DWORD message, LONG status)
 {
-    char text[128] = {0};
-    if (driver.Created())
-        driver.Call(PIX_DRV_GET_STRING, LONG(DWORD(code) << 16), LONG(reinterpret_cast<INT_PTR>(text)));
-    if (!text[0] && code == PIX_ERR_NOPAGE)
-        lstrcpynA(text, "no paper in the feeder", sizeof text);
-    fprintf(stderr, "scanhost: %s failed with %ld%s%s\n", step, long(code), text[0] ? ": " : "", text);
+    std::string line = std::string(host_message_name(message)) + " failed with " + std::to_string(host_code(status));
+    std::string text = driver.Created() ? driver.StatusText(status) : std::string();
+    return line + (text.empty() ? " (no text from the driver)" : ": " + text);
+}
+
+std::string scan_failure(const HostDriver &driver, const HostScanFailure &f)
+{
+    std::string where = f.sheet > 0 ? "sheet " + std::to_string(f.sheet) + (f.back ? " back" : " front") + ": " : "";
+    return where + message_failure(driver, f.message, f.status);
 }
 
 } // namespace
 
-int host_run(const HostOptions &o, HostPipe &pipe, std::vector<std::string> *files)
+std::string host_page_line(const std::string &name, const HostPage &page)
 {
+    auto received = [&](WORD tag) { return page.longs.count(tag) != 0; };
+    auto number = [](double value) {
+        char text[32];
+        snprintf(text, sizeof text, "%g", value);
+        return std::string(text);
+    };
+    const std::string width = received(ISIS_TAG_IMAGE_WIDTH) ? std::to_string(page.width) : "?";
+    const std::string length = received(ISIS_TAG_IMAGE_LENGTH) ? std::to_string(page.length) : "?";
+    const char *mode = received(ISIS_TAG_SAMPLES_PER_PIXEL) && received(ISIS_TAG_BITS_PER_SAMPLE)
+                           ? host_mode_name(page.samples, page.bits)
+                           : "?";
+    const std::string xres = page.xres > 0 ? number(page.xres) : "?";
+    const std::string yres = page.yres > 0 ? number(page.yres) : "?";
+    char line[512];
+    snprintf(line, sizeof line, "%-24s %5s x %-5s %-5s %s x %s dpi", name.c_str(), width.c_str(), length.c_str(), mode,
+             xres.c_str(), yres.c_str());
+    return line;
+}
+
+int host_run(const HostOptions &o, HostPipe &pipe, HostReport *report)
+{
+    *report = HostReport();
+    auto fail = [&](int code, const std::string &reason) {
+        report->failure = reason;
+        fprintf(stderr, "scanhost: %s\n", reason.c_str());
+        return code;
+    };
     HostDriver driver;
-    std::string error;
-    if (!driver.Load(o.driver, &error)) {
-        fprintf(stderr, "scanhost: %s\n", error.c_str());
-        return 1;
-    }
+    std::string reason;
+    if (!driver.Load(o.driver, &reason))
+        return fail(HOST_EXIT_FAILED, reason);
     LONG status = driver.Create();
-    if (status < 0) {
-        report_failure(driver, "create", host_code(status));
-        return 1;
-    }
+    if (status < 0)
+        return fail(HOST_EXIT_FAILED, message_failure(driver, PIX_DRV_NDRIVER, status));
     status = driver.Start();
-    if (status < 0) {
-        report_failure(driver, "start", host_code(status));
-        return 1;
-    }
-    std::string what;
-    LONG code = host_apply_settings(driver, o.settings, &what);
-    if (code) {
-        report_failure(driver, ("setting " + what).c_str(), code);
-        return 1;
-    }
-    CreateDirectoryA(o.outDir.c_str(), nullptr);
-    LONG written = 0;
-    bool writeFailed = false;
+    if (status < 0)
+        return fail(HOST_EXIT_FAILED, message_failure(driver, PIX_DRV_SDRIVER, status));
+    if (!host_set_settings(driver, o.settings, &reason))
+        return fail(HOST_EXIT_REFUSED, reason);
+
     LONG window = 0;
-    code = host_scan(
+    bool writeFailed = false;
+    HostScanFailure failure;
+    LONG code = host_scan(
         driver, o.settings, pipe,
         [&](const HostPage &page) {
             ++window;
             std::string name = host_file_name(o.pattern, page.sheet, page.back, window);
             std::string path = o.outDir + "\\" + name;
+            CreateDirectoryA(o.outDir.c_str(), nullptr);
             HRESULT hr = host_write_image(wide(path), page);
             if (FAILED(hr)) {
-                fprintf(stderr, "scanhost: cannot write %s (0x%08lx): %ld x %ld, %ld samples of %ld bits, %lu bytes\n",
-                        path.c_str(), static_cast<unsigned long>(hr), long(page.width), long(page.length),
-                        long(page.samples), long(page.bits), static_cast<unsigned long>(page.bytes.size()));
+                char text[512];
+                snprintf(text, sizeof text, "cannot write %s (0x%08lx): %ld x %ld, %ld samples of %ld bits, %lu bytes",
+                         path.c_str(), static_cast<unsigned long>(hr), long(page.width), long(page.length),
+                         long(page.samples), long(page.bits), static_cast<unsigned long>(page.bytes.size()));
+                reason = text;
                 writeFailed = true;
                 return false;
             }
-            ++written;
-            if (files)
-                files->push_back(path);
-            printf("%-24s %5ld x %-5ld %-5s %g x %g dpi\n", name.c_str(), long(page.width), long(page.length),
-                   host_mode_name(page.samples, page.bits), page.xres, page.yres);
+            report->files.push_back(path);
+            report->lines.push_back(host_page_line(name, page));
+            printf("%s\n", report->lines.back().c_str());
             fflush(stdout);
             return true;
         },
-        &what);
-    if (code) {
-        report_failure(driver, what.c_str(), code);
-        return 1;
-    }
-    if (writeFailed)
-        return 1;
-    printf("%ld file%s in %s\n", long(written), written == 1 ? "" : "s", o.outDir.c_str());
+        &failure);
+    if (code)
+        reason = scan_failure(driver, failure);
+    const size_t written = report->files.size();
+    printf("%lu file%s in %s\n", static_cast<unsigned long>(written), written == 1 ? "" : "s", o.outDir.c_str());
+    if (code || writeFailed)
+        return fail(HOST_EXIT_FAILED, reason);
     status = driver.End();
-    if (status < 0) {
-        report_failure(driver, "end", host_code(status));
-        return 1;
-    }
-    return 0;
+    if (status < 0)
+        return fail(HOST_EXIT_FAILED, message_failure(driver, PIX_DRV_EDRIVER, status));
+    return HOST_EXIT_OK;
 }
-

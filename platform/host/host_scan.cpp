@@ -2,33 +2,41 @@
 
 namespace {
 
-constexpr LONG kScanTypeAutomatic = 0;
-constexpr LONG kScanTypeFlatbed = 2;
-constexpr LONG kScanTypeFeeder = 3;
-constexpr LONG kScanTypeDuplex = 4;
-constexpr LONG kPlaceFeeder = 2;
-constexpr LONG kPlaceFlatbed = 1;
 constexpr WORD kDataAsked = 0xFFFF; // PIX_DRV_DATA asks in 16 bits
 
 LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
 
-LONG scan_type_of(const HostSettings &s)
-{
-    if (s.place == kPlaceFlatbed)
-        return kScanTypeFlatbed;
-    if (s.place == kPlaceFeeder)
-        return s.duplex ? kScanTypeDuplex : kScanTypeFeeder;
-    return kScanTypeAutomatic;
-}
+struct MessageName {
+    DWORD message;
+    const char *name;
+};
 
-// Fails the scan step: the code of the status, the step named.
-LONG failed(LONG status, const char *step, std::string *what)
+const MessageName kMessageNames[] = {
+    {PIX_DRV_NDRIVER, "PIX_DRV_NDRIVER"}, {PIX_DRV_SDRIVER, "PIX_DRV_SDRIVER"}, {PIX_DRV_EDRIVER, "PIX_DRV_EDRIVER"},
+    {PIX_DRV_SETNEXT, "PIX_DRV_SETNEXT"}, {PIX_DRV_NSTACK, "PIX_DRV_NSTACK"},   {PIX_DRV_NPAGE, "PIX_DRV_NPAGE"},
+    {PIX_DRV_DATA, "PIX_DRV_DATA"},       {PIX_DRV_EPAGE, "PIX_DRV_EPAGE"},     {PIX_DRV_ESTACK, "PIX_DRV_ESTACK"},
+    {0, nullptr},
+};
+
+// Fails the scan: the message and its status, the window under way.
+LONG failed(HostScanFailure *failure, DWORD message, LONG status, LONG sheet = 0, bool back = false)
 {
-    *what = step;
+    // No bytes for a request of some is no answer the flow knows.
+    if (status >= 0)
+        status = LONG(DWORD(PIX_ERR_SOFTWARE) << 16);
+    *failure = {message, status, sheet, back};
     return host_code(status);
 }
 
 } // namespace
+
+const char *host_message_name(DWORD message)
+{
+    for (const MessageName *m = kMessageNames; m->name; ++m)
+        if (m->message == message)
+            return m->name;
+    return "a driver message";
+}
 
 LONG WINAPI HostPipe::Entry(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
 {
@@ -80,6 +88,9 @@ LONG HostPipe::Receive(DWORD message, LONG lParam1, LONG lParam2)
     }
     case PIX_TAG_SET_ASCII:
         return 0;
+    case PIX_DRV_GET_STRING:
+        // The element has no texts: the driver gives its own.
+        return PIX_ERR_BAD_PARAMETER;
     case PIX_DRV_DATA: {
         const BYTE *p = reinterpret_cast<const BYTE *>(lParam2);
         if (!p && LOWORD(lParam1))
@@ -108,57 +119,39 @@ LONG HostPipe::Receive(DWORD message, LONG lParam1, LONG lParam2)
     }
 }
 
-LONG host_apply_settings(const HostDriver &driver, const HostSettings &s, std::string *what)
-{
-    struct Step {
-        const char *name;
-        std::function<LONG()> set;
-    };
-    const Step steps[] = {
-        {"DocumentPlace", [&] { return driver.SetLong(HOST_TAG_DOCUMENT_PLACE, s.place); }},
-        {"ScanType", [&] { return driver.SetLong(HOST_TAG_SCAN_TYPE, scan_type_of(s)); }},
-        {"SamplesPerPixel", [&] { return driver.SetLong(ISIS_TAG_SAMPLES_PER_PIXEL, s.samples); }},
-        {"BitsPerSample", [&] { return driver.SetLong(ISIS_TAG_BITS_PER_SAMPLE, s.bits); }},
-        {"XResolution", [&] { return s.dpi > 0 ? driver.SetRational(ISIS_TAG_XRESOLUTION, s.dpi, 1) : 0; }},
-        {"YResolution", [&] { return s.dpi > 0 ? driver.SetRational(ISIS_TAG_YRESOLUTION, s.dpi, 1) : 0; }},
-        {"PageSize", [&] { return s.pageSize.empty() ? 0 : driver.SetAscii(HOST_TAG_PAGE_SIZE, s.pageSize.c_str()); }},
-    };
-    for (const Step &step : steps) {
-        LONG status = step.set();
-        if (status < 0)
-            return failed(status, step.name, what);
-    }
-    return 0;
-}
-
 LONG host_scan(HostDriver &driver, const HostSettings &s, HostPipe &pipe, const HostPageDone &done,
-               std::string *what)
+               HostScanFailure *failure)
 {
+    *failure = HostScanFailure();
     LONG status = driver.SetNext(HostPipe::Entry, &pipe);
     if (status < 0)
-        return failed(status, "SETNEXT", what);
+        return failed(failure, PIX_DRV_SETNEXT, status);
     // The driver forgets the element when the scan ends, however it ends.
     struct Unlink {
         const HostDriver &driver;
         ~Unlink() { driver.SetNext(nullptr, nullptr); }
     } unlink{driver};
-    const LONG sides = s.place == kPlaceFeeder && s.duplex ? 2 : 1;
+    const LONG sides = s.place == HOST_PLACE_FEEDER && s.duplex ? 2 : 1;
     const LONG windows = s.pages > 0 ? s.pages * sides : -1;
     std::vector<BYTE> buffer(kDataAsked);
     LONG result = 0;
     for (LONG w = 0; windows < 0 || w < windows; ++w) {
+        const LONG sheet = w / sides + 1;
+        const bool back = sides == 2 && w % 2 == 1;
         pipe.BeginWindow();
         PIXNEXTELEMENT record = {};
         status = driver.Call(PIX_DRV_NSTACK, 0, ptr(&record));
         if (status < 0)
-            return failed(status, "NSTACK", what);
+            return failed(failure, PIX_DRV_NSTACK, status, sheet, back);
         status = driver.Call(PIX_DRV_NPAGE, 0, ptr(&record));
         if (status < 0) {
             driver.Call(PIX_DRV_ESTACK, 0, 0);
-            // No more paper ends a scan that has delivered pages.
-            if (host_code(status) == PIX_ERR_NOPAGE && w > 0)
+            // No more paper ends a scan until the feeder is empty once it
+            // has delivered a sheet; fewer sheets than asked, or a sheet
+            // without its back, is a failure.
+            if (host_code(status) == PIX_ERR_NOPAGE && windows < 0 && w > 0 && !back)
                 break;
-            return failed(status, "NPAGE", what);
+            return failed(failure, PIX_DRV_NPAGE, status, sheet, back);
         }
         for (;;) {
             status = driver.Call(PIX_DRV_DATA, kDataAsked, ptr(buffer.data()));
@@ -168,23 +161,19 @@ LONG host_scan(HostDriver &driver, const HostSettings &s, HostPipe &pipe, const 
                 break;
             driver.Call(PIX_DRV_EPAGE, 0, 0);
             driver.Call(PIX_DRV_ESTACK, 0, 0);
-            *what = "DATA";
-            // No bytes for a request of some is no answer the flow knows.
-            return status == 0 ? PIX_ERR_SOFTWARE : host_code(status);
+            return failed(failure, PIX_DRV_DATA, status, sheet, back);
         }
         status = driver.Call(PIX_DRV_EPAGE, 0, 0);
         if (status < 0)
-            return failed(status, "EPAGE", what);
+            return failed(failure, PIX_DRV_EPAGE, status, sheet, back);
         status = driver.Call(PIX_DRV_ESTACK, 0, 0);
         if (status < 0)
-            result = failed(status, "ESTACK", what);
+            result = failed(failure, PIX_DRV_ESTACK, status, sheet, back);
         HostPage &page = pipe.Page();
-        page.sheet = w / sides + 1;
-        page.back = sides == 2 && w % 2 == 1;
-        if (!done(page))
+        page.sheet = sheet;
+        page.back = back;
+        if (!done(page) || result)
             break;
-        if (result)
-            return result;
     }
     return result;
 }

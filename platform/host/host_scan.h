@@ -16,25 +16,17 @@
 #include <vector>
 
 #include "host_driver.h"
-
-// The settings a scan asks for. Empty or zero fields leave the driver's value.
-struct HostSettings {
-    LONG place = 1;         // DocumentPlace: 0 automatic, 1 flatbed, 2 feeder
-    LONG samples = 3;       // 1 or 3
-    LONG bits = 8;          // 1 or 8
-    LONG dpi = 300;
-    std::string pageSize;   // a PageSize choice text
-    bool duplex = false;
-    LONG pages = 1;         // sheets to scan; 0 until the feeder is empty
-};
+#include "host_settings.h"
 
 // One window as it came down the pipe.
 struct HostPage {
     LONG sheet = 0;         // 1 for the first sheet of the scan
     bool back = false;
+    // The format as the tags set it; the TIFF defaults for tags not set
+    // (longs and xres, yres tell which were).
     LONG width = 0, length = 0;
     LONG samples = 1, bits = 1, photometric = 0, compression = 1, planar = 1;
-    double xres = 0, yres = 0;
+    double xres = 0, yres = 0;   // 0 until set
     std::map<WORD, LONG> longs;  // every long tag set, last value
     std::vector<BYTE> bytes;
     // Bytes of one row as the tags describe it.
@@ -62,14 +54,23 @@ private:
     std::vector<DWORD> messages_;
 };
 
-// Applies the settings to the driver; answers the first failing status with
-// the name of the setting in `what`.
-LONG host_apply_settings(const HostDriver &driver, const HostSettings &s, std::string *what);
+// Where a scan stopped: the message that failed, the status it answered
+// and the window under way (sheet 0 before the first window).
+struct HostScanFailure {
+    DWORD message = 0;
+    LONG status = 0;
+    LONG sheet = 0;
+    bool back = false;
+};
+
+// The name of a driver message the host sends ("PIX_DRV_DATA").
+const char *host_message_name(DWORD message);
 
 // Scans as the settings say, with `pipe` as the driver's next element;
-// `done` receives each finished window and may answer false to stop. Answers 0 when the scan ended normally (the pages
-// asked for, or no more paper after at least one page), else the ISIS code
-// of the failure with the step in `what`.
+// `done` receives each finished window and may answer false to stop.
+// Answers 0 when the scan ended normally (the sheets asked for, or with
+// pages 0 no more paper after at least one whole sheet), else the ISIS code
+// of the failure, which `failure` describes.
 using HostPageDone = std::function<bool(const HostPage &)>;
 LONG host_scan(HostDriver &driver, const HostSettings &s, HostPipe &pipe, const HostPageDone &done,
-               std::string *what);
+               HostScanFailure *failure);

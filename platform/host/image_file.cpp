@@ -68,11 +68,99 @@ HRESULT wic_rows(const HostPage &page, WICPixelFormatGUID *format, UINT *stride,
     return S_OK;
 }
 
+// The indexed format that holds a grey format's bytes, and its palette.
+bool indexed_twin(const WICPixelFormatGUID &pixels, WICPixelFormatGUID *indexed, WICBitmapPaletteType *palette)
+{
+    if (pixels == GUID_WICPixelFormatBlackWhite) {
+        *indexed = GUID_WICPixelFormat1bppIndexed;
+        *palette = WICBitmapPaletteTypeFixedBW;
+        return true;
+    }
+    if (pixels == GUID_WICPixelFormat8bppGray) {
+        *indexed = GUID_WICPixelFormat8bppIndexed;
+        *palette = WICBitmapPaletteTypeFixedGray256;
+        return true;
+    }
+    return false;
+}
+
 ComPtr<IWICImagingFactory> factory()
 {
     ComPtr<IWICImagingFactory> f;
     CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&f));
     return f;
+}
+
+// The grey of each palette entry of a frame (2 or 256 of them); false when
+// the palette has another size or a colour that is not grey.
+bool palette_greys(IWICImagingFactory *f, IWICBitmapFrameDecode *frame, std::vector<BYTE> *greys)
+{
+    ComPtr<IWICPalette> palette;
+    UINT count = 0;
+    if (FAILED(f->CreatePalette(&palette)) || FAILED(frame->CopyPalette(palette.Get())) ||
+        FAILED(palette->GetColorCount(&count)) || (count != 2 && count != 256))
+        return false;
+    std::vector<WICColor> colours(count);
+    if (FAILED(palette->GetColors(count, colours.data(), &count)))
+        return false;
+    for (WICColor c : colours) {
+        BYTE blue = BYTE(c), green = BYTE(c >> 8), red = BYTE(c >> 16);
+        if (blue != green || green != red)
+            return false;
+        greys->push_back(blue);
+    }
+    return true;
+}
+
+// Every COM object is released on return, and with them the file.
+HRESULT write_frame(const std::wstring &path, const GUID &container, const HostPage &page)
+{
+    WICPixelFormatGUID format;
+    UINT stride = 0;
+    std::vector<BYTE> rows;
+    HRESULT hr = wic_rows(page, &format, &stride, &rows);
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IWICImagingFactory> f = factory();
+    if (!f)
+        return REGDB_E_CLASSNOTREG;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    ComPtr<IPropertyBag2> options;
+    if (FAILED(hr = f->CreateStream(&stream)) ||
+        FAILED(hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
+        FAILED(hr = f->CreateEncoder(container, nullptr, &encoder)) ||
+        FAILED(hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) ||
+        FAILED(hr = encoder->CreateNewFrame(&frame, &options)) || FAILED(hr = frame->Initialize(options.Get())) ||
+        FAILED(hr = frame->SetSize(UINT(page.width), UINT(page.length))))
+        return hr;
+    WICPixelFormatGUID asked = format;
+    if (FAILED(hr = frame->SetPixelFormat(&asked)))
+        return hr;
+    if (asked != format) {
+        // BMP stores one-bit and grey pixels as indexed ones: the same bytes
+        // with a palette of greys.
+        WICPixelFormatGUID indexed;
+        WICBitmapPaletteType greys;
+        ComPtr<IWICPalette> palette;
+        if (!indexed_twin(format, &indexed, &greys))
+            return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+        asked = indexed;
+        if (FAILED(hr = frame->SetPixelFormat(&asked)))
+            return hr;
+        if (asked != indexed)
+            return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+        if (FAILED(hr = f->CreatePalette(&palette)) || FAILED(hr = palette->InitializePredefined(greys, FALSE)) ||
+            FAILED(hr = frame->SetPalette(palette.Get())))
+            return hr;
+    }
+    if (page.xres > 0 && page.yres > 0 && FAILED(hr = frame->SetResolution(page.xres, page.yres)))
+        return hr;
+    if (FAILED(hr = frame->WritePixels(UINT(page.length), stride, UINT(rows.size()), rows.data())) ||
+        FAILED(hr = frame->Commit()) || FAILED(hr = encoder->Commit()))
+        return hr;
+    return S_OK;
 }
 
 } // namespace
@@ -89,42 +177,20 @@ const char *host_pixels_name(HostPixels p)
     }
 }
 
+// The file is written under a working name and takes its own name only once
+// it is whole; a failed write removes what it wrote.
 HRESULT host_write_image(const std::wstring &path, const HostPage &page)
 {
     const GUID *container = container_of(narrow(path));
     if (!container)
         return E_INVALIDARG;
-    WICPixelFormatGUID format;
-    UINT stride = 0;
-    std::vector<BYTE> rows;
-    HRESULT hr = wic_rows(page, &format, &stride, &rows);
+    const std::wstring part = path + L".part";
+    HRESULT hr = write_frame(part, *container, page);
+    if (SUCCEEDED(hr) && !MoveFileExW(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        hr = HRESULT_FROM_WIN32(GetLastError());
     if (FAILED(hr))
-        return hr;
-    ComPtr<IWICImagingFactory> f = factory();
-    if (!f)
-        return REGDB_E_CLASSNOTREG;
-    ComPtr<IWICStream> stream;
-    ComPtr<IWICBitmapEncoder> encoder;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    ComPtr<IPropertyBag2> options;
-    if (FAILED(hr = f->CreateStream(&stream)) ||
-        FAILED(hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
-        FAILED(hr = f->CreateEncoder(*container, nullptr, &encoder)) ||
-        FAILED(hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) ||
-        FAILED(hr = encoder->CreateNewFrame(&frame, &options)) || FAILED(hr = frame->Initialize(options.Get())) ||
-        FAILED(hr = frame->SetSize(UINT(page.width), UINT(page.length))))
-        return hr;
-    WICPixelFormatGUID asked = format;
-    if (FAILED(hr = frame->SetPixelFormat(&asked)))
-        return hr;
-    if (asked != format)
-        return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-    if (page.xres > 0 && page.yres > 0 && FAILED(hr = frame->SetResolution(page.xres, page.yres)))
-        return hr;
-    if (FAILED(hr = frame->WritePixels(UINT(page.length), stride, UINT(rows.size()), rows.data())) ||
-        FAILED(hr = frame->Commit()) || FAILED(hr = encoder->Commit()))
-        return hr;
-    return S_OK;
+        DeleteFileW(part.c_str());
+    return hr;
 }
 
 HRESULT host_read_image(const std::wstring &path, HostImageInfo *info)
@@ -144,6 +210,18 @@ HRESULT host_read_image(const std::wstring &path, HostImageInfo *info)
     WICPixelFormatGUID format;
     if (FAILED(hr = frame->GetPixelFormat(&format)))
         return hr;
+    // Indexed pixels with a palette of greys (BMP's one-bit and grey
+    // pixels) are read as grey ones.
+    std::vector<BYTE> greys;
+    WICPixelFormatGUID indexed;
+    WICBitmapPaletteType type;
+    for (const WICPixelFormatGUID &g : {GUID_WICPixelFormatBlackWhite, GUID_WICPixelFormat8bppGray})
+        if (indexed_twin(g, &indexed, &type) && indexed == format) {
+            if (!palette_greys(f.Get(), frame.Get(), &greys))
+                return S_OK;
+            format = g;
+            break;
+        }
     UINT bits = 0;
     if (format == GUID_WICPixelFormatBlackWhite)
         info->pixels = HostPixels::BlackWhite, bits = 1;
@@ -155,5 +233,13 @@ HRESULT host_read_image(const std::wstring &path, HostImageInfo *info)
         return S_OK;
     info->stride = (info->width * bits + 7) / 8;
     info->rows.resize(size_t(info->stride) * info->height);
-    return frame->CopyPixels(nullptr, info->stride, UINT(info->rows.size()), info->rows.data());
+    if (FAILED(hr = frame->CopyPixels(nullptr, info->stride, UINT(info->rows.size()), info->rows.data())))
+        return hr;
+    if (greys.size() == 2 && greys[0] > greys[1])
+        for (BYTE &b : info->rows)
+            b = BYTE(~b);
+    else if (greys.size() == 256)
+        for (BYTE &b : info->rows)
+            b = greys[b];
+    return S_OK;
 }

@@ -24,8 +24,9 @@ struct HostImageInfo {
 // Whether the file name's extension is one the host writes.
 bool host_image_format_known(const std::string &path);
 
-// Writes the page; answers an HRESULT (E_INVALIDARG for a page whose tags
-// and bytes do not describe an uncompressed image).
+// Writes the page whole or not at all (a failed write leaves no file of
+// it); answers an HRESULT (E_INVALIDARG for a page whose tags and bytes do
+// not describe an uncompressed image).
 HRESULT host_write_image(const std::wstring &path, const HostPage &page);
 
 // Reads the first frame of a file.

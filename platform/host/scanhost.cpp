@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     std::string error;
     if (!host_parse_options(argc, argv, &o, &error)) {
         fprintf(stderr, "scanhost: %s\n%s", error.c_str(), host_usage());
-        return 2;
+        return HOST_EXIT_REFUSED;
     }
     if (o.help) {
         fputs(host_usage(), stdout);
@@ -69,7 +69,8 @@ int main(int argc, char **argv)
     {
         ComScope com;
         HostPipe pipe;
-        rc = host_run(o, pipe, nullptr); // the trace is complete once the driver has ended and unloaded
+        HostReport report;
+        rc = host_run(o, pipe, &report); // the trace is complete once the driver has ended and unloaded
     }
     if (o.trace) {
         WritePrivateProfileStringA("Scanner", "SDKDebug", nullptr, "SETSCAN.INI");

@@ -26,6 +26,7 @@ struct CodeText {
 
 // General texts of the ISIS codes the driver commonly raises.
 const CodeText kGeneralTexts[] = {
+    {-4401, "No paper in the feeder"},
     {-4433, "Software error"},
     {-4437, "Device is busy"},
     {-4500, "Out of memory"},

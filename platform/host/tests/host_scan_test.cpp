@@ -1,105 +1,17 @@
-// The whole scan: the host loads the installed DE550.pxn, which drives the
-// installed simulator DOV.dll (the very module the hooks reach); pages come
-// down the ISIS pipe and are written and read back through WIC.
-#include <gtest/gtest.h>
-
-#include <objbase.h>
-
-#include <string>
-#include <vector>
-
-#include "dov_hooks.h"
-#include "host_driver.h"
-#include "host_run.h"
-#include "image_file.h"
+// The whole scan through the installed DE550.pxn and DOV.dll (see
+// host_fixture.h).
+#include "host_fixture.h"
 
 namespace {
-
-constexpr const char *kSection = "DE550"; // the driver module's own section
-constexpr const char *kModel = "Dezode QJ w/flatbed";
-
-std::string ini_value(const char *key)
-{
-    char text[256] = {0};
-    GetPrivateProfileStringA(kSection, key, "\x01", text, sizeof text, "SETSCAN.INI");
-    return text;
-}
-
-std::wstring wide(const std::string &s) { return std::wstring(s.begin(), s.end()); }
-
-// Pixel (x, y) of a 24-bit image as red, green, blue.
-std::vector<int> rgb_at(const HostImageInfo &info, UINT x, UINT y)
-{
-    const BYTE *p = &info.rows[size_t(y) * info.stride + size_t(x) * 3];
-    return {p[2], p[1], p[0]};
-}
-
-class HostScan : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(hooks.ok()) << "DOV.dll not loadable from " << DovInstalledPath();
-        hooks.reset();
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        for (const char *key : {"Model", "Connection"})
-            saved.push_back(ini_value(key));
-        WritePrivateProfileStringA(kSection, "Model", kModel, "SETSCAN.INI");
-        WritePrivateProfileStringA(kSection, "Connection", "None", "SETSCAN.INI");
-        char temp[MAX_PATH] = {0};
-        GetTempPathA(MAX_PATH, temp);
-        out = std::string(temp) + "host_scan_tests";
-        CreateDirectoryA(out.c_str(), nullptr);
-        options.outDir = out;
-    }
-
-    void TearDown() override
-    {
-        const char *keys[] = {"Model", "Connection"};
-        for (size_t i = 0; i < saved.size(); ++i)
-            WritePrivateProfileStringA(kSection, keys[i], saved[i] == "\x01" ? nullptr : saved[i].c_str(),
-                                       "SETSCAN.INI");
-        for (const std::string &f : files)
-            DeleteFileA(f.c_str());
-        RemoveDirectoryA(out.c_str());
-        EXPECT_EQ(hooks.liveObjects(), 0) << "the driver released every object of the library";
-        hooks.reset();
-        CoUninitialize();
-    }
-
-    std::vector<DOV_TEST_IMAGE> images() const
-    {
-        std::vector<DOV_TEST_IMAGE> v;
-        DOV_TEST_IMAGE image;
-        for (LONG i = 0, n = hooks.images(0, &image); i < n; ++i) {
-            hooks.images(i, &image);
-            v.push_back(image);
-        }
-        return v;
-    }
-
-    HostImageInfo read(const std::string &path)
-    {
-        HostImageInfo info;
-        EXPECT_EQ(host_read_image(wide(path), &info), S_OK) << path;
-        return info;
-    }
-
-    std::string file(const char *name) const { return out + "\\" + name; }
-
-    DovHooks hooks;
-    HostOptions options;
-    HostPipe pipe;
-    std::vector<std::string> files;
-    std::vector<std::string> saved;
-    std::string out;
-};
 
 // What `./run scan` does with no options: one colour page from the
 // flatbed at 300 dpi, a Letter sheet, as a TIFF file.
 TEST_F(HostScan, DefaultsScanOneColourPageFromTheFlatbed)
 {
-    ASSERT_EQ(host_run(options, pipe, &files), 0);
+    ASSERT_EQ(run(), 0);
     ASSERT_EQ(files, std::vector<std::string>{file("page1-front.tif")});
+    EXPECT_EQ(report.lines, std::vector<std::string>{"page1-front.tif           2550 x 3300  color 300 x 300 dpi"});
+    EXPECT_EQ(report.failure, "");
     HostImageInfo info = read(files[0]);
     EXPECT_EQ(info.width, 2550u);
     EXPECT_EQ(info.height, 3300u);
@@ -124,7 +36,8 @@ TEST_F(HostScan, DefaultsScanOneColourPageFromTheFlatbed)
     EXPECT_EQ(pipe.Messages(), pipeMessages);
 }
 
-// Every mode and a resolution and page size of each, from the flatbed.
+// Every mode and a resolution and page size of each, from the flatbed; the
+// BMP files (indexed pixels for bw and gray) hold the PNG files' pixels.
 TEST_F(HostScan, ModesResolutionsAndPageSizesGiveTheirImages)
 {
     struct Row {
@@ -133,31 +46,43 @@ TEST_F(HostScan, ModesResolutionsAndPageSizesGiveTheirImages)
         const char *pageSize; // null: the driver's
         UINT width, height;
         HostPixels pixels;
+        const char *format;
     } rows[] = {
-        {"bw", 1, 1, 200, nullptr, 1700, 2200, HostPixels::BlackWhite},
-        {"gray", 1, 8, 150, "A5 - 148 x 210 mm", 874, 1240, HostPixels::Gray8},
-        {"color", 3, 8, 100, "A6 - 105 x 148 mm", 413, 582, HostPixels::Rgb24},
+        {"bw", 1, 1, 200, nullptr, 1700, 2200, HostPixels::BlackWhite, "png"},
+        {"gray", 1, 8, 150, "A5 - 148 x 210 mm", 874, 1240, HostPixels::Gray8, "png"},
+        {"color", 3, 8, 100, "A6 - 105 x 148 mm", 413, 582, HostPixels::Rgb24, "png"},
+        {"bw", 1, 1, 200, nullptr, 1700, 2200, HostPixels::BlackWhite, "bmp"},
+        {"gray", 1, 8, 150, "A5 - 148 x 210 mm", 874, 1240, HostPixels::Gray8, "bmp"},
     };
+    std::map<std::string, std::vector<BYTE>> pngRows;
     for (const Row &r : rows) {
-        SCOPED_TRACE(r.mode);
+        SCOPED_TRACE(std::string(r.mode) + "." + r.format);
         hooks.reset();
         options.settings.samples = r.samples;
         options.settings.bits = r.bits;
         options.settings.dpi = r.dpi;
         options.settings.pageSize = r.pageSize ? r.pageSize : "";
-        options.pattern = std::string(r.mode) + ".png";
+        options.pattern = std::string(r.mode) + "." + r.format;
         size_t before = files.size();
-        ASSERT_EQ(host_run(options, pipe, &files), 0);
+        ASSERT_EQ(run(), 0);
         ASSERT_EQ(files.size(), before + 1);
         HostImageInfo info = read(files.back());
         EXPECT_EQ(info.width, r.width);
         EXPECT_EQ(info.height, r.height);
         EXPECT_EQ(info.pixels, r.pixels);
-        EXPECT_NEAR(info.xdpi, r.dpi, 0.05); // PNG keeps dots per metre
+        EXPECT_NEAR(info.xdpi, r.dpi, 0.05); // PNG and BMP keep dots per metre
         if (r.pixels == HostPixels::BlackWhite) {
             // White paper is 1 in a black-and-white file.
             EXPECT_EQ(info.rows[size_t(1100) * info.stride + 155], 0xFF);
         }
+        // The pixels, without the pad bits of each row's last byte.
+        if (r.bits == 1 && r.width % 8)
+            for (size_t end = info.stride; end <= info.rows.size(); end += info.stride)
+                info.rows[end - 1] &= BYTE(0xFF00 >> (r.width % 8));
+        if (!strcmp(r.format, "png"))
+            pngRows[r.mode] = info.rows;
+        else
+            EXPECT_TRUE(info.rows == pngRows[r.mode]) << "the same pixels as the PNG file";
     }
 }
 
@@ -171,7 +96,7 @@ TEST_F(HostScan, TwoFeederSheetsDuplexGiveFourFiles)
     options.settings.samples = 1;
     options.settings.bits = 8;
     options.settings.dpi = 100;
-    ASSERT_EQ(host_run(options, pipe, &files), 0);
+    ASSERT_EQ(run(), 0);
     std::vector<std::string> expected = {file("page1-front.tif"), file("page1-back.tif"), file("page2-front.tif"),
                                          file("page2-back.tif")};
     ASSERT_EQ(files, expected);
@@ -213,7 +138,7 @@ TEST_F(HostScan, AutomaticPlaceTakesTheFeederWhileItHasPaper)
         hooks.reset();
         hooks.setPages(r.sheets, TRUE);
         options.pattern = "auto" + std::to_string(r.sheets) + ".tif";
-        ASSERT_EQ(host_run(options, pipe, &files), 0);
+        ASSERT_EQ(run(), 0);
         std::vector<DOV_TEST_IMAGE> delivered = images();
         ASSERT_EQ(delivered.size(), 1u);
         EXPECT_EQ(delivered[0].unit, r.unit);
@@ -229,14 +154,16 @@ TEST_F(HostScan, FailingForwardTagsAnswersItsStatusAndSendsNoTagSets)
     ASSERT_TRUE(driver.Load(host_installed_driver(), &error)) << error;
     ASSERT_GE(driver.Create(), 0);
     ASSERT_GE(driver.Start(), 0);
-    std::string what;
+    std::string refusal;
     options.settings.dpi = 100;
-    ASSERT_EQ(host_apply_settings(driver, options.settings, &what), 0) << what;
+    ASSERT_TRUE(host_set_settings(driver, options.settings, &refusal)) << refusal;
     hooks.fail("scan.ScanForwardTags", 0, PIX_ERR_CMD_FAILED);
     bool delivered = false;
-    LONG code = host_scan(driver, options.settings, pipe, [&](const HostPage &) { return delivered = true; }, &what);
+    HostScanFailure failure;
+    LONG code = host_scan(driver, options.settings, pipe, [&](const HostPage &) { return delivered = true; }, &failure);
     EXPECT_EQ(code, PIX_ERR_CMD_FAILED);
-    EXPECT_EQ(what, "NPAGE");
+    EXPECT_EQ(failure.message, PIX_DRV_NPAGE);
+    EXPECT_EQ(failure.sheet, 1);
     EXPECT_FALSE(delivered);
     // The unit state that came before the window may pass; none of the
     // window's format does.
@@ -248,8 +175,8 @@ TEST_F(HostScan, FailingForwardTagsAnswersItsStatusAndSendsNoTagSets)
 
     // The driver scans again once the library does.
     hooks.clearFailures();
-    code = host_scan(driver, options.settings, pipe, [&](const HostPage &) { return delivered = true; }, &what);
-    EXPECT_EQ(code, 0) << what;
+    code = host_scan(driver, options.settings, pipe, [&](const HostPage &) { return delivered = true; }, &failure);
+    EXPECT_EQ(code, 0) << host_message_name(failure.message);
     EXPECT_TRUE(delivered);
     EXPECT_EQ(pipe.Page().width, 850);
     EXPECT_EQ(LONG(pipe.Page().bytes.size()), pipe.Page().RowBytes() * pipe.Page().length);
@@ -277,11 +204,12 @@ TEST_F(HostScan, StickyTagsKeepWhatTheLibraryReported)
     options.settings.place = 2;
     options.settings.duplex = true;
     options.settings.dpi = 100;
-    std::string what;
-    ASSERT_EQ(host_apply_settings(driver, options.settings, &what), 0) << what;
+    std::string refusal;
+    ASSERT_TRUE(host_set_settings(driver, options.settings, &refusal)) << refusal;
     int windows = 0;
-    ASSERT_EQ(host_scan(driver, options.settings, pipe, [&](const HostPage &) { return ++windows, true; }, &what), 0)
-        << what;
+    HostScanFailure failure;
+    ASSERT_EQ(host_scan(driver, options.settings, pipe, [&](const HostPage &) { return ++windows, true; }, &failure), 0)
+        << host_message_name(failure.message);
     EXPECT_EQ(windows, 2);
     ASSERT_EQ(driver.GetLong(kScannerConnected, &connected), 0);
     ASSERT_EQ(driver.GetLong(kLastPageSide, &side), 0);
@@ -290,14 +218,62 @@ TEST_F(HostScan, StickyTagsKeepWhatTheLibraryReported)
     EXPECT_GE(driver.End(), 0);
 }
 
-// An empty feeder with the feeder place asked for is a no-page failure.
-TEST_F(HostScan, EmptyFeederFailsWithNoPage)
+// Runs that end early: a setting the driver does not take ends the run before
+// any page with exit 2 and one line naming the option, the value and what the
+// driver offers; a failure during the scan names the step and the driver's
+// text, keeps the pages delivered whole and leaves no partial file.
+TEST_F(HostScan, RunsThatEndEarlyTellWhyAndKeepWholePages)
 {
-    hooks.setPages(0, TRUE);
-    options.settings.place = 2;
-    EXPECT_EQ(host_run(options, pipe, &files), 1);
-    EXPECT_TRUE(files.empty());
-    EXPECT_TRUE(images().empty());
+    static const LONG kColourless[] = {1};
+    const HostEndRow rows[] = {
+        {"resolution beyond the flatbed's", -1, 1, [](HostScan &t) { t.options.settings.dpi = 12345; },
+         HOST_EXIT_REFUSED, "--dpi 12345: the flatbed offers 100, 150, 200, 240, 300, 400, 600, 1200 dpi", {}, 0},
+        {"page size the driver does not have", -1, 1, [](HostScan &t) { t.options.settings.pageSize = "Nonsense"; },
+         HOST_EXIT_REFUSED, "--page-size Nonsense: the flatbed offers \"...", {}, 0},
+        {"mode the feeder does not offer", 1, 1,
+         [](HostScan &t) {
+             t.hooks.setFeederChoice(ISIS_TAG_SAMPLES_PER_PIXEL, 1, kColourless);
+             t.options.settings.samples = 3;
+         },
+         HOST_EXIT_REFUSED, "--mode color: the feeder offers bw, gray", {}, 0},
+        {"empty feeder", 0, 1, nullptr, HOST_EXIT_FAILED,
+         "sheet 1 front: PIX_DRV_NPAGE failed with -4401: No paper in the feeder", {}, 0},
+        {"fewer sheets than asked", 1, 2, nullptr, HOST_EXIT_FAILED,
+         "sheet 2 front: PIX_DRV_NPAGE failed with -4401: No paper in the feeder", {"page1-front.tif"}, 1},
+        {"library read failing in the second sheet", 2, 0,
+         [](HostScan &t) {
+             t.hooks.setChunkSize(100000);
+             t.hooks.fail("scan.ScanReadData", 15, PIX_ERR_CMD_FAILED);
+         },
+         HOST_EXIT_FAILED, "sheet 2 front: PIX_DRV_DATA failed with -4561: Device not ready", {"page1-front.tif"}, 2},
+        {"cancel in the first sheet", -1, 1,
+         [](HostScan &t) {
+             t.hooks.setChunkSize(100000);
+             t.hooks.fail("scan.ScanReadData", 3, PIX_ERR_CANCEL);
+         },
+         HOST_EXIT_FAILED, "sheet 1 front: PIX_DRV_DATA failed with -4526: Operation cancelled", {}, 1},
+        {"second page that cannot be written", 2, 0,
+         [](HostScan &t) { CreateDirectoryA(t.file("page2-front.tif").c_str(), nullptr); }, HOST_EXIT_FAILED,
+         "cannot write " + file("page2-front.tif") + " (...", {"page1-front.tif"}, 2},
+    };
+    for (const HostEndRow &r : rows)
+        CheckEnd(r);
+}
+
+// The line of a page shows what came down the pipe, and "?" for what did not.
+TEST(HostPageLineTest, ShowsTheTagsReceived)
+{
+    HostPage page;
+    EXPECT_EQ(host_page_line("a.tif", page), "a.tif                        ? x ?     ?     ? x ? dpi");
+    const std::pair<WORD, LONG> tags[] = {{ISIS_TAG_IMAGE_WIDTH, 850}, {ISIS_TAG_IMAGE_LENGTH, 1100},
+                                          {ISIS_TAG_SAMPLES_PER_PIXEL, 1}, {ISIS_TAG_BITS_PER_SAMPLE, 8}};
+    HostPipe pipe;
+    pipe.BeginWindow();
+    for (const auto &t : tags)
+        ASSERT_EQ(HostPipe::Entry(&pipe, PIX_TAG_SET_LONG, t.first, t.second), 0);
+    LONG resolution[2] = {300, 2};
+    ASSERT_EQ(HostPipe::Entry(&pipe, PIX_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, LONG(INT_PTR(resolution))), 0);
+    EXPECT_EQ(host_page_line("b.png", pipe.Page()), "b.png                      850 x 1100  gray  150 x ? dpi");
 }
 
 TEST(HostOptionsTest, CommandLinesAndFileNames)
@@ -309,6 +285,7 @@ TEST(HostOptionsTest, CommandLinesAndFileNames)
         {{"--place", "feeder", "--mode", "gray", "--dpi", "200", "--sides", "duplex", "--pages", "3"}, true},
         {{"--place", "glass"}, false},
         {{"--dpi", "0"}, false},
+        {{"--sides", "duplex"}, false}, // the flatbed has one side
         {{"--dpi"}, false},
         {{"--name", "..\\x.tif"}, false},
         {{"--name", "a.jpg"}, false},
