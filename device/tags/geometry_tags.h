@@ -124,8 +124,8 @@ public:
     LONG low = -kRangeDefault;
 };
 
-// WindowCountFront (feeder tag 1708) and WindowCountBack (1707): the value
-// lives in the feeder; the range comes from the feeder's at init.
+// WindowCountFront and WindowCountBack: the value lives in the feeder's tag
+// of the same number; the range comes from the feeder's at init.
 template <int Row, WORD FeederTag> class WindowCountC : public DadRowLevelC<Row> {
 public:
     void GetChoice(SDKChoiceHolderC &holder) override;
@@ -137,10 +137,10 @@ public:
     LONG minimum = 1;
 };
 
-using WindowCountFrontC = WindowCountC<dad_row::WindowCountFront, 1708>;
-using WindowCountBackC = WindowCountC<dad_row::WindowCountBack, 1707>;
-extern template class WindowCountC<dad_row::WindowCountFront, 1708>;
-extern template class WindowCountC<dad_row::WindowCountBack, 1707>;
+using WindowCountFrontC = WindowCountC<dad_row::WindowCountFront, DadUnitTag(dad_row::WindowCountFront)>;
+using WindowCountBackC = WindowCountC<dad_row::WindowCountBack, DadUnitTag(dad_row::WindowCountBack)>;
+extern template class WindowCountC<dad_row::WindowCountFront, DadUnitTag(dad_row::WindowCountFront)>;
+extern template class WindowCountC<dad_row::WindowCountBack, DadUnitTag(dad_row::WindowCountBack)>;
 
 // ---- page size, resolution and orientation ----
 

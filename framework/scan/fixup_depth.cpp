@@ -138,7 +138,7 @@ SDKMsgC *SDKGray4QueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG categ
             auto *data = static_cast<SDKMsgDataC *>(m);
             if (m_windowStart) {
                 m_windowStart = false;
-                m_packing = m_format.samples == 1 && m_format.bits == 8 && m_format.compression == FIX_NO_COMPRESSION && m_wanted;
+                m_packing = m_format.samples == 1 && m_format.bits == 8 && m_format.compression == TIFF_COMPRESSION_NONE && m_wanted;
                 if (m_packing) {
                     fix_announce(m_ready, ISIS_TAG_BITS_PER_SAMPLE, 4);
                     m_lineWidth = std::max<LONG>(m_format.width, 1);
@@ -229,7 +229,7 @@ void SDKPaletteQueueC::Decide()
         return;
     fix_announce(m_ready, ISIS_TAG_SAMPLES_PER_PIXEL, 1);
     fix_announce(m_ready, ISIS_TAG_BITS_PER_SAMPLE, m_format.bits == 1 ? 4 : 8);
-    fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, 3);
+    fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, TIFF_PHOTOMETRIC_PALETTE);
     fix_announce(m_ready, ISIS_TAG_COLOR_MAP, 0);
     m_carry = m_partial = m_pixels = 0;
     m_bitBuffer = 0;
@@ -364,7 +364,7 @@ SDKMsgC *SDKPaletteQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG cat
             m_windowStart = true;
             return m;
         case SDK_MSG_TAG_LONG:
-            if (fix_long_tag(m) == SDK_TAG_COLOR_REDUCT) {
+            if (fix_long_tag(m) == ISIS_TAG_COLOR_REDUCT_METHOD) {
                 m_reduct = fix_long_value(m);
                 delete m;
                 continue;

@@ -39,14 +39,14 @@ LONGLONG bytes_of_bits(LONGLONG bits) { return (bits + 7) / 8; }
 void SDKPhotometricQueueC::Decide()
 {
     m_invert = false;
-    if (m_format.compression != FIX_NO_COMPRESSION)
+    if (m_format.compression != TIFF_COMPRESSION_NONE)
         return;
     if (m_format.samples == 3) {
-        m_invert = m_format.photometric == 0;
-        fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, 2);
-    } else if (m_format.samples == 1 && m_format.photometric == 1) {
+        m_invert = m_format.photometric == TIFF_PHOTOMETRIC_WHITE_IS_ZERO;
+        fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, TIFF_PHOTOMETRIC_RGB);
+    } else if (m_format.samples == 1 && m_format.photometric == TIFF_PHOTOMETRIC_BLACK_IS_ZERO) {
         m_invert = true;
-        fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, 0);
+        fix_announce(m_ready, ISIS_TAG_PHOTOMETRIC, TIFF_PHOTOMETRIC_WHITE_IS_ZERO);
     }
 }
 
@@ -246,11 +246,11 @@ void SDKLineQueueC::Decide()
     m_mode = kPass;
     if (m_format.width < 1 || m_format.bits < 1 || m_format.samples < 1)
         return;
-    if (m_format.samples == 3 && m_format.compression == FIX_NO_COMPRESSION && m_format.planar == FIX_PLANAR_LINES) {
+    if (m_format.samples == 3 && m_format.compression == TIFF_COMPRESSION_NONE && m_format.planar == TIFF_PLANAR_LINES) {
         LONGLONG chunky = bytes_of_bits(LONGLONG(m_format.width) * 3 * m_format.bits);
         if (m_format.bits > 16 || chunky > kLineMax)
             return;
-        fix_announce(m_ready, ISIS_TAG_PLANAR, 1);
+        fix_announce(m_ready, ISIS_TAG_PLANAR, TIFF_PLANAR_CHUNKY);
         m_mode = kInterleave;
         m_chunkyLine = LONG(chunky);
         m_repacker.Reset();
@@ -260,8 +260,8 @@ void SDKLineQueueC::Decide()
         m_plane = 0;
         return;
     }
-    LONGLONG line = bytes_of_bits(LONGLONG(m_format.width) * m_format.bits * (m_format.planar == FIX_PLANAR_LINES ? 1 : m_format.samples));
-    if (m_format.compression != FIX_NO_COMPRESSION || m_alignment <= 1 || line > kLineMax)
+    LONGLONG line = bytes_of_bits(LONGLONG(m_format.width) * m_format.bits * (m_format.planar == TIFF_PLANAR_LINES ? 1 : m_format.samples));
+    if (m_format.compression != TIFF_COMPRESSION_NONE || m_alignment <= 1 || line > kLineMax)
         return;
     LONG pad = m_alignment - LONG(line % m_alignment);
     if (pad == m_alignment)

@@ -1,7 +1,7 @@
 // The standard tag classes: the framework's ready-made class of each common
 // ISIS tag (SDKTag<Name>C). What a class says with constants (its number, its
 // answer to IsSaved, a fixed choice, an enable rule with its disabled value,
-// its choice texts) is one row of the table in standard_rows.cpp; the class's
+// its choice texts) is one row of the table in standard_rows.h; the class's
 // own code holds only what the constants cannot say. A driver derives its tag
 // class from a standard class and declares the member with SDKTagMemberC
 // (tag_member.h); a class of its own may replace any operation again.
@@ -128,7 +128,7 @@ using SDKStdBuildF = void (*)(SDKTagBaseC &tag, SDKDriverBaseC &driver, SDKChoic
 constexpr size_t SDK_STD_ROW_VALUES = 4;
 
 // The constants of one standard class. Rows are written with the builders
-// below: Row(SDK_STD_BUFSIZE, "SDKTagBufsizeC", 1287).Saved(false).List({8192}, 8192).
+// below: Row(SDK_STD_BUFSIZE, "SDKTagBufsizeC", ISIS_TAG_BUFSIZE).Saved(false).List({8192}, 8192).
 struct SDKStdRowC {
     LONG row = -1;
     const char *className = nullptr;
@@ -270,6 +270,8 @@ template <class List> void SDKStdAttachCapsList(SDKChoiceHolderC &holder, const 
 // The row's answers over a typed layer.
 template <LONG R, class Layer> class SDKStdTagC : public Layer {
 public:
+    static constexpr LONG kStdRow = R; // the class's row of the table
+
     WORD GetTagID() override { return SDKStdTagNumber(Row(), this); }
     bool IsSaved() override { return Row().saved == SDK_SAVED_TYPED ? Layer::IsSaved() : Row().saved == SDK_SAVED_YES; }
     bool IsSticky() override { return Row().sticky && Layer::IsSticky(); }

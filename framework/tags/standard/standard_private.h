@@ -1,6 +1,6 @@
 // What the row table names of the family files: choice builders, enable
 // and numbering tests, and choice text tables. Only the standard classes'
-// own files include this.
+// own files and the row table (standard_rows.h) include this.
 #pragma once
 
 #include "standard.h"
