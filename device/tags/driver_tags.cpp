@@ -84,9 +84,9 @@ bool DadScanRunning(SDKTagBaseC *tag) { return DadDriverOf(tag).m_scanRunning; }
 
 IUnitDriver *DadFeederOf(SDKTagBaseC *tag) { return DadDriverOf(tag).m_feeder.Get(); }
 
-const char *DadChoiceText(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index)
+const char *DadChoiceText(SDKTagBaseC *tag, const SDKIdNameC *table, LONG index)
 {
     SDKChoiceHolderC holder;
     tag->GetChoice(holder);
-    return SDKTagLocalText(tag, SDKStdTableText(table, holder.Ref().GetLong(index)));
+    return SDKTagLocalText(tag, SDKIdName(table, holder.Ref().GetLong(index), ""));
 }

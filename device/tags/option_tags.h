@@ -14,11 +14,11 @@
 #include "driver_tags.h"
 #include "standard.h"
 
-inline constexpr SDKStdTextC kDadSideTexts[] = {
-    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {SDK_STD_TEXT_OTHER, "unknown"}};
-inline constexpr SDKStdTextC kDadScanSideTexts[] = {
-    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {3, "Folio"}, {SDK_STD_TEXT_OTHER, "unknown"}};
-inline constexpr SDKStdTextC kDadModeTexts[] = {{0, "Black and White"},
+inline constexpr SDKIdNameC kDadSideTexts[] = {
+    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {SDK_ID_OTHER, "unknown"}};
+inline constexpr SDKIdNameC kDadScanSideTexts[] = {
+    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {3, "Folio"}, {SDK_ID_OTHER, "unknown"}};
+inline constexpr SDKIdNameC kDadModeTexts[] = {{0, "Black and White"},
                                                 {1, "256-level Gray"},
                                                 {2, "24-bit Color"},
                                                 {3, "Error Diffusion"},
@@ -26,9 +26,9 @@ inline constexpr SDKStdTextC kDadModeTexts[] = {{0, "Black and White"},
                                                 {5, "Hi-Speed Text Enhancement"},
                                                 {6, "Advanced Text Enhancement II"},
                                                 {7, "Auto Color Detection"},
-                                                {SDK_STD_TEXT_OTHER, "unknown"}};
-inline constexpr SDKStdTextC kDadTwainScanModeTexts[] = {
-    {0, "Standard"}, {1, "Scan Ahead"}, {2, "Scan Single Page"}, {SDK_STD_TEXT_OTHER, "unknown"}};
+                                                {SDK_ID_OTHER, "unknown"}};
+inline constexpr SDKIdNameC kDadTwainScanModeTexts[] = {
+    {0, "Standard"}, {1, "Scan Ahead"}, {2, "Scan Single Page"}, {SDK_ID_OTHER, "unknown"}};
 
 // The tags whose value is the address of an application function
 // (YieldProc, PreviewCallback): only the application's own set messages
@@ -47,7 +47,7 @@ namespace driver_tags {
 template <int Row, LONG Default, LONG... Values> using ListC = DadListC<DadRowLevelC<Row>, Default, Values...>;
 template <int Row, LONG Default, LONG... Values>
 using ListOnChangeC = DadUpdateOnChangeLongC<ListC<Row, Default, Values...>>;
-template <int Row, const SDKStdTextC *Table, LONG Default, LONG... Values>
+template <int Row, const SDKIdNameC *Table, LONG Default, LONG... Values>
 using TextListOnChangeC = DadUpdateOnChangeLongC<DadTextsC<ListC<Row, Default, Values...>, Table>>;
 
 // ---- scan results and unit states ----

@@ -16,7 +16,7 @@ constexpr LONG kCat = SDK_TRACE_SCAN_APP;
 constexpr int kPageLoadedPasses = 16; // runs PageLoaded may start before it gives up
 
 const SDKIdNameC kStateNames[] = {
-    {ScanIdle, "ScanIdle"}, {ScanStart, "ScanStart"}, {ScanTags, "ScanTags"}, {ScanData, "ScanData"}, {0, nullptr},
+    {ScanIdle, "ScanIdle"}, {ScanStart, "ScanStart"}, {ScanTags, "ScanTags"}, {ScanData, "ScanData"}, {SDK_ID_OTHER, nullptr},
 };
 
 DWORD nopage_timeout(SDKTagBaseC *tag) { return tag ? DWORD(tag->GetLong(0)) : SCAN_NOPAGE_TIMEOUT_MS; }

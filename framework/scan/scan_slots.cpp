@@ -31,7 +31,7 @@ std::atomic<bool> g_failThreads{false};
 // The DetectJobSep values that HandleBatchSep acts on.
 const SDKIdNameC kJobSepModes[] = {
     {1, "NOSTOP_NOEJECT"}, {2, "NOSTOP_EJECT"},   {3, "STOP_NOEJECT"}, {4, "STOP_EJECT"},
-    {5, "NOSTOP_EJTSCAN"}, {6, "STOP_EJTSCAN"}, {0, nullptr},
+    {5, "NOSTOP_EJTSCAN"}, {6, "STOP_EJTSCAN"}, {SDK_ID_OTHER, nullptr},
 };
 
 void put_long(SDKDriverBaseC &d, WORD tag, LONG value) { d.m_qScan.PutBuffer(new SDKMsgTagLongC(tag, value)); }
