@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "isis_tags.h"
+
 // ---- driver messages (the 16-bit message argument of PixMain) ----
 enum : DWORD {
     PIX_DRV_PERMS = 0x104,
@@ -116,29 +118,6 @@ enum : DWORD {
     PIX_DRV_SET_DIALOG_STDFMTS = 0x10,
     PIX_DRV_SET_DIALOG_NOSAVE = 0x20,
     PIX_DRV_SET_DIALOG_PALETTE = 0x40,
-};
-
-// ---- image tags (their TIFF numbers): the format of the data down the pipe ----
-enum : WORD {
-    ISIS_TAG_IMAGE_WIDTH = 256,
-    ISIS_TAG_IMAGE_LENGTH = 257,
-    ISIS_TAG_BITS_PER_SAMPLE = 258,
-    ISIS_TAG_COMPRESSION = 259,
-    ISIS_TAG_PHOTOMETRIC = 262,
-    ISIS_TAG_FILL_ORDER = 266,
-    ISIS_TAG_ORIENTATION = 274,
-    ISIS_TAG_SAMPLES_PER_PIXEL = 277,
-    ISIS_TAG_XRESOLUTION = 282,
-    ISIS_TAG_YRESOLUTION = 283,
-    ISIS_TAG_PLANAR = 284,
-    ISIS_TAG_COLOR_MAP = 320,
-};
-
-// ---- TIFF field types of tags ----
-enum : WORD {
-    TIFF_ASCII = 2,
-    TIFF_LONG = 4,
-    TIFF_RATIONAL = 5,
 };
 
 // ---- ISIS status codes (small negative numbers) ----

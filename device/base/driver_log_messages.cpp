@@ -2,6 +2,9 @@
 // lines written for some messages on entry and on exit.
 #include "driver_log.h"
 
+#include "id_name.h"
+#include "isis.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -26,10 +29,9 @@ struct Detail {
 
 typedef void (*DetailLogger)(const Detail &d);
 
-struct MessageRow {
+struct DetailRow {
     WORD message;
-    DetailLogger detail;
-    const char *name;
+    DetailLogger detail; // null ends the table
 };
 
 // A text of at most `limit` bytes, never read past the limit.
@@ -80,7 +82,7 @@ void detail_tag_ascii(const Detail &d)
         return;
     }
     int length = 0;
-    if (d.message == 0x320)
+    if (d.message == PIX_TAG_SET_ASCII)
         length = bounded_length(text, kTextMax);
     else if (d.phase == Phase::Out && d.status == 0) {
         size_t limit = size_t(d.index()) < kTextMax ? size_t(d.index()) : kTextMax;
@@ -122,24 +124,23 @@ void detail_setnext(const Detail &d)
                        static_cast<unsigned long>(d.lParam2));
 }
 
-struct FlagName {
-    DWORD flag;
-    const char *name;
-};
-
-const FlagName kDialogFlags[] = {
-    {0x01, "PIX_DRV_SET_DIALOG_BIN"},        {0x02, "PIX_DRV_SET_DIALOG_AREA"},
-    {0x04, "PIX_DRV_SET_DIALOG_RETURN"},     {0x08, "PIX_DRV_SET_DIALOG_AREAPREVIEW"},
-    {0x10, "PIX_DRV_SET_DIALOG_STDFMTS"},    {0x20, "PIX_DRV_SET_DIALOG_NOSAVE"},
-    {0x40, "PIX_DRV_SET_DIALOG_PALETTE"},    {0, nullptr},
+const SDKIdNameC kDialogFlags[] = {
+    {PIX_DRV_SET_DIALOG_BIN, "PIX_DRV_SET_DIALOG_BIN"},
+    {PIX_DRV_SET_DIALOG_AREA, "PIX_DRV_SET_DIALOG_AREA"},
+    {PIX_DRV_SET_DIALOG_RETURN, "PIX_DRV_SET_DIALOG_RETURN"},
+    {PIX_DRV_SET_DIALOG_AREAPREVIEW, "PIX_DRV_SET_DIALOG_AREAPREVIEW"},
+    {PIX_DRV_SET_DIALOG_STDFMTS, "PIX_DRV_SET_DIALOG_STDFMTS"},
+    {PIX_DRV_SET_DIALOG_NOSAVE, "PIX_DRV_SET_DIALOG_NOSAVE"},
+    {PIX_DRV_SET_DIALOG_PALETTE, "PIX_DRV_SET_DIALOG_PALETTE"},
+    {SDK_ID_OTHER, nullptr},
 };
 
 // " NAME | NAME | " for the set bits, in table order.
 void dialog_flags_text(DWORD flags, char *buffer, size_t size)
 {
     snprintf(buffer, size, " ");
-    for (const FlagName *f = kDialogFlags; f->name; ++f) {
-        if (!(flags & f->flag))
+    for (const SDKIdNameC *f = kDialogFlags; f->id != SDK_ID_OTHER; ++f) {
+        if (!(flags & DWORD(f->id)))
             continue;
         size_t used = strlen(buffer);
         snprintf(buffer + used, size - used, "%s | ", f->name);
@@ -171,136 +172,153 @@ void detail_extended_dialog(const Detail &d)
 }
 
 // Looked up by first match: later rows with the same number never match.
-const MessageRow kMessages[] = {
-    {0x322, nullptr, "PIX_TAG_SET_RATIONAL"},
-    {0x360, nullptr, "PIX_TAG_SET_AFFECTCOUNT"},
-    {0x361, nullptr, "PIX_TAG_SET_AFFECT"},
-    {0x362, nullptr, "PIX_TAG_GET_AFFECTCOUNT"},
-    {0x363, nullptr, "PIX_TAG_GET_AFFECT"},
-    {0x342, nullptr, "PIX_TAG_GET_TYPE"},
-    {0x122, nullptr, "PIX_DRV_CONFIGURE"},
-    {0x410, detail_choice_count, "PIX_CHOICE_GET_COUNT"},
-    {0x101, nullptr, "PIX_DRV_HELPNAME"},
-    {0x102, nullptr, "PIX_DRV_HELPFUNC"},
-    {0x103, nullptr, "PIX_DRV_LOADED"},
-    {0x104, nullptr, "PIX_DRV_PERMS"},
-    {0x200, nullptr, "PIX_DRV_SET_ERROR"},
-    {0x210, nullptr, "PIX_DRV_SET_HERROR"},
-    {0x220, nullptr, "PIX_DRV_GET_STRING"},
-    {0x221, nullptr, "PIX_DRV_GETINST"},
-    {0x222, nullptr, "PIX_DRV_SETINST"},
-    {0x223, nullptr, "PIX_DRV_SETHINST"},
-    {0x224, nullptr, "PIX_DRV_TOOLS"},
-    {0x499, nullptr, "PIX_DRV_EXTRADRIVER"},
-    {0x500, nullptr, "PIX_DRV_EXTRASTACK"},
-    {0x501, nullptr, "PIX_DRV_EXTRAPAGE"},
-    {0x502, nullptr, "PIX_DRV_EXTRAZONE"},
-    {0x522, nullptr, "PIX_DRV_SPAGE"},
-    {0x523, nullptr, "PIX_DRV_SZONE"},
-    {0x601, nullptr, "PIX_DRV_SDATA"},
-    {0x531, nullptr, "PIX_DRV_ESTACK"},
-    {0x532, nullptr, "PIX_DRV_EPAGE"},
-    {0x533, nullptr, "PIX_DRV_EZONE"},
-    {0x600, nullptr, "PIX_DRV_NDATA"},
-    {0x602, nullptr, "PIX_DRV_DATA"},
-    {0x603, nullptr, "PIX_DRV_FORWARD"},
-    {0x605, nullptr, "PIX_DRV_STRIP"},
-    {0x606, nullptr, "PIX_DRV_SCANAHEADCLEAR"},
-    {0x607, nullptr, "PIX_DRV_SENDGAMMA"},
-    {0x608, nullptr, "PIX_DRV_SENDDITHER"},
-    {0x609, nullptr, "PIX_DRV_READGAMMAFILE"},
-    {0x60a, nullptr, "PIX_DRV_READDITHERFILE"},
-    {0x60b, nullptr, "PIX_DRV_GETREGIONS"},
-    {0x60c, nullptr, "PIX_DRV_SENDPARAMS"},
-    {0x1000, nullptr, "PIX_DRV_SENDPERMANENT"},
-    {0x60d, nullptr, "PIX_DRV_READPARAMS"},
-    {0x530, nullptr, "PIX_DRV_EDRIVER"},
-    {0x531, nullptr, "PIX_DRV_ESTACK"},
-    {0x532, nullptr, "PIX_DRV_EPAGE"},
-    {0x533, nullptr, "PIX_DRV_EZONE"},
-    {0x534, nullptr, "PIX_DRV_SPAGE"},
-    {0x522, nullptr, "PIX_DRV_SPAGE"},
-    {0x523, nullptr, "PIX_DRV_SZONE"},
-    {0x510, nullptr, "PIX_DRV_NDRIVER"},
-    {0x520, nullptr, "PIX_DRV_SDRIVER"},
-    {0x521, nullptr, "PIX_DRV_SSTACK"},
-    {0x513, detail_record_lparam2, "PIX_DRV_NZONE"},
-    {0x648, nullptr, "PIX_DRV_GETCARTRIDGE"},
-    {0x104, nullptr, "PIX_DRV_PERMS"},
-    {0x609, nullptr, "PIX_DRV_READGAMMAFILE"},
-    {0x60d, nullptr, "PIX_DRV_READPARAMS"},
-    {0x645, nullptr, "PIX_DRV_REWIND"},
-    {0x606, nullptr, "PIX_DRV_SCANAHEADCLEAR"},
-    {0x607, nullptr, "PIX_DRV_SENDGAMMA"},
-    {0x60c, nullptr, "PIX_DRV_SENDPARAMS"},
-    {0x649, nullptr, "PIX_DRV_SETCARTRIDGE"},
-    {0x110, detail_setnext, "PIX_DRV_SETNEXT"},
-    {0x604, detail_stack, "PIX_DRV_STACK"},
-    {0x511, detail_record_lparam2, "PIX_DRV_NSTACK"},
-    {0x512, detail_record_lparam2, "PIX_DRV_NPAGE"},
-    {0x533, nullptr, "PIX_DRV_EZONE"},
-    {0x531, nullptr, "PIX_DRV_ESTACK"},
-    {0x220, nullptr, "PIX_DRV_GET_STRING"},
-    {0x120, detail_set_dialog, "PIX_DRV_SET_DIALOG"},
-    {0x123, nullptr, "PIX_DRV_SET_MORE"},
-    {0x125, detail_extended_dialog, "PIX_DRV_EXTENDED_DIALOG"},
-    {0x310, detail_tag_long, "PIX_TAG_GET_LONG"},
-    {0x311, nullptr, "PIX_TAG_GET_RATIONAL"},
-    {0x312, detail_tag_ascii, "PIX_TAG_GET_ASCII"},
-    {0x314, detail_tag_length, "PIX_TAG_GET_LENGTH"},
-    {0x315, detail_tag_twaininfo, "PIX_TAG_GET_TWAININFO"},
-    {0x343, nullptr, "PIX_TAG_SAVE_VALUE"},
-    {0x345, nullptr, "PIX_TAG_RESTORE_VALUE"},
-    {0x320, detail_tag_ascii, "PIX_TAG_SET_ASCII"},
-    {0x321, nullptr, "PIX_TAG_SET_LONG"},
-    {0x340, nullptr, "PIX_TAG_SET_DEFAULT"},
-    {0x330, nullptr, "PIX_TAG_GET_LONG_DEF"},
-    {0x346, nullptr, "PIX_TAG_SAVE_FILE"},
-    {0x347, nullptr, "PIX_TAG_RESTORE_FILE"},
-    {0x348, nullptr, "PIX_TAG_SAVE_FILEEX"},
-    {0x349, nullptr, "PIX_TAG_RESTORE_FILEEX"},
-    {0x411, nullptr, "PIX_CHOICE_GET_LONG"},
-    {0x413, nullptr, "PIX_CHOICE_GET_ASCII"},
-    {0x414, nullptr, "PIX_CHOICE_GET_ASCII_LEN"},
-    {0x415, nullptr, "PIX_CHOICE_GET_FLAGS"},
-    {0x607, nullptr, "PIX_DRV_SENDGAMMA"},
-    {0x608, nullptr, "PIX_DRV_SENDDITHER"},
-    {0x609, nullptr, "PIX_DRV_READGAMMAFILE"},
-    {0x60a, nullptr, "PIX_DRV_READDITHERFILE"},
-    {0, nullptr, nullptr},
+const SDKIdNameC kMessageNames[] = {
+    {0x322, "PIX_TAG_SET_RATIONAL"},
+    {0x360, "PIX_TAG_SET_AFFECTCOUNT"},
+    {0x361, "PIX_TAG_SET_AFFECT"},
+    {0x362, "PIX_TAG_GET_AFFECTCOUNT"},
+    {0x363, "PIX_TAG_GET_AFFECT"},
+    {0x342, "PIX_TAG_GET_TYPE"},
+    {0x122, "PIX_DRV_CONFIGURE"},
+    {0x410, "PIX_CHOICE_GET_COUNT"},
+    {0x101, "PIX_DRV_HELPNAME"},
+    {0x102, "PIX_DRV_HELPFUNC"},
+    {0x103, "PIX_DRV_LOADED"},
+    {0x104, "PIX_DRV_PERMS"},
+    {0x200, "PIX_DRV_SET_ERROR"},
+    {0x210, "PIX_DRV_SET_HERROR"},
+    {0x220, "PIX_DRV_GET_STRING"},
+    {0x221, "PIX_DRV_GETINST"},
+    {0x222, "PIX_DRV_SETINST"},
+    {0x223, "PIX_DRV_SETHINST"},
+    {0x224, "PIX_DRV_TOOLS"},
+    {0x499, "PIX_DRV_EXTRADRIVER"},
+    {0x500, "PIX_DRV_EXTRASTACK"},
+    {0x501, "PIX_DRV_EXTRAPAGE"},
+    {0x502, "PIX_DRV_EXTRAZONE"},
+    {0x522, "PIX_DRV_SPAGE"},
+    {0x523, "PIX_DRV_SZONE"},
+    {0x601, "PIX_DRV_SDATA"},
+    {0x531, "PIX_DRV_ESTACK"},
+    {0x532, "PIX_DRV_EPAGE"},
+    {0x533, "PIX_DRV_EZONE"},
+    {0x600, "PIX_DRV_NDATA"},
+    {0x602, "PIX_DRV_DATA"},
+    {0x603, "PIX_DRV_FORWARD"},
+    {0x605, "PIX_DRV_STRIP"},
+    {0x606, "PIX_DRV_SCANAHEADCLEAR"},
+    {0x607, "PIX_DRV_SENDGAMMA"},
+    {0x608, "PIX_DRV_SENDDITHER"},
+    {0x609, "PIX_DRV_READGAMMAFILE"},
+    {0x60a, "PIX_DRV_READDITHERFILE"},
+    {0x60b, "PIX_DRV_GETREGIONS"},
+    {0x60c, "PIX_DRV_SENDPARAMS"},
+    {0x1000, "PIX_DRV_SENDPERMANENT"},
+    {0x60d, "PIX_DRV_READPARAMS"},
+    {0x530, "PIX_DRV_EDRIVER"},
+    {0x531, "PIX_DRV_ESTACK"},
+    {0x532, "PIX_DRV_EPAGE"},
+    {0x533, "PIX_DRV_EZONE"},
+    {0x534, "PIX_DRV_SPAGE"},
+    {0x522, "PIX_DRV_SPAGE"},
+    {0x523, "PIX_DRV_SZONE"},
+    {0x510, "PIX_DRV_NDRIVER"},
+    {0x520, "PIX_DRV_SDRIVER"},
+    {0x521, "PIX_DRV_SSTACK"},
+    {0x513, "PIX_DRV_NZONE"},
+    {0x648, "PIX_DRV_GETCARTRIDGE"},
+    {0x104, "PIX_DRV_PERMS"},
+    {0x609, "PIX_DRV_READGAMMAFILE"},
+    {0x60d, "PIX_DRV_READPARAMS"},
+    {0x645, "PIX_DRV_REWIND"},
+    {0x606, "PIX_DRV_SCANAHEADCLEAR"},
+    {0x607, "PIX_DRV_SENDGAMMA"},
+    {0x60c, "PIX_DRV_SENDPARAMS"},
+    {0x649, "PIX_DRV_SETCARTRIDGE"},
+    {0x110, "PIX_DRV_SETNEXT"},
+    {0x604, "PIX_DRV_STACK"},
+    {0x511, "PIX_DRV_NSTACK"},
+    {0x512, "PIX_DRV_NPAGE"},
+    {0x533, "PIX_DRV_EZONE"},
+    {0x531, "PIX_DRV_ESTACK"},
+    {0x220, "PIX_DRV_GET_STRING"},
+    {0x120, "PIX_DRV_SET_DIALOG"},
+    {0x123, "PIX_DRV_SET_MORE"},
+    {0x125, "PIX_DRV_EXTENDED_DIALOG"},
+    {0x310, "PIX_TAG_GET_LONG"},
+    {0x311, "PIX_TAG_GET_RATIONAL"},
+    {0x312, "PIX_TAG_GET_ASCII"},
+    {0x314, "PIX_TAG_GET_LENGTH"},
+    {0x315, "PIX_TAG_GET_TWAININFO"},
+    {0x343, "PIX_TAG_SAVE_VALUE"},
+    {0x345, "PIX_TAG_RESTORE_VALUE"},
+    {0x320, "PIX_TAG_SET_ASCII"},
+    {0x321, "PIX_TAG_SET_LONG"},
+    {0x340, "PIX_TAG_SET_DEFAULT"},
+    {0x330, "PIX_TAG_GET_LONG_DEF"},
+    {0x346, "PIX_TAG_SAVE_FILE"},
+    {0x347, "PIX_TAG_RESTORE_FILE"},
+    {0x348, "PIX_TAG_SAVE_FILEEX"},
+    {0x349, "PIX_TAG_RESTORE_FILEEX"},
+    {0x411, "PIX_CHOICE_GET_LONG"},
+    {0x413, "PIX_CHOICE_GET_ASCII"},
+    {0x414, "PIX_CHOICE_GET_ASCII_LEN"},
+    {0x415, "PIX_CHOICE_GET_FLAGS"},
+    {0x607, "PIX_DRV_SENDGAMMA"},
+    {0x608, "PIX_DRV_SENDDITHER"},
+    {0x609, "PIX_DRV_READGAMMAFILE"},
+    {0x60a, "PIX_DRV_READDITHERFILE"},
+    {SDK_ID_OTHER, nullptr},
 };
 
-const MessageRow *find_message(DWORD message)
+// The detail lines of the messages that have one.
+const DetailRow kDetails[] = {
+    {PIX_CHOICE_GET_COUNT, detail_choice_count},
+    {PIX_DRV_NZONE, detail_record_lparam2},
+    {PIX_DRV_SETNEXT, detail_setnext},
+    {PIX_DRV_STACK, detail_stack},
+    {PIX_DRV_NSTACK, detail_record_lparam2},
+    {PIX_DRV_NPAGE, detail_record_lparam2},
+    {PIX_DRV_SET_DIALOG, detail_set_dialog},
+    {PIX_DRV_EXTENDED_DIALOG, detail_extended_dialog},
+    {PIX_TAG_GET_LONG, detail_tag_long},
+    {PIX_TAG_GET_ASCII, detail_tag_ascii},
+    {PIX_TAG_GET_LENGTH, detail_tag_length},
+    {PIX_TAG_GET_TWAININFO, detail_tag_twaininfo},
+    {PIX_TAG_SET_ASCII, detail_tag_ascii},
+    {0, nullptr},
+};
+
+
+const char *message_name(DWORD message) { return SDKIdName(kMessageNames, WORD(message), nullptr); }
+
+DetailLogger detail_of(DWORD message)
 {
-    for (const MessageRow *r = kMessages; r->name; ++r)
+    for (const DetailRow *r = kDetails; r->detail; ++r)
         if (r->message == WORD(message))
-            return r;
+            return r->detail;
     return nullptr;
 }
 
 } // namespace
 
-const char *DriverLogMessageName(DWORD message)
-{
-    const MessageRow *row = find_message(message);
-    return row ? row->name : nullptr;
-}
+const char *DriverLogMessageName(DWORD message) { return message_name(message); }
 
 void DriverLogMessageIn(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
 {
     if (GetDriverLogLevel() == 0)
         return;
-    const MessageRow *row = find_message(message);
-    if (!row) {
+    const char *name = message_name(message);
+    if (!name) {
         WriteDriverLog("[Handle Message] in unknown message(0x%lx), 0x%lx, 0x%lx", static_cast<unsigned long>(message),
                        static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
         return;
     }
-    WriteDriverLog("[Handle Message] in %s 0x%lx 0x%lx pix handle is 0x%lx", row->name,
+    WriteDriverLog("[Handle Message] in %s 0x%lx 0x%lx pix handle is 0x%lx", name,
                    static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2),
                    static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(handle)));
-    if (row->detail)
-        row->detail({message, lParam1, lParam2, Phase::In, 0});
+    if (DetailLogger detail = detail_of(message))
+        detail({message, lParam1, lParam2, Phase::In, 0});
 }
 
 void DriverLogMessageOut(DWORD message, LONG lParam1, LONG lParam2, LONG status)
@@ -309,15 +327,15 @@ void DriverLogMessageOut(DWORD message, LONG lParam1, LONG lParam2, LONG status)
         return;
     int high = SHORT(HIWORD(DWORD(status)));
     int low = SHORT(LOWORD(DWORD(status)));
-    const MessageRow *row = find_message(message);
-    if (!row) {
+    const char *name = message_name(message);
+    if (!name) {
         WriteDriverLog("[Handle Message] out unknown message(0x%lx), 0x%lx, 0x%lx return %d %d",
                        static_cast<unsigned long>(message), static_cast<unsigned long>(lParam1),
                        static_cast<unsigned long>(lParam2), high, low);
         return;
     }
-    WriteDriverLog("[Handle Message] out %s 0x%lx 0x%lx return %d %d", row->name, static_cast<unsigned long>(lParam1),
+    WriteDriverLog("[Handle Message] out %s 0x%lx 0x%lx return %d %d", name, static_cast<unsigned long>(lParam1),
                    static_cast<unsigned long>(lParam2), high, low);
-    if (row->detail)
-        row->detail({message, lParam1, lParam2, Phase::Out, status});
+    if (DetailLogger detail = detail_of(message))
+        detail({message, lParam1, lParam2, Phase::Out, status});
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dad_private.h"
+#include "id_name.h"
 #include "library_binding.h"
 #include "localize.h"
 #include "msgbox.h"
@@ -38,21 +39,15 @@ private:
     DadCriticalSectionC *cs_;
 };
 
-const char *kind_name(WORD kind)
-{
-    static const struct {
-        WORD kind;
-        const char *name;
-    } kNames[] = {{DOV_PUT_LONG, "long"},
-                  {DOV_PUT_RATIONAL, "rag"},
-                  {DOV_PUT_ASCII, "ascii"},
-                  {DOV_PUT_BARDATAREADY, "bar data ready"},
-                  {0, nullptr}};
-    for (auto *n = kNames; n->name; ++n)
-        if (n->kind == kind)
-            return n->name;
-    return "unknown";
-}
+const SDKIdNameC kKindNames[] = {
+    {DOV_PUT_LONG, "long"},
+    {DOV_PUT_RATIONAL, "rag"},
+    {DOV_PUT_ASCII, "ascii"},
+    {DOV_PUT_BARDATAREADY, "bar data ready"},
+    {SDK_ID_OTHER, nullptr},
+};
+
+const char *kind_name(WORD kind) { return SDKIdName(kKindNames, kind, "unknown"); }
 
 // True for a 32-bit process on 64-bit Windows.
 bool is_wow64()

@@ -61,8 +61,8 @@ void restore_long(SDK_DRIVERC &d, SDKTagBaseC &tag, const char *key, PIXPROFILER
 
 namespace {
 
-constexpr WORD kFeederModeLimit = 5371;
-constexpr WORD kFeederDeskew = 4176;
+constexpr WORD kFeederModeLimit = DadUnitTag(dad_row::ModeLimit);
+constexpr WORD kFeederDeskew = ISIS_TAG_DESKEW;
 constexpr DWORD kModeBits = 0x1 | 0x80 | 0x800000; // black and white, grey, colour
 
 } // namespace

@@ -13,8 +13,6 @@ namespace {
 
 constexpr SHORT kCodeModelName = -150;
 constexpr size_t kStringSize = 128;
-constexpr WORD kTagDadManualFeedInternal = 0x085C;
-constexpr WORD kTagDadManualFeedExternal = 0x1061;
 
 // ---- the message callback of the library's message hook ----
 
@@ -301,7 +299,7 @@ bool renames_tag(WORD message)
 } // namespace
 
 const DadChangeTagRowC kDadChangeTagTable[] = {
-    {kTagDadManualFeedInternal, kTagDadManualFeedExternal},
+    {ISIS_TAG_DAD_MANUAL_FEED, ISIS_TAG_MANUAL_FEED},
     {0, 0},
 };
 

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr size_t kNameSize = 128;
-constexpr WORD kTagImageWidth = 256;
-constexpr WORD kTagImageLength = 257;
+constexpr WORD kTagImageWidth = DadUnitTag(dad_row::ImageWidth);
+constexpr WORD kTagImageLength = DadUnitTag(dad_row::ImageLength);
 
 HINSTANCE g_module = nullptr;
 

@@ -102,8 +102,8 @@ public:
     bool IsManualArea() override;
 
     // ==== message routing ====
-    // The application's tag number 0x1061 becomes the internal 0x085C; the
-    // internal number from outside answers -4502. Other messages pass.
+    // The application's ManualFeed number becomes the internal DadManualFeed
+    // number; the internal number from outside answers -4502. Other messages pass.
     LONG ChangeParameter(WORD message, LONG &lParam1, LONG &lParam2);
     // Routing answers of the library for a tag.
     bool IsFlatbedOnly(WORD tag);

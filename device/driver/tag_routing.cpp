@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr WORD kTagScanType = 1300;
-constexpr WORD kFeederWindowCountFront = 1708;
-constexpr WORD kFeederWindowCountBack = 1707;
+constexpr WORD kTagScanType = ISIS_TAG_SCAN_TYPE;
+constexpr WORD kFeederWindowCountFront = DadUnitTag(dad_row::WindowCountFront);
+constexpr WORD kFeederWindowCountBack = DadUnitTag(dad_row::WindowCountBack);
 constexpr WORD kAsciiSize = 512;
 
 // ---- the context of ForFlatbedOnly ----
@@ -225,7 +225,7 @@ bool SDK_DRIVERC::IsFlatbedOnly(WORD tag)
 bool SDK_DRIVERC::IsFeederOnly(WORD tag) { return m_QJUtilDll && m_QJUtilDll->ForFeederOnly(tag); }
 bool SDK_DRIVERC::IsIgnoreUpdate(WORD tag) { return m_QJUtilDll && m_QJUtilDll->IgnoreUpdate(tag); }
 
-// The driver's own numbered tags first (0x085C shown as 0x1061), then the
+// The driver's own numbered tags first (DadManualFeed shown as ManualFeed), then the
 // feeder's tags that the driver lacks. Built once; a failure is the status.
 LONG SDK_DRIVERC::BuildTagList()
 {

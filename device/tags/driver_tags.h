@@ -114,10 +114,10 @@ public:
 };
 
 // The localised English text of the value at a choice index, from a table
-// that ends with its SDK_STD_TEXT_OTHER row; in a rotating text buffer.
-const char *DadChoiceText(SDKTagBaseC *tag, const SDKStdTextC *table, LONG index);
+// that ends with its SDK_ID_OTHER row; in a rotating text buffer.
+const char *DadChoiceText(SDKTagBaseC *tag, const SDKIdNameC *table, LONG index);
 
-template <class Base, const SDKStdTextC *Table> class DadTextsC : public Base {
+template <class Base, const SDKIdNameC *Table> class DadTextsC : public Base {
 public:
     const char *GetChoiceText(LONG index, LONG) override { return DadChoiceText(this, Table, index); }
 };

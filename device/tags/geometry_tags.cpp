@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr WORD kFeederWindowTag = 1690;
-constexpr WORD kFeederFeederTag = 1283;
-constexpr WORD kFeederDetectPageType = 5792;
+constexpr WORD kFeederWindowTag = DadUnitTag(dad_row::Window);
+constexpr WORD kFeederFeederTag = DadUnitTag(dad_row::Feeder);
+constexpr WORD kFeederDetectPageType = ISIS_TAG_DETECT_PAGE_TYPE;
 constexpr size_t kScannerIdSize = 128;
 constexpr LONG kAutoSizeOn = 1;
 
@@ -258,8 +258,8 @@ template <int Row, WORD FeederTag> LONG WindowCountC<Row, FeederTag>::init()
     return 0;
 }
 
-template class WindowCountC<dad_row::WindowCountFront, 1708>;
-template class WindowCountC<dad_row::WindowCountBack, 1707>;
+template class WindowCountC<dad_row::WindowCountFront, DadUnitTag(dad_row::WindowCountFront)>;
+template class WindowCountC<dad_row::WindowCountBack, DadUnitTag(dad_row::WindowCountBack)>;
 
 // ---- resolution and orientation ----
 
@@ -324,7 +324,7 @@ namespace {
 constexpr bool is_size(int row) { return row == dad_row::ImageWidthInch || row == dad_row::ImageLengthInch; }
 
 // Feeder tag of a pixel tag: the same ISIS number.
-constexpr WORD feeder_tag(int row) { return kDadTagRows[row].number; }
+constexpr WORD feeder_tag(int row) { return DadUnitTag(row); }
 
 } // namespace
 

@@ -63,8 +63,8 @@ public:
 
 // ---- document place and scan flow ----
 
-inline constexpr SDKStdTextC kDadDocumentPlaceTexts[] = {
-    {0, "Auto"}, {1, "Flatbed"}, {2, "Main Scanner"}, {SDK_STD_TEXT_OTHER, "unknown"}};
+inline constexpr SDKIdNameC kDadDocumentPlaceTexts[] = {
+    {0, "Auto"}, {1, "Flatbed"}, {2, "Main Scanner"}, {SDK_ID_OTHER, "unknown"}};
 
 // 0 automatic, 1 the flatbed, 2 the main scanner's feeder. Every store runs
 // the update rules.
@@ -124,8 +124,8 @@ public:
     LONG low = -kRangeDefault;
 };
 
-// WindowCountFront (feeder tag 1708) and WindowCountBack (1707): the value
-// lives in the feeder; the range comes from the feeder's at init.
+// WindowCountFront and WindowCountBack: the value lives in the feeder's tag
+// of the same number; the range comes from the feeder's at init.
 template <int Row, WORD FeederTag> class WindowCountC : public DadRowLevelC<Row> {
 public:
     void GetChoice(SDKChoiceHolderC &holder) override;
@@ -137,10 +137,10 @@ public:
     LONG minimum = 1;
 };
 
-using WindowCountFrontC = WindowCountC<dad_row::WindowCountFront, 1708>;
-using WindowCountBackC = WindowCountC<dad_row::WindowCountBack, 1707>;
-extern template class WindowCountC<dad_row::WindowCountFront, 1708>;
-extern template class WindowCountC<dad_row::WindowCountBack, 1707>;
+using WindowCountFrontC = WindowCountC<dad_row::WindowCountFront, DadUnitTag(dad_row::WindowCountFront)>;
+using WindowCountBackC = WindowCountC<dad_row::WindowCountBack, DadUnitTag(dad_row::WindowCountBack)>;
+extern template class WindowCountC<dad_row::WindowCountFront, DadUnitTag(dad_row::WindowCountFront)>;
+extern template class WindowCountC<dad_row::WindowCountBack, DadUnitTag(dad_row::WindowCountBack)>;
 
 // ---- page size, resolution and orientation ----
 
@@ -180,11 +180,11 @@ public:
 // ---- units and scan area ----
 
 // Pixels, inches or centimetres (points are not offered).
-inline constexpr SDKStdTextC kDadUnitTexts[] = {{SDK_UNIT_PIXELS, "Pixels"},
+inline constexpr SDKIdNameC kDadUnitTexts[] = {{SDK_UNIT_PIXELS, "Pixels"},
                                                 {SDK_UNIT_INCHES, "Inches"},
                                                 {SDK_UNIT_CENTIMETRES, "Centimeters"},
                                                 {SDK_UNIT_POINTS, "Points"},
-                                                {SDK_STD_TEXT_OTHER, "unknown"}};
+                                                {SDK_ID_OTHER, "unknown"}};
 using UnitsC = DadTextsC<DadListC<DadRowLevelC<dad_row::Units>, SDK_UNIT_CENTIMETRES, SDK_UNIT_PIXELS,
                                   SDK_UNIT_INCHES, SDK_UNIT_CENTIMETRES>,
                          kDadUnitTexts>;

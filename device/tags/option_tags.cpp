@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr WORD kFlatbedButtonTag = 0x071A;
-constexpr WORD kFeederDisableTagsTag = 0x0762;
-constexpr WORD kFeederLevelFixedTag = 1295;
-constexpr WORD kFeederTextEnhancementTag = 4880;
-constexpr WORD kFeederEnhancementModeTag = 1848;
-constexpr WORD kFeederDeskewsTag = 1831;
-constexpr WORD kFeederDeskewDefaultTag = 4176;
+constexpr WORD kFlatbedButtonTag = DadUnitTag(dad_row::ScannerButton);
+constexpr WORD kFeederDisableTagsTag = DadUnitTag(dad_row::DisableTags);
+constexpr WORD kFeederLevelFixedTag = ISIS_TAG_GAMMA;
+constexpr WORD kFeederTextEnhancementTag = ISIS_TAG_TEXT_ENHANCE;
+constexpr WORD kFeederEnhancementModeTag = ISIS_TAG_TEXT_ENHANCE_KIND;
+constexpr WORD kFeederFolioTag = ISIS_TAG_FOLIO;
+constexpr WORD kFeederDeskewTag = ISIS_TAG_DESKEW;
 
 const SDKRationalC kPlatenLength(4200, 300); // 14 inches
 const SDKRationalC kLongestCoverOpenedPage = SDKRationalC(3507, 300) + SDKRationalC(1, 100); // A4 and a margin
@@ -128,8 +128,8 @@ bool FeederLevelUIC<Row, FeederTag, FeederStart, CountStart>::IsEnabled()
     return count > 1;
 }
 
-template class FeederLevelUIC<dad_row::BrightnessUI, 1282, 128, 256>;
-template class FeederLevelUIC<dad_row::ContrastUI, 1281, 4, 7>;
+template class FeederLevelUIC<dad_row::BrightnessUI, DadUnitTag(dad_row::Brightness), 128, 256>;
+template class FeederLevelUIC<dad_row::ContrastUI, DadUnitTag(dad_row::Contrast), 4, 7>;
 
 void BrightnessUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder, 1, 255, 1, 128); }
 
@@ -146,9 +146,9 @@ void ScanSideUIC::GetChoice(SDKChoiceHolderC &holder)
 
 bool ScanSideUIC::IsEnabled() { return DadDriverOf(this).Tag<dad_row::TwainScanMode>().GetLong(0) != 1; }
 
-bool DadDeskewUIC::IsEnabled() { return feeder_long(this, kFeederDeskewsTag, 0) == 0; }
+bool DadDeskewUIC::IsEnabled() { return feeder_long(this, kFeederFolioTag, 0) == 0; }
 
-void DadDeskewUIC::GetDisabledValue(SDKLongC &out) { out.Set(feeder_long(this, kFeederDeskewDefaultTag, 0) != 0 ? 1 : 0); }
+void DadDeskewUIC::GetDisabledValue(SDKLongC &out) { out.Set(feeder_long(this, kFeederDeskewTag, 0) != 0 ? 1 : 0); }
 
 void DadDeskewUIC::SetLong(LONG index, LONG value)
 {

@@ -14,11 +14,11 @@
 #include "driver_tags.h"
 #include "standard.h"
 
-inline constexpr SDKStdTextC kDadSideTexts[] = {
-    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {SDK_STD_TEXT_OTHER, "unknown"}};
-inline constexpr SDKStdTextC kDadScanSideTexts[] = {
-    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {3, "Folio"}, {SDK_STD_TEXT_OTHER, "unknown"}};
-inline constexpr SDKStdTextC kDadModeTexts[] = {{0, "Black and White"},
+inline constexpr SDKIdNameC kDadSideTexts[] = {
+    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {SDK_ID_OTHER, "unknown"}};
+inline constexpr SDKIdNameC kDadScanSideTexts[] = {
+    {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {3, "Folio"}, {SDK_ID_OTHER, "unknown"}};
+inline constexpr SDKIdNameC kDadModeTexts[] = {{0, "Black and White"},
                                                 {1, "256-level Gray"},
                                                 {2, "24-bit Color"},
                                                 {3, "Error Diffusion"},
@@ -26,9 +26,9 @@ inline constexpr SDKStdTextC kDadModeTexts[] = {{0, "Black and White"},
                                                 {5, "Hi-Speed Text Enhancement"},
                                                 {6, "Advanced Text Enhancement II"},
                                                 {7, "Auto Color Detection"},
-                                                {SDK_STD_TEXT_OTHER, "unknown"}};
-inline constexpr SDKStdTextC kDadTwainScanModeTexts[] = {
-    {0, "Standard"}, {1, "Scan Ahead"}, {2, "Scan Single Page"}, {SDK_STD_TEXT_OTHER, "unknown"}};
+                                                {SDK_ID_OTHER, "unknown"}};
+inline constexpr SDKIdNameC kDadTwainScanModeTexts[] = {
+    {0, "Standard"}, {1, "Scan Ahead"}, {2, "Scan Single Page"}, {SDK_ID_OTHER, "unknown"}};
 
 // The tags whose value is the address of an application function
 // (YieldProc, PreviewCallback): only the application's own set messages
@@ -47,7 +47,7 @@ namespace driver_tags {
 template <int Row, LONG Default, LONG... Values> using ListC = DadListC<DadRowLevelC<Row>, Default, Values...>;
 template <int Row, LONG Default, LONG... Values>
 using ListOnChangeC = DadUpdateOnChangeLongC<ListC<Row, Default, Values...>>;
-template <int Row, const SDKStdTextC *Table, LONG Default, LONG... Values>
+template <int Row, const SDKIdNameC *Table, LONG Default, LONG... Values>
 using TextListOnChangeC = DadUpdateOnChangeLongC<DadTextsC<ListC<Row, Default, Values...>, Table>>;
 
 // ---- scan results and unit states ----
@@ -87,22 +87,22 @@ public:
     bool IsEnabled() override;
 };
 
-// The feeder's own brightness or contrast decides whether the dialog may
-// change it: not while the feeder fixes the level (its tag 1295), always
-// under text enhancement, and otherwise when the feeder offers more than
-// one level and reads a level of its own.
+// The feeder's own brightness or contrast (its FeederTag) decides whether
+// the dialog may change it: not while the feeder's gamma tag fixes the
+// level, always under text enhancement, and otherwise when the feeder
+// offers more than one level and reads a level of its own.
 template <int Row, WORD FeederTag, LONG FeederStart, LONG CountStart>
 class FeederLevelUIC : public DadUpdateOnChangeLongC<DadRowLevelC<Row>> {
 public:
     bool IsEnabled() override;
 };
 
-class BrightnessUIC : public FeederLevelUIC<dad_row::BrightnessUI, 1282, 128, 256> {
+class BrightnessUIC : public FeederLevelUIC<dad_row::BrightnessUI, DadUnitTag(dad_row::Brightness), 128, 256> {
 public:
     void GetChoice(SDKChoiceHolderC &holder) override; // 1 to 255, default 128
 };
 
-class ContrastUIC : public FeederLevelUIC<dad_row::ContrastUI, 1281, 4, 7> {
+class ContrastUIC : public FeederLevelUIC<dad_row::ContrastUI, DadUnitTag(dad_row::Contrast), 4, 7> {
 public:
     void GetChoice(SDKChoiceHolderC &holder) override; // minimum to maximum, step 1
 
@@ -122,8 +122,8 @@ public:
     CIntArray m_values;
 };
 
-// Enabled while the feeder does not deskew by itself (its tag 1831); then
-// it reads 1 when the feeder's tag 4176 is on.
+// Enabled while the feeder's folio tag reads 0; disabled, it reads 1 when
+// the feeder's deskew tag is on.
 class DadDeskewUIC : public ListC<dad_row::DadDeskewUI, 0, 0, 1> {
 public:
     using Base = ListC<dad_row::DadDeskewUI, 0, 0, 1>;

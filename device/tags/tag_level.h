@@ -19,6 +19,8 @@
 #include "tag_member.h"
 #include "tag_roster.h"
 
+#include <type_traits>
+
 // ---- framework class of a row ----
 
 #define DAD_TYPED_ASCII SDKTagAsciiC
@@ -31,6 +33,7 @@ template <int Row> struct DadFrameworkClass;
 #define DAD_ROSTER_FRAMEWORK(pos, name, ttype, number, rule, framework, ...)                                   \
     template <> struct DadFrameworkClass<dad_row::name> {                                                      \
         using type = DAD_FRAMEWORK_CLASS_##framework(name, ttype);                                            \
+        static_assert(std::is_base_of_v<DAD_TYPED_##ttype, type>, #name ": the framework class has the type"); \
     };
 DAD_TAG_ROSTER(DAD_ROSTER_FRAMEWORK)
 #undef DAD_ROSTER_FRAMEWORK

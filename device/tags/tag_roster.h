@@ -3,8 +3,9 @@
 // tag table and so their construction and destruction order, and the
 // answers of GetTagID, IsSaved, IsSticky and GetTwainInfo all follow from it.
 //
-// Columns: X(position, name, type, ISIS number (0: none), number rule,
-// framework class, saved, sticky, TWAIN word).
+// Columns: X(position, name, type, ISIS number (ISIS_TAG_<number>; NONE for
+// a driver-private tag), number rule, framework class, saved, sticky, TWAIN
+// word).
 // - number rule: always, or the condition under which the row's framework
 //   class answers the number (else 0), and so the class answers it:
 //   scan_type_manual (scan-type bits 0x1000 and 0x10000 both set),
@@ -22,112 +23,112 @@
 #include "isis.h"
 
 #define DAD_TAG_ROSTER(X) \
-    X(  1, Configurations,             ASCII,    0x0600, always,           std,  no,  yes, 0) \
-    X(  2, Config_1,                   ASCII,    0x0601, always,           std,  no,  yes, 0) \
-    X(  3, ScannerID,                  ASCII,    0x050A, always,           std,  no,  yes, 0) \
-    X(  4, DocumentPlace,              LONG,     0x0881, always,           none, yes, yes, 0x8062) \
-    X(  5, Rescan,                     LONG,     0,      always,           std,  no,  yes, 0) \
-    X(  6, DefaultPageSize,            ASCII,    0x0602, always,           std,  no,  yes, 0) \
-    X(  7, Feeder,                     LONG,     0x0503, always,           std,  no,  yes, 0) \
-    X(  8, ScanType,                   LONG,     0x0514, always,           std,  no,  yes, 0) \
-    X(  9, TwainScanMode,              LONG,     0x14F3, always,           std,  yes, yes, 0) \
-    X( 10, DadManualFeed,              LONG,     0x085C, always,           none, yes, yes, 0x8003) \
-    X( 11, ManualTimeout,              LONG,     0x06A6, scan_type_manual, std,  no,  yes, 0) \
-    X( 12, NopageTimeout,              LONG,     0x14F1, always,           std,  no,  yes, 0) \
-    X( 13, MaxPages,                   LONG,     0x0504, always,           std,  no,  yes, 0) \
-    X( 14, ScanAhead,                  LONG,     0x050D, always,           std,  yes, yes, 0) \
-    X( 15, ScanAheadMaxPages,          LONG,     0x057C, always,           std,  no,  yes, 0) \
-    X( 16, ScanAheadPages,             LONG,     0x0515, always,           std,  no,  yes, 0) \
-    X( 17, Window,                     LONG,     0x069A, scan_type_window, std,  no,  yes, 0x8034) \
-    X( 18, SubWindow,                  LONG,     0x06AD, always,           std,  no,  yes, 0) \
-    X( 19, SubWindowCount,             LONG,     0x06AF, always,           std,  no,  yes, 0) \
-    X( 20, WindowCountFront,           LONG,     0x06AC, always,           std,  yes, yes, 0x8049) \
-    X( 21, WindowCountBack,            LONG,     0x06AB, always,           std,  yes, yes, 0x804A) \
-    X( 22, PageSize,                   ASCII,    0x050E, always,           std,  yes, no,  0) \
-    X( 23, XResolution,                RATIONAL, 0x011A, always,           std,  yes, no,  0) \
-    X( 24, YResolution,                RATIONAL, 0x011B, always,           std,  yes, no,  0) \
-    X( 25, ScanOrientation,            LONG,     0x0113, always,           std,  no,  no,  0) \
-    X( 26, DataOrientation,            LONG,     0x0114, always,           std,  yes, no,  0) \
-    X( 27, PageOrientation,            LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 28, FeedOrientation,            LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 29, TotalOrientation,           LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 30, SnapCoords,                 LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 31, Units,                      LONG,     0x0128, always,           std,  yes, yes, 0) \
-    X( 32, XPositionInch,              RATIONAL, 0,      always,           std,  yes, no,  0) \
-    X( 33, YPositionInch,              RATIONAL, 0,      always,           std,  yes, no,  0) \
-    X( 34, ImageWidthInch,             RATIONAL, 0,      always,           std,  yes, no,  0) \
-    X( 35, ImageLengthInch,            RATIONAL, 0,      always,           std,  yes, no,  0) \
-    X( 36, XPosition,                  LONG,     0x011E, always,           std,  no,  no,  0) \
-    X( 37, YPosition,                  LONG,     0x011F, always,           std,  no,  no,  0) \
-    X( 38, ImageWidth,                 LONG,     0x0100, always,           std,  no,  no,  0) \
-    X( 39, ImageLength,                LONG,     0x0101, always,           std,  no,  no,  0) \
-    X( 40, Mode,                       LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 41, SamplesPerPixel,            LONG,     0x0115, always,           std,  no,  yes, 0) \
-    X( 42, BitsPerSample,              LONG,     0x0102, always,           std,  no,  yes, 0) \
-    X( 43, PhotoMetric,                LONG,     0x0106, always,           std,  no,  yes, 0) \
-    X( 44, ScanBitsPerPixel,           LONG,     0x1524, always,           std,  no,  yes, 0) \
-    X( 45, ModeLimit,                  LONG,     0x14FB, always,           std,  no,  yes, 0) \
-    X( 46, Compression,                LONG,     0x0103, always,           std,  no,  yes, 0) \
-    X( 47, Group3Options,              LONG,     0x0124, group3,           std,  no,  yes, 0) \
-    X( 48, KFactor,                    LONG,     0x050C, always,           std,  no,  yes, 0) \
-    X( 49, PlanarConfiguration,        LONG,     0x011C, always,           std,  no,  yes, 0) \
-    X( 50, FillOrder,                  LONG,     0x010A, always,           std,  no,  yes, 0) \
-    X( 51, Dither,                     ASCII,    0x0500, always,           std,  no,  yes, 0) \
-    X( 52, ColorReductMethod,          LONG,     0x103F, always,           std,  no,  yes, 0) \
-    X( 53, ColorMap,                   LONG,     0x0140, always,           std,  no,  yes, 0) \
-    X( 54, BrightnessAuto,             LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 55, BrightnessManual,           LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 56, Brightness,                 LONG,     0x0502, always,           std,  no,  yes, 0) \
-    X( 57, ContrastAuto,               LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 58, ContrastManual,             LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 59, Contrast,                   LONG,     0x0501, always,           std,  no,  yes, 0) \
-    X( 60, PreviewResolution,          RATIONAL, 0x14FD, always,           std,  no,  yes, 0) \
-    X( 61, PreviewMode,                LONG,     0x1523, always,           std,  no,  yes, 0) \
-    X( 62, PreviewSpeed,               LONG,     0,      always,           std,  no,  yes, 0) \
-    X( 63, PreviewCallback,            LONG,     0x0691, always,           std,  no,  no,  0) \
-    X( 64, MoreSettings,               LONG,     0x0512, always,           std,  no,  yes, 0) \
-    X( 65, ExtendedDialog,             LONG,     0x0690, always,           std,  no,  yes, 0) \
-    X( 66, YieldProc,                  LONG,     0x0513, always,           std,  no,  no,  0) \
-    X( 67, UseOldAffects,              LONG,     0x14FE, always,           std,  no,  yes, 0) \
-    X( 68, Bufsize,                    LONG,     0x0507, always,           std,  no,  yes, 0) \
-    X( 69, MaxTime,                    LONG,     0x0505, always,           std,  no,  yes, 0) \
-    X( 70, Bell,                       LONG,     0x0508, always,           std,  no,  yes, 0) \
-    X( 71, BarDataType,                LONG,     0x06C2, always,           none, no,  yes, 0) \
-    X( 72, BarDataXPosition,           LONG,     0x06C3, always,           none, no,  yes, 0) \
-    X( 73, BarDataYPosition,           LONG,     0x06C4, always,           none, no,  yes, 0) \
-    X( 74, BarDataWidth,               LONG,     0x06C5, always,           none, no,  yes, 0) \
-    X( 75, BarDataLength,              LONG,     0x06C6, always,           none, no,  yes, 0) \
-    X( 76, BarDataText,                ASCII,    0x06C7, always,           none, no,  yes, 0) \
-    X( 77, JobSepDetected,             LONG,     0x05A8, always,           std,  no,  yes, 0) \
-    X( 78, DetectJobSep,               LONG,     0x05A7, always,           std,  yes, yes, 0) \
-    X( 79, CoverOpenedScan,            LONG,     0x07A6, always,           none, yes, yes, 0x809C) \
-    X( 80, AutoDirection,              LONG,     0x0730, always,           none, yes, yes, 0x803B) \
-    X( 81, AutoSize,                   LONG,     0x057B, always,           none, yes, yes, 0x18000) \
-    X( 82, AutoSizeAreaWidthInch,      RATIONAL, 0x07A8, always,           none, yes, yes, 0x809E) \
-    X( 83, AutoSizeAreaLengthInch,     RATIONAL, 0x07A9, always,           none, yes, yes, 0x1809F) \
-    X( 84, ScannerButton,              LONG,     0x071A, always,           none, no,  yes, 0x1802A) \
-    X( 85, FeederAutomaticOption,      LONG,     0x0785, always,           none, yes, yes, 0x807B) \
-    X( 86, ScannerConnected,           LONG,     0x1728, always,           none, no,  yes, 0) \
-    X( 87, PlatenLength,               LONG,     0x050B, always,           none, no,  yes, 0) \
-    X( 88, LastPageSide,               LONG,     0x06FF, always,           none, no,  yes, 0) \
-    X( 89, LastPageEndorser,           ASCII,    0x13DE, always,           none, no,  yes, 0) \
-    X( 90, ScanningSide,               LONG,     0,      always,           none, yes, yes, 0) \
-    X( 91, UserPreference,             ASCII,    0,      always,           none, no,  yes, 0) \
-    X( 92, AddUserPreferenceButton,    LONG,     0,      always,           none, no,  yes, 0) \
-    X( 93, DeleteUserPreferenceButton, LONG,     0,      always,           none, no,  yes, 0) \
-    X( 94, ModeUI,                     LONG,     0,      always,           none, no,  yes, 0) \
-    X( 95, PageSizeUI,                 ASCII,    0,      always,           none, no,  yes, 0) \
-    X( 96, BrightnessUI,               LONG,     0,      always,           none, no,  yes, 0) \
-    X( 97, ContrastUI,                 LONG,     0,      always,           none, no,  yes, 0) \
-    X( 98, ScanSideUI,                 LONG,     0,      always,           none, no,  yes, 0) \
-    X( 99, DadDeskewUI,                LONG,     0,      always,           none, no,  yes, 0) \
-    X(100, TwainScanModeUI,            LONG,     0,      always,           none, no,  yes, 0) \
-    X(101, AutoSizeAreaUI1,            LONG,     0,      always,           none, no,  yes, 0) \
-    X(102, AutoSizeAreaUI2,            LONG,     0,      always,           none, no,  yes, 0) \
-    X(103, AutoSizeAreaSettingsButton, LONG,     0,      always,           none, no,  yes, 0) \
-    X(104, AutoSizeUI,                 LONG,     0,      always,           none, no,  yes, 0) \
-    X(105, DisableTags,                LONG,     0x0762, always,           none, no,  yes, 0x8064) \
-    X(106, CheckTwainUIOKCancel,       LONG,     0,      always,           none, no,  yes, 0)
+    X(  1, Configurations,             ASCII,    CONFIGURATIONS,             always,           std,  no,  yes, 0) \
+    X(  2, Config_1,                   ASCII,    CONFIG_1,                   always,           std,  no,  yes, 0) \
+    X(  3, ScannerID,                  ASCII,    SCANNER_ID,                 always,           std,  no,  yes, 0) \
+    X(  4, DocumentPlace,              LONG,     DOCUMENT_PLACE,             always,           none, yes, yes, 0x8062) \
+    X(  5, Rescan,                     LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X(  6, DefaultPageSize,            ASCII,    DEFAULT_PAGE_SIZE,          always,           std,  no,  yes, 0) \
+    X(  7, Feeder,                     LONG,     FEEDER,                     always,           std,  no,  yes, 0) \
+    X(  8, ScanType,                   LONG,     SCAN_TYPE,                  always,           std,  no,  yes, 0) \
+    X(  9, TwainScanMode,              LONG,     TWAIN_SCAN_MODE,            always,           std,  yes, yes, 0) \
+    X( 10, DadManualFeed,              LONG,     DAD_MANUAL_FEED,            always,           none, yes, yes, 0x8003) \
+    X( 11, ManualTimeout,              LONG,     MANUAL_TIMEOUT,             scan_type_manual, std,  no,  yes, 0) \
+    X( 12, NopageTimeout,              LONG,     NOPAGE_TIMEOUT,             always,           std,  no,  yes, 0) \
+    X( 13, MaxPages,                   LONG,     MAX_PAGES,                  always,           std,  no,  yes, 0) \
+    X( 14, ScanAhead,                  LONG,     SCAN_AHEAD,                 always,           std,  yes, yes, 0) \
+    X( 15, ScanAheadMaxPages,          LONG,     SCAN_AHEAD_MAX_PAGES,       always,           std,  no,  yes, 0) \
+    X( 16, ScanAheadPages,             LONG,     SCAN_AHEAD_PAGES,           always,           std,  no,  yes, 0) \
+    X( 17, Window,                     LONG,     WINDOW,                     scan_type_window, std,  no,  yes, 0x8034) \
+    X( 18, SubWindow,                  LONG,     SUB_WINDOW,                 always,           std,  no,  yes, 0) \
+    X( 19, SubWindowCount,             LONG,     SUB_WINDOW_COUNT,           always,           std,  no,  yes, 0) \
+    X( 20, WindowCountFront,           LONG,     WINDOW_COUNT_FRONT,         always,           std,  yes, yes, 0x8049) \
+    X( 21, WindowCountBack,            LONG,     WINDOW_COUNT_BACK,          always,           std,  yes, yes, 0x804A) \
+    X( 22, PageSize,                   ASCII,    PAGE_SIZE,                  always,           std,  yes, no,  0) \
+    X( 23, XResolution,                RATIONAL, XRESOLUTION,                always,           std,  yes, no,  0) \
+    X( 24, YResolution,                RATIONAL, YRESOLUTION,                always,           std,  yes, no,  0) \
+    X( 25, ScanOrientation,            LONG,     SCAN_ORIENTATION,           always,           std,  no,  no,  0) \
+    X( 26, DataOrientation,            LONG,     DATA_ORIENTATION,           always,           std,  yes, no,  0) \
+    X( 27, PageOrientation,            LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 28, FeedOrientation,            LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 29, TotalOrientation,           LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 30, SnapCoords,                 LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 31, Units,                      LONG,     UNITS,                      always,           std,  yes, yes, 0) \
+    X( 32, XPositionInch,              RATIONAL, NONE,                       always,           std,  yes, no,  0) \
+    X( 33, YPositionInch,              RATIONAL, NONE,                       always,           std,  yes, no,  0) \
+    X( 34, ImageWidthInch,             RATIONAL, NONE,                       always,           std,  yes, no,  0) \
+    X( 35, ImageLengthInch,            RATIONAL, NONE,                       always,           std,  yes, no,  0) \
+    X( 36, XPosition,                  LONG,     XPOSITION,                  always,           std,  no,  no,  0) \
+    X( 37, YPosition,                  LONG,     YPOSITION,                  always,           std,  no,  no,  0) \
+    X( 38, ImageWidth,                 LONG,     IMAGE_WIDTH,                always,           std,  no,  no,  0) \
+    X( 39, ImageLength,                LONG,     IMAGE_LENGTH,               always,           std,  no,  no,  0) \
+    X( 40, Mode,                       LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 41, SamplesPerPixel,            LONG,     SAMPLES_PER_PIXEL,          always,           std,  no,  yes, 0) \
+    X( 42, BitsPerSample,              LONG,     BITS_PER_SAMPLE,            always,           std,  no,  yes, 0) \
+    X( 43, PhotoMetric,                LONG,     PHOTOMETRIC,                always,           std,  no,  yes, 0) \
+    X( 44, ScanBitsPerPixel,           LONG,     SCAN_BITS_PER_PIXEL,        always,           std,  no,  yes, 0) \
+    X( 45, ModeLimit,                  LONG,     MODE_LIMIT,                 always,           std,  no,  yes, 0) \
+    X( 46, Compression,                LONG,     COMPRESSION,                always,           std,  no,  yes, 0) \
+    X( 47, Group3Options,              LONG,     GROUP3_OPTIONS,             group3,           std,  no,  yes, 0) \
+    X( 48, KFactor,                    LONG,     KFACTOR,                    always,           std,  no,  yes, 0) \
+    X( 49, PlanarConfiguration,        LONG,     PLANAR,                     always,           std,  no,  yes, 0) \
+    X( 50, FillOrder,                  LONG,     FILL_ORDER,                 always,           std,  no,  yes, 0) \
+    X( 51, Dither,                     ASCII,    DITHER,                     always,           std,  no,  yes, 0) \
+    X( 52, ColorReductMethod,          LONG,     COLOR_REDUCT_METHOD,        always,           std,  no,  yes, 0) \
+    X( 53, ColorMap,                   LONG,     COLOR_MAP,                  always,           std,  no,  yes, 0) \
+    X( 54, BrightnessAuto,             LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 55, BrightnessManual,           LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 56, Brightness,                 LONG,     BRIGHTNESS,                 always,           std,  no,  yes, 0) \
+    X( 57, ContrastAuto,               LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 58, ContrastManual,             LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 59, Contrast,                   LONG,     CONTRAST,                   always,           std,  no,  yes, 0) \
+    X( 60, PreviewResolution,          RATIONAL, PREVIEW_RESOLUTION,         always,           std,  no,  yes, 0) \
+    X( 61, PreviewMode,                LONG,     PREVIEW_MODE,               always,           std,  no,  yes, 0) \
+    X( 62, PreviewSpeed,               LONG,     NONE,                       always,           std,  no,  yes, 0) \
+    X( 63, PreviewCallback,            LONG,     PREVIEW_CALLBACK,           always,           std,  no,  no,  0) \
+    X( 64, MoreSettings,               LONG,     MORE_SETTINGS,              always,           std,  no,  yes, 0) \
+    X( 65, ExtendedDialog,             LONG,     EXTENDED_DIALOG,            always,           std,  no,  yes, 0) \
+    X( 66, YieldProc,                  LONG,     YIELD_PROC,                 always,           std,  no,  no,  0) \
+    X( 67, UseOldAffects,              LONG,     USE_OLD_AFFECTS,            always,           std,  no,  yes, 0) \
+    X( 68, Bufsize,                    LONG,     BUFSIZE,                    always,           std,  no,  yes, 0) \
+    X( 69, MaxTime,                    LONG,     MAX_TIME,                   always,           std,  no,  yes, 0) \
+    X( 70, Bell,                       LONG,     BELL,                       always,           std,  no,  yes, 0) \
+    X( 71, BarDataType,                LONG,     BAR_DATA_TYPE,              always,           none, no,  yes, 0) \
+    X( 72, BarDataXPosition,           LONG,     BAR_DATA_XPOSITION,         always,           none, no,  yes, 0) \
+    X( 73, BarDataYPosition,           LONG,     BAR_DATA_YPOSITION,         always,           none, no,  yes, 0) \
+    X( 74, BarDataWidth,               LONG,     BAR_DATA_WIDTH,             always,           none, no,  yes, 0) \
+    X( 75, BarDataLength,              LONG,     BAR_DATA_LENGTH,            always,           none, no,  yes, 0) \
+    X( 76, BarDataText,                ASCII,    BAR_DATA_TEXT,              always,           none, no,  yes, 0) \
+    X( 77, JobSepDetected,             LONG,     JOB_SEP_DETECTED,           always,           std,  no,  yes, 0) \
+    X( 78, DetectJobSep,               LONG,     DETECT_JOB_SEP,             always,           std,  yes, yes, 0) \
+    X( 79, CoverOpenedScan,            LONG,     COVER_OPENED_SCAN,          always,           none, yes, yes, 0x809C) \
+    X( 80, AutoDirection,              LONG,     AUTO_DIRECTION,             always,           none, yes, yes, 0x803B) \
+    X( 81, AutoSize,                   LONG,     AUTO_SIZE,                  always,           none, yes, yes, 0x18000) \
+    X( 82, AutoSizeAreaWidthInch,      RATIONAL, AUTO_SIZE_AREA_WIDTH_INCH,  always,           none, yes, yes, 0x809E) \
+    X( 83, AutoSizeAreaLengthInch,     RATIONAL, AUTO_SIZE_AREA_LENGTH_INCH, always,           none, yes, yes, 0x1809F) \
+    X( 84, ScannerButton,              LONG,     SCANNER_BUTTON,             always,           none, no,  yes, 0x1802A) \
+    X( 85, FeederAutomaticOption,      LONG,     FEEDER_AUTOMATIC_OPTION,    always,           none, yes, yes, 0x807B) \
+    X( 86, ScannerConnected,           LONG,     SCANNER_CONNECTED,          always,           none, no,  yes, 0) \
+    X( 87, PlatenLength,               LONG,     PLATEN_LENGTH,              always,           none, no,  yes, 0) \
+    X( 88, LastPageSide,               LONG,     LAST_PAGE_SIDE,             always,           none, no,  yes, 0) \
+    X( 89, LastPageEndorser,           ASCII,    LAST_PAGE_ENDORSER,         always,           none, no,  yes, 0) \
+    X( 90, ScanningSide,               LONG,     NONE,                       always,           none, yes, yes, 0) \
+    X( 91, UserPreference,             ASCII,    NONE,                       always,           none, no,  yes, 0) \
+    X( 92, AddUserPreferenceButton,    LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X( 93, DeleteUserPreferenceButton, LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X( 94, ModeUI,                     LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X( 95, PageSizeUI,                 ASCII,    NONE,                       always,           none, no,  yes, 0) \
+    X( 96, BrightnessUI,               LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X( 97, ContrastUI,                 LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X( 98, ScanSideUI,                 LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X( 99, DadDeskewUI,                LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X(100, TwainScanModeUI,            LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X(101, AutoSizeAreaUI1,            LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X(102, AutoSizeAreaUI2,            LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X(103, AutoSizeAreaSettingsButton, LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X(104, AutoSizeUI,                 LONG,     NONE,                       always,           none, no,  yes, 0) \
+    X(105, DisableTags,                LONG,     DISABLE_TAGS,               always,           none, no,  yes, 0x8064) \
+    X(106, CheckTwainUIOKCancel,       LONG,     NONE,                       always,           none, no,  yes, 0)
 
 // How a row's number depends on what the scanner can do.
 enum class DadNumberRuleC : BYTE {
@@ -174,7 +175,7 @@ inline constexpr DadTagRowC kDadTagRows[] = {
      #name,                                                                                                    \
      #name "_flatbed",                                                                                         \
      DAD_ROSTER_TYPE_##type,                                                                                   \
-     number,                                                                                                   \
+     ISIS_TAG_##number,                                                                                        \
      DadNumberRuleC::rule,                                                                                     \
      DAD_ROSTER_FRAMEWORK_##framework,                                                                         \
      DAD_ROSTER_BOOL_##saved,                                                                                  \
@@ -187,6 +188,17 @@ inline constexpr DadTagRowC kDadTagRows[] = {
 constexpr int kDadTagCount = dad_row::count;
 static_assert(kDadTagCount == 106, "the driver declares 106 tags");
 static_assert(sizeof kDadTagRows / sizeof kDadTagRows[0] == size_t(kDadTagCount), "one row per tag");
+
+// A numbered row has the field type of its number.
+#define DAD_ROSTER_TYPE_CHECK(pos, name, type, number, ...)                                                    \
+    static_assert(ISIS_TAG_##number == ISIS_TAG_NONE || IsisTagType(ISIS_TAG_##number) == DAD_ROSTER_TYPE_##type, \
+                  #name ": the field type of its number");
+DAD_TAG_ROSTER(DAD_ROSTER_TYPE_CHECK)
+#undef DAD_ROSTER_TYPE_CHECK
+
+// The number under which the feeder and the flatbed know the tag of a row:
+// the row's own.
+constexpr WORD DadUnitTag(int row) { return kDadTagRows[row].number; }
 
 // The row of a tag name (exact), or null.
 const DadTagRowC *DadFindTagRow(const char *name);

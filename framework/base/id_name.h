@@ -1,5 +1,6 @@
-// Tables of {id, name} rows that end in a row whose name is null, and the
-// one lookup that serves all of them.
+// Tables of {id, name} rows, and the one lookup that serves all of them. A
+// table ends in its row SDK_ID_OTHER, whose name (null for none) is the name
+// of every id the table lacks.
 #pragma once
 
 #include <windows.h>
@@ -9,11 +10,15 @@ struct SDKIdNameC {
     const char *name;
 };
 
-// The name of the row with the id; `unknown` when the table has none.
+constexpr LONG SDK_ID_OTHER = LONG(0x80000000);
+
+// The name of the first row with the id; for an id the table lacks, the
+// end row's name, or `unknown` when that is null.
 inline const char *SDKIdName(const SDKIdNameC *table, LONG id, const char *unknown)
 {
-    for (const SDKIdNameC *row = table; row->name; ++row)
+    const SDKIdNameC *row = table;
+    for (; row->id != SDK_ID_OTHER; ++row)
         if (row->id == id)
             return row->name;
-    return unknown;
+    return row->name ? row->name : unknown;
 }

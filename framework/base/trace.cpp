@@ -1,5 +1,7 @@
 #include "trace.h"
 
+#include "id_name.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -15,26 +17,15 @@ constexpr size_t kFileNameMax = 259;
 constexpr const char *kIniFile = "SETSCAN.INI";
 constexpr const char *kSection = "Scanner";
 
-struct CategoryName {
-    LONG category;
-    const char *name;
-};
-
-const CategoryName kCategoryNames[] = {
+const SDKIdNameC kCategoryNames[] = {
     {SDK_TRACE_UNKNOWN, "UNKNOWN"},     {SDK_TRACE_SCSI_CMD, "SCSI_CMD"},
     {SDK_TRACE_SCSI_DATA, "SCSI_DATA"}, {SDK_TRACE_ISIS_MSG, "ISIS_MSG"},
     {SDK_TRACE_SCAN_APP, "SCAN_APP"},   {SDK_TRACE_SCAN_THRD, "SCAN_THRD"},
     {SDK_TRACE_FILT_THRD, "FILT_THRD"}, {SDK_TRACE_TWAIN_API, "TWAIN_API"},
-    {SDK_TRACE_TWAIN, "TWAIN"},         {0, nullptr},
+    {SDK_TRACE_TWAIN, "TWAIN"},         {SDK_ID_OTHER, nullptr},
 };
 
-const char *category_name(LONG category)
-{
-    for (const CategoryName *c = kCategoryNames; c->name; ++c)
-        if (c->category == category)
-            return c->name;
-    return "UNKNOWN";
-}
+const char *category_name(LONG category) { return SDKIdName(kCategoryNames, category, "UNKNOWN"); }
 
 bool selects(LONG mask, LONG category) { return (category & mask) != 0 || mask == SDK_TRACE_MASK_FLUSH; }
 

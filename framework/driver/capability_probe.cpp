@@ -164,9 +164,9 @@ void SDKDriverBaseC::ProbeCapabilities()
     // Planar layouts.
     DWORD planar = DWORD(number(1206, 1));
     if (planar & 3)
-        c.planar.Append(1);
+        c.planar.Append(TIFF_PLANAR_CHUNKY);
     if (planar & 4)
-        c.planar.Append(2);
+        c.planar.Append(TIFF_PLANAR_SEPARATE);
     c.chunky = planar & 1;
 
     // Compressions per kind.
@@ -174,26 +174,26 @@ void SDKDriverBaseC::ProbeCapabilities()
         DWORD bits = DWORD(number(1004 + 100 * kind, 1));
         auto &list = c.compressions[kind];
         if (has_bit(bits, 0))
-            list.Append(1);
+            list.Append(TIFF_COMPRESSION_NONE);
         if (bits & 6)
-            list.Append(3);
+            list.Append(TIFF_COMPRESSION_GROUP3);
         c.group3OneD |= has_bit(bits, 1);
         c.group3TwoD |= has_bit(bits, 2);
         if (has_bit(bits, 3)) {
-            list.Append(4);
+            list.Append(TIFF_COMPRESSION_GROUP4);
             c.group4 = true;
         }
         if (has_bit(bits, 4))
-            list.Append(5);
+            list.Append(TIFF_COMPRESSION_LZW);
         if (has_bit(bits, 5)) {
-            list.Append(34661);
+            list.Append(TIFF_COMPRESSION_JBIG);
             if (kind == SDK_KIND_GRAY)
                 c.jbigGray = true;
             if (kind == SDK_KIND_BITONAL)
                 c.jbigBitonal = true;
         }
         if (has_bit(bits, 6)) {
-            list.Append(6);
+            list.Append(TIFF_COMPRESSION_JPEG);
             c.jpeg = true;
             if (kind == SDK_KIND_GRAY)
                 c.jpegGray = true;

@@ -83,7 +83,7 @@ bool is_windows_xp()
 
 SDKTagConfig_1C *SDKConfig1Of(SDKDriverBaseC *driver)
 {
-    return driver ? dynamic_cast<SDKTagConfig_1C *>(driver->FindTagNE(SDK_TAG_CONFIG_1)) : nullptr;
+    return driver ? dynamic_cast<SDKTagConfig_1C *>(driver->FindTagNE(ISIS_TAG_CONFIG_1)) : nullptr;
 }
 
 // ---- SDKTagConfig_1C ----
@@ -117,7 +117,7 @@ void SDKTagConfig_1C::BuildList()
         d.m_deviceInitialised = true;
     }
     std::string filter;
-    if (SDKTagBaseC *id = d.FindTagNE(SDK_TAG_SCANNER_ID))
+    if (SDKTagBaseC *id = d.FindTagNE(ISIS_TAG_SCANNER_ID))
         filter = id->GetAscii();
     Enumerate(filter);
     if (m_iCount == 0 && !filter.empty())

@@ -1,7 +1,7 @@
-// The device selection tags: Config_1 (1537) lists every pair of a supported
+// The device selection tags: Config_1 lists every pair of a supported
 // model and a connection on which that model answers and keeps the chosen
 // pair in setscan.ini ("Model" and "Connection" in the module's section);
-// ScannerID (1290) narrows the list to one model; Rescan makes the device
+// ScannerID narrows the list to one model; Rescan makes the device
 // layer search again and the list be built anew. Application thread only;
 // Config_1's choice may block on device input and output while its list is
 // stale.
@@ -11,15 +11,12 @@
 
 class SDKDriverBaseC;
 
-constexpr WORD SDK_TAG_SCANNER_ID = 1290;
-constexpr WORD SDK_TAG_CONFIG_1 = 1537;
-
 class SDKTagConfig_1C : public SDKTagAsciiC {
 public:
     static constexpr LONG kMaxItems = 25;       // entries beyond it are dropped
     static constexpr size_t kTextSize = 128;    // an entry's text holds at most 127 characters
 
-    WORD GetTagID() override { return SDK_TAG_CONFIG_1; }
+    WORD GetTagID() override { return ISIS_TAG_CONFIG_1; }
     bool IsSaved() override { return false; }
     // The typed Initialize; then the list is stale and only the current text is offered.
     void Initialize() override;
@@ -49,7 +46,7 @@ private:
 
 class SDKTagScannerIDC : public SDKTagAsciiC {
 public:
-    WORD GetTagID() override { return SDK_TAG_SCANNER_ID; }
+    WORD GetTagID() override { return ISIS_TAG_SCANNER_ID; }
     bool IsSaved() override { return false; }
 };
 

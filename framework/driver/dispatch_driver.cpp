@@ -10,7 +10,6 @@
 namespace {
 
 constexpr LONG kCat = SDK_TRACE_ISIS_MSG;
-constexpr WORD kUseOldAffectsTag = 5374;
 constexpr LONG kScanStateInPage = 2;
 constexpr DWORD kConnectionSize = 64; // "Connection" holds at most 63 characters
 
@@ -27,21 +26,21 @@ void clear_job_sep_detected(SDKDriverBaseC &d)
 template <class Run> LONG use_old_affects(SDKDriverBaseC &d, const char *name, Run run)
 {
     SDKPrintfCat(kCat, "%s\n", name);
-    if (!d.FindTagNE(kUseOldAffectsTag))
+    if (!d.FindTagNE(ISIS_TAG_USE_OLD_AFFECTS))
         return run();
-    d.TagSaveValue(kUseOldAffectsTag);
+    d.TagSaveValue(ISIS_TAG_USE_OLD_AFFECTS);
     struct Restore {
         SDKDriverBaseC &d;
         ~Restore()
         {
             try {
-                d.TagRestoreValue(kUseOldAffectsTag);
+                d.TagRestoreValue(ISIS_TAG_USE_OLD_AFFECTS);
             } catch (...) {
                 SDKPrintf("UseOldAffects could not be restored");
             }
         }
     } restore{d};
-    d.TagSetLong(kUseOldAffectsTag, 0, 0);
+    d.TagSetLong(ISIS_TAG_USE_OLD_AFFECTS, 0, 0);
     return run();
 }
 

@@ -67,7 +67,7 @@ const SDKDefaultValueRowC *SDKDriverBaseC::GetDefaultValues() { return nullptr; 
 void SDKDriverBaseC::ScanEndHook()
 {
     SDKTagBaseC *window = m_tagWindow;
-    if (window && window->GetTagID() == SDK_TAG_WINDOW)
+    if (window && window->GetTagID() == ISIS_TAG_WINDOW)
         window->SetLong(0, 0);
 }
 

@@ -272,10 +272,11 @@ public:
     void DumpTags();
 
     // ==== the image-processing filter chain (COM initialised by the caller) ====
-    // A chain loaded from the filter-chain tag (5408); null when the chain's
-    // class cannot be made.
+    // A chain loaded from the FilterChain tag; null when the chain's class
+    // cannot be made.
     SDKComPtrC<IPixFilterChain> CreateFilterChain();
-    // The chain's text into tag 5408, and 1 into tag 5409 when it holds a filter (else 0).
+    // The chain's text into FilterChain, and 1 into FilterChainEnabled when it
+    // holds a filter (else 0).
     void StoreFilterChain(IPixFilterChain *chain);
     // The last filter of the chain with the patch-code (bar-code) interface
     // and its 1-based position; null and 0 when there is none.
@@ -325,60 +326,61 @@ public:
     std::atomic<DWORD> m_scanThreadId{0};
     std::atomic<LONG> m_scanState{0};
     DWORD m_lastEmptyFeederTime = 0;
-    LONG m_scanCounters[4] = {}; // last values reported for tags 1763, 1770, 1771, 1772
+    LONG m_scanCounters[4] = {}; // last values reported for the four counters
 
-    // ---- cached tags (null when the driver has none; set by StartDriver) ----
+    // ---- cached tags (null when the driver has none; StartDriver fills them
+    // from the table in lifecycle.cpp) ----
     std::atomic<SDKTagBaseC *> m_tagWindow{nullptr};    // cross-thread
     std::atomic<SDKTagBaseC *> m_tagSubWindow{nullptr}; // cross-thread
     SDKTagBaseC *m_tagWindowCountFront = nullptr;
     SDKTagBaseC *m_tagWindowCountBack = nullptr;
-    SDKTagBaseC *m_tagScanType = nullptr;         // 1300
-    SDKTagBaseC *m_tagScanOrientation = nullptr;  // 275
-    SDKTagBaseC *m_tagDataOrientation = nullptr;  // 276
-    SDKTagBaseC *m_tagFilterChain = nullptr;      // 5408
-    SDKTagBaseC *m_tagFilterChainEnabled = nullptr; // 5409
+    SDKTagBaseC *m_tagScanType = nullptr;
+    SDKTagBaseC *m_tagScanOrientation = nullptr;
+    SDKTagBaseC *m_tagDataOrientation = nullptr;
+    SDKTagBaseC *m_tagFilterChain = nullptr;
+    SDKTagBaseC *m_tagFilterChainEnabled = nullptr;
     SDKTagBaseC *m_tagBarcodeEnabled = nullptr;
     SDKTagBaseC *m_tagAnyFilterConfigureDlg = nullptr;
     SDKTagBaseC *m_tagAnyFilterEnabled = nullptr;
-    SDKTagBaseC *m_tagBarcodeTypes = nullptr;     // 1692
+    SDKTagBaseC *m_tagBarcodeTypes = nullptr;
     SDKTagBaseC *m_tagBarcodeParameters = nullptr;
     SDKTagBaseC *m_tagPatchcodeEnabled = nullptr;
     SDKTagBaseC *m_tagPatchcodeParameters = nullptr;
     SDKTagBaseC *m_tagPreviewSpeed = nullptr;
-    SDKTagBaseC *m_tagSamplesPerPixel = nullptr;  // 277
-    SDKTagBaseC *m_tagBitsPerSample = nullptr;    // 258
+    SDKTagBaseC *m_tagSamplesPerPixel = nullptr;
+    SDKTagBaseC *m_tagBitsPerSample = nullptr;
     SDKTagBaseC *m_tagMode = nullptr;
-    SDKTagBaseC *m_tagCompression = nullptr;      // 259
-    SDKTagBaseC *m_tagGroup3Options = nullptr;    // 292
-    SDKTagBaseC *m_tagPhotoMetric = nullptr;      // 262
-    SDKTagBaseC *m_tagColorReductMethod = nullptr; // 4159
-    SDKTagBaseC *m_tagScanBitsPerPixel = nullptr; // 5412
-    SDKTagBaseC *m_tagModeLimit = nullptr;        // 5371
-    SDKTagBaseC *m_tagXResolution = nullptr;      // 282
-    SDKTagBaseC *m_tagYResolution = nullptr;      // 283
-    SDKTagBaseC *m_tagUseOldAffects = nullptr;    // 5374
-    SDKTagBaseC *m_tagNopageTimeout = nullptr;    // 5361
-    SDKTagBaseC *m_tagJobSepDetected = nullptr;   // 1448
-    SDKTagBaseC *m_tagDetectJobSep = nullptr;     // 1447
+    SDKTagBaseC *m_tagCompression = nullptr;
+    SDKTagBaseC *m_tagGroup3Options = nullptr;
+    SDKTagBaseC *m_tagPhotoMetric = nullptr;
+    SDKTagBaseC *m_tagColorReductMethod = nullptr;
+    SDKTagBaseC *m_tagScanBitsPerPixel = nullptr;
+    SDKTagBaseC *m_tagModeLimit = nullptr;
+    SDKTagBaseC *m_tagXResolution = nullptr;
+    SDKTagBaseC *m_tagYResolution = nullptr;
+    SDKTagBaseC *m_tagUseOldAffects = nullptr;
+    SDKTagBaseC *m_tagNopageTimeout = nullptr;
+    SDKTagBaseC *m_tagJobSepDetected = nullptr;
+    SDKTagBaseC *m_tagDetectJobSep = nullptr;
     SDKTagBaseC *m_tagUnits = nullptr;
-    SDKTagBaseC *m_tagPageSize = nullptr;         // 1294
-    SDKTagBaseC *m_tagXPosition = nullptr;        // 286
-    SDKTagBaseC *m_tagYPosition = nullptr;        // 287
-    SDKTagBaseC *m_tagImageWidth = nullptr;       // 256
-    SDKTagBaseC *m_tagImageLength = nullptr;      // 257
+    SDKTagBaseC *m_tagPageSize = nullptr;
+    SDKTagBaseC *m_tagXPosition = nullptr;
+    SDKTagBaseC *m_tagYPosition = nullptr;
+    SDKTagBaseC *m_tagImageWidth = nullptr;
+    SDKTagBaseC *m_tagImageLength = nullptr;
     SDKTagBaseC *m_tagXPositionInch = nullptr;
     SDKTagBaseC *m_tagYPositionInch = nullptr;
     SDKTagBaseC *m_tagImageWidthInch = nullptr;
     SDKTagBaseC *m_tagImageLengthInch = nullptr;
-    SDKTagBaseC *m_tagBrightness = nullptr;       // 1282
+    SDKTagBaseC *m_tagBrightness = nullptr;
     SDKTagBaseC *m_tagBrightnessAuto = nullptr;
     SDKTagBaseC *m_tagBrightnessManual = nullptr;
-    SDKTagBaseC *m_tagContrast = nullptr;         // 1281
+    SDKTagBaseC *m_tagContrast = nullptr;
     SDKTagBaseC *m_tagContrastAuto = nullptr;
     SDKTagBaseC *m_tagContrastManual = nullptr;
     SDKTagBaseC *m_tag5632 = nullptr;
     SDKTagBaseC *m_tagWiaHandle = nullptr;        // set by NewDriver
-    SDKTagBaseC *m_tagCounterEnable = nullptr;    // 5777
+    SDKTagBaseC *m_tagCounterEnable = nullptr;
     SDKTagBaseC *m_tagCounter1412 = nullptr;
     SDKTagBaseC *m_tagCounter1770 = nullptr;
     SDKTagBaseC *m_tagCounter1771 = nullptr;

@@ -46,8 +46,9 @@ constexpr const char *kThresholderNotUsed = "Picture Elements Thresholder Not Us
 constexpr LONG kMatchLength = 12000, kMatchPattern = 12001, kMatchMask = 12002;
 constexpr LONG kFirstTimeout = 12003, kWorkingTimeout = 12004;
 
-// Tags that keep the values the selection gave them.
-constexpr WORD kEndMarkerTag = 0x7FFF;
+// Tags that keep the values the selection gave them: ScannerID, the five
+// numbers of the configuration tags from Configurations on, the end marker.
+constexpr WORD kLastConfigurationTag = ISIS_TAG_CONFIGURATIONS + 4;
 
 bool is_configuration_name(const char *name)
 {
@@ -59,7 +60,8 @@ bool is_configuration_name(const char *name)
 
 bool keeps_selection_value(WORD number, const char *name)
 {
-    return number == SDK_TAG_SCANNER_ID || (number >= 1536 && number <= 1540) || number == kEndMarkerTag ||
+    return number == ISIS_TAG_SCANNER_ID ||
+           (number >= ISIS_TAG_CONFIGURATIONS && number <= kLastConfigurationTag) || number == ISIS_TAG_END_MARKER ||
            (name && strcmp(name, "Rescan") == 0);
 }
 
@@ -78,58 +80,58 @@ struct CachedTagRowC {
 };
 
 const CachedTagRowC kCachedTags[] = {
-    {&SDKDriverBaseC::m_tagWindowCountFront, "WindowCountFront", 0, false},
-    {&SDKDriverBaseC::m_tagWindowCountBack, "WindowCountBack", 0, false},
-    {&SDKDriverBaseC::m_tagScanType, nullptr, 1300, false},
-    {&SDKDriverBaseC::m_tagScanOrientation, nullptr, 275, false},
-    {&SDKDriverBaseC::m_tagDataOrientation, nullptr, 276, false},
-    {&SDKDriverBaseC::m_tagFilterChain, nullptr, 5408, false},
-    {&SDKDriverBaseC::m_tagFilterChainEnabled, nullptr, 5409, false},
-    {&SDKDriverBaseC::m_tagBarcodeEnabled, "BarcodeEnabled", 0, false},
-    {&SDKDriverBaseC::m_tagAnyFilterConfigureDlg, "AnyFilterConfigureDlg", 0, false},
-    {&SDKDriverBaseC::m_tagAnyFilterEnabled, "AnyFilterEnabled", 0, false},
-    {&SDKDriverBaseC::m_tagBarcodeTypes, nullptr, 1692, false},
-    {&SDKDriverBaseC::m_tagBarcodeParameters, "BarcodeParameters", 0, false},
-    {&SDKDriverBaseC::m_tagPatchcodeEnabled, "PatchcodeEnabled", 0, false},
-    {&SDKDriverBaseC::m_tagPatchcodeParameters, "PatchcodeParameters", 0, false},
-    {&SDKDriverBaseC::m_tagPreviewSpeed, "PreviewSpeed", 0, false},
-    {&SDKDriverBaseC::m_tagSamplesPerPixel, nullptr, 277, true},
-    {&SDKDriverBaseC::m_tagBitsPerSample, nullptr, 258, true},
-    {&SDKDriverBaseC::m_tagMode, "Mode", 0, true},
-    {&SDKDriverBaseC::m_tagCompression, nullptr, 259, true},
-    {&SDKDriverBaseC::m_tagGroup3Options, nullptr, 292, false},
-    {&SDKDriverBaseC::m_tagPhotoMetric, nullptr, 262, true},
-    {&SDKDriverBaseC::m_tagColorReductMethod, nullptr, 4159, false},
-    {&SDKDriverBaseC::m_tagScanBitsPerPixel, nullptr, 5412, false},
-    {&SDKDriverBaseC::m_tagModeLimit, nullptr, 5371, false},
-    {&SDKDriverBaseC::m_tagXResolution, nullptr, 282, true},
-    {&SDKDriverBaseC::m_tagYResolution, nullptr, 283, true},
-    {&SDKDriverBaseC::m_tagUseOldAffects, nullptr, 5374, false},
-    {&SDKDriverBaseC::m_tagNopageTimeout, nullptr, 5361, false},
-    {&SDKDriverBaseC::m_tagJobSepDetected, nullptr, 1448, false},
-    {&SDKDriverBaseC::m_tagDetectJobSep, nullptr, 1447, false},
-    {&SDKDriverBaseC::m_tagUnits, "Units", 0, true},
-    {&SDKDriverBaseC::m_tagPageSize, nullptr, 1294, true},
-    {&SDKDriverBaseC::m_tagXPosition, nullptr, 286, true},
-    {&SDKDriverBaseC::m_tagYPosition, nullptr, 287, true},
-    {&SDKDriverBaseC::m_tagImageWidth, nullptr, 256, true},
-    {&SDKDriverBaseC::m_tagImageLength, nullptr, 257, true},
-    {&SDKDriverBaseC::m_tagXPositionInch, "XPositionInch", 0, true},
-    {&SDKDriverBaseC::m_tagYPositionInch, "YPositionInch", 0, true},
-    {&SDKDriverBaseC::m_tagImageWidthInch, "ImageWidthInch", 0, true},
-    {&SDKDriverBaseC::m_tagImageLengthInch, "ImageLengthInch", 0, true},
-    {&SDKDriverBaseC::m_tagBrightness, nullptr, 1282, true},
-    {&SDKDriverBaseC::m_tagBrightnessAuto, "BrightnessAuto", 0, true},
-    {&SDKDriverBaseC::m_tagBrightnessManual, "BrightnessManual", 0, true},
-    {&SDKDriverBaseC::m_tagContrast, nullptr, 1281, true},
-    {&SDKDriverBaseC::m_tagContrastAuto, "ContrastAuto", 0, true},
-    {&SDKDriverBaseC::m_tagContrastManual, "ContrastManual", 0, true},
-    {&SDKDriverBaseC::m_tag5632, nullptr, 5632, false},
-    {&SDKDriverBaseC::m_tagCounterEnable, nullptr, 5777, false},
-    {&SDKDriverBaseC::m_tagCounter1412, nullptr, 1412, false},
-    {&SDKDriverBaseC::m_tagCounter1770, nullptr, 1770, false},
-    {&SDKDriverBaseC::m_tagCounter1771, nullptr, 1771, false},
-    {&SDKDriverBaseC::m_tagCounter1772, nullptr, 1772, false},
+    {&SDKDriverBaseC::m_tagWindowCountFront, "WindowCountFront", ISIS_TAG_NONE, false},
+    {&SDKDriverBaseC::m_tagWindowCountBack, "WindowCountBack", ISIS_TAG_NONE, false},
+    {&SDKDriverBaseC::m_tagScanType, nullptr, ISIS_TAG_SCAN_TYPE, false},
+    {&SDKDriverBaseC::m_tagScanOrientation, nullptr, ISIS_TAG_SCAN_ORIENTATION, false},
+    {&SDKDriverBaseC::m_tagDataOrientation, nullptr, ISIS_TAG_DATA_ORIENTATION, false},
+    {&SDKDriverBaseC::m_tagFilterChain, nullptr, ISIS_TAG_FILTER_CHAIN, false},
+    {&SDKDriverBaseC::m_tagFilterChainEnabled, nullptr, ISIS_TAG_FILTER_CHAIN_ENABLED, false},
+    {&SDKDriverBaseC::m_tagBarcodeEnabled, "BarcodeEnabled", ISIS_TAG_NONE, false},
+    {&SDKDriverBaseC::m_tagAnyFilterConfigureDlg, "AnyFilterConfigureDlg", ISIS_TAG_NONE, false},
+    {&SDKDriverBaseC::m_tagAnyFilterEnabled, "AnyFilterEnabled", ISIS_TAG_NONE, false},
+    {&SDKDriverBaseC::m_tagBarcodeTypes, nullptr, ISIS_TAG_BARCODE_TYPES, false},
+    {&SDKDriverBaseC::m_tagBarcodeParameters, "BarcodeParameters", ISIS_TAG_NONE, false},
+    {&SDKDriverBaseC::m_tagPatchcodeEnabled, "PatchcodeEnabled", ISIS_TAG_NONE, false},
+    {&SDKDriverBaseC::m_tagPatchcodeParameters, "PatchcodeParameters", ISIS_TAG_NONE, false},
+    {&SDKDriverBaseC::m_tagPreviewSpeed, "PreviewSpeed", ISIS_TAG_NONE, false},
+    {&SDKDriverBaseC::m_tagSamplesPerPixel, nullptr, ISIS_TAG_SAMPLES_PER_PIXEL, true},
+    {&SDKDriverBaseC::m_tagBitsPerSample, nullptr, ISIS_TAG_BITS_PER_SAMPLE, true},
+    {&SDKDriverBaseC::m_tagMode, "Mode", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tagCompression, nullptr, ISIS_TAG_COMPRESSION, true},
+    {&SDKDriverBaseC::m_tagGroup3Options, nullptr, ISIS_TAG_GROUP3_OPTIONS, false},
+    {&SDKDriverBaseC::m_tagPhotoMetric, nullptr, ISIS_TAG_PHOTOMETRIC, true},
+    {&SDKDriverBaseC::m_tagColorReductMethod, nullptr, ISIS_TAG_COLOR_REDUCT_METHOD, false},
+    {&SDKDriverBaseC::m_tagScanBitsPerPixel, nullptr, ISIS_TAG_SCAN_BITS_PER_PIXEL, false},
+    {&SDKDriverBaseC::m_tagModeLimit, nullptr, ISIS_TAG_MODE_LIMIT, false},
+    {&SDKDriverBaseC::m_tagXResolution, nullptr, ISIS_TAG_XRESOLUTION, true},
+    {&SDKDriverBaseC::m_tagYResolution, nullptr, ISIS_TAG_YRESOLUTION, true},
+    {&SDKDriverBaseC::m_tagUseOldAffects, nullptr, ISIS_TAG_USE_OLD_AFFECTS, false},
+    {&SDKDriverBaseC::m_tagNopageTimeout, nullptr, ISIS_TAG_NOPAGE_TIMEOUT, false},
+    {&SDKDriverBaseC::m_tagJobSepDetected, nullptr, ISIS_TAG_JOB_SEP_DETECTED, false},
+    {&SDKDriverBaseC::m_tagDetectJobSep, nullptr, ISIS_TAG_DETECT_JOB_SEP, false},
+    {&SDKDriverBaseC::m_tagUnits, "Units", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tagPageSize, nullptr, ISIS_TAG_PAGE_SIZE, true},
+    {&SDKDriverBaseC::m_tagXPosition, nullptr, ISIS_TAG_XPOSITION, true},
+    {&SDKDriverBaseC::m_tagYPosition, nullptr, ISIS_TAG_YPOSITION, true},
+    {&SDKDriverBaseC::m_tagImageWidth, nullptr, ISIS_TAG_IMAGE_WIDTH, true},
+    {&SDKDriverBaseC::m_tagImageLength, nullptr, ISIS_TAG_IMAGE_LENGTH, true},
+    {&SDKDriverBaseC::m_tagXPositionInch, "XPositionInch", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tagYPositionInch, "YPositionInch", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tagImageWidthInch, "ImageWidthInch", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tagImageLengthInch, "ImageLengthInch", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tagBrightness, nullptr, ISIS_TAG_BRIGHTNESS, true},
+    {&SDKDriverBaseC::m_tagBrightnessAuto, "BrightnessAuto", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tagBrightnessManual, "BrightnessManual", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tagContrast, nullptr, ISIS_TAG_CONTRAST, true},
+    {&SDKDriverBaseC::m_tagContrastAuto, "ContrastAuto", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tagContrastManual, "ContrastManual", ISIS_TAG_NONE, true},
+    {&SDKDriverBaseC::m_tag5632, nullptr, ISIS_TAG_SWITCH_5632, false},
+    {&SDKDriverBaseC::m_tagCounterEnable, nullptr, ISIS_TAG_COUNTER_MODE, false},
+    {&SDKDriverBaseC::m_tagCounter1412, nullptr, ISIS_TAG_COUNTER_1, false},
+    {&SDKDriverBaseC::m_tagCounter1770, nullptr, ISIS_TAG_COUNTER_2, false},
+    {&SDKDriverBaseC::m_tagCounter1771, nullptr, ISIS_TAG_COUNTER_3, false},
+    {&SDKDriverBaseC::m_tagCounter1772, nullptr, ISIS_TAG_COUNTER_4, false},
 };
 
 SDKTagBaseC *find_cached(SDKDriverBaseC &d, const char *name, WORD number, bool required)
@@ -155,7 +157,7 @@ void cache_tags(SDKDriverBaseC &d)
 // error of Open is taken as "not configured", all others pass on.
 bool select_configured(SDKDriverBaseC &d, std::string &model)
 {
-    SDKTagBaseC *scannerId = d.FindTagNE(SDK_TAG_SCANNER_ID);
+    SDKTagBaseC *scannerId = d.FindTagNE(ISIS_TAG_SCANNER_ID);
     model = scannerId ? scannerId->GetAscii() : "";
     char buffer[kModelSize] = {0};
     if (model.empty()) {
@@ -210,7 +212,7 @@ bool select_automatically(SDKDriverBaseC &d, LONG &selections)
         if (LONG id = SDKFindModelPrefix(entry.c_str(), model)) {
             if (++selections > kMaxAutoSelections)
                 SDKRaise(PIX_ERR_NOT_CONFIGURED);
-            d.TagSetAscii(SDK_TAG_SCANNER_ID, model.c_str());
+            d.TagSetAscii(ISIS_TAG_SCANNER_ID, model.c_str());
             d.m_modelIndex = id;
             config->m_bCurrentOnly = currentOnly;
             return true;
@@ -300,7 +302,7 @@ void SDKDriverBaseC::StartDriver()
     m_lastEmptyFeederTime = GetTickCount() - kOneHour;
 
     const std::string model = select_device(*this);
-    TagSetAscii(SDK_TAG_SCANNER_ID, model.c_str());
+    TagSetAscii(ISIS_TAG_SCANNER_ID, model.c_str());
     SetTimeout(DWORD(model150(*this, kWorkingTimeout, 25000)));
     ProbeCapabilities();
 
@@ -349,7 +351,7 @@ void SDKDriverBaseC::DriverPerms(const char *model, DWORD permissions)
     SDKPrintfCat(SDK_TRACE_ISIS_MSG, "DriverPerms(model=%s  dwDrvPerm=0x%lx)", model ? model : "null", permissions);
     if (!model || !*model)
         return;
-    if (SDKTagBaseC *scannerId = FindTagNE(SDK_TAG_SCANNER_ID))
+    if (SDKTagBaseC *scannerId = FindTagNE(ISIS_TAG_SCANNER_ID))
         scannerId->SetAscii(model);
 }
 
@@ -362,7 +364,7 @@ void SDKDriverBaseC::DumpTags()
     OutputDebugStringA("Begin list of tags.\n");
     for (LONG i = 0; i < GetTagCount(); ++i) {
         const SDKTagEntryC &e = GetTagEntry(i);
-        if (e.number == 0 || e.number == SDK_TAG_CONFIG_1)
+        if (e.number == 0 || e.number == ISIS_TAG_CONFIG_1)
             continue;
         char line[512];
         snprintf(line, sizeof line, "Tag %-30s (0x%04X, %5ld) - Value = %s\n", e.tag->GetName(), unsigned(e.number),

@@ -16,7 +16,7 @@ constexpr LONG kCat = SDK_TRACE_SCAN_APP;
 constexpr int kPageLoadedPasses = 16; // runs PageLoaded may start before it gives up
 
 const SDKIdNameC kStateNames[] = {
-    {ScanIdle, "ScanIdle"}, {ScanStart, "ScanStart"}, {ScanTags, "ScanTags"}, {ScanData, "ScanData"}, {0, nullptr},
+    {ScanIdle, "ScanIdle"}, {ScanStart, "ScanStart"}, {ScanTags, "ScanTags"}, {ScanData, "ScanData"}, {SDK_ID_OTHER, nullptr},
 };
 
 DWORD nopage_timeout(SDKTagBaseC *tag) { return tag ? DWORD(tag->GetLong(0)) : SCAN_NOPAGE_TIMEOUT_MS; }
@@ -135,8 +135,8 @@ void SDKDriverBaseC::StartRun(bool &start)
     m_qScan.SetMaxBytes(DWORD(bytes));
     m_qFilter[0].SetMaxBytes(DWORD(bytes));
     m_dwPagesToScan = 1;
-    SDKTagBaseC *maxPages = FindTagNE(SCAN_TAG_SCAN_AHEAD_MAX_PAGES);
-    if (scan_tag_value(FindTagNE(SCAN_TAG_SCAN_AHEAD), 0) == 1 && maxPages) {
+    SDKTagBaseC *maxPages = FindTagNE(ISIS_TAG_SCAN_AHEAD_MAX_PAGES);
+    if (scan_tag_value(FindTagNE(ISIS_TAG_SCAN_AHEAD), 0) == 1 && maxPages) {
         LONG n = maxPages->GetLong(0);
         m_dwPagesToScan = n == 0 ? -1 : n;
     }
@@ -236,7 +236,7 @@ void SDKDriverBaseC::StartPage(bool start)
 LONG SDKDriverBaseC::PageLoaded(LONG lParam1)
 {
     for (int pass = 0; pass < kPageLoadedPasses; ++pass) {
-        const LONG feeder = TagGetLongNE(SCAN_TAG_FEEDER, 0, 0);
+        const LONG feeder = TagGetLongNE(ISIS_TAG_FEEDER, 0, 0);
         if (!(lParam1 & SCAN_FEEDER_PRESENT) || !(feeder & SCAN_FEEDER_PRESENT)) {
             SDKPrintfCat(kCat, "PageLoaded returning 0 (UNKNOWN) because no feeder or not asking about feeder");
             return PIX_DRV_STACKUNKNOWN;
@@ -246,10 +246,10 @@ LONG SDKDriverBaseC::PageLoaded(LONG lParam1)
             SDKPrintfCat(kCat, "PageLoaded returning STACKNOPAGE because elapsed time = %lu ms", elapsed);
             return PIX_DRV_STACKNOPAGE;
         }
-        const LONG sepMode = TagGetLongNE(SCAN_TAG_SEP_MODE, 0, 0);
+        const LONG sepMode = TagGetLongNE(ISIS_TAG_SEP_MODE, 0, 0);
         const LONG detect = scan_tag_value(m_tagDetectJobSep, 0);
         const bool probe = !(feeder & SCAN_FEEDER_FIRST) && sepMode >= 0 && sepMode <= 1 &&
-                           TagGetLongNE(SCAN_TAG_MANUAL_FEED, 0, 0) == 0 && detect != 2 && detect != 4 &&
+                           TagGetLongNE(ISIS_TAG_MANUAL_FEED, 0, 0) == 0 && detect != 2 && detect != 4 &&
                            detect != 5 && detect != 6;
         if (m_scanState == ScanIdle && probe) {
             // Ask the device without scanning; the tags it queues meanwhile are applied.

@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kSectionSize = 128;   // sections hold at most 127 characters
 constexpr size_t kUserTextSize = 129;  // at most 128 characters of a file name are traced
-constexpr WORD kScannerIdTag = 1290;
 
 // The section of the plain save and restore messages, for their length.
 std::atomic<const char *> g_currentSection{nullptr};
@@ -70,7 +69,7 @@ LONG WINAPI SDKIniProfileReader(LPCSTR section, LPCSTR key, LPCSTR defaultText, 
 
 void SDKDriverBaseC::GetModelSection(char *buffer, size_t size)
 {
-    SDKTagBaseC *scannerId = FindTagNE(kScannerIdTag);
+    SDKTagBaseC *scannerId = FindTagNE(ISIS_TAG_SCANNER_ID);
     if (!scannerId)
         scannerId = FindTagByNameNE("ScannerID");
     std::string section = std::string(m_moduleName) + "-" + (scannerId ? scannerId->GetAscii() : "");

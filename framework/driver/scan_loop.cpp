@@ -97,7 +97,7 @@ void SDKDriverBaseC::ChooseScanSource(DWORD flags, bool &triedFlatbed)
     }
     if (type == SCAN_TYPE_AUTO) {
         SDKPrintfCat(kCat, "ScanPages() entered with ScanType == AUTOMATIC");
-        const LONG feeder = TagGetLongNE(SCAN_TAG_FEEDER, 0, 0);
+        const LONG feeder = TagGetLongNE(ISIS_TAG_FEEDER, 0, 0);
         const bool hasFeeder = feeder & SCAN_FEEDER_PRESENT, hasFlatbed = feeder & SCAN_FLATBED_PRESENT;
         if (hasFeeder && !hasFlatbed) {
             type = SCAN_TYPE_FEEDER;
@@ -163,7 +163,7 @@ void SDKDriverBaseC::NextWindow()
     if (SDKTagBaseC *window = m_tagWindow)
         window->SetLong(0, a);
     m_windowValue = a;
-    m_qScan.PutBuffer(new SDKMsgTagLongC(SDK_TAG_WINDOW, a == 1 ? 0 : a));
+    m_qScan.PutBuffer(new SDKMsgTagLongC(ISIS_TAG_WINDOW, a == 1 ? 0 : a));
 }
 
 void SDKDriverBaseC::ReplayEndOfPageTags()
@@ -196,7 +196,7 @@ void SDKDriverBaseC::ReplayEndOfPageTags()
 void SDKDriverBaseC::ScanPages(LONG pagesToScan, DWORD flags)
 {
     SDKPrintfCat(kCat, "Called ScanPages(%ld)", pagesToScan);
-    const bool stopAllowed = TagGetLongNE(SCAN_TAG_FEEDER, 0, 0) & SCAN_FEEDER_STOP;
+    const bool stopAllowed = TagGetLongNE(ISIS_TAG_FEEDER, 0, 0) & SCAN_FEEDER_STOP;
     bool triedFlatbed = false, batchStarted = false, pageStarted = false, cancelCalled = false, stopCalled = false;
     bool moreAfterOneSheet = false;
     m_bSimulateNopage = false;

@@ -8,16 +8,6 @@
 
 #include <new>
 
-// Tags that the scan side reads by number (the image tags are ISIS_TAG_*).
-enum : WORD {
-    SCAN_TAG_FEEDER = 1283,
-    SCAN_TAG_SCAN_AHEAD = 1293,
-    SCAN_TAG_SCAN_AHEAD_MAX_PAGES = 1404,
-    SCAN_TAG_JOB_SEP_DETECTED = 1448,
-    SCAN_TAG_SEP_MODE = 4192,    // 0x1060: separator simulation and probe switch
-    SCAN_TAG_MANUAL_FEED = 4193, // 0x1061
-};
-
 // Bits of the Feeder tag.
 enum : LONG {
     SCAN_FEEDER_PRESENT = 0x1,

@@ -31,7 +31,7 @@ std::atomic<bool> g_failThreads{false};
 // The DetectJobSep values that HandleBatchSep acts on.
 const SDKIdNameC kJobSepModes[] = {
     {1, "NOSTOP_NOEJECT"}, {2, "NOSTOP_EJECT"},   {3, "STOP_NOEJECT"}, {4, "STOP_EJECT"},
-    {5, "NOSTOP_EJTSCAN"}, {6, "STOP_EJTSCAN"}, {0, nullptr},
+    {5, "NOSTOP_EJTSCAN"}, {6, "STOP_EJTSCAN"}, {SDK_ID_OTHER, nullptr},
 };
 
 void put_long(SDKDriverBaseC &d, WORD tag, LONG value) { d.m_qScan.PutBuffer(new SDKMsgTagLongC(tag, value)); }
@@ -110,15 +110,15 @@ void SDKDriverBaseC::ScanForwardTags(DWORD)
 {
     // The value is not read: the thresholding layer takes the binding from its driver.
     put_long(*this, SDK_TAG_THRESHOLDER, 0);
-    const LONG samples = required(*this, m_tagSamplesPerPixel, 277);
-    const LONG bits = required(*this, m_tagBitsPerSample, 258);
-    const LONG photo = required(*this, m_tagPhotoMetric, 262);
-    put_long(*this, 277, samples);
-    put_long(*this, 258, bits);
-    put_long(*this, 259, required(*this, m_tagCompression, 259));
-    if (SDKTagBaseC *g3 = m_tagGroup3Options ? m_tagGroup3Options : FindTagNE(292))
-        put_long(*this, 292, g3->GetLong(0));
-    put_long(*this, 262, photo);
+    const LONG samples = required(*this, m_tagSamplesPerPixel, ISIS_TAG_SAMPLES_PER_PIXEL);
+    const LONG bits = required(*this, m_tagBitsPerSample, ISIS_TAG_BITS_PER_SAMPLE);
+    const LONG photo = required(*this, m_tagPhotoMetric, ISIS_TAG_PHOTOMETRIC);
+    put_long(*this, ISIS_TAG_SAMPLES_PER_PIXEL, samples);
+    put_long(*this, ISIS_TAG_BITS_PER_SAMPLE, bits);
+    put_long(*this, ISIS_TAG_COMPRESSION, required(*this, m_tagCompression, ISIS_TAG_COMPRESSION));
+    if (SDKTagBaseC *g3 = m_tagGroup3Options ? m_tagGroup3Options : FindTagNE(ISIS_TAG_GROUP3_OPTIONS))
+        put_long(*this, ISIS_TAG_GROUP3_OPTIONS, g3->GetLong(0));
+    put_long(*this, ISIS_TAG_PHOTOMETRIC, photo);
     if (SDKTagBaseC *planar = FindTagNE(ISIS_TAG_PLANAR))
         if (samples == 3)
             put_long(*this, ISIS_TAG_PLANAR, planar->GetLong(0));
@@ -146,9 +146,9 @@ void SDKDriverBaseC::ScanForwardTags(DWORD)
     m_qScan.PutBuffer(new SDKMsgTagRatC(ISIS_TAG_XRESOLUTION, swap ? yres : xres));
     m_qScan.PutBuffer(new SDKMsgTagRatC(ISIS_TAG_YRESOLUTION, swap ? xres : yres));
 
-    const bool paletteWanted = samples == 1 && (bits == 8 || bits == 4) && photo == 3;
-    put_long(*this, SDK_TAG_COLOR_REDUCT, paletteWanted ? scan_tag_value(m_tagColorReductMethod, 3) : 0);
-    const bool gray4 = samples == 1 && bits == 4 && photo != 3 && m_caps.gray4BitStandard;
+    const bool paletteWanted = samples == 1 && (bits == 8 || bits == 4) && photo == TIFF_PHOTOMETRIC_PALETTE;
+    put_long(*this, ISIS_TAG_COLOR_REDUCT_METHOD, paletteWanted ? scan_tag_value(m_tagColorReductMethod, 3) : 0);
+    const bool gray4 = samples == 1 && bits == 4 && photo != TIFF_PHOTOMETRIC_PALETTE && m_caps.gray4BitStandard;
     put_long(*this, SDK_TAG_GRAY4_WANTED, gray4 ? 1 : 0);
 }
 
@@ -161,7 +161,7 @@ void SDKDriverBaseC::HandleBatchSep()
     if (!name)
         return;
     SDKPrintfCat(kCat, "HandleBatchSep got TAG_DETECTJOBSEP_%s", name);
-    auto *detected = new SDKMsgTagLongC(SCAN_TAG_JOB_SEP_DETECTED, 1);
+    auto *detected = new SDKMsgTagLongC(ISIS_TAG_JOB_SEP_DETECTED, 1);
     if (mode == 1 || mode == 3)
         m_qSeparator.PutBuffer(detected);
     else
@@ -178,7 +178,7 @@ void SDKDriverBaseC::HandleBatchSep()
 
 LONG SDKDriverBaseC::SimulateBatchSep()
 {
-    const LONG mode = TagGetLongNE(SCAN_TAG_SEP_MODE, 0, 1);
+    const LONG mode = TagGetLongNE(ISIS_TAG_SEP_MODE, 0, 1);
     switch (mode) {
     case 2:
         m_dataToRead = false;
@@ -203,7 +203,7 @@ void SDKDriverBaseC::QueueSeparatorPage()
     if (m_iNumberOfPages == sheet)
         return;
     m_qScan.PutBuffer(new SDKMsgWindowStartC(1));
-    put_long(*this, SCAN_TAG_JOB_SEP_DETECTED, 1);
+    put_long(*this, ISIS_TAG_JOB_SEP_DETECTED, 1);
     m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
     m_qScan.PutBuffer(new SDKMsgNextPageC);
 }

@@ -18,12 +18,15 @@
 namespace {
 
 constexpr LONG kCat = SDK_TRACE_ISIS_MSG;
-constexpr WORD kColorMapTag = 320;
 constexpr DWORD kPaletteMessage = 0x371;
 
 // XPosition, YPosition, Window and SubWindow are saved and restored with
 // every dialog; their lines would drown the trace.
-bool quiet_save_line(WORD number) { return number == 286 || number == 287 || number == 1690 || number == 1709; }
+bool quiet_save_line(WORD number)
+{
+    return number == ISIS_TAG_XPOSITION || number == ISIS_TAG_YPOSITION || number == ISIS_TAG_WINDOW ||
+           number == ISIS_TAG_SUB_WINDOW;
+}
 
 // The fixed affect table: which tags a change of a tag affects, by index.
 struct AffectRow {
@@ -34,9 +37,15 @@ struct AffectRow {
 };
 
 const AffectRow kAffects[] = {
-    {258, 2, {259, 262, 259}, 259}, // BitsPerSample: PhotoMetric at index 1, else Compression
-    {259, 1, {262, 262, 262}, 262}, // Compression: PhotoMetric
-    {277, 3, {258, 259, 262}, 258}, // SamplesPerPixel: PhotoMetric, Compression, BitsPerSample
+    // BitsPerSample: PhotoMetric at index 1, else Compression
+    {ISIS_TAG_BITS_PER_SAMPLE, 2, {ISIS_TAG_COMPRESSION, ISIS_TAG_PHOTOMETRIC, ISIS_TAG_COMPRESSION},
+     ISIS_TAG_COMPRESSION},
+    // Compression: PhotoMetric
+    {ISIS_TAG_COMPRESSION, 1, {ISIS_TAG_PHOTOMETRIC, ISIS_TAG_PHOTOMETRIC, ISIS_TAG_PHOTOMETRIC},
+     ISIS_TAG_PHOTOMETRIC},
+    // SamplesPerPixel: PhotoMetric, Compression, BitsPerSample
+    {ISIS_TAG_SAMPLES_PER_PIXEL, 3, {ISIS_TAG_BITS_PER_SAMPLE, ISIS_TAG_COMPRESSION, ISIS_TAG_PHOTOMETRIC},
+     ISIS_TAG_BITS_PER_SAMPLE},
     {0, 0, {0, 0, 0}, 0},
 };
 
@@ -126,8 +135,8 @@ void send_palette(SDKDriverBaseC &driver)
             blue[i] = (i & 1) ? 0xFFFF : 0;
         }
     }
-    next.entry(next.handle, PIX_TAG_SET_LENGTH, kColorMapTag, count);
-    next.entry(next.handle, kPaletteMessage, LONG(kColorMapTag | (DWORD(count) << 16)),
+    next.entry(next.handle, PIX_TAG_SET_LENGTH, ISIS_TAG_COLOR_MAP, count);
+    next.entry(next.handle, kPaletteMessage, LONG(ISIS_TAG_COLOR_MAP | (DWORD(count) << 16)),
                LONG(reinterpret_cast<INT_PTR>(palette)));
     PixPaletteFree(palette);
 }
@@ -508,15 +517,15 @@ void SDKDriverBaseC::OnMsgTagLong(SDKMsgTagLongC *message, bool sendOn)
     const LONG value = message->lValue;
     SDKPrintfCat(SDK_TRACE_SCAN_APP, "Got SDK_MSG_TAG_LONG (wTag=%d, lValue=%ld)", number, value);
     switch (number) {
-    case 1763:
+    case ISIS_TAG_COUNTER_1_REPORTED:
         m_scanCounters[0] = value;
         break;
-    case 1770:
-    case 1771:
-    case 1772:
-        m_scanCounters[number - 1769] = value;
+    case ISIS_TAG_COUNTER_2:
+    case ISIS_TAG_COUNTER_3:
+    case ISIS_TAG_COUNTER_4:
+        m_scanCounters[1 + number - ISIS_TAG_COUNTER_2] = value;
         break;
-    case kColorMapTag:
+    case ISIS_TAG_COLOR_MAP:
         send_palette(*this);
         return;
     default:

@@ -43,7 +43,7 @@ LONG level_index(const WORD *levels, LONG count, WORD value)
 
 bool SDKGray4QueueC::Decide()
 {
-    if (m_format.samples != 1 || m_format.bits != 8 || m_format.compression != FIX_NO_COMPRESSION || m_control == 0)
+    if (m_format.samples != 1 || m_format.bits != 8 || m_format.compression != TIFF_COMPRESSION_NONE || m_control == 0)
         return false;
     m_out.Announce(ISIS_TAG_BITS_PER_SAMPLE, 4);
     m_out.Shape(SDK_DATA_LARGE, false);

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-bool SDKIsAddressTag(WORD tag) { return tag == SDK_TAG_THRESHOLDER || tag == SDK_TAG_FILTER_CHAIN_OBJECT; }
+bool SDKIsAddressTag(WORD tag) { return tag == SDK_TAG_THRESHOLDER || tag == ISIS_TAG_FILTER_CHAIN_OBJECT; }
 
 // ---- layer 7: window hold ----
 

@@ -21,6 +21,7 @@
 #include <array>
 #include <vector>
 
+#include "isis_tags.h"
 #include "scan_queues.h"
 
 // Private control tags from the driver's ScanForwardTags to the layers.
@@ -31,9 +32,9 @@ enum : WORD {
     SDK_TAG_THRESH_PHOTO = 30778,   // thresholding: output PhotoMetric
     SDK_TAG_GRAY4_WANTED = 30779,   // pack 8-bit grey into 4 bits
     SDK_TAG_LINE_ALIGNMENT = 41055, // device line alignment in bytes
-    SDK_TAG_FILTER_CHAIN_OBJECT = 5135, // the filter chain's interface pointer
-    SDK_TAG_COLOR_REDUCT = 4159,    // ColorReductMethod as the palette layer takes it
 };
+// Besides them the layers take ColorReductMethod (the palette layer) and
+// the filter chain's interface pointer (ISIS_TAG_FILTER_CHAIN_OBJECT).
 
 // True for a private tag number whose value is an address: honoured only
 // when the driver itself puts it.
@@ -81,7 +82,8 @@ public:
 // The format tags that a layer watches as they pass it (each layer keeps
 // its own: a layer below may announce a changed format).
 struct SDKFixFormatC {
-    LONG samples = 1, bits = 1, compression = 1, planar = 1, width = 1728, photometric = 0;
+    LONG samples = 1, bits = 1, compression = TIFF_COMPRESSION_NONE, planar = TIFF_PLANAR_CHUNKY, width = 1728,
+         photometric = TIFF_PHOTOMETRIC_WHITE_IS_ZERO;
     // Takes the value of a long tag message of a watched tag.
     void Watch(SDKMsgC *m);
 };

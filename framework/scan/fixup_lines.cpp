@@ -39,7 +39,7 @@ LONGLONG bytes_of_bits(LONGLONG bits) { return (bits + 7) / 8; }
 // The layer works on the windows it complements.
 bool SDKPhotometricQueueC::Decide()
 {
-    if (m_format.compression != FIX_NO_COMPRESSION)
+    if (m_format.compression != TIFF_COMPRESSION_NONE)
         return false;
     if (m_format.samples == 3) {
         m_out.Announce(ISIS_TAG_PHOTOMETRIC, 2);
@@ -214,7 +214,7 @@ bool SDKLineQueueC::Decide()
     const LONG alignment = m_control;
     if (m_format.width < 1 || m_format.bits < 1 || m_format.samples < 1)
         return false;
-    if (m_format.samples == 3 && m_format.compression == FIX_NO_COMPRESSION && m_format.planar == FIX_PLANAR_LINES) {
+    if (m_format.samples == 3 && m_format.compression == TIFF_COMPRESSION_NONE && m_format.planar == TIFF_PLANAR_LINES) {
         LONGLONG chunky = bytes_of_bits(LONGLONG(m_format.width) * 3 * m_format.bits);
         if (m_format.bits > 16 || chunky > kLineMax)
             return false;
@@ -229,8 +229,8 @@ bool SDKLineQueueC::Decide()
         m_plane = 0;
         return true;
     }
-    LONGLONG line = bytes_of_bits(LONGLONG(m_format.width) * m_format.bits * (m_format.planar == FIX_PLANAR_LINES ? 1 : m_format.samples));
-    if (m_format.compression != FIX_NO_COMPRESSION || alignment <= 1 || line > kLineMax)
+    LONGLONG line = bytes_of_bits(LONGLONG(m_format.width) * m_format.bits * (m_format.planar == TIFF_PLANAR_LINES ? 1 : m_format.samples));
+    if (m_format.compression != TIFF_COMPRESSION_NONE || alignment <= 1 || line > kLineMax)
         return false;
     LONG pad = alignment - LONG(line % alignment);
     if (pad == alignment)

@@ -5,9 +5,6 @@
 #include "fixup_layers.h"
 #include "isis.h"
 
-constexpr LONG FIX_PLANAR_LINES = 5000; // each line as a red, a green and a blue plane line
-constexpr LONG FIX_NO_COMPRESSION = 1;
-
 // A scan done, or an error other than a job separator: what a layer has
 // prepared but not delivered is thrown away before it passes.
 inline bool fix_aborts(SDKMsgC *m)

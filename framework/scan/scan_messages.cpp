@@ -16,7 +16,7 @@ const SDKIdNameC kTypeTexts[] = {
     {SDK_MSG_ERROR, "SDK_MSG_ERROR,        // 4"},        {SDK_MSG_SCAN_DONE, "SDK_MSG_SCAN_DONE,    // 5"},
     {SDK_MSG_TAG_ASCII, "SDK_MSG_TAG_ASCII,    // 6"},    {SDK_MSG_TAG_RAT, "SDK_MSG_TAG_RAT,      // 7"},
     {SDK_MSG_BARDATAREADY, "SDK_MSG_BARDATAREADY, // 8"}, {SDK_MSG_NEXTPAGE, "SDK_MSG_NEXTPAGE,     // 9"},
-    {0, nullptr},
+    {SDK_ID_OTHER, nullptr},
 };
 
 const SDKIdNameC kTypeShort[] = {
@@ -25,7 +25,7 @@ const SDKIdNameC kTypeShort[] = {
     {SDK_MSG_ERROR, "ERROR"},               {SDK_MSG_SCAN_DONE, "SCAN_DONE"},
     {SDK_MSG_TAG_ASCII, "TAG_ASCII"},       {SDK_MSG_TAG_RAT, "TAG_RAT"},
     {SDK_MSG_BARDATAREADY, "BARDATAREADY"}, {SDK_MSG_NEXTPAGE, "NEXTPAGE"},
-    {0, nullptr},
+    {SDK_ID_OTHER, nullptr},
 };
 
 constexpr const char *kDataCaption = "SDKMsgDataC";

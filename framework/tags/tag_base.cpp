@@ -296,7 +296,7 @@ void SDKTagBaseC::BuildIndexEntries()
         versions *= e.range > 0 ? e.range : 0;
         if (versions > 0x7FFFFFFF)
             SDKRaise(PIX_ERR_OUT_OF_MEMORY);
-        if (tag->GetTagID() == SDK_TAG_WINDOW)
+        if (tag->GetTagID() == ISIS_TAG_WINDOW)
             perWindow = true;
     }
     m_pIndexTags = std::move(entries);

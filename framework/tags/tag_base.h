@@ -5,12 +5,11 @@
 #pragma once
 
 #include "choice.h"
+#include "isis_tags.h"
 #include "values.h"
 
 class SDKTagHostC;
 class SDKTagBaseC;
-
-constexpr WORD SDK_TAG_WINDOW = 1690; // the index tag of per-window values
 
 // One index tag of a tag, filled by Initialize.
 struct SDKTagIndexC {

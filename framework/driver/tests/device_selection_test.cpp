@@ -16,7 +16,7 @@ protected:
         SelectionTest::SetUp();
         started();
         // No model filter: ScannerID holds the started model otherwise.
-        ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(SDK_TAG_SCANNER_ID), ptr("")), 0);
+        ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(ISIS_TAG_SCANNER_ID), ptr("")), 0);
     }
 
     // Config_1's list built anew on its next choice (as a rescan makes it).
@@ -37,11 +37,11 @@ protected:
 TEST_F(DeviceSelectionTest, AfterTheStartOnlyTheCurrentTextIsOffered)
 {
     size_t mark = device_calls().size();
-    EXPECT_EQ(choices(SDK_TAG_CONFIG_1), (Texts{entry(TEST_MODEL, "None")}));
+    EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), (Texts{entry(TEST_MODEL, "None")}));
     LONG flags = 0;
-    EXPECT_EQ(call(PIX_CHOICE_GET_FLAGS, tag_arg(SDK_TAG_CONFIG_1), ptr(&flags)), 0);
+    EXPECT_EQ(call(PIX_CHOICE_GET_FLAGS, tag_arg(ISIS_TAG_CONFIG_1), ptr(&flags)), 0);
     EXPECT_EQ(flags, 0x80000);
-    EXPECT_EQ(ascii_default(SDK_TAG_CONFIG_1), "");
+    EXPECT_EQ(ascii_default(ISIS_TAG_CONFIG_1), "");
     EXPECT_EQ(device_calls().size(), mark);
 }
 
@@ -49,10 +49,10 @@ TEST_F(DeviceSelectionTest, EveryMatchingModelOfEveryDeviceIsListed)
 {
     test_driver_script().devices = {{"SCSI 0-3:0", {"PAT-150", "PAT-152"}}};
     stale();
-    EXPECT_EQ(choices(SDK_TAG_CONFIG_1), (Texts{entry(TEST_MODEL, "SCSI 0-3:0"), entry(TEST_MODEL_OTHER, "SCSI 0-3:0")}));
+    EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), (Texts{entry(TEST_MODEL, "SCSI 0-3:0"), entry(TEST_MODEL_OTHER, "SCSI 0-3:0")}));
     EXPECT_EQ(driver->config1.m_Items[0].value, 150);
     EXPECT_EQ(driver->config1.m_Items[1].value, 152);
-    EXPECT_EQ(ascii_default(SDK_TAG_CONFIG_1), entry(TEST_MODEL, "SCSI 0-3:0"));
+    EXPECT_EQ(ascii_default(ISIS_TAG_CONFIG_1), entry(TEST_MODEL, "SCSI 0-3:0"));
     EXPECT_EQ(device_calls(), (Texts{"IterateBegin()", "Match(PAT-150,,36)", "Open(SCSI 0-3:0)", "AcceptDevice(PAT-150)",
                                      "Close()", "Match(PAT-151,,36)", "Match(PAT-152,,36)", "Open(SCSI 0-3:0)",
                                      "AcceptDevice(PAT-152)", "Close()"}));
@@ -63,7 +63,7 @@ TEST_F(DeviceSelectionTest, AConnectionNamedScsiIsNeitherOpenedNorClosed)
 {
     test_driver_script().devices = {{"scsi", {"PAT-151"}}};
     stale();
-    EXPECT_EQ(choices(SDK_TAG_CONFIG_1), (Texts{entry(TEST_MODEL_DUPLEX, "scsi")}));
+    EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), (Texts{entry(TEST_MODEL_DUPLEX, "scsi")}));
     EXPECT_EQ(std::count(device_calls().begin(), device_calls().end(), "Open(scsi)"), 0);
     EXPECT_EQ(std::count(device_calls().begin(), device_calls().end(), "Close()"), 0);
     EXPECT_EQ(std::count(device_calls().begin(), device_calls().end(), "AcceptDevice(PAT-151)"), 1);
@@ -85,9 +85,9 @@ TEST_F(DeviceSelectionTest, ScannerIdNarrowsTheListWhenItsModelAnswers)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.filter);
         test_driver_script().devices = r.devices;
-        ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(SDK_TAG_SCANNER_ID), ptr(r.filter)), 0);
+        ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(ISIS_TAG_SCANNER_ID), ptr(r.filter)), 0);
         stale();
-        EXPECT_EQ(choices(SDK_TAG_CONFIG_1), r.expected);
+        EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), r.expected);
     }
     EXPECT_EQ(driver->config1.m_Items[0].value, 0); // "No Devices Found"
 }
@@ -95,12 +95,12 @@ TEST_F(DeviceSelectionTest, ScannerIdNarrowsTheListWhenItsModelAnswers)
 TEST_F(DeviceSelectionTest, ABuiltListIsKeptUntilARescan)
 {
     stale();
-    Texts first = choices(SDK_TAG_CONFIG_1);
+    Texts first = choices(ISIS_TAG_CONFIG_1);
     EXPECT_EQ(first.size(), 3u);
     size_t afterFirst = device_calls().size();
-    EXPECT_EQ(choices(SDK_TAG_CONFIG_1), first);
+    EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), first);
     driver->rescan.SetLong(0, 0);
-    EXPECT_EQ(choices(SDK_TAG_CONFIG_1), first);
+    EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), first);
     EXPECT_EQ(device_calls().size(), afterFirst);
     EXPECT_EQ(driver->rescan.GetLong(0), 0);
 
@@ -108,7 +108,7 @@ TEST_F(DeviceSelectionTest, ABuiltListIsKeptUntilARescan)
     EXPECT_EQ(device_calls().back(), "Rescan()");
     EXPECT_EQ(driver->rescan.GetLong(0), 0); // nothing is stored
     test_driver_script().devices = {{"SCSI 0-4:0", {"PAT-152"}}};
-    EXPECT_EQ(choices(SDK_TAG_CONFIG_1), (Texts{entry(TEST_MODEL_OTHER, "SCSI 0-4:0")}));
+    EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), (Texts{entry(TEST_MODEL_OTHER, "SCSI 0-4:0")}));
 }
 
 TEST_F(DeviceSelectionTest, ARefusingOrFailingAcceptHookDropsOnlyThatDevice)
@@ -116,10 +116,10 @@ TEST_F(DeviceSelectionTest, ARefusingOrFailingAcceptHookDropsOnlyThatDevice)
     test_driver_script().devices = {{"SCSI 0-1:0", {"PAT-150"}}, {"SCSI 0-2:0", {"PAT-151"}}};
     test_driver_script().refusedPatterns = {"PAT-150"};
     stale();
-    EXPECT_EQ(choices(SDK_TAG_CONFIG_1), (Texts{entry(TEST_MODEL_DUPLEX, "SCSI 0-2:0")}));
+    EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), (Texts{entry(TEST_MODEL_DUPLEX, "SCSI 0-2:0")}));
     test_driver_script().acceptThrows = true;
     stale();
-    EXPECT_EQ(choices(SDK_TAG_CONFIG_1), (Texts{"No Devices Found"}));
+    EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), (Texts{"No Devices Found"}));
     EXPECT_EQ(std::count(device_calls().begin(), device_calls().end(), "Close()"), 2); // both closed again
 }
 
@@ -140,7 +140,7 @@ TEST_F(DeviceSelectionTest, SetAsciiWritesModelAndConnection)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         set_selection(nullptr, nullptr);
-        ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(SDK_TAG_CONFIG_1), ptr(r.text)), 0);
+        ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(ISIS_TAG_CONFIG_1), ptr(r.text)), 0);
         EXPECT_EQ(driver->config1.SDKTagAsciiC::GetAscii(), std::string(r.text));
         EXPECT_EQ(selection_key("Model"), r.model);
         EXPECT_EQ(selection_key("Connection"), r.connection);
@@ -153,7 +153,7 @@ TEST_F(DeviceSelectionTest, SetDefaultJoinsTheKeys)
 {
     set_selection(nullptr, nullptr);
     driver->config1.SetDefault();
-    EXPECT_EQ(ascii(SDK_TAG_CONFIG_1), " on ");
+    EXPECT_EQ(ascii(ISIS_TAG_CONFIG_1), " on ");
     EXPECT_EQ(selection_key("Model"), "<none>");
     EXPECT_EQ(selection_key("Connection"), "<none>");
 
@@ -173,7 +173,7 @@ TEST_F(DeviceSelectionTest, TheListHoldsAtMost25EntriesOf127Characters)
     devices.insert(devices.begin(), FakeDevice{std::string(200, 'L'), {"PAT-150"}});
     test_driver_script().devices = devices;
     stale();
-    Texts list = choices(SDK_TAG_CONFIG_1);
+    Texts list = choices(ISIS_TAG_CONFIG_1);
     ASSERT_EQ(list.size(), 25u); // 1 + 12 x 3 would be 37
     EXPECT_EQ(list[0], (std::string(TEST_MODEL) + " on " + std::string(200, 'L')).substr(0, 127));
     EXPECT_EQ(list[24], entry(TEST_MODEL_OTHER, "SCSI 0-7:0"));
@@ -184,7 +184,7 @@ TEST_F(DeviceSelectionTest, NoDevicesFoundIsLocalisedAndOfferedAsItStands)
     PixLocTestSetTranslation("No Devices Found", "Aucun appareil");
     test_driver_script().devices.clear();
     stale();
-    EXPECT_EQ(choices(SDK_TAG_CONFIG_1), (Texts{"Aucun appareil"}));
+    EXPECT_EQ(choices(ISIS_TAG_CONFIG_1), (Texts{"Aucun appareil"}));
 }
 
 TEST_F(DeviceSelectionTest, RescanIsAPrivateSwitch)

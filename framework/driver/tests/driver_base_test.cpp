@@ -61,7 +61,7 @@ TEST(TagTable, RegistrationWithoutMemoryRaises)
 TEST(TagTable, NamesAreFoundWithoutRegardToCase)
 {
     TableDriver d;
-    FixtureLongTag &w = d.tags.Long("Window", SDK_TAG_WINDOW);
+    FixtureLongTag &w = d.tags.Long("Window", ISIS_TAG_WINDOW);
     EXPECT_EQ(d.FindTagByName("window"), &w);
     EXPECT_EQ(d.FindTagByNameNE("WINDOW"), &w);
     EXPECT_EQ(d.FindTagByNameNE("Windows"), nullptr);
@@ -211,7 +211,7 @@ TEST(DriverBase, UpdateControlsCarriesTheCause)
 TEST(DriverBase, SmallSlotsAndDeviceAnswers)
 {
     TableDriver d;
-    FixtureLongTag &window = d.tags.Long("Window", SDK_TAG_WINDOW, FixtureChoice::MakeRange(-1, 1, 1, 1));
+    FixtureLongTag &window = d.tags.Long("Window", ISIS_TAG_WINDOW, FixtureChoice::MakeRange(-1, 1, 1, 1));
     d.tags.Start();
     EXPECT_TRUE(d.CapabilityBit(4));
     EXPECT_FALSE(d.CapabilityBit(3));
@@ -228,7 +228,7 @@ TEST(DriverBase, SmallSlotsAndDeviceAnswers)
     EXPECT_FALSE(device.MatchSTI("any"));
     EXPECT_TRUE(device.Match("", "", 36));
     EXPECT_STREQ(d.GetFilterChain(), "");
-    EXPECT_EQ(d.SendGamma(SDK_TAG_WINDOW), 0);
+    EXPECT_EQ(d.SendGamma(ISIS_TAG_WINDOW), 0);
     EXPECT_EQ(raised([&] { d.SendDither(0x7777); }), PIX_ERR_TAG_NOT_FOUND);
 }
 

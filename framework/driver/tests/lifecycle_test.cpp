@@ -16,10 +16,10 @@ TEST_F(LifecycleTest, NewDriverNumbersAndDefaultsOnlyTheConfigurationTags)
     set_selection(TEST_MODEL, "SCSI 0-1:0");
     create();
     EXPECT_EQ(driver->GetNumberedTagCount(), 2); // ScannerID and Config_1; Rescan has no number
-    EXPECT_NE(driver->FindTagNE(SDK_TAG_SCANNER_ID), nullptr);
+    EXPECT_NE(driver->FindTagNE(ISIS_TAG_SCANNER_ID), nullptr);
     EXPECT_EQ(driver->FindTagNE(TEST_TAG_COMMENT), nullptr);
-    EXPECT_EQ(ascii(SDK_TAG_CONFIG_1), std::string(TEST_MODEL) + " on SCSI 0-1:0");
-    EXPECT_EQ(ascii(SDK_TAG_SCANNER_ID), "");
+    EXPECT_EQ(ascii(ISIS_TAG_CONFIG_1), std::string(TEST_MODEL) + " on SCSI 0-1:0");
+    EXPECT_EQ(ascii(ISIS_TAG_SCANNER_ID), "");
     char file[64] = {0};
     PixLocTestLoadedFile(file, sizeof file);
     EXPECT_STREQ(file, "framework_driver_tests.loc");
@@ -38,8 +38,8 @@ TEST_F(LifecycleTest, ConfiguredModelStartsWithoutDialog)
         create();
         ASSERT_EQ(start(), 0);
         EXPECT_EQ(dialog_script().shown, 0);
-        EXPECT_EQ(ascii(SDK_TAG_SCANNER_ID), model);
-        EXPECT_EQ(ascii(SDK_TAG_CONFIG_1), std::string(model) + " on None");
+        EXPECT_EQ(ascii(ISIS_TAG_SCANNER_ID), model);
+        EXPECT_EQ(ascii(ISIS_TAG_CONFIG_1), std::string(model) + " on None");
         EXPECT_EQ(device_calls(), (Calls{"Init(0)", "SetTimeout(1500)", "Open(None)", "Match(PAT-150,,36)", "SetTimeout(20000)"}));
         EXPECT_EQ(driver->m_modelIndex, 150);
         EXPECT_TRUE(driver->m_deviceConnected);
@@ -84,7 +84,7 @@ TEST_F(LifecycleTest, OneMatchingDeviceIsTakenWithoutDialog)
     EXPECT_EQ(dialog_script().shown, 0);
     EXPECT_EQ(selection_key("Model"), TEST_MODEL_DUPLEX);
     EXPECT_EQ(selection_key("Connection"), "SCSI 0-3:0");
-    EXPECT_EQ(ascii(SDK_TAG_SCANNER_ID), TEST_MODEL_DUPLEX);
+    EXPECT_EQ(ascii(ISIS_TAG_SCANNER_ID), TEST_MODEL_DUPLEX);
     EXPECT_EQ(driver->m_modelIndex, 151);
     EXPECT_TRUE(driver->config1.m_bCurrentOnly);
 }
@@ -100,7 +100,7 @@ TEST_F(LifecycleTest, TheDialogsChoiceIsUsed)
                                               std::string(TEST_MODEL_OTHER) + " on None"}));
     EXPECT_EQ(selection_key("Model"), TEST_MODEL_OTHER);
     EXPECT_EQ(selection_key("Connection"), "None");
-    EXPECT_EQ(ascii(SDK_TAG_SCANNER_ID), TEST_MODEL_OTHER);
+    EXPECT_EQ(ascii(ISIS_TAG_SCANNER_ID), TEST_MODEL_OTHER);
     EXPECT_EQ(driver->m_modelIndex, 152);
 }
 
@@ -129,7 +129,7 @@ TEST_F(LifecycleTest, FailedSelectionGoesToTheConfigureStep)
         create();
         EXPECT_EQ(start(), r.status);
         if (r.status == 0) {
-            EXPECT_EQ(ascii(SDK_TAG_SCANNER_ID), r.model);
+            EXPECT_EQ(ascii(ISIS_TAG_SCANNER_ID), r.model);
         }
         EXPECT_EQ(dialog_script().shown, r.status == 0 ? 0 : 1);
         ASSERT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
@@ -168,10 +168,10 @@ TEST_F(LifecycleTest, DriverPermsGiveScannerIdItsModel)
 {
     started();
     EXPECT_EQ(call(PIX_DRV_PERMS, ptr(TEST_MODEL_OTHER), 7), 0);
-    EXPECT_EQ(ascii(SDK_TAG_SCANNER_ID), TEST_MODEL_OTHER);
+    EXPECT_EQ(ascii(ISIS_TAG_SCANNER_ID), TEST_MODEL_OTHER);
     EXPECT_EQ(call(PIX_DRV_PERMS, ptr(""), 7), 0);
     EXPECT_EQ(call(PIX_DRV_PERMS, 0, 7), 0);
-    EXPECT_EQ(ascii(SDK_TAG_SCANNER_ID), TEST_MODEL_OTHER);
+    EXPECT_EQ(ascii(ISIS_TAG_SCANNER_ID), TEST_MODEL_OTHER);
 }
 
 TEST_F(LifecycleTest, ConfigureMessageRunsTheDialogAndReconnects)

@@ -40,11 +40,11 @@ inline LONG dialog_hook(SDKDriverBaseC *driver, HWND, const char *name, DWORD fl
     s.name = name ? name : "";
     s.flags = flags;
     s.offered.clear();
-    WORD count = driver->GetChoiceCount(SDK_TAG_CONFIG_1);
+    WORD count = driver->GetChoiceCount(ISIS_TAG_CONFIG_1);
     for (WORD i = 0; i < count; ++i)
-        s.offered.push_back(driver->GetChoiceAscii(SDK_TAG_CONFIG_1, i));
+        s.offered.push_back(driver->GetChoiceAscii(ISIS_TAG_CONFIG_1, i));
     if (s.pick >= 0 && size_t(s.pick) < s.offered.size())
-        driver->TagSetAscii(SDK_TAG_CONFIG_1, s.offered[size_t(s.pick)].c_str());
+        driver->TagSetAscii(ISIS_TAG_CONFIG_1, s.offered[size_t(s.pick)].c_str());
     return s.answer;
 }
 

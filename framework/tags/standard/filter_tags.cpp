@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr WORD kTagFilterConfigure = 5410;
 constexpr LONG kShortChain = 55; // longest chain text that still takes the configured filter
 // The type codes that the bar-code switch stands for.
 constexpr LONG kBarcodeCodes[] = {4, 3, 15, 12, 18, 1, 14, 13, 2, 21, 22};
@@ -107,7 +106,7 @@ void SDKTagFilterChainEnabledC::SetLong(LONG index, LONG value)
     SDKDriverBaseC &d = Driver();
     if (value != 1 || bulk(d) || !d.m_tagFilterChain || d.m_tagFilterChain->GetLength() > kShortChain)
         return;
-    if (SDKTagBaseC *configure = d.FindTagNE(kTagFilterConfigure))
+    if (SDKTagBaseC *configure = d.FindTagNE(ISIS_TAG_FILTER_CONFIGURE))
         configure->SetLong(0, 1);
 }
 

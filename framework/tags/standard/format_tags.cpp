@@ -7,20 +7,7 @@
 
 namespace {
 
-// Compression values.
-constexpr LONG kCompressNone = 1;
-constexpr LONG kCompressGroup3 = 3;
-constexpr LONG kCompressGroup4 = 4;
-constexpr LONG kCompressJpeg = 6;
-constexpr LONG kCompressJbig = 34661;
 constexpr size_t kWithoutCapacity = 20; // a list "without v" is made in 20 values
-
-// PhotoMetric values.
-constexpr LONG kPhotoRgb = 2;
-constexpr LONG kPhotoPalette = 3;
-
-// Planar configuration asked of the device when the fix-up layers interleave.
-constexpr LONG kPlanarByLayers = 5000;
 
 // Mode-mask bits.
 constexpr DWORD kMaskOneSample = 0x0000FFFF;
@@ -34,8 +21,11 @@ constexpr size_t kScanBitsCapacity = 7;
 
 LONG samples(SDKDriverBaseC &d, LONG index = 0) { return SDKStdValue(d.m_tagSamplesPerPixel, 1, index); }
 LONG bits(SDKDriverBaseC &d, LONG index = 0) { return SDKStdValue(d.m_tagBitsPerSample, 1, index); }
-LONG photometric(SDKDriverBaseC &d) { return SDKStdValue(d.m_tagPhotoMetric, 0); }
-LONG compression(SDKDriverBaseC &d) { return SDKStdValue(d.m_tagCompression, kCompressNone); }
+LONG photometric(SDKDriverBaseC &d)
+{
+    return SDKStdValue(d.m_tagPhotoMetric, TIFF_PHOTOMETRIC_WHITE_IS_ZERO);
+}
+LONG compression(SDKDriverBaseC &d) { return SDKStdValue(d.m_tagCompression, TIFF_COMPRESSION_NONE); }
 bool switch_on(SDKTagBaseC *tag) { return tag && tag->GetLong(0) != 0; }
 
 // The own values of the other format tags, as a value sent to the device
@@ -44,7 +34,7 @@ bool switch_on(SDKTagBaseC *tag) { return tag && tag->GetLong(0) != 0; }
 LONG own_value(SDKTagBaseC *tag, LONG absent) { return tag ? tag->UserGetLong(0) : absent; }
 LONG own_samples(SDKDriverBaseC &d) { return own_value(d.m_tagSamplesPerPixel, 1); }
 LONG own_bits(SDKDriverBaseC &d) { return own_value(d.m_tagBitsPerSample, 1); }
-LONG own_photometric(SDKDriverBaseC &d) { return own_value(d.m_tagPhotoMetric, 0); }
+LONG own_photometric(SDKDriverBaseC &d) { return own_value(d.m_tagPhotoMetric, TIFF_PHOTOMETRIC_WHITE_IS_ZERO); }
 
 // The filter-chain, patch-code or bar-code switch is on: no compression.
 bool code_filters_on(SDKDriverBaseC &d)
@@ -94,11 +84,14 @@ LONG power_of_two(LONG n) { return n >= 0 && n < 31 ? LONG(1) << n : 0; }
 
 namespace sdkstd {
 
-bool IsCompressionGroup3(SDKDriverBaseC &d) { return compression(d) == kCompressGroup3; }
+bool IsCompressionGroup3(SDKDriverBaseC &d) { return compression(d) == TIFF_COMPRESSION_GROUP3; }
 bool IsThreeSamples(SDKDriverBaseC &d) { return samples(d) == 3; }
 bool IsBilevel(SDKDriverBaseC &d) { return d.IsImageKind(0); }
 bool HasGroup3(SDKDriverBaseC &d) { return d.m_caps.group3OneD || d.m_caps.group3TwoD; }
-bool IsPaletteReduction(SDKDriverBaseC &d) { return (d.m_paletteBits & 1) && photometric(d) == kPhotoPalette; }
+bool IsPaletteReduction(SDKDriverBaseC &d)
+{
+    return (d.m_paletteBits & 1) && photometric(d) == TIFF_PHOTOMETRIC_PALETTE;
+}
 
 void ChoiceSamplesPerPixel(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &holder)
 {
@@ -177,11 +170,11 @@ void ChoiceCompression(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &holde
 {
     const SDKCapabilitiesC &c = d.m_caps;
     if (code_filters_on(d))
-        return SDKStdAttachValue(holder, kCompressNone);
+        return SDKStdAttachValue(holder, TIFF_COMPRESSION_NONE);
     if (d.GetRelativeOrientation() != 1) {
-        static const LONG rotated[] = {kCompressNone, kCompressGroup4};
+        static const LONG rotated[] = {TIFF_COMPRESSION_NONE, TIFF_COMPRESSION_GROUP4};
         LONG n = c.group4 && d.IsImageKind(0) ? 2 : 1;
-        holder.Attach(new SDKChoiceLongListC(n, rotated, kCompressNone));
+        holder.Attach(new SDKChoiceLongListC(n, rotated, TIFF_COMPRESSION_NONE));
         return;
     }
     LONG s = samples(d), b = bits(d);
@@ -189,15 +182,15 @@ void ChoiceCompression(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &holde
     const auto &gray = c.compressions[SDK_KIND_GRAY];
     const auto &colour = c.compressions[SDK_KIND_COLOUR];
     if (s == 1 && b == 8)
-        return attach_without(holder, gray, kCompressJbig);
+        return attach_without(holder, gray, TIFF_COMPRESSION_JBIG);
     if (c.jpeg && s == 1)
-        return b == 1 ? attach_without(holder, bitonal, kCompressJpeg) : attach_without(holder, gray, kCompressJpeg);
+        return attach_without(holder, b == 1 ? bitonal : gray, TIFF_COMPRESSION_JPEG);
     if (c.jbigGray && s == 1 && b > 4)
-        return attach_without(holder, gray, kCompressJbig);
+        return attach_without(holder, gray, TIFF_COMPRESSION_JBIG);
     if (c.jbigGray && s == 1 && (b == 2 || b == 3))
-        return SDKStdAttachValue(holder, kCompressJbig);
+        return SDKStdAttachValue(holder, TIFF_COMPRESSION_JBIG);
     if (c.jpeg && s == 3 && b != 8)
-        return attach_without(holder, colour, kCompressJpeg);
+        return attach_without(holder, colour, TIFF_COMPRESSION_JPEG);
     if (s == 3)
         return SDKStdAttachCapsList(holder, colour);
     SDKStdAttachCapsList(holder, b != 1 ? gray : bitonal);
@@ -217,35 +210,37 @@ void ChoicePhotoMetric(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &holde
     const SDKCapabilitiesC &c = d.m_caps;
     LONG s = samples(d), b = bits(d);
     if (s == 3)
-        return SDKStdAttachValue(holder, kPhotoRgb);
-    if (b == 1)
-        return SDKStdAttachValue(holder, c.jbigBitonal && compression(d) == kCompressJbig ? 1 : 0);
-    if (s == 1 && c.jpegGray && compression(d) == kCompressJpeg)
-        return SDKStdAttachValue(holder, 1);
-    if (compression(d) == kCompressJbig)
-        return SDKStdAttachValue(holder, 1);
+        return SDKStdAttachValue(holder, TIFF_PHOTOMETRIC_RGB);
+    if (b == 1) {
+        bool jbig = c.jbigBitonal && compression(d) == TIFF_COMPRESSION_JBIG;
+        return SDKStdAttachValue(holder, jbig ? TIFF_PHOTOMETRIC_BLACK_IS_ZERO : TIFF_PHOTOMETRIC_WHITE_IS_ZERO);
+    }
+    if (s == 1 && c.jpegGray && compression(d) == TIFF_COMPRESSION_JPEG)
+        return SDKStdAttachValue(holder, TIFF_PHOTOMETRIC_BLACK_IS_ZERO);
+    if (compression(d) == TIFF_COMPRESSION_JBIG)
+        return SDKStdAttachValue(holder, TIFF_PHOTOMETRIC_BLACK_IS_ZERO);
     if ((d.m_paletteBits & 1) && d.IsDialogPalette() && ((b == 4 && d.m_colour3Bit) || (b == 8 && d.m_colour6Bit))) {
-        static const LONG palette[] = {0, kPhotoPalette};
-        holder.Attach(new SDKChoiceLongListC(2, palette, 0));
+        static const LONG palette[] = {TIFF_PHOTOMETRIC_WHITE_IS_ZERO, TIFF_PHOTOMETRIC_PALETTE};
+        holder.Attach(new SDKChoiceLongListC(2, palette, TIFF_PHOTOMETRIC_WHITE_IS_ZERO));
         return;
     }
     if (s == 1 && b == 4 && c.jbigGray)
-        return SDKStdAttachValue(holder, 0);
+        return SDKStdAttachValue(holder, TIFF_PHOTOMETRIC_WHITE_IS_ZERO);
     if (mode_limited(d)) {
         DWORD modes = effective_modes(d);
         SDKStdOwnedListC &list = SDKStdAttachList(holder, 3);
         if (modes & kMaskOneSample) {
-            list.Add(0);
+            list.Add(TIFF_PHOTOMETRIC_WHITE_IS_ZERO);
             if (b == 8 && c.jpegGray)
-                list.Add(1);
+                list.Add(TIFF_PHOTOMETRIC_BLACK_IS_ZERO);
         }
         if (modes & kMaskPalettes)
-            list.Add(kPhotoPalette);
+            list.Add(TIFF_PHOTOMETRIC_PALETTE);
         if (list.Empty())
-            list.Add(0);
+            list.Add(TIFF_PHOTOMETRIC_WHITE_IS_ZERO);
         return;
     }
-    SDKStdAttachValue(holder, 0);
+    SDKStdAttachValue(holder, TIFF_PHOTOMETRIC_WHITE_IS_ZERO);
 }
 
 void ChoicePlanarConfiguration(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &holder)
@@ -277,7 +272,7 @@ void ChoiceColorMap(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &holder)
 void ChoiceScanBitsPerPixel(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &holder)
 {
     LONG s = samples(d), b = bits(d);
-    bool palette = photometric(d) == kPhotoPalette;
+    bool palette = photometric(d) == TIFF_PHOTOMETRIC_PALETTE;
     if (s == 1 && b == 8 && palette) {
         SDKStdOwnedListC &list = SDKStdAttachList(holder, kScanBitsCapacity);
         if (d.m_caps.colour2Bit)
@@ -302,7 +297,7 @@ LONG SDKTagSamplesPerPixelC::DriverGetLong(LONG index)
         LONG own = SDKTagLongC::DriverGetLong(index);
         LONG b = own_bits(d);
         // A palette is made from scanned colour.
-        if (own_photometric(d) == kPhotoPalette && own == 1 && (b == 4 || b == 8))
+        if (own_photometric(d) == TIFF_PHOTOMETRIC_PALETTE && own == 1 && (b == 4 || b == 8))
             return LONG(3);
         return own;
     });
@@ -315,7 +310,7 @@ LONG SDKTagBitsPerSampleC::DriverGetLong(LONG index)
         LONG own = SDKTagLongC::DriverGetLong(index);
         if (own_samples(d) != 1)
             return own;
-        if (own_photometric(d) == kPhotoPalette) {
+        if (own_photometric(d) == TIFF_PHOTOMETRIC_PALETTE) {
             if (d.m_tagScanBitsPerPixel)
                 return d.m_tagScanBitsPerPixel->GetLong(0) / 3;
             return own == 4 ? LONG(1) : own;
@@ -337,8 +332,8 @@ LONG SDKTagCompressionC::DriverGetLong(LONG index)
         bool group4 = false;
         if (choice.GetFlags() & SDK_CHOICE_LIST)
             for (LONG i = 0; i < choice.GetCount(); ++i)
-                group4 = group4 || choice.GetLong(i) == kCompressGroup4;
-        return group4 && d.IsImageKind(0) ? kCompressGroup4 : kCompressNone;
+                group4 = group4 || choice.GetLong(i) == TIFF_COMPRESSION_GROUP4;
+        return group4 && d.IsImageKind(0) ? TIFF_COMPRESSION_GROUP4 : TIFF_COMPRESSION_NONE;
     });
 }
 
@@ -354,7 +349,7 @@ LONG SDKTagPhotoMetricC::DriverGetLong(LONG index)
             kind = SDK_KIND_COLOUR;
         else if (own_bits(d) < 2)
             kind = SDK_KIND_BITONAL;
-        else if ((d.m_colour3Bit || d.m_colour6Bit) && own == kPhotoPalette)
+        else if ((d.m_colour3Bit || d.m_colour6Bit) && own == TIFF_PHOTOMETRIC_PALETTE)
             kind = SDK_KIND_COLOUR;
         return d.m_caps.kindValues[kind];
     });
@@ -365,9 +360,10 @@ LONG SDKTagFillOrderC::DriverGetLong(LONG) { return Driver().m_caps.fillOrder; }
 LONG SDKTagPlanarConfigurationC::DriverGetLong(LONG index)
 {
     LONG own = SDKTagLongC::DriverGetLong(index);
-    if (own != 1)
+    if (own != TIFF_PLANAR_CHUNKY)
         return own;
-    return Driver().m_caps.chunky ? 1 : kPlanarByLayers;
+    // The fix-up layers interleave the lines of a device without chunky data.
+    return Driver().m_caps.chunky ? TIFF_PLANAR_CHUNKY : TIFF_PLANAR_LINES;
 }
 
 // ---- mode ----
@@ -376,7 +372,7 @@ LONG SDKTagModeC::GetLong(LONG index)
 {
     SDKDriverBaseC &d = Driver();
     LONG v = (bits(d, index) & 0xFF) | (samples(d, index) & 0xFF) << 8;
-    if (photometric(d) != kPhotoPalette)
+    if (photometric(d) != TIFF_PHOTOMETRIC_PALETTE)
         return v;
     if (d.m_tagColorReductMethod && d.m_tagColorReductMethod->GetLong(0) == 2)
         return v | 0x20000;
@@ -396,10 +392,12 @@ void SDKTagModeC::SetLong(LONG index, LONG value)
         d.m_tagSamplesPerPixel->UserSetLong(index, sampleCount);
     if (d.m_tagBitsPerSample)
         d.m_tagBitsPerSample->UserSetLong(index, value & 0xFF);
-    LONG photo = sampleCount == 3 ? kPhotoRgb : palette != 0 ? kPhotoPalette : 0;
+    LONG photo = sampleCount == 3 ? TIFF_PHOTOMETRIC_RGB
+                 : palette != 0   ? TIFF_PHOTOMETRIC_PALETTE
+                                  : TIFF_PHOTOMETRIC_WHITE_IS_ZERO;
     if (d.m_tagPhotoMetric)
         d.m_tagPhotoMetric->UserSetLong(0, photo);
-    if (photo == kPhotoPalette && d.m_tagScanBitsPerPixel)
+    if (photo == TIFF_PHOTOMETRIC_PALETTE && d.m_tagScanBitsPerPixel)
         d.m_tagScanBitsPerPixel->UserSetLong(0, (value >> 24) & 0xFF);
     if (d.m_tagColorReductMethod)
         d.m_tagColorReductMethod->UserSetLong(0, palette);

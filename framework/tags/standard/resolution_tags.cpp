@@ -65,7 +65,7 @@ private:
 
 namespace sdkstd {
 
-const SDKStdTextC kPreviewSpeedTexts[] = {{0, "Normal"}, {SDK_STD_TEXT_OTHER, "Fast"}};
+const SDKIdNameC kPreviewSpeedTexts[] = {{0, "Normal"}, {SDK_ID_OTHER, "Fast"}};
 
 void ChoiceXResolution(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &holder)
 {

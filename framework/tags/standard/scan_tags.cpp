@@ -25,18 +25,18 @@ bool has_bits(SDKDriverBaseC &d, DWORD bits) { return (d.m_caps.scanTypeBits & b
 
 namespace sdkstd {
 
-const SDKStdTextC kScanTypeTexts[] = {
+const SDKIdNameC kScanTypeTexts[] = {
     {0, "Automatic"},   {1, "Transparency"}, {2, "Flatbed"},   {3, "Feeder"},
-    {4, "Duplex"},      {5, "Back then Front"}, {6, "Back Only"}, {SDK_STD_TEXT_OTHER, "Bad ScanType Choice"},
+    {4, "Duplex"},      {5, "Back then Front"}, {6, "Back Only"}, {SDK_ID_OTHER, "Bad ScanType Choice"},
 };
 
-const SDKStdTextC kTwainScanModeTexts[] = {{0, "Batch"}, {1, "Page"}, {SDK_STD_TEXT_OTHER, "Bad Value"}};
+const SDKIdNameC kTwainScanModeTexts[] = {{0, "Batch"}, {1, "Page"}, {SDK_ID_OTHER, "Bad Value"}};
 
-const SDKStdTextC kManualFeedTexts[] = {
-    {0, "Off"}, {1, "On"}, {2, "Key"}, {3, "Auto"}, {SDK_STD_TEXT_OTHER, "Bad ManualFeed Choice"},
+const SDKIdNameC kManualFeedTexts[] = {
+    {0, "Off"}, {1, "On"}, {2, "Key"}, {3, "Auto"}, {SDK_ID_OTHER, "Bad ManualFeed Choice"},
 };
 
-const SDKStdTextC kDetectJobSepTexts[] = {
+const SDKIdNameC kDetectJobSepTexts[] = {
     {0, "Off"},
     {1, "Scan Separator"},
     {2, "Eject Separator"},
@@ -44,7 +44,7 @@ const SDKStdTextC kDetectJobSepTexts[] = {
     {4, "Eject on Scanning & Stop Scanning"},
     {5, "Eject on Scanning"},
     {6, "Eject on Scanning & Stop Scanning"},
-    {SDK_STD_TEXT_OTHER, "Bad Value"},
+    {SDK_ID_OTHER, "Bad Value"},
 };
 
 bool IsManualFeedDevice(SDKDriverBaseC &d) { return has_bits(d, kBitManualFeed); }

@@ -93,16 +93,6 @@ SDKIndexTagRefC *SDKStdIndexTags(SDKStdIndexE index, LONG &count)
     }
 }
 
-const char *SDKStdTableText(const SDKStdTextC *table, LONG value)
-{
-    if (!table)
-        return "";
-    for (; table->value != SDK_STD_TEXT_OTHER; ++table)
-        if (table->value == value)
-            return table->text;
-    return table->text ? table->text : "";
-}
-
 const char *SDKStdChoiceText(const SDKStdRowC &row, SDKTagBaseC *tag, LONG index)
 {
     if (!row.texts)
@@ -113,7 +103,7 @@ const char *SDKStdChoiceText(const SDKStdRowC &row, SDKTagBaseC *tag, LONG index
         tag->GetChoice(holder);
         key = holder.Ref().GetLong(index);
     }
-    return SDKTagLocalText(tag, SDKStdTableText(row.texts, key));
+    return SDKTagLocalText(tag, SDKIdName(row.texts, key, ""));
 }
 
 bool SDKStdSameDirectives(const char *english, const char *translated)

@@ -1,7 +1,7 @@
 // The standard tag classes: the framework's ready-made class of each common
 // ISIS tag (SDKTag<Name>C). What a class says with constants (its number, its
 // answer to IsSaved, a fixed choice, an enable rule with its disabled value,
-// its choice texts) is one row of the table in standard_rows.cpp; the class's
+// its choice texts) is one row of the table in standard_rows.h; the class's
 // own code holds only what the constants cannot say. A driver derives its tag
 // class from a standard class and declares the member with SDKTagMemberC
 // (tag_member.h); a class of its own may replace any operation again.
@@ -11,6 +11,7 @@
 #pragma once
 
 #include "driver_base.h"
+#include "id_name.h"
 #include "tag.h"
 
 #include <initializer_list>
@@ -110,13 +111,8 @@ enum SDKStdRowE : LONG {
     SDK_STD_ROW_COUNT
 };
 
-// One value's English text. A table ends with the row SDK_STD_TEXT_OTHER,
-// whose text is that of every value the table lacks.
-struct SDKStdTextC {
-    LONG value;
-    const char *text;
-};
-constexpr LONG SDK_STD_TEXT_OTHER = LONG(0x80000000);
+// Choice texts are {value, English text} tables (id_name.h); the end row's
+// text is that of every value the table lacks.
 
 enum SDKStdSavedE : BYTE { SDK_SAVED_TYPED, SDK_SAVED_YES, SDK_SAVED_NO };
 enum SDKStdIndexE : BYTE { SDK_INDEX_NONE, SDK_INDEX_WINDOW, SDK_INDEX_WINDOW_SUBWINDOW };
@@ -128,7 +124,7 @@ using SDKStdBuildF = void (*)(SDKTagBaseC &tag, SDKDriverBaseC &driver, SDKChoic
 constexpr size_t SDK_STD_ROW_VALUES = 4;
 
 // The constants of one standard class. Rows are written with the builders
-// below: Row(SDK_STD_BUFSIZE, "SDKTagBufsizeC", 1287).Saved(false).List({8192}, 8192).
+// below: Row(SDK_STD_BUFSIZE, "SDKTagBufsizeC", ISIS_TAG_BUFSIZE).Saved(false).List({8192}, 8192).
 struct SDKStdRowC {
     LONG row = -1;
     const char *className = nullptr;
@@ -145,7 +141,7 @@ struct SDKStdRowC {
     SDKStdBuildF build = nullptr;        // a choice made from the driver's data
     SDKStdTestF enabledWhen = nullptr;   // null: the typed rule (always)
     LONG disabledValue = 0;
-    const SDKStdTextC *texts = nullptr;  // choice texts, by value (or by index)
+    const SDKIdNameC *texts = nullptr;  // choice texts, by value (or by index)
     bool textsByIndex = false;
     const char *dialog = nullptr;        // dialog-present classes: the template's name
 
@@ -184,7 +180,7 @@ struct SDKStdRowC {
         r.disabledValue = disabled;
         return r;
     }
-    constexpr SDKStdRowC Texts(const SDKStdTextC *t, bool byIndex = false) const
+    constexpr SDKStdRowC Texts(const SDKIdNameC *t, bool byIndex = false) const
     {
         SDKStdRowC r = *this;
         r.texts = t;
@@ -205,8 +201,6 @@ WORD SDKStdTagNumber(const SDKStdRowC &row, SDKTagBaseC *tag);
 // Attaches the row's choice; false for a row that leaves the typed choice.
 bool SDKStdRowChoice(const SDKStdRowC &row, SDKTagBaseC *tag, SDKChoiceHolderC &holder);
 SDKIndexTagRefC *SDKStdIndexTags(SDKStdIndexE index, LONG &count);
-// The English text of a value: the table's text, or its OTHER row's.
-const char *SDKStdTableText(const SDKStdTextC *table, LONG value);
 // The row's localised choice text at a choice index (rotating buffers);
 // null for a row without texts.
 const char *SDKStdChoiceText(const SDKStdRowC &row, SDKTagBaseC *tag, LONG index);
@@ -270,6 +264,8 @@ template <class List> void SDKStdAttachCapsList(SDKChoiceHolderC &holder, const 
 // The row's answers over a typed layer.
 template <LONG R, class Layer> class SDKStdTagC : public Layer {
 public:
+    static constexpr LONG kStdRow = R; // the class's row of the table
+
     WORD GetTagID() override { return SDKStdTagNumber(Row(), this); }
     bool IsSaved() override { return Row().saved == SDK_SAVED_TYPED ? Layer::IsSaved() : Row().saved == SDK_SAVED_YES; }
     bool IsSticky() override { return Row().sticky && Layer::IsSticky(); }

@@ -1,6 +1,6 @@
 // What the row table names of the family files: choice builders, enable
 // and numbering tests, and choice text tables. Only the standard classes'
-// own files include this.
+// own files and the row table (standard_rows.h) include this.
 #pragma once
 
 #include "standard.h"
@@ -11,10 +11,10 @@ using Choice = void(SDKTagBaseC &tag, SDKDriverBaseC &driver, SDKChoiceHolderC &
 using Test = bool(SDKDriverBaseC &driver);
 
 // ---- scan flow, dialog offers, feeder and housekeeping (scan_tags.cpp) ----
-extern const SDKStdTextC kScanTypeTexts[];
-extern const SDKStdTextC kTwainScanModeTexts[];
-extern const SDKStdTextC kManualFeedTexts[];
-extern const SDKStdTextC kDetectJobSepTexts[];
+extern const SDKIdNameC kScanTypeTexts[];
+extern const SDKIdNameC kTwainScanModeTexts[];
+extern const SDKIdNameC kManualFeedTexts[];
+extern const SDKIdNameC kDetectJobSepTexts[];
 Test IsManualFeedDevice, IsManualTimeoutDevice, IsManualFeedOn;
 Choice ChoiceConfigurations, ChoiceScanAheadMaxPages, ChoiceFeeder, ChoiceMaxPages, ChoiceScanType,
     ChoiceTwainScanMode, ChoiceManualFeed, ChoiceManualTimeout, ChoiceThresholdMethod;
@@ -30,15 +30,15 @@ Test HasBackSide, IsUnitNotPixels;
 Choice ChoiceWindow, ChoiceWindowCountFront, ChoiceWindowCountBack, ChoiceSubWindowCount;
 
 // ---- orientation (orientation_tags.cpp) ----
-extern const SDKStdTextC kOrientationTexts[];
-extern const SDKStdTextC kPageOrientationTexts[];
-extern const SDKStdTextC kFeedOrientationTexts[];
+extern const SDKIdNameC kOrientationTexts[];
+extern const SDKIdNameC kPageOrientationTexts[];
+extern const SDKIdNameC kFeedOrientationTexts[];
 Test IsRotationAllowed;
 Choice ChoiceScanOrientation, ChoiceDataOrientation, ChoicePageOrientation, ChoiceFeedOrientation,
     ChoiceTotalOrientation;
 
 // ---- resolution and preview (resolution_tags.cpp) ----
-extern const SDKStdTextC kPreviewSpeedTexts[];
+extern const SDKIdNameC kPreviewSpeedTexts[];
 Choice ChoiceXResolution, ChoiceYResolution, ChoicePreviewResolution, ChoicePreviewMode, ChoiceModeLimit;
 
 // ---- page sizes (page_tags.cpp) ----

@@ -125,17 +125,17 @@ void attach_fixed(SDKChoiceHolderC &holder, const LONG *values, LONG count)
 
 namespace sdkstd {
 
-const SDKStdTextC kOrientationTexts[] = {
-    {1, "Portrait"}, {2, "Landscape"}, {3, "180-Degrees"}, {4, "270-Degrees"}, {SDK_STD_TEXT_OTHER, ""},
+const SDKIdNameC kOrientationTexts[] = {
+    {1, "Portrait"}, {2, "Landscape"}, {3, "180-Degrees"}, {4, "270-Degrees"}, {SDK_ID_OTHER, ""},
 };
 
-const SDKStdTextC kPageOrientationTexts[] = {
-    {0, "Portrait"}, {1, "Landscape"}, {2, "180-Degrees"}, {3, "270-Degrees"}, {SDK_STD_TEXT_OTHER, ""},
+const SDKIdNameC kPageOrientationTexts[] = {
+    {0, "Portrait"}, {1, "Landscape"}, {2, "180-Degrees"}, {3, "270-Degrees"}, {SDK_ID_OTHER, ""},
 };
 
-const SDKStdTextC kFeedOrientationTexts[] = {
+const SDKIdNameC kFeedOrientationTexts[] = {
     {1, "Top edge first"},    {2, "Left edge first"},  {3, "Bottom edge first"},
-    {4, "Right edge first"},  {SDK_STD_TEXT_OTHER, ""},
+    {4, "Right edge first"},  {SDK_ID_OTHER, ""},
 };
 
 bool IsRotationAllowed(SDKDriverBaseC &d) { return rotation_allowed(d); }

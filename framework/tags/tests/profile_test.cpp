@@ -45,7 +45,7 @@ LONG WINAPI store_reader(LPCSTR, LPCSTR key, LPCSTR def, LPSTR buffer, LONG size
 class ProfileTest : public ::testing::Test {
 protected:
     FixtureDriver d;
-    FixtureLongTag &window = d.tags.Long("Window", SDK_TAG_WINDOW, FixtureChoice::MakeRange(-2, 2, 1, 1));
+    FixtureLongTag &window = d.tags.Long("Window", ISIS_TAG_WINDOW, FixtureChoice::MakeRange(-2, 2, 1, 1));
     Store store;
 
     void Write(SDKTagBaseC &tag)

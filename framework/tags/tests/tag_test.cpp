@@ -15,7 +15,7 @@ protected:
     FixtureDriver d;
 
     // Window -1..1 (front 1, back -1, both 0) and a per-window LONG tag.
-    FixtureLongTag &window = d.tags.Long("Window", SDK_TAG_WINDOW, FixtureChoice::MakeRange(-1, 1, 1, 1));
+    FixtureLongTag &window = d.tags.Long("Window", ISIS_TAG_WINDOW, FixtureChoice::MakeRange(-1, 1, 1, 1));
 };
 
 TEST_F(CheckTest, RangeReadsSnapAndClampWhileTheStoredValueStays)

@@ -16,7 +16,7 @@ namespace {
 class VersionTest : public ::testing::Test {
 protected:
     FixtureDriver d;
-    FixtureLongTag &window = d.tags.Long("Window", SDK_TAG_WINDOW, FixtureChoice::MakeRange(-2, 2, 1, 1));
+    FixtureLongTag &window = d.tags.Long("Window", ISIS_TAG_WINDOW, FixtureChoice::MakeRange(-2, 2, 1, 1));
     FixtureLongTag &sub = d.tags.Long("SubWindow", 1709, FixtureChoice::MakeRange(0, 3, 1, 0));
     FixtureLongTag &x = d.tags.Long("XPosition", 286, FixtureChoice::MakeRange(0, 1000, 1, 0));
     FixtureLongTag &perWindow = d.tags.Long("Brightness", 1282, FixtureChoice::MakeRange(0, 255, 1, 128));

@@ -7,11 +7,11 @@
 
 namespace {
 
-bool text_table_ends(const SDKStdTextC *table)
+bool text_table_ends(const SDKIdNameC *table)
 {
     for (int i = 0; i < 32; ++i)
-        if (table[i].value == SDK_STD_TEXT_OTHER)
-            return table[i].text != nullptr;
+        if (table[i].id == SDK_ID_OTHER)
+            return table[i].name != nullptr;
     return false;
 }
 
