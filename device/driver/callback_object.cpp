@@ -17,27 +17,6 @@ namespace {
 constexpr DWORD kDeviceInfoEscape = 0x8003;
 constexpr DWORD kConnectionSize = 256;
 
-// Holds the object's critical section for a scope; without one (it could
-// not be made) the scope is unguarded.
-class LockScope {
-public:
-    explicit LockScope(DadCriticalSectionC *cs) : cs_(cs)
-    {
-        if (cs_)
-            cs_->Enter();
-    }
-    ~LockScope()
-    {
-        if (cs_)
-            cs_->Leave();
-    }
-    LockScope(const LockScope &) = delete;
-    LockScope &operator=(const LockScope &) = delete;
-
-private:
-    DadCriticalSectionC *cs_;
-};
-
 const char *kind_name(WORD kind)
 {
     static const struct {
@@ -97,7 +76,7 @@ bool DadIsLocalTagMessage(WORD message)
 CDadSDKDriverC::CDadSDKDriverC(SDK_DRIVERC *driver) : m_pDriver(driver)
 {
     try {
-        m_lock.reset(new DadCriticalSectionC);
+        m_lock.reset(new SDKCriticalSectionC);
     } catch (const std::bad_alloc &) {
         WriteDriverLog("memory error %s %d", DadSourceName(__FILE__), __LINE__);
     }
@@ -315,7 +294,7 @@ LONG CDadSDKDriverC::LockDevice(DWORD timeoutMs, LONG *count)
 {
     return SDKGuard([&]() -> LONG {
         WriteDriverLog("CDadSDKDriverC::LockDevice(%lu [ms]) start", static_cast<unsigned long>(timeoutMs));
-        LockScope scope(m_lock.get());
+        SDKLockGuardC lock(m_lock.get());
         if (m_lockCount == 0 && !m_pDriver->SDKScsiStiC::LockDevice(timeoutMs)) {
             WriteDriverLog("CDadSDKDriverC::LockDevice() error");
             return DAD_ERR_LOCK;
@@ -332,7 +311,7 @@ LONG CDadSDKDriverC::UnlockDevice()
 {
     return SDKGuard([&]() -> LONG {
         WriteDriverLog("CDadSDKDriverC::UnlockDevice() start");
-        LockScope scope(m_lock.get());
+        SDKLockGuardC lock(m_lock.get());
         if (m_lockCount == 0)
             return 0;
         if (--m_lockCount > 0) {
@@ -349,7 +328,7 @@ LONG CDadSDKDriverC::UnlockDevice()
 
 LONG CDadSDKDriverC::GetLockCount()
 {
-    LockScope scope(m_lock.get());
+    SDKLockGuardC lock(m_lock.get());
     return m_lockCount;
 }
 

@@ -2,6 +2,7 @@
 #include "driver_log.h"
 
 #include "library_binding.h"
+#include "lock.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -21,7 +22,6 @@ class DriverLog {
 public:
     DriverLog()
     {
-        InitializeCriticalSection(&lock_);
         char dir[MAX_PATH] = {0};
         DWORD n = GetTempPathA(MAX_PATH, dir);
         if (n == 0 || n >= MAX_PATH)
@@ -30,7 +30,6 @@ public:
         if (written < 0 || size_t(written) >= sizeof path_)
             path_[0] = 0;
     }
-    ~DriverLog() { DeleteCriticalSection(&lock_); }
     DriverLog(const DriverLog &) = delete;
     DriverLog &operator=(const DriverLog &) = delete;
 
@@ -62,7 +61,7 @@ public:
         CloseHandle(file);
     }
 
-    CRITICAL_SECTION lock_;
+    SDKCriticalSectionC lock_;
 
 private:
     char path_[MAX_PATH] = {0};
@@ -98,7 +97,7 @@ int WriteDriverLog(const char *format, ...)
 {
     if (g_log.level.load() == 0 || !format)
         return 0;
-    EnterCriticalSection(&g_log.lock_);
+    SDKLockGuardC lock(g_log.lock_);
     DWORD lastError = GetLastError();
     va_list args;
     va_start(args, format);
@@ -110,7 +109,6 @@ int WriteDriverLog(const char *format, ...)
         free(text);
     }
     SetLastError(lastError);
-    LeaveCriticalSection(&g_log.lock_);
     return text ? int(size) : 0;
 }
 

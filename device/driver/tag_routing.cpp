@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "raise.h"
+#include "scope.h"
 #include "unit_messages.h"
 
 namespace {
@@ -33,19 +34,6 @@ public:
             return TRUE;
         }
     }
-
-private:
-    SDK_DRIVERC &driver_;
-};
-
-// Sets the settings-file flag for one handler: the driver's tags answer
-// their flatbed names meanwhile.
-class SettingsFileScope {
-public:
-    explicit SettingsFileScope(SDK_DRIVERC &driver) : driver_(driver) { driver_.m_settingsFile = true; }
-    ~SettingsFileScope() { driver_.m_settingsFile = false; }
-    SettingsFileScope(const SettingsFileScope &) = delete;
-    SettingsFileScope &operator=(const SettingsFileScope &) = delete;
 
 private:
     SDK_DRIVERC &driver_;
@@ -400,7 +388,7 @@ LONG DadRouteRestoreValue(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPar
 
 LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
-    SettingsFileScope scope(d);
+    SDKFlagScopeC settingsFile(d.m_settingsFile, true); // the driver's tags answer their flatbed names
     proceed = 0;
     if (!d.m_feeder)
         return DAD_ERR_FEEDER_NOT_CONNECTED;
@@ -415,7 +403,7 @@ LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
 // then the feeder; the feeder's window counts follow the restored ones.
 LONG DadRouteRestoreFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
-    SettingsFileScope scope(d);
+    SDKFlagScopeC settingsFile(d.m_settingsFile, true); // the driver's tags answer their flatbed names
     proceed = 0;
     if (!d.m_feeder)
         return DAD_ERR_FEEDER_NOT_CONNECTED;

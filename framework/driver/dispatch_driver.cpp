@@ -4,6 +4,7 @@
 
 #include "ini_file.h"
 #include "isis_runtime.h"
+#include "scope.h"
 #include "tag_base.h"
 #include "trace.h"
 
@@ -30,17 +31,13 @@ template <class Run> LONG use_old_affects(SDKDriverBaseC &d, const char *name, R
     if (!d.FindTagNE(kUseOldAffectsTag))
         return run();
     d.TagSaveValue(kUseOldAffectsTag);
-    struct Restore {
-        SDKDriverBaseC &d;
-        ~Restore()
-        {
-            try {
-                d.TagRestoreValue(kUseOldAffectsTag);
-            } catch (...) {
-                SDKPrintf("UseOldAffects could not be restored");
-            }
+    SDKScopeGuardC restore([&d] {
+        try {
+            d.TagRestoreValue(kUseOldAffectsTag);
+        } catch (...) {
+            SDKPrintf("UseOldAffects could not be restored");
         }
-    } restore{d};
+    });
     d.TagSetLong(kUseOldAffectsTag, 0, 0);
     return run();
 }

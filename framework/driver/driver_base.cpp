@@ -76,18 +76,6 @@ char *SDKDriverBaseC::GetTempBuffer()
     return buffers[next++ % kBuffers];
 }
 
-SDKBulkLoadingScopeC::SDKBulkLoadingScopeC(SDKDriverBaseC *driver) : driver_(driver)
-{
-    if (driver_)
-        old_ = driver_->m_bulkLoading.exchange(true);
-}
-
-SDKBulkLoadingScopeC::~SDKBulkLoadingScopeC()
-{
-    if (driver_)
-        driver_->m_bulkLoading = old_;
-}
-
 // ---- construction ----
 
 SDKDriverBaseC::SDKDriverBaseC()

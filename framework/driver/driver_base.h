@@ -20,6 +20,7 @@
 #include "isis.h"
 #include "isis_runtime.h"
 #include "scan_side.h"
+#include "scope.h"
 #include "thresholder.h"
 #include "values.h"
 #include "win_handles.h"
@@ -402,16 +403,12 @@ private:
 
 // Sets the driver's bulk-loading flag for a scope and puts the old value
 // back when it ends (also by an error). A null driver does nothing.
-class SDKBulkLoadingScopeC {
+class SDKBulkLoadingScopeC : public SDKFlagScopeC<std::atomic<bool>> {
 public:
-    explicit SDKBulkLoadingScopeC(SDKDriverBaseC *driver);
-    ~SDKBulkLoadingScopeC();
-    SDKBulkLoadingScopeC(const SDKBulkLoadingScopeC &) = delete;
-    SDKBulkLoadingScopeC &operator=(const SDKBulkLoadingScopeC &) = delete;
-
-private:
-    SDKDriverBaseC *driver_;
-    bool old_ = false;
+    explicit SDKBulkLoadingScopeC(SDKDriverBaseC *driver)
+        : SDKFlagScopeC(driver ? &driver->m_bulkLoading : nullptr, true)
+    {
+    }
 };
 
 // Copies the whole text when it fits; else size - 1 characters and a

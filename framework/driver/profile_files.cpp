@@ -6,6 +6,7 @@
 #include "driver_base.h"
 #include "ini_file.h"
 #include "raise.h"
+#include "scope.h"
 #include "tag_base.h"
 #include "trace.h"
 #include "version_iter.h"
@@ -23,12 +24,6 @@ constexpr WORD kScannerIdTag = 1290;
 
 // The section of the plain save and restore messages, for their length.
 std::atomic<const char *> g_currentSection{nullptr};
-
-class CurrentSectionScope {
-public:
-    explicit CurrentSectionScope(const char *section) { g_currentSection = section; }
-    ~CurrentSectionScope() { g_currentSection = nullptr; }
-};
 
 const char *ini_section(const char *given)
 {
@@ -84,7 +79,7 @@ void SDKDriverBaseC::TagSaveFile(const char *section, const char *file)
         SDKSafeStrCpy(text, section, sizeof text);
     else
         GetModelSection(text, sizeof text);
-    CurrentSectionScope scope(text);
+    SDKFlagScopeC current(g_currentSection, text);
     TagSaveFileEx(SDKIniProfileWriter, const_cast<char *>(file));
 }
 
@@ -95,7 +90,7 @@ void SDKDriverBaseC::TagRestoreFile(const char *section, const char *file)
         SDKSafeStrCpy(text, section, sizeof text);
     else
         GetModelSection(text, sizeof text);
-    CurrentSectionScope scope(text);
+    SDKFlagScopeC current(g_currentSection, text);
     TagRestoreFileEx(SDKIniProfileReader, const_cast<char *>(file));
 }
 

@@ -1,11 +1,12 @@
 #include "trace.h"
 
+#include "lock.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -49,7 +50,7 @@ public:
     {
         if (ready_.load(std::memory_order_acquire))
             return selects(readyMask_.load(std::memory_order_relaxed), category);
-        std::lock_guard<std::recursive_mutex> g(lock_);
+        SDKLockGuardC g(lock_);
         init_locked();
         return selects(mask_, category);
     }
@@ -58,7 +59,7 @@ public:
     {
         if (ready_.load(std::memory_order_acquire) && !selects(readyMask_.load(std::memory_order_relaxed), category))
             return;
-        std::lock_guard<std::recursive_mutex> g(lock_);
+        SDKLockGuardC g(lock_);
         init_locked();
         if ((category & mask_) == 0 && mask_ != SDK_TRACE_MASK_FLUSH)
             return;
@@ -67,7 +68,7 @@ public:
 
     void restart()
     {
-        std::lock_guard<std::recursive_mutex> g(lock_);
+        SDKLockGuardC g(lock_);
         shutdown();
     }
 
@@ -154,7 +155,7 @@ private:
         return text;
     }
 
-    std::recursive_mutex lock_;
+    SDKCriticalSectionC lock_;
     std::atomic<bool> ready_{false}; // initialised: readyMask_ holds the mask
     std::atomic<LONG> readyMask_{0};
     bool initialised_ = false;

@@ -324,11 +324,11 @@ SDKTagBaseC *SDKTagBaseC::WindowTag()
     return driver ? driver->m_tagWindow.load() : nullptr;
 }
 
-SDKWindowScopeC::~SDKWindowScopeC()
+void SDKSetWindowBack(SDKTagBaseC *window, LONG value) noexcept
 {
     try {
-        SDKSetIndexValue(window_, 0);
+        SDKSetIndexValue(window, value);
     } catch (...) {
-        SDKPrintf("Window could not be set back to 0");
+        SDKPrintf("Window could not be set back to %ld", long(value));
     }
 }
