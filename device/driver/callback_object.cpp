@@ -78,7 +78,7 @@ CDadSDKDriverC::CDadSDKDriverC(SDK_DRIVERC *driver) : m_pDriver(driver)
     try {
         m_lock.reset(new SDKCriticalSectionC);
     } catch (const std::bad_alloc &) {
-        WriteDriverLog("memory error %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("memory error");
     }
 }
 
@@ -111,8 +111,8 @@ ULONG CDadSDKDriverC::Release() { return 1; }
 LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::PutTags(0x%x, %s, 0x%lx) start", tag, kind_name(kind),
-                       static_cast<unsigned long>(value));
+        DadLogScopeC log("CDadSDKDriverC::PutTags()", "CDadSDKDriverC::PutTags(0x%x, %s, 0x%lx) start", tag,
+                         kind_name(kind), static_cast<unsigned long>(value));
         if ((kind == DOV_PUT_RATIONAL || kind == DOV_PUT_ASCII) && !value)
             return PIX_ERR_SOFTWARE;
         std::unique_ptr<SDKMsgC> message;
@@ -143,10 +143,10 @@ LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
             WriteDriverLog("pMsg is NULL");
             return PIX_ERR_OUT_OF_MEMORY;
         }
-        WriteDriverLog("m_pDriver->m_qScan.PutBuffer() start");
+        DadLogScopeC put("m_pDriver->m_qScan.PutBuffer()");
         m_pDriver->m_qScan.PutFromOutside(message.release());
-        WriteDriverLog("m_pDriver->m_qScan.PutBuffer() end");
-        WriteDriverLog("CDadSDKDriverC::PutTags() end");
+        put.End();
+        log.End();
         return 0;
     });
 }
@@ -156,8 +156,8 @@ LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
 LONG CDadSDKDriverC::DrvSend(WORD message, LONG lParam1, LONG lParam2)
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::DrvSend(0x%x, 0x%lx, 0x%lx) start", message,
-                       static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
+        DadLogScopeC log("CDadSDKDriverC::DrvSend()", "CDadSDKDriverC::DrvSend(0x%x, 0x%lx, 0x%lx) start", message,
+                         static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
         m_pDriver->ChangeParameter(message, lParam1, lParam2); // its refusal does not apply here
         LONG status;
         if (DadIsLocalTagMessage(message) && m_pDriver->IsFlatbedOnly(DadTagOf(lParam1))) {
@@ -168,7 +168,7 @@ LONG CDadSDKDriverC::DrvSend(WORD message, LONG lParam1, LONG lParam2)
             IUnitDriver *feeder = m_pDriver->m_feeder.Get();
             status = feeder ? feeder->DrvSend(message, lParam1, lParam2) : 0;
         }
-        WriteDriverLog("CDadSDKDriverC::DrvSend() end %ld", long(status));
+        log.End("CDadSDKDriverC::DrvSend() end %ld", long(status));
         return status;
     });
 }
@@ -293,7 +293,8 @@ BYTE CDadSDKDriverC::IsScanning() { return m_pDriver->m_scanRunning ? 1 : 0; }
 LONG CDadSDKDriverC::LockDevice(DWORD timeoutMs, LONG *count)
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::LockDevice(%lu [ms]) start", static_cast<unsigned long>(timeoutMs));
+        DadLogScopeC log("CDadSDKDriverC::LockDevice()", "CDadSDKDriverC::LockDevice(%lu [ms]) start",
+                         static_cast<unsigned long>(timeoutMs));
         SDKLockGuardC lock(m_lock.get());
         if (m_lockCount == 0 && !m_pDriver->SDKScsiStiC::LockDevice(timeoutMs)) {
             WriteDriverLog("CDadSDKDriverC::LockDevice() error");
@@ -302,7 +303,7 @@ LONG CDadSDKDriverC::LockDevice(DWORD timeoutMs, LONG *count)
         ++m_lockCount;
         if (count)
             *count = m_lockCount;
-        WriteDriverLog("CDadSDKDriverC::LockDevice() end");
+        log.End();
         return 0;
     });
 }
@@ -310,18 +311,18 @@ LONG CDadSDKDriverC::LockDevice(DWORD timeoutMs, LONG *count)
 LONG CDadSDKDriverC::UnlockDevice()
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::UnlockDevice() start");
+        DadLogScopeC log("CDadSDKDriverC::UnlockDevice()");
         SDKLockGuardC lock(m_lock.get());
         if (m_lockCount == 0)
             return 0;
         if (--m_lockCount > 0) {
-            WriteDriverLog("CDadSDKDriverC::UnlockDevice() end(2)");
+            log.End("CDadSDKDriverC::UnlockDevice() end(2)");
             return m_lockCount;
         }
-        WriteDriverLog("m_pDriver->UnlockDevice() start");
+        DadLogScopeC unlock("m_pDriver->UnlockDevice()");
         m_pDriver->SDKScsiStiC::UnlockDevice();
-        WriteDriverLog("m_pDriver->UnlockDevice() end");
-        WriteDriverLog("CDadSDKDriverC::UnlockDevice() end(1)");
+        unlock.End();
+        log.End("CDadSDKDriverC::UnlockDevice() end(1)");
         return 0;
     });
 }
@@ -414,9 +415,9 @@ LONG CDadSDKDriverC::IsPageScanForced(DWORD) { return 0; }
 LONG CDadSDKDriverC::Arrival()
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::Arrival() start");
+        DadLogScopeC log("CDadSDKDriverC::Arrival()");
         if (m_connected) {
-            WriteDriverLog("CDadSDKDriverC::Arrival() end(1)");
+            log.End("CDadSDKDriverC::Arrival() end(1)");
             return 0;
         }
         if (m_pDriver->m_scanRunning)
@@ -433,7 +434,7 @@ LONG CDadSDKDriverC::Arrival()
             WriteDriverLog("error %ld (1)", long(status));
             return status;
         }
-        WriteDriverLog("CDadSDKDriverC::Arrival() end");
+        log.End();
         return 0;
     });
 }
@@ -441,9 +442,9 @@ LONG CDadSDKDriverC::Arrival()
 LONG CDadSDKDriverC::Remove()
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::Remove() start");
+        DadLogScopeC log("CDadSDKDriverC::Remove()");
         if (!m_connected) {
-            WriteDriverLog("CDadSDKDriverC::Remove() end(1)");
+            log.End("CDadSDKDriverC::Remove() end(1)");
             return 0;
         }
         if (m_pDriver->m_scanRunning)
@@ -456,7 +457,7 @@ LONG CDadSDKDriverC::Remove()
             WriteDriverLog("error %ld", long(status));
             SDKMessageBox(nullptr, "scanner disconnect error", "error", MB_OK);
         }
-        WriteDriverLog("CDadSDKDriverC::Remove() end");
+        log.End();
         return 0;
     });
 }
