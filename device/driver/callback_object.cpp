@@ -10,6 +10,7 @@
 #include "raise.h"
 #include "scan_messages.h"
 #include "sdk_driver.h"
+#include "tag_messages.h"
 #include "unit_messages.h"
 
 namespace {
@@ -202,80 +203,20 @@ LONG CDadSDKDriverC::FlatbedDrvSend(WORD message, LONG lParam1, LONG lParam2)
     });
 }
 
+// The framework's tag table answers; a null answer buffer is -4433 here.
 LONG CDadSDKDriverC::LocalTagMessage(WORD message, LONG lParam1, LONG lParam2)
 {
-    SDK_DRIVERC &d = *m_pDriver;
+    if (!DadIsLocalTagMessage(message)) {
+        WriteDriverLog("Unknow iMessage");
+        return PIX_ERR_SOFTWARE;
+    }
     const WORD tag = DadTagOf(lParam1);
-    const WORD index = DadIndexOf(lParam1);
-    auto out = [&]() -> LONG * {
-        if (!lParam2)
-            SDKRaise(PIX_ERR_SOFTWARE);
-        return DadPointer<LONG>(lParam2);
-    };
+    if (message == PIX_TAG_SET_LONG && DadIsCallbackAddressTag(tag)) {
+        WriteDriverLog("tag 0x%x is the application's to set", tag);
+        return PIX_ERR_BAD_PARAMETER;
+    }
     try {
-        switch (message) {
-        case PIX_TAG_GET_LONG:
-            *out() = d.TagGetLong(tag, index);
-            return 0;
-        case PIX_TAG_GET_RATIONAL: {
-            LONG *pair = out();
-            SDKRationalC r = d.TagGetRational(tag, index);
-            pair[0] = r.num;
-            pair[1] = r.den;
-            return 0;
-        }
-        case PIX_TAG_GET_ASCII:
-            d.TagGetAscii(tag, index, reinterpret_cast<char *>(out()));
-            return 0;
-        case PIX_TAG_GET_LENGTH:
-            *out() = d.TagGetLength(tag);
-            return 0;
-        case PIX_TAG_SET_ASCII:
-            d.TagSetAscii(tag, reinterpret_cast<const char *>(out()));
-            return 0;
-        case PIX_TAG_SET_LONG:
-            if (DadIsCallbackAddressTag(tag)) {
-                WriteDriverLog("tag 0x%x is the application's to set", tag);
-                return PIX_ERR_BAD_PARAMETER;
-            }
-            d.TagSetLong(tag, index, lParam2);
-            return 0;
-        case PIX_TAG_SET_RATIONAL: {
-            const LONG *pair = out();
-            d.TagSetRational(tag, index, pair[0], pair[1]);
-            return 0;
-        }
-        case PIX_TAG_SET_LENGTH:
-            d.TagSetLength(tag, lParam2);
-            return 0;
-        case PIX_CHOICE_GET_COUNT:
-            *reinterpret_cast<WORD *>(out()) = d.GetChoiceCount(tag);
-            return 0;
-        case PIX_CHOICE_GET_LONG:
-            *out() = d.GetChoiceLong(tag, index);
-            return 0;
-        case PIX_CHOICE_GET_RATIONAL: {
-            LONG *pair = out();
-            SDKRationalC r = d.GetChoiceRational(tag, index);
-            pair[0] = r.num;
-            pair[1] = r.den;
-            return 0;
-        }
-        case PIX_CHOICE_GET_ASCII: {
-            char *buffer = reinterpret_cast<char *>(out());
-            if (const char *text = d.GetChoiceAscii(tag, index))
-                strcpy(buffer, text); // the protocol gives no length; as the framework answers it
-            return 0;
-        }
-        case PIX_CHOICE_GET_ASCII_LEN:
-            *reinterpret_cast<WORD *>(out()) = d.GetChoiceAsciiLen(tag, index);
-            return 0;
-        case PIX_CHOICE_GET_FLAGS:
-            return 0;
-        default:
-            WriteDriverLog("Unknow iMessage");
-            return PIX_ERR_SOFTWARE;
-        }
+        return SDKRunTagMessage(*m_pDriver, message, lParam1, lParam2, PIX_ERR_SOFTWARE);
     } catch (LONG status) {
         DAD_LOG_ERROR(status);
         return status;

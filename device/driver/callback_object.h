@@ -70,7 +70,7 @@ public:
 
 private:
     // A tag message answered from the driver's own tags through the
-    // framework's tag API; a raised status is logged and answered.
+    // framework's tag table; a raised status is logged and answered.
     LONG LocalTagMessage(WORD message, LONG lParam1, LONG lParam2);
 
     SDK_DRIVERC *m_pDriver; // not owned
