@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "../../tags/tests/test_util.h"
 #include "failure.h"
 #include "lock.h"
 #include "raise.h"
@@ -12,16 +13,6 @@
 
 namespace {
 
-template <class F> LONG raised_by(F body)
-{
-    try {
-        body();
-    } catch (LONG status) {
-        return status;
-    }
-    return 0;
-}
-
 TEST(ScopeGuard, UndoesOnEveryWayOutUnlessDismissed)
 {
     int undone = 0;
@@ -29,7 +20,7 @@ TEST(ScopeGuard, UndoesOnEveryWayOutUnlessDismissed)
         SDKScopeGuardC guard([&] { ++undone; });
     }
     EXPECT_EQ(undone, 1);
-    EXPECT_EQ(raised_by([&] {
+    EXPECT_EQ(raised([&] {
                   SDKScopeGuardC guard([&] { ++undone; });
                   SDKRaise(PIX_ERR_SOFTWARE);
               }),
@@ -47,7 +38,7 @@ TEST(FlagScope, PutsTheOldValueBack)
     bool flag = false;
     std::atomic<bool> shared{false};
     LONG index = 7;
-    EXPECT_EQ(raised_by([&] {
+    EXPECT_EQ(raised([&] {
                   SDKFlagScopeC outer(flag, true);
                   {
                       SDKFlagScopeC inner(flag, true);
