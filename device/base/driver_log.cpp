@@ -1,11 +1,14 @@
 // The driver log file: path, level, lock and entry format.
 #include "driver_log.h"
 
+#include "lock.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -19,7 +22,6 @@ class DriverLog {
 public:
     DriverLog()
     {
-        InitializeCriticalSection(&lock_);
         char dir[MAX_PATH] = {0};
         DWORD n = GetTempPathA(MAX_PATH, dir);
         if (n == 0 || n >= MAX_PATH)
@@ -28,7 +30,6 @@ public:
         if (written < 0 || size_t(written) >= sizeof path_)
             path_[0] = 0;
     }
-    ~DriverLog() { DeleteCriticalSection(&lock_); }
     DriverLog(const DriverLog &) = delete;
     DriverLog &operator=(const DriverLog &) = delete;
 
@@ -60,7 +61,7 @@ public:
         CloseHandle(file);
     }
 
-    CRITICAL_SECTION lock_;
+    SDKCriticalSectionC lock_;
 
 private:
     char path_[MAX_PATH] = {0};
@@ -90,26 +91,32 @@ char *format_entry(const char *format, va_list args, size_t *size)
     return buffer;
 }
 
-} // namespace
-
-int WriteDriverLog(const char *format, ...)
+// One entry; answers as WriteDriverLog.
+int write_entry(const char *format, va_list args)
 {
     if (g_log.level.load() == 0 || !format)
         return 0;
-    EnterCriticalSection(&g_log.lock_);
+    SDKLockGuardC lock(g_log.lock_);
     DWORD lastError = GetLastError();
-    va_list args;
-    va_start(args, format);
     size_t size = 0;
     char *text = format_entry(format, args, &size);
-    va_end(args);
     if (text) {
         g_log.append(text);
         free(text);
     }
     SetLastError(lastError);
-    LeaveCriticalSection(&g_log.lock_);
     return text ? int(size) : 0;
+}
+
+} // namespace
+
+int WriteDriverLog(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int size = write_entry(format, args);
+    va_end(args);
+    return size;
 }
 
 LONG SetDriverLogLevel(LONG level)
@@ -134,6 +141,52 @@ void WriteDriverLogBanner()
 }
 
 const char *DriverLogPath() { return g_log.path(); }
+
+// ---- start and end lines ----
+
+DadLogScopeC::DadLogScopeC(const char *name) : m_raisedBefore(std::uncaught_exceptions())
+{
+    snprintf(m_name, sizeof m_name, "%s", name ? name : "");
+    WriteDriverLog("%s start", m_name);
+}
+
+DadLogScopeC::DadLogScopeC(const char *name, const char *startFormat, ...)
+    : m_raisedBefore(std::uncaught_exceptions())
+{
+    snprintf(m_name, sizeof m_name, "%s", name ? name : "");
+    va_list args;
+    va_start(args, startFormat);
+    write_entry(startFormat, args);
+    va_end(args);
+}
+
+DadLogScopeC::~DadLogScopeC()
+{
+    if (!m_ended && std::uncaught_exceptions() > m_raisedBefore)
+        WriteDriverLog("%s end", m_name);
+}
+
+void DadLogScopeC::End()
+{
+    m_ended = true;
+    WriteDriverLog("%s end", m_name);
+}
+
+void DadLogScopeC::End(const char *format, ...)
+{
+    m_ended = true;
+    va_list args;
+    va_start(args, format);
+    write_entry(format, args);
+    va_end(args);
+}
+
+LONG DadLogFailed(LONG status, const char *source, int line)
+{
+    if (status != 0)
+        WriteDriverLog("error %d %s %d", int(status), source, line);
+    return status;
+}
 
 const char *DadSourceName(const char *path)
 {

@@ -11,33 +11,13 @@
 #include "raise.h"
 #include "scan_messages.h"
 #include "sdk_driver.h"
+#include "tag_messages.h"
 #include "unit_messages.h"
 
 namespace {
 
 constexpr DWORD kDeviceInfoEscape = 0x8003;
 constexpr DWORD kConnectionSize = 256;
-
-// Holds the object's critical section for a scope; without one (it could
-// not be made) the scope is unguarded.
-class LockScope {
-public:
-    explicit LockScope(DadCriticalSectionC *cs) : cs_(cs)
-    {
-        if (cs_)
-            cs_->Enter();
-    }
-    ~LockScope()
-    {
-        if (cs_)
-            cs_->Leave();
-    }
-    LockScope(const LockScope &) = delete;
-    LockScope &operator=(const LockScope &) = delete;
-
-private:
-    DadCriticalSectionC *cs_;
-};
 
 const SDKIdNameC kKindNames[] = {
     {DOV_PUT_LONG, "long"},
@@ -92,9 +72,9 @@ bool DadIsLocalTagMessage(WORD message)
 CDadSDKDriverC::CDadSDKDriverC(SDK_DRIVERC *driver) : m_pDriver(driver)
 {
     try {
-        m_lock.reset(new DadCriticalSectionC);
+        m_lock.reset(new SDKCriticalSectionC);
     } catch (const std::bad_alloc &) {
-        WriteDriverLog("memory error %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("memory error");
     }
 }
 
@@ -127,8 +107,8 @@ ULONG CDadSDKDriverC::Release() { return 1; }
 LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::PutTags(0x%x, %s, 0x%lx) start", tag, kind_name(kind),
-                       static_cast<unsigned long>(value));
+        DadLogScopeC log("CDadSDKDriverC::PutTags()", "CDadSDKDriverC::PutTags(0x%x, %s, 0x%lx) start", tag,
+                         kind_name(kind), static_cast<unsigned long>(value));
         if ((kind == DOV_PUT_RATIONAL || kind == DOV_PUT_ASCII) && !value)
             return PIX_ERR_SOFTWARE;
         std::unique_ptr<SDKMsgC> message;
@@ -159,10 +139,10 @@ LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
             WriteDriverLog("pMsg is NULL");
             return PIX_ERR_OUT_OF_MEMORY;
         }
-        WriteDriverLog("m_pDriver->m_qScan.PutBuffer() start");
+        DadLogScopeC put("m_pDriver->m_qScan.PutBuffer()");
         m_pDriver->m_qScan.PutFromOutside(message.release());
-        WriteDriverLog("m_pDriver->m_qScan.PutBuffer() end");
-        WriteDriverLog("CDadSDKDriverC::PutTags() end");
+        put.End();
+        log.End();
         return 0;
     });
 }
@@ -172,8 +152,8 @@ LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
 LONG CDadSDKDriverC::DrvSend(WORD message, LONG lParam1, LONG lParam2)
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::DrvSend(0x%x, 0x%lx, 0x%lx) start", message,
-                       static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
+        DadLogScopeC log("CDadSDKDriverC::DrvSend()", "CDadSDKDriverC::DrvSend(0x%x, 0x%lx, 0x%lx) start", message,
+                         static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
         m_pDriver->ChangeParameter(message, lParam1, lParam2); // its refusal does not apply here
         LONG status;
         if (DadIsLocalTagMessage(message) && m_pDriver->IsFlatbedOnly(DadTagOf(lParam1))) {
@@ -184,7 +164,7 @@ LONG CDadSDKDriverC::DrvSend(WORD message, LONG lParam1, LONG lParam2)
             IUnitDriver *feeder = m_pDriver->m_feeder.Get();
             status = feeder ? feeder->DrvSend(message, lParam1, lParam2) : 0;
         }
-        WriteDriverLog("CDadSDKDriverC::DrvSend() end %ld", long(status));
+        log.End("CDadSDKDriverC::DrvSend() end %ld", long(status));
         return status;
     });
 }
@@ -218,80 +198,20 @@ LONG CDadSDKDriverC::FlatbedDrvSend(WORD message, LONG lParam1, LONG lParam2)
     });
 }
 
+// The framework's tag table answers; a null answer buffer is -4433 here.
 LONG CDadSDKDriverC::LocalTagMessage(WORD message, LONG lParam1, LONG lParam2)
 {
-    SDK_DRIVERC &d = *m_pDriver;
+    if (!DadIsLocalTagMessage(message)) {
+        WriteDriverLog("Unknow iMessage");
+        return PIX_ERR_SOFTWARE;
+    }
     const WORD tag = DadTagOf(lParam1);
-    const WORD index = DadIndexOf(lParam1);
-    auto out = [&]() -> LONG * {
-        if (!lParam2)
-            SDKRaise(PIX_ERR_SOFTWARE);
-        return DadPointer<LONG>(lParam2);
-    };
+    if (message == PIX_TAG_SET_LONG && DadIsCallbackAddressTag(tag)) {
+        WriteDriverLog("tag 0x%x is the application's to set", tag);
+        return PIX_ERR_BAD_PARAMETER;
+    }
     try {
-        switch (message) {
-        case PIX_TAG_GET_LONG:
-            *out() = d.TagGetLong(tag, index);
-            return 0;
-        case PIX_TAG_GET_RATIONAL: {
-            LONG *pair = out();
-            SDKRationalC r = d.TagGetRational(tag, index);
-            pair[0] = r.num;
-            pair[1] = r.den;
-            return 0;
-        }
-        case PIX_TAG_GET_ASCII:
-            d.TagGetAscii(tag, index, reinterpret_cast<char *>(out()));
-            return 0;
-        case PIX_TAG_GET_LENGTH:
-            *out() = d.TagGetLength(tag);
-            return 0;
-        case PIX_TAG_SET_ASCII:
-            d.TagSetAscii(tag, reinterpret_cast<const char *>(out()));
-            return 0;
-        case PIX_TAG_SET_LONG:
-            if (DadIsCallbackAddressTag(tag)) {
-                WriteDriverLog("tag 0x%x is the application's to set", tag);
-                return PIX_ERR_BAD_PARAMETER;
-            }
-            d.TagSetLong(tag, index, lParam2);
-            return 0;
-        case PIX_TAG_SET_RATIONAL: {
-            const LONG *pair = out();
-            d.TagSetRational(tag, index, pair[0], pair[1]);
-            return 0;
-        }
-        case PIX_TAG_SET_LENGTH:
-            d.TagSetLength(tag, lParam2);
-            return 0;
-        case PIX_CHOICE_GET_COUNT:
-            *reinterpret_cast<WORD *>(out()) = d.GetChoiceCount(tag);
-            return 0;
-        case PIX_CHOICE_GET_LONG:
-            *out() = d.GetChoiceLong(tag, index);
-            return 0;
-        case PIX_CHOICE_GET_RATIONAL: {
-            LONG *pair = out();
-            SDKRationalC r = d.GetChoiceRational(tag, index);
-            pair[0] = r.num;
-            pair[1] = r.den;
-            return 0;
-        }
-        case PIX_CHOICE_GET_ASCII: {
-            char *buffer = reinterpret_cast<char *>(out());
-            if (const char *text = d.GetChoiceAscii(tag, index))
-                strcpy(buffer, text); // the protocol gives no length; as the framework answers it
-            return 0;
-        }
-        case PIX_CHOICE_GET_ASCII_LEN:
-            *reinterpret_cast<WORD *>(out()) = d.GetChoiceAsciiLen(tag, index);
-            return 0;
-        case PIX_CHOICE_GET_FLAGS:
-            return 0;
-        default:
-            WriteDriverLog("Unknow iMessage");
-            return PIX_ERR_SOFTWARE;
-        }
+        return SDKRunTagMessage(*m_pDriver, message, lParam1, lParam2, PIX_ERR_SOFTWARE);
     } catch (LONG status) {
         DAD_LOG_ERROR(status);
         return status;
@@ -309,8 +229,9 @@ BYTE CDadSDKDriverC::IsScanning() { return m_pDriver->m_scanRunning ? 1 : 0; }
 LONG CDadSDKDriverC::LockDevice(DWORD timeoutMs, LONG *count)
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::LockDevice(%lu [ms]) start", static_cast<unsigned long>(timeoutMs));
-        LockScope scope(m_lock.get());
+        DadLogScopeC log("CDadSDKDriverC::LockDevice()", "CDadSDKDriverC::LockDevice(%lu [ms]) start",
+                         static_cast<unsigned long>(timeoutMs));
+        SDKLockGuardC lock(m_lock.get());
         if (m_lockCount == 0 && !m_pDriver->SDKScsiStiC::LockDevice(timeoutMs)) {
             WriteDriverLog("CDadSDKDriverC::LockDevice() error");
             return DAD_ERR_LOCK;
@@ -318,7 +239,7 @@ LONG CDadSDKDriverC::LockDevice(DWORD timeoutMs, LONG *count)
         ++m_lockCount;
         if (count)
             *count = m_lockCount;
-        WriteDriverLog("CDadSDKDriverC::LockDevice() end");
+        log.End();
         return 0;
     });
 }
@@ -326,25 +247,25 @@ LONG CDadSDKDriverC::LockDevice(DWORD timeoutMs, LONG *count)
 LONG CDadSDKDriverC::UnlockDevice()
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::UnlockDevice() start");
-        LockScope scope(m_lock.get());
+        DadLogScopeC log("CDadSDKDriverC::UnlockDevice()");
+        SDKLockGuardC lock(m_lock.get());
         if (m_lockCount == 0)
             return 0;
         if (--m_lockCount > 0) {
-            WriteDriverLog("CDadSDKDriverC::UnlockDevice() end(2)");
+            log.End("CDadSDKDriverC::UnlockDevice() end(2)");
             return m_lockCount;
         }
-        WriteDriverLog("m_pDriver->UnlockDevice() start");
+        DadLogScopeC unlock("m_pDriver->UnlockDevice()");
         m_pDriver->SDKScsiStiC::UnlockDevice();
-        WriteDriverLog("m_pDriver->UnlockDevice() end");
-        WriteDriverLog("CDadSDKDriverC::UnlockDevice() end(1)");
+        unlock.End();
+        log.End("CDadSDKDriverC::UnlockDevice() end(1)");
         return 0;
     });
 }
 
 LONG CDadSDKDriverC::GetLockCount()
 {
-    LockScope scope(m_lock.get());
+    SDKLockGuardC lock(m_lock.get());
     return m_lockCount;
 }
 
@@ -430,9 +351,9 @@ LONG CDadSDKDriverC::IsPageScanForced(DWORD) { return 0; }
 LONG CDadSDKDriverC::Arrival()
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::Arrival() start");
+        DadLogScopeC log("CDadSDKDriverC::Arrival()");
         if (m_connected) {
-            WriteDriverLog("CDadSDKDriverC::Arrival() end(1)");
+            log.End("CDadSDKDriverC::Arrival() end(1)");
             return 0;
         }
         if (m_pDriver->m_scanRunning)
@@ -449,7 +370,7 @@ LONG CDadSDKDriverC::Arrival()
             WriteDriverLog("error %ld (1)", long(status));
             return status;
         }
-        WriteDriverLog("CDadSDKDriverC::Arrival() end");
+        log.End();
         return 0;
     });
 }
@@ -457,9 +378,9 @@ LONG CDadSDKDriverC::Arrival()
 LONG CDadSDKDriverC::Remove()
 {
     return SDKGuard([&]() -> LONG {
-        WriteDriverLog("CDadSDKDriverC::Remove() start");
+        DadLogScopeC log("CDadSDKDriverC::Remove()");
         if (!m_connected) {
-            WriteDriverLog("CDadSDKDriverC::Remove() end(1)");
+            log.End("CDadSDKDriverC::Remove() end(1)");
             return 0;
         }
         if (m_pDriver->m_scanRunning)
@@ -472,7 +393,7 @@ LONG CDadSDKDriverC::Remove()
             WriteDriverLog("error %ld", long(status));
             SDKMessageBox(nullptr, "scanner disconnect error", "error", MB_OK);
         }
-        WriteDriverLog("CDadSDKDriverC::Remove() end");
+        log.End();
         return 0;
     });
 }

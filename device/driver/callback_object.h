@@ -17,23 +17,10 @@
 #include <memory>
 
 #include "dov.h"
+#include "lock.h"
 #include "scan_messages.h"
 
 class SDK_DRIVERC;
-
-// A critical section, created and deleted with its holder.
-class DadCriticalSectionC {
-public:
-    DadCriticalSectionC() { InitializeCriticalSection(&cs_); }
-    ~DadCriticalSectionC() { DeleteCriticalSection(&cs_); }
-    DadCriticalSectionC(const DadCriticalSectionC &) = delete;
-    DadCriticalSectionC &operator=(const DadCriticalSectionC &) = delete;
-    void Enter() { EnterCriticalSection(&cs_); }
-    void Leave() { LeaveCriticalSection(&cs_); }
-
-private:
-    CRITICAL_SECTION cs_;
-};
 
 class CDadSDKDriverC final : public IDadSDKDriverC, public IDadCommonInformation, public IDeviceEvents {
 public:
@@ -83,14 +70,14 @@ public:
 
 private:
     // A tag message answered from the driver's own tags through the
-    // framework's tag API; a raised status is logged and answered.
+    // framework's tag table; a raised status is logged and answered.
     LONG LocalTagMessage(WORD message, LONG lParam1, LONG lParam2);
 
     SDK_DRIVERC *m_pDriver; // not owned
     BYTE m_deviceInfo[64] = {};
     BYTE m_deviceInfo2[64] = {};
     std::atomic<bool> m_connected{true}; // follows Arrival and Remove (cross-thread: the library's events)
-    std::unique_ptr<DadCriticalSectionC> m_lock;
+    std::unique_ptr<SDKCriticalSectionC> m_lock;
     // ---- guarded by m_lock ----
     LONG m_lockCount = 1; // 1, not 0: the first unlock releases the framework's lock
 };

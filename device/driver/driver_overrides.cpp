@@ -44,12 +44,12 @@ void restore_long(SDK_DRIVERC &d, SDKTagBaseC &tag, const char *key, PIXPROFILER
     d.GetModelSection(section, sizeof section);
     char buffer[kRestoreBufferSize] = "0";
     if (reader(section, key, "0", buffer, kRestoreBufferSize, user) <= 0)
-        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("error");
     buffer[kRestoreBufferSize - 1] = 0;
     LONG value = atoi(buffer);
     // A value the tag does not offer is not stored.
     if (!in_choice(tag, value)) {
-        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("error");
         return;
     }
     tag.SetLong(0, value);
@@ -83,7 +83,7 @@ void SDK_DRIVERC::RefreshModeUI()
 
 void SDK_DRIVERC::CheckPageSizeListInRegistry()
 {
-    WriteDriverLog("SDK_DRIVERC::CheckPageSizeListInRegistry() start");
+    DadLogScopeC log("SDK_DRIVERC::CheckPageSizeListInRegistry()");
     SDKComPtrC<IPageSizeList> list;
     LONG status = m_scanner ? m_scanner->GetPageSizeList(nullptr, list.Put()) : PIX_ERR_SOFTWARE;
     if (status != 0 || !list) {
@@ -98,7 +98,7 @@ void SDK_DRIVERC::CheckPageSizeListInRegistry()
         if (LONG s = m_PageSizeUI.init())
             WriteDriverLog("error (2) %ld", long(s));
     }
-    WriteDriverLog("SDK_DRIVERC::CheckPageSizeListInRegistry() end");
+    log.End();
 }
 
 // A failed read of the feeder counts as no deskew.
@@ -131,14 +131,14 @@ void SDK_DRIVERC::TagRestoreFileEx(PIXPROFILEREADER reader, LPVOID user)
 // Some host applications must not scan with manual feed.
 void SDK_DRIVERC::AfterRestoreFileEx()
 {
-    WriteDriverLog("SDK_DRIVERC::AfterRestoreFileEx() start");
+    DadLogScopeC log("SDK_DRIVERC::AfterRestoreFileEx()");
     if (!m_appInfo)
         return;
     if (m_appInfo->flags & APPINFO_MANUALFEED_OFF) {
         WriteDriverLog("DadManualFeed OFF");
         m_DadManualFeed.SetLong(0, 0);
     }
-    WriteDriverLog("SDK_DRIVERC::AfterRestoreFileEx() end");
+    log.End();
 }
 
 // ---- device I/O ----
@@ -198,7 +198,7 @@ void SDK_DRIVERC::IterateBegin()
 bool SDK_DRIVERC::MatchSTI(const char *stiName)
 {
     const char *name = stiName ? stiName : "";
-    WriteDriverLog("SDK_DRIVERC::MatchSTI(%s) start", name);
+    DadLogScopeC log("SDK_DRIVERC::MatchSTI()", "SDK_DRIVERC::MatchSTI(%s) start", name);
     bool match = false;
     if (m_scanner_info) {
         const char *own = m_scanner_info->sti_device_name();
@@ -206,7 +206,7 @@ bool SDK_DRIVERC::MatchSTI(const char *stiName)
         match = _mbsicmp(reinterpret_cast<const unsigned char *>(name),
                          reinterpret_cast<const unsigned char *>(own)) == 0;
     }
-    WriteDriverLog(match ? "SDK_DRIVERC::MatchSTI() end true" : "SDK_DRIVERC::MatchSTI() end false");
+    log.End(match ? "SDK_DRIVERC::MatchSTI() end true" : "SDK_DRIVERC::MatchSTI() end false");
     return match;
 }
 

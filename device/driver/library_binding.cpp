@@ -253,14 +253,14 @@ void PixProfileLibC::clear()
 
 HRESULT PixProfileLibC::acquire()
 {
-    std::lock_guard<std::mutex> g(m_lock);
+    SDKLockGuardC g(m_lock);
     ++m_users;
     return load();
 }
 
 HRESULT PixProfileLibC::release()
 {
-    std::lock_guard<std::mutex> g(m_lock);
+    SDKLockGuardC g(m_lock);
     if (m_users > 0 && --m_users > 0)
         return S_OK;
     return unload();

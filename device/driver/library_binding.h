@@ -10,10 +10,9 @@
 
 #include <windows.h>
 
-#include <mutex>
-
 #include "companions.h"
 #include "dov.h"
+#include "lock.h"
 
 // ---- registry and folders ------------------------------------------------
 
@@ -118,7 +117,7 @@ protected:
     void clear() override;
 
 private:
-    std::mutex m_lock; // guards m_users and load/unload
+    SDKCriticalSectionC m_lock; // guards m_users and load/unload
     LONG m_users = 0;
     GETPIXPROFILENAMEPROC m_getName = nullptr;
     GETPIXPROFILEINTPROC m_getInt = nullptr;

@@ -4,6 +4,7 @@
 // dispatcher; each may claim it by clearing the continue flag.
 #include "dad_routing.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "isis_runtime.h"
@@ -67,7 +68,7 @@ void set_locale()
 // units are there.
 LONG get_model_name(SDK_DRIVERC &d, char *buffer, BYTE &proceed)
 {
-    WriteDriverLog("SDK_DRIVERC::GetModelName start");
+    DadLogScopeC log("SDK_DRIVERC::GetModelName");
     if (!d.m_scanner_info || !d.m_sdk)
         return PIX_ERR_OUT_OF_MEMORY;
     if (d.m_sdk->GetProfileInt("Dov_Simulation", 0) != 0) {
@@ -91,7 +92,7 @@ LONG get_model_name(SDK_DRIVERC &d, char *buffer, BYTE &proceed)
         buffer[0] = 0;
         return PIX_ERR_NOT_CONFIGURED;
     }
-    WriteDriverLog("SDK_DRIVERC::GetModelName end");
+    log.End();
     return LONG(strlen(buffer));
 }
 
@@ -132,14 +133,14 @@ LONG on_drv_get_string(SDK_DRIVERC &d, LPVOID, WORD, LONG lParam1, LONG lParam2,
         if (!buffer || (status == 0 && buffer[0]))
             return status;
     } else {
-        WriteDriverLog("m_feeder is Null %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("m_feeder is Null");
         if (!buffer)
             return status;
     }
     if (IUnitDriver *flatbed = d.m_flatbed.Get())
         status = unit_string(flatbed, codeWord, lParam2, proceed);
     else
-        WriteDriverLog("m_flatbed is Null %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("m_flatbed is Null");
     return status;
 }
 
@@ -161,14 +162,16 @@ LONG on_drv_perms(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG, LONG lParam
 
 template <bool Update> LONG on_dialog(SDK_DRIVERC &d, const char *name)
 {
-    WriteDriverLog("SDK_DRIVERC::%s() start", name);
+    char handler[kStringSize];
+    snprintf(handler, sizeof handler, "SDK_DRIVERC::%s()", name);
+    DadLogScopeC log(handler);
     set_locale();
     if (Update) {
         LONG status = d.update(nullptr);
         if (status != 0)
             WriteDriverLog("update error %ld", long(status));
     }
-    WriteDriverLog("SDK_DRIVERC::%s() end", name);
+    log.End();
     return 0;
 }
 

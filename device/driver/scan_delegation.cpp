@@ -21,32 +21,37 @@ IDadScanCtrl &scan_control(SDK_DRIVERC &d)
 
 void SDK_DRIVERC::ScanBatchStart(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanBatchStart(%lu) start", static_cast<unsigned long>(flags));
-    WriteDriverLog("SDKBaseClassC::ScanBatchStart() start");
-    SDKBaseClassC::ScanBatchStart(flags);
-    WriteDriverLog("SDKBaseClassC::ScanBatchStart() end");
+    DadLogScopeC log("SDK_DRIVERC::ScanBatchStart()", "SDK_DRIVERC::ScanBatchStart(%lu) start",
+                     static_cast<unsigned long>(flags));
+    {
+        DadLogScopeC base("SDKBaseClassC::ScanBatchStart()");
+        SDKBaseClassC::ScanBatchStart(flags);
+        base.End();
+    }
     if (LONG status = scan_control(*this).ScanBatchStart(flags))
         SDKRaise(status);
     m_batchStarted = true;
-    WriteDriverLog("SDK_DRIVERC::ScanBatchStart() end");
+    log.End();
 }
 
 void SDK_DRIVERC::ScanBatchFinish(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanBatchFinish(%lu) start", static_cast<unsigned long>(flags));
+    DadLogScopeC log("SDK_DRIVERC::ScanBatchFinish()", "SDK_DRIVERC::ScanBatchFinish(%lu) start",
+                     static_cast<unsigned long>(flags));
     if (m_batchStarted && m_scan) {
         if (LONG status = m_scan->ScanBatchFinish(flags))
             WriteDriverLog("m_scan->ScanBatchFinish(dwFlags) error %ld", long(status));
     }
     m_batchStarted = false;
     SDKBaseClassC::ScanBatchFinish(flags);
-    WriteDriverLog("SDK_DRIVERC::ScanBatchFinish() end");
+    log.End();
 }
 
 // Whether the library reports a loaded page.
 bool SDK_DRIVERC::ScanPageLoaded(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanPageLoaded(%lu) start", static_cast<unsigned long>(flags));
+    DadLogScopeC log("SDK_DRIVERC::ScanPageLoaded()", "SDK_DRIVERC::ScanPageLoaded(%lu) start",
+                     static_cast<unsigned long>(flags));
     LONG state = 0;
     LONG status = scan_control(*this).ScanPageLoaded(flags, &state);
     if (status != 0) {
@@ -54,32 +59,34 @@ bool SDK_DRIVERC::ScanPageLoaded(DWORD flags)
             m_bScanCancel = false;
         SDKRaise(status);
     }
-    WriteDriverLog("SDK_DRIVERC::ScanPageLoaded() end");
+    log.End();
     return state == DOV_PAGE_LOADED;
 }
 
 void SDK_DRIVERC::ScanPageStart(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanPageStart(%lu) start", static_cast<unsigned long>(flags));
+    DadLogScopeC log("SDK_DRIVERC::ScanPageStart()", "SDK_DRIVERC::ScanPageStart(%lu) start",
+                     static_cast<unsigned long>(flags));
     SDKBaseClassC::ScanPageStart(flags);
     if (LONG status = scan_control(*this).ScanPageStart(flags)) {
         WriteDriverLog("m_scan->ScanPageStart() error %ld", long(status));
         SDKRaise(status);
     }
     m_pageStarted = true;
-    WriteDriverLog("SDK_DRIVERC::ScanPageStart() end");
+    log.End();
 }
 
 void SDK_DRIVERC::ScanPageFinish(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanPageFinish(%lu) start", static_cast<unsigned long>(flags));
+    DadLogScopeC log("SDK_DRIVERC::ScanPageFinish()", "SDK_DRIVERC::ScanPageFinish(%lu) start",
+                     static_cast<unsigned long>(flags));
     if (m_pageStarted && m_scan) {
         if (LONG status = m_scan->ScanPageFinish(flags))
             WriteDriverLog("m_scan->ScanPageFinish(dwFlags) error %ld", long(status));
     }
     m_pageStarted = false;
     SDKBaseClassC::ScanPageFinish(flags);
-    WriteDriverLog("SDK_DRIVERC::ScanPageFinish() end");
+    log.End();
 }
 
 // The message that the library delivered (possibly none) goes to *data
@@ -87,7 +94,8 @@ void SDK_DRIVERC::ScanPageFinish(DWORD flags)
 // nothing delivered is lost.
 void SDK_DRIVERC::ScanReadData(SDKMsgDataC **data, DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanReadData(%lu) start", static_cast<unsigned long>(flags));
+    DadLogScopeC log("SDK_DRIVERC::ScanReadData()", "SDK_DRIVERC::ScanReadData(%lu) start",
+                     static_cast<unsigned long>(flags));
     if (!data)
         SDKRaise(PIX_ERR_BAD_PARAMETER);
     *data = nullptr;
@@ -101,29 +109,31 @@ void SDK_DRIVERC::ScanReadData(SDKMsgDataC **data, DWORD flags)
             WriteDriverLog("m_scan->ScanReadData() error %ld", long(status));
         SDKRaise(status);
     }
-    WriteDriverLog("SDK_DRIVERC::ScanReadData() end");
+    log.End();
 }
 
 // A cancel always ends the scan step with the cancel status.
 void SDK_DRIVERC::ScanCancel(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanCancel(%lu) start", static_cast<unsigned long>(flags));
+    DadLogScopeC log("SDK_DRIVERC::ScanCancel()", "SDK_DRIVERC::ScanCancel(%lu) start",
+                     static_cast<unsigned long>(flags));
     SDKBaseClassC::ScanCancel(flags);
     if (m_scan) {
         if (LONG status = m_scan->ScanCancel(flags))
             DAD_LOG_ERROR(status);
     }
-    WriteDriverLog("SDK_DRIVERC::ScanCancel()--> throw PIX_ERR_CANCEL");
+    log.End("SDK_DRIVERC::ScanCancel()--> throw PIX_ERR_CANCEL");
     SDKRaise(PIX_ERR_CANCEL);
 }
 
 void SDK_DRIVERC::ScanForwardTags(DWORD flags)
 {
-    WriteDriverLog("SDK_DRIVERC::ScanForwardTags(%lu) start", static_cast<unsigned long>(flags));
+    DadLogScopeC log("SDK_DRIVERC::ScanForwardTags()", "SDK_DRIVERC::ScanForwardTags(%lu) start",
+                     static_cast<unsigned long>(flags));
     SDKBaseClassC::ScanForwardTags(flags);
     if (LONG status = scan_control(*this).ScanForwardTags(flags)) {
         WriteDriverLog("m_scan->ScanForwardTags() error %ld", long(status));
         SDKRaise(status);
     }
-    WriteDriverLog("SDK_DRIVERC::ScanForwardTags() end");
+    log.End();
 }

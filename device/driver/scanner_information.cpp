@@ -42,12 +42,12 @@ LONG DovScannerInformation::init()
 
     m_library.reset(new (std::nothrow) QJUtilLibC);
     if (!m_library) {
-        WriteDriverLog("out of memory %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("out of memory");
         return PIX_ERR_OUT_OF_MEMORY;
     }
     HRESULT hr = m_library->load();
     if (FAILED(hr)) {
-        WriteDriverLog("load error 0x%lx %s %d", static_cast<unsigned long>(hr), DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("load error 0x%lx", static_cast<unsigned long>(hr));
         return PIX_ERR_LIBRARY_NOT_FOUND;
     }
     hr = m_library->GetScannerInformation(m_info.get());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "dad_private.h"
 #include "raise.h"
@@ -29,13 +30,18 @@ void check_step(const char *call, LONG status)
     }
 }
 
-// One library call between its start and end lines.
-template <class F> LONG logged_call(const char *call, F body)
+// One call between its start and end lines; answers what the call answers.
+template <class F> auto logged_call(const char *call, F body) -> decltype(body())
 {
-    WriteDriverLog("%s start", call);
-    LONG status = body();
-    WriteDriverLog("%s end", call);
-    return status;
+    DadLogScopeC log(call);
+    if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        log.End();
+    } else {
+        auto answer = body();
+        log.End();
+        return answer;
+    }
 }
 
 // An export of the scanner-control library when the process holds it.
@@ -65,32 +71,30 @@ SDK_DRIVERC::SDK_DRIVERC()
             SDKSafeStrCpy(name, "pDriver->GetString error", sizeof name);
         name[kNameSize - 1] = 0;
         WriteDriverLog("%s", name);
-        WriteDriverLog("SDK_DRIVERC::SDK_DRIVERC() start");
+        DadLogScopeC log("SDK_DRIVERC::SDK_DRIVERC()");
         m_Window.SetRange(g_PixProfileLib.GetPixProfileInt(section, "WindowTagHigh", WindowC::kRangeDefault),
                           g_PixProfileLib.GetPixProfileInt(section, "WindowTagLow", WindowC::kRangeDefault));
 
         m_scanner_info.reset(new (std::nothrow) DovScannerInformation);
         if (!m_scanner_info) {
-            WriteDriverLog("out of memory %s %d", DadSourceName(__FILE__), __LINE__);
+            DAD_LOG_AT("out of memory");
         } else if (LONG status = m_scanner_info->init()) {
-            WriteDriverLog("m_scanner_info->init() error 0x%lx %s %d", static_cast<unsigned long>(status),
-                           DadSourceName(__FILE__), __LINE__);
+            DAD_LOG_AT("m_scanner_info->init() error 0x%lx", static_cast<unsigned long>(status));
             m_scanner_info.reset();
         }
 
         m_QJUtilDll.reset(new (std::nothrow) QJUtilLibC);
         if (!m_QJUtilDll) {
-            WriteDriverLog("out of memory %s %d", DadSourceName(__FILE__), __LINE__);
+            DAD_LOG_AT("out of memory");
             SDKRaise(PIX_ERR_OUT_OF_MEMORY);
         }
         hr = m_QJUtilDll->load();
         if (FAILED(hr)) {
-            WriteDriverLog("load error 0x%lx %s %d", static_cast<unsigned long>(hr), DadSourceName(__FILE__),
-                           __LINE__);
+            DAD_LOG_AT("load error 0x%lx", static_cast<unsigned long>(hr));
             SDKRaise(PIX_ERR_LIBRARY_NOT_FOUND);
         }
         m_bScanCancel = false;
-        WriteDriverLog("SDK_DRIVERC::SDK_DRIVERC() end");
+        log.End();
     } catch (...) {
         g_PixProfileLib.release();
         throw;
@@ -101,7 +105,7 @@ SDK_DRIVERC::SDK_DRIVERC()
 // callback object that they may still call.
 SDK_DRIVERC::~SDK_DRIVERC()
 {
-    WriteDriverLog("SDK_DRIVERC::~SDK_DRIVERC() start");
+    DadLogScopeC log("SDK_DRIVERC::~SDK_DRIVERC()");
     m_scan.Reset();
     m_feeder.Reset();
     m_flatbed.Reset();
@@ -114,7 +118,7 @@ SDK_DRIVERC::~SDK_DRIVERC()
         WriteDriverLog("m_ScanCtrlDll->unload error 0x%lx", static_cast<unsigned long>(hr));
     if (FAILED(hr = g_PixProfileLib.release()))
         WriteDriverLog("g_PixProfileLib.unload() error 0x%lx", static_cast<unsigned long>(hr));
-    WriteDriverLog("SDK_DRIVERC::~SDK_DRIVERC() end");
+    log.End();
 }
 
 const char *SDK_DRIVERC::GetDriverSection(char *buffer)
@@ -128,30 +132,28 @@ const char *SDK_DRIVERC::GetDriverSection(char *buffer)
 
 void SDK_DRIVERC::NewDriver()
 {
-    WriteDriverLog("SDK_DRIVERC::NewDriver() start");
+    DadLogScopeC log("SDK_DRIVERC::NewDriver()");
     if (!m_scanner_info) {
         WriteDriverLog("m_scanner_info.get() is NULL");
         SDKRaise(PIX_ERR_OUT_OF_MEMORY);
     }
-    WriteDriverLog("SDKBaseClassC::NewDriver() start");
-    SDKBaseClassC::NewDriver();
-    WriteDriverLog("SDKBaseClassC::NewDriver() end");
+    logged_call("SDKBaseClassC::NewDriver()", [&] { SDKBaseClassC::NewDriver(); });
     m_sdk.reset(new (std::nothrow) CDadSDKDriverC(this));
     if (!m_sdk || !m_QJUtilDll) {
-        WriteDriverLog("out of memory %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("out of memory");
         SDKRaise(PIX_ERR_OUT_OF_MEMORY);
     }
     m_ScanCtrlDll.reset(new (std::nothrow) ScanCtrlLibC);
     if (!m_ScanCtrlDll) {
-        WriteDriverLog("out of memory %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("out of memory");
         SDKRaise(PIX_ERR_OUT_OF_MEMORY);
     }
     HRESULT hr = m_ScanCtrlDll->load();
     if (FAILED(hr)) {
-        WriteDriverLog("load error 0x%lx %s %d", static_cast<unsigned long>(hr), DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("load error 0x%lx", static_cast<unsigned long>(hr));
         SDKRaise(PIX_ERR_LIBRARY_NOT_FOUND);
     }
-    WriteDriverLog("SDK_DRIVERC::NewDriver() end");
+    log.End();
 }
 
 // ---- start ----
@@ -159,7 +161,7 @@ void SDK_DRIVERC::NewDriver()
 // The library learns the scanner information before anything else starts.
 void SDK_DRIVERC::PreStartDriver()
 {
-    WriteDriverLog("SDK_DRIVERC::PreStartDriver() start");
+    DadLogScopeC log("SDK_DRIVERC::PreStartDriver()");
     if (!m_QJUtilDll || !m_ScanCtrlDll)
         SDKRaise(PIX_ERR_OUT_OF_MEMORY);
     if (auto proc = library_export<PRESTARTDRIVERPROC>("PreStartDriver")) {
@@ -173,16 +175,14 @@ void SDK_DRIVERC::PreStartDriver()
         if (m_scanner_info)
             m_scanner_info->SetCookie(cookie);
     }
-    WriteDriverLog("SDK_DRIVERC::PreStartDriver() end");
+    log.End();
 }
 
 void SDK_DRIVERC::StartDriver()
 {
-    WriteDriverLog("SDK_DRIVERC::StartDriver() start");
+    DadLogScopeC log("SDK_DRIVERC::StartDriver()");
     PreStartDriver();
-    WriteDriverLog("SDKBaseClassC::StartDriver() start");
-    SDKBaseClassC::StartDriver();
-    WriteDriverLog("SDKBaseClassC::StartDriver() end");
+    logged_call("SDKBaseClassC::StartDriver()", [&] { SDKBaseClassC::StartDriver(); });
 
     HRESULT hr = logged_call("m_ScannerCtrlDll->CreateScannerCtrl()",
                              [&] { return m_ScanCtrlDll->CreateScannerCtrl(m_scanner.Put()); });
@@ -209,13 +209,9 @@ void SDK_DRIVERC::StartDriver()
         SDKRaise(hr);
     }
 
-    WriteDriverLog("LoadCheckAppDll() start");
-    LoadCheckAppDll();
-    WriteDriverLog("LoadCheckAppDll() end");
+    logged_call("LoadCheckAppDll()", [&] { LoadCheckAppDll(); });
 
-    WriteDriverLog("init_tags() start");
-    LONG status = init_tags();
-    WriteDriverLog("init_tags() end");
+    LONG status = logged_call("init_tags()", [&] { return init_tags(); });
     if (status != 0) {
         WriteDriverLog("init_tags() failed %ld", long(status));
         SDKRaise(status);
@@ -226,7 +222,7 @@ void SDK_DRIVERC::StartDriver()
         WriteDriverLog("m_scanner->StartDriver() failed %ld", long(status));
         SDKRaise(status);
     }
-    WriteDriverLog("SDK_DRIVERC::StartDriver() end");
+    log.End();
 }
 
 // The host-application record of the feeder scanner's name; the library is
@@ -235,7 +231,7 @@ void SDK_DRIVERC::LoadCheckAppDll()
 {
     std::unique_ptr<AppInfoLibC> library(new (std::nothrow) AppInfoLibC);
     if (!library) {
-        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("error");
         SDKRaise(PIX_ERR_OUT_OF_MEMORY);
     }
     HRESULT hr = library->load();
@@ -245,7 +241,7 @@ void SDK_DRIVERC::LoadCheckAppDll()
     }
     std::unique_ptr<APPLICATION_INFO> record(new (std::nothrow) APPLICATION_INFO);
     if (!record) {
-        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("error");
         SDKRaise(PIX_ERR_OUT_OF_MEMORY);
     }
     memset(record.get(), 0, sizeof *record);
@@ -261,17 +257,17 @@ void SDK_DRIVERC::LoadCheckAppDll()
 // end's status after everything else was released.
 void SDK_DRIVERC::EndDriver()
 {
-    WriteDriverLog("SDK_DRIVERC::EndDriver() start");
+    DadLogScopeC log("SDK_DRIVERC::EndDriver()");
     if (m_scanner)
         logged_call("m_scanner->EndDriver()", [&] { return m_scanner->EndDriver(); });
     LONG failure = 0;
-    WriteDriverLog("SDKBaseClassC::EndDriver() start");
-    try {
-        SDKBaseClassC::EndDriver();
-    } catch (LONG status) {
-        failure = status;
-    }
-    WriteDriverLog("SDKBaseClassC::EndDriver() end");
+    logged_call("SDKBaseClassC::EndDriver()", [&] {
+        try {
+            SDKBaseClassC::EndDriver();
+        } catch (LONG status) {
+            failure = status;
+        }
+    });
     uninit_tags();
     m_scan.Reset();
     m_flatbed.Reset();
@@ -286,7 +282,7 @@ void SDK_DRIVERC::EndDriver()
         m_ScanCtrlDll->unload();
     m_sdk.reset();
     AfterEndDriver();
-    WriteDriverLog("SDK_DRIVERC::EndDriver() end");
+    log.End();
     if (failure != 0)
         SDKRaise(failure);
 }
@@ -294,10 +290,10 @@ void SDK_DRIVERC::EndDriver()
 // DOV.dll is still loaded here: the scanner information holds it.
 void SDK_DRIVERC::AfterEndDriver()
 {
-    WriteDriverLog("SDK_DRIVERC::AfterEndDriver() start");
+    DadLogScopeC log("SDK_DRIVERC::AfterEndDriver()");
     if (auto proc = library_export<AFTERENDDRIVERPROC>("AfterEndDriver"))
         proc(m_scanner_info ? m_scanner_info->GetCookie() : 0);
-    WriteDriverLog("SDK_DRIVERC::AfterEndDriver() end");
+    log.End();
 }
 
 // ---- tag-control steps ----
@@ -330,20 +326,20 @@ const InitStep kInitSteps[] = {
 
 LONG SDK_DRIVERC::init_tags()
 {
-    WriteDriverLog("SDK_DRIVERC::init_tags() start");
+    DadLogScopeC log("SDK_DRIVERC::init_tags()");
     for (const InitStep &step : kInitSteps) {
         if (LONG status = step.run(*this))
             return status;
         WriteDriverLog("%s success", step.name);
     }
     InitAutoSizeArea();
-    WriteDriverLog("SDK_DRIVERC::init_tags() end");
+    log.End();
     return 0;
 }
 
 void SDK_DRIVERC::uninit_tags()
 {
-    WriteDriverLog("SDK_DRIVERC::uninit_tags() start");
+    DadLogScopeC log("SDK_DRIVERC::uninit_tags()");
     m_DadManualFeed.uninit();
     m_XResolution.uninit();
     m_DefaultPageSize.uninit();
@@ -355,7 +351,7 @@ void SDK_DRIVERC::uninit_tags()
     m_Window.uninit();
     m_UserPreference.uninit();
     m_AutoSize.uninit();
-    WriteDriverLog("SDK_DRIVERC::uninit_tags() end");
+    log.End();
 }
 
 // The tag controls of AutoSize, PageSize, XResolution, ModeUI and
@@ -373,12 +369,12 @@ void SDK_DRIVERC::default_tags()
 // that it was asked.
 LONG SDK_DRIVERC::update(SDKTagBaseC *)
 {
-    WriteDriverLog("SDK_DRIVERC::update() start");
+    DadLogScopeC log("SDK_DRIVERC::update()");
     if (!m_scanner) {
-        WriteDriverLog("SDK_DRIVERC::update() end(2)");
+        log.End("SDK_DRIVERC::update() end(2)");
         return 0;
     }
-    WriteDriverLog("SDK_DRIVERC::update() end");
+    log.End();
     return 0;
 }
 
@@ -386,13 +382,14 @@ LONG SDK_DRIVERC::update(SDKTagBaseC *)
 // is told so.
 LONG SDK_DRIVERC::RestorePreference(const char *name)
 {
-    WriteDriverLog("SDK_DRIVERC::RestorePreference(%s) start", name ? name : "(null)");
+    DadLogScopeC log("SDK_DRIVERC::RestorePreference()", "SDK_DRIVERC::RestorePreference(%s) start",
+                     name ? name : "(null)");
     if (!name || strcmp(name, " ") == 0) {
-        WriteDriverLog("SDK_DRIVERC::RestorePreference() end");
+        log.End();
         return 0;
     }
     SDKPrintf("SDK_DRIVERC::RestorePreference: the preference store is not supported\n");
-    WriteDriverLog("SDK_DRIVERC::RestorePreference() end not supported");
+    log.End("SDK_DRIVERC::RestorePreference() end not supported");
     return PIX_ERR_SOFTWARE;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "raise.h"
+#include "scope.h"
 #include "unit_messages.h"
 
 namespace {
@@ -38,32 +39,10 @@ private:
     SDK_DRIVERC &driver_;
 };
 
-// Sets the settings-file flag for one handler: the driver's tags answer
-// their flatbed names meanwhile.
-class SettingsFileScope {
-public:
-    explicit SettingsFileScope(SDK_DRIVERC &driver) : driver_(driver) { driver_.m_settingsFile = true; }
-    ~SettingsFileScope() { driver_.m_settingsFile = false; }
-    SettingsFileScope(const SettingsFileScope &) = delete;
-    SettingsFileScope &operator=(const SettingsFileScope &) = delete;
-
-private:
-    SDK_DRIVERC &driver_;
-};
-
 LONG send(IUnitDriver *unit, WORD message, LONG lParam1, LONG lParam2)
 {
     return DadUnit::Send(unit, message, lParam1, lParam2);
 }
-
-// A failure the handler goes on after: logged with its source line.
-LONG logged(LONG status, int line)
-{
-    if (status != 0)
-        WriteDriverLog("error %ld %s %d", long(status), DadSourceName(__FILE__), line);
-    return status;
-}
-#define LOGGED(status) logged((status), __LINE__)
 
 // The framework's answer to the message for this driver.
 LONG framework(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2)
@@ -134,7 +113,7 @@ template <class Value>
 LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     if (!d.m_QJUtilDll) {
-        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("error");
         return PIX_ERR_SOFTWARE;
     }
     if (!d.m_feeder) {
@@ -156,24 +135,24 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
     const bool feederOnly = d.IsFeederOnly(tag);
     const bool noUpdate = d.IsIgnoreUpdate(tag);
     if (feederOnly && noUpdate)
-        return LOGGED(send(feeder, message, lParam1, lParam2));
+        return DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
     if (feederOnly) {
         // The feeder's refusal is the answer: the value was not set.
-        LONG status = LOGGED(value.Read(feeder, tag, index));
+        LONG status = DAD_LOG_FAILED(value.Read(feeder, tag, index));
         if (status == 0)
-            status = LOGGED(send(feeder, message, lParam1, lParam2));
+            status = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
         if (status != 0)
             return status;
-        return value.Changed() ? LOGGED(d.update(nullptr)) : 0;
+        return value.Changed() ? DAD_LOG_FAILED(d.update(nullptr)) : 0;
     }
     if (noUpdate) {
-        LOGGED(send(feeder, message, lParam1, lParam2));
-        return LOGGED(framework(d, handle, message, lParam1, lParam2));
+        DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+        return DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2));
     }
-    bool sent = LOGGED(value.Read(feeder, tag, index)) == 0 && LOGGED(send(feeder, message, lParam1, lParam2)) == 0;
+    bool sent = DAD_LOG_FAILED(value.Read(feeder, tag, index)) == 0 && DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2)) == 0;
     LONG status = framework(d, handle, message, lParam1, lParam2);
     if (sent && value.Changed())
-        status = LOGGED(d.update(nullptr));
+        status = DAD_LOG_FAILED(d.update(nullptr));
     return status;
 }
 
@@ -331,8 +310,9 @@ LONG DadRouteSetAscii(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
 
 LONG DadRouteSetDefault(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
-    WriteDriverLog("SDK_DRIVERC::OnTagSetDefault(hDriver, 0x%x, 0x%lx, 0x%lx) start", message,
-                   static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
+    DadLogScopeC log("SDK_DRIVERC::OnTagSetDefault()",
+                     "SDK_DRIVERC::OnTagSetDefault(hDriver, 0x%x, 0x%lx, 0x%lx) start", message,
+                     static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
     proceed = 0;
     if (IUnitDriver *feeder = d.m_feeder.Get()) {
         LONG status = DadUnit::TagSetDefault(feeder, DadTagOf(lParam1));
@@ -346,16 +326,18 @@ LONG DadRouteSetDefault(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam
     LONG status = framework(d, handle, message, lParam1, lParam2);
     if (status != 0) {
         WriteDriverLog("SDKBaseClassC::HandleMessage(hDriver, iMessage, lParam1, lParam2); in %s %d; error %ld",
-                       DadSourceName(__FILE__), __LINE__, long(status));
+                       DAD_SOURCE, long(status));
         return status;
     }
-    WriteDriverLog("pDriver->default_tags() start");
-    d.default_tags();
-    WriteDriverLog("pDriver->default_tags() end");
+    {
+        DadLogScopeC defaults("pDriver->default_tags()");
+        d.default_tags();
+        defaults.End();
+    }
     status = d.update(nullptr);
     if (status != 0)
         WriteDriverLog("pDriver->update(NULL) error %ld", long(status));
-    WriteDriverLog("SDK_DRIVERC::OnTagSetDefault() end %ld", long(status));
+    log.End("SDK_DRIVERC::OnTagSetDefault() end %ld", long(status));
     return status;
 }
 
@@ -381,7 +363,7 @@ LONG DadRouteSaveValue(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1
     LONG feeder = send(d.m_feeder.Get(), message, lParam1, lParam2);
     LONG own = framework(d, handle, message, lParam1, lParam2);
     if (feeder != 0 && own != 0) {
-        WriteDriverLog("error %ld %ld %s %d", long(feeder), long(own), DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("error %ld %ld", long(feeder), long(own));
         return feeder;
     }
     WriteDriverLog("SDK_DRIVERC::OnTagSaveValue() end");
@@ -404,21 +386,21 @@ LONG DadRouteRestoreValue(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPar
 {
     if (!saved_value_start(d, "OnTagRestoreValue", message, lParam1, lParam2, proceed))
         return DAD_ERR_FEEDER_NOT_CONNECTED;
-    LOGGED(framework(d, handle, message, lParam1, lParam2));
-    LOGGED(send(d.m_feeder.Get(), message, lParam1, lParam2));
+    DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2));
+    DAD_LOG_FAILED(send(d.m_feeder.Get(), message, lParam1, lParam2));
     WriteDriverLog("SDK_DRIVERC::OnTagRestoreValue() end");
     return 0;
 }
 
 LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
-    SettingsFileScope scope(d);
+    SDKFlagScopeC settingsFile(d.m_settingsFile, true); // the driver's tags answer their flatbed names
     proceed = 0;
     if (!d.m_feeder)
         return DAD_ERR_FEEDER_NOT_CONNECTED;
-    if (LONG status = LOGGED(send(d.m_feeder.Get(), message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(send(d.m_feeder.Get(), message, lParam1, lParam2)))
         return status;
-    if (LONG status = LOGGED(framework(d, handle, message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2)))
         return status;
     return 0;
 }
@@ -427,15 +409,15 @@ LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
 // then the feeder; the feeder's window counts follow the restored ones.
 LONG DadRouteRestoreFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
-    SettingsFileScope scope(d);
+    SDKFlagScopeC settingsFile(d.m_settingsFile, true); // the driver's tags answer their flatbed names
     proceed = 0;
     if (!d.m_feeder)
         return DAD_ERR_FEEDER_NOT_CONNECTED;
-    if (LONG status = LOGGED(framework(d, handle, message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2)))
         return status;
     d.AfterRestoreFileEx();
     IUnitDriver *feeder = d.m_feeder.Get();
-    if (LONG status = LOGGED(send(feeder, message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2)))
         return status;
     LONG front = 0, back = 0;
     caught([&] { front = d.m_WindowCountFront.SDKTagLongC::GetLong(0); });

@@ -205,6 +205,8 @@ namespace {
 
 template <int Row> const char *count_name() { return Row == dad_row::WindowCountFront ? "WindowCountFrontC" : "WindowCountBackC"; }
 
+constexpr size_t kCallSize = 64; // "WindowCountFrontC::GetLong()"
+
 } // namespace
 
 // Only 1 while the feeder detects the page type.
@@ -221,25 +223,29 @@ template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::GetChoice(
 template <int Row, WORD FeederTag> LONG WindowCountC<Row, FeederTag>::GetLong(LONG index)
 {
     const char *name = count_name<Row>();
-    WriteDriverLog("%s::GetLong(%ld) start", name, long(index));
+    char call[kCallSize];
+    snprintf(call, sizeof call, "%s::GetLong()", name);
+    DadLogScopeC log(call, "%s::GetLong(%ld) start", name, long(index));
     LONG value = 1;
     if (LONG status = DadUnit::TagGetLong(DadFeederOf(this), FeederTag, 0, &value)) {
         WriteDriverLog("%s::GetLong() error %ld", name, long(status));
         value = 1;
     }
     WriteDriverLog("SDKBaseClassC::GetLong(%ld) is %ld", long(index), long(DadRowLevelC<Row>::GetLong(index)));
-    WriteDriverLog("%s::GetLong() end %ld", name, long(value));
+    log.End("%s::GetLong() end %ld", name, long(value));
     return value;
 }
 
 template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::SetLong(LONG index, LONG value)
 {
     const char *name = count_name<Row>();
-    WriteDriverLog("%s::SetLong(%ld, %ld) start", name, long(index), long(value));
+    char call[kCallSize];
+    snprintf(call, sizeof call, "%s::SetLong()", name);
+    DadLogScopeC log(call, "%s::SetLong(%ld, %ld) start", name, long(index), long(value));
     if (LONG status = DadUnit::TagSetLong(DadFeederOf(this), FeederTag, WORD(index), value))
         WriteDriverLog("%s::SetLong() error %ld", name, long(status));
     DadRowLevelC<Row>::SetLong(index, value);
-    WriteDriverLog("%s::SetLong() end", name);
+    log.End();
 }
 
 template <int Row, WORD FeederTag> LONG WindowCountC<Row, FeederTag>::init()
@@ -288,15 +294,18 @@ const char *XResolutionC::GetChoiceText(LONG index, LONG)
 
 void XResolutionC::SetRational(LONG index, const SDKRationalC &value)
 {
-    WriteDriverLog("XResolutionC::SetRational(%ld, %ld / %ld) start", long(index), long(value.num), long(value.den));
+    DadLogScopeC log("XResolutionC::SetRational()", "XResolutionC::SetRational(%ld, %ld / %ld) start", long(index),
+                     long(value.num), long(value.den));
     SDKRationalC old = Base::GetRational(index);
     WriteDriverLog("oldvalue is %ld / %ld", long(old.num), long(old.den));
-    WriteDriverLog("SDKBaseClassC::SetRational() start");
-    Base::SetRational(index, value);
-    WriteDriverLog("SDKBaseClassC::SetRational() end");
+    {
+        DadLogScopeC base("SDKBaseClassC::SetRational()");
+        Base::SetRational(index, value);
+        base.End();
+    }
     if (Base::GetRational(index) != old)
         DadUpdate(this);
-    WriteDriverLog("XResolutionC::SetRational() end");
+    log.End();
 }
 
 bool DataOrientationC::IsEnabled() { return DadDriverOf(this).Tag<dad_row::AutoDirection>().GetLong(0) == 0; }

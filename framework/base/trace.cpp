@@ -1,13 +1,13 @@
 #include "trace.h"
 
 #include "id_name.h"
+#include "lock.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -40,7 +40,7 @@ public:
     {
         if (ready_.load(std::memory_order_acquire))
             return selects(readyMask_.load(std::memory_order_relaxed), category);
-        std::lock_guard<std::recursive_mutex> g(lock_);
+        SDKLockGuardC g(lock_);
         init_locked();
         return selects(mask_, category);
     }
@@ -49,7 +49,7 @@ public:
     {
         if (ready_.load(std::memory_order_acquire) && !selects(readyMask_.load(std::memory_order_relaxed), category))
             return;
-        std::lock_guard<std::recursive_mutex> g(lock_);
+        SDKLockGuardC g(lock_);
         init_locked();
         if ((category & mask_) == 0 && mask_ != SDK_TRACE_MASK_FLUSH)
             return;
@@ -58,7 +58,7 @@ public:
 
     void restart()
     {
-        std::lock_guard<std::recursive_mutex> g(lock_);
+        SDKLockGuardC g(lock_);
         shutdown();
     }
 
@@ -145,7 +145,7 @@ private:
         return text;
     }
 
-    std::recursive_mutex lock_;
+    SDKCriticalSectionC lock_;
     std::atomic<bool> ready_{false}; // initialised: readyMask_ holds the mask
     std::atomic<LONG> readyMask_{0};
     bool initialised_ = false;

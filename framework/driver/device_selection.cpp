@@ -6,6 +6,7 @@
 #include "localize.h"
 #include "model_catalogue.h"
 #include "raise.h"
+#include "scope.h"
 #include "trace.h"
 
 #include <cstring>
@@ -37,19 +38,6 @@ std::string capped(std::string text, size_t size)
         text.resize(size - 1);
     return text;
 }
-
-// Puts the driver's model index back when the scope ends, also by an error.
-class ModelIndexScopeC {
-public:
-    explicit ModelIndexScopeC(SDKDriverBaseC &d) : d_(d), saved_(d.m_modelIndex) {}
-    ~ModelIndexScopeC() { d_.m_modelIndex = saved_; }
-    ModelIndexScopeC(const ModelIndexScopeC &) = delete;
-    ModelIndexScopeC &operator=(const ModelIndexScopeC &) = delete;
-
-private:
-    SDKDriverBaseC &d_;
-    LONG saved_;
-};
 
 // A matched device is accepted at once when simulated; otherwise the driver's
 // accept hook decides with the device open (a connection named "SCSI" is
@@ -137,7 +125,7 @@ void SDKTagConfig_1C::Enumerate(const std::string &filter)
     d.IterateBegin();
     std::string connection, description;
     while (d.IterateNext(connection, description)) {
-        ModelIndexScopeC keep(d);
+        SDKFlagScopeC keep(d.m_modelIndex); // the model index comes back, also by an error
         std::string model;
         for (LONG id = SDK_FIRST_MODEL; SDKModelName(id, model); ++id) {
             if (!filter.empty() && _stricmp(filter.c_str(), model.c_str()) != 0)

@@ -8,6 +8,7 @@
 #include "driver_base.h"
 #include "localize.h"
 #include "raise.h"
+#include "scope.h"
 #include "trace.h"
 
 #include <string>
@@ -15,31 +16,6 @@
 namespace {
 
 SDKDialogRunHook g_dialogHook = nullptr;
-
-// Puts the driver's owner window, dialog flags and dialog count back.
-class DialogStateScopeC {
-public:
-    DialogStateScopeC(SDKDriverBaseC &d, HWND owner, DWORD flags)
-        : d_(d), owner_(d.m_ownerWindow), flags_(d.m_dialogFlags)
-    {
-        d_.m_ownerWindow = owner;
-        d_.m_dialogFlags = flags;
-        ++d_.m_openDialogs;
-    }
-    ~DialogStateScopeC()
-    {
-        --d_.m_openDialogs;
-        d_.m_dialogFlags = flags_;
-        d_.m_ownerWindow = owner_;
-    }
-    DialogStateScopeC(const DialogStateScopeC &) = delete;
-    DialogStateScopeC &operator=(const DialogStateScopeC &) = delete;
-
-private:
-    SDKDriverBaseC &d_;
-    HWND owner_;
-    DWORD flags_;
-};
 
 } // namespace
 
@@ -64,7 +40,11 @@ LONG SDKDriverBaseC::RunDialog(HWND owner, const char *name, DWORD flags)
         TagSaveValue(0);
     LONG status;
     {
-        DialogStateScopeC state(*this, owner, flags);
+        // The owner window, dialog flags and dialog count come back on every path.
+        SDKFlagScopeC ownerWindow(m_ownerWindow, owner);
+        SDKFlagScopeC dialogFlags(m_dialogFlags, flags);
+        ++m_openDialogs;
+        SDKScopeGuardC opened([this] { --m_openDialogs; });
         status = g_dialogHook(this, owner, name, flags);
     }
     if (status == 0) {

@@ -13,14 +13,15 @@ struct SDKMessageArgsC {
     LONG lParam1;
     LONG lParam2;
     bool toDefault = false; // the handler asks for the default path as well
+    LONG nullBuffer = PIX_ERR_BAD_PARAMETER; // raised for a null buffer
 
     WORD lo1() const { return LOWORD(lParam1); } // the tag number
     WORD hi1() const { return HIWORD(lParam1); } // the index, window or length
-    // lParam2 as the caller's buffer; -4501 when it is null.
+    // lParam2 as the caller's buffer; `nullBuffer` is raised when it is null.
     template <class T> T *out() const
     {
         if (!lParam2)
-            SDKRaise(PIX_ERR_BAD_PARAMETER);
+            SDKRaise(nullBuffer);
         return reinterpret_cast<T *>(lParam2);
     }
 };

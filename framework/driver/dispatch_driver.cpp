@@ -4,6 +4,7 @@
 
 #include "ini_file.h"
 #include "isis_runtime.h"
+#include "scope.h"
 #include "tag_base.h"
 #include "trace.h"
 
@@ -29,17 +30,13 @@ template <class Run> LONG use_old_affects(SDKDriverBaseC &d, const char *name, R
     if (!d.FindTagNE(ISIS_TAG_USE_OLD_AFFECTS))
         return run();
     d.TagSaveValue(ISIS_TAG_USE_OLD_AFFECTS);
-    struct Restore {
-        SDKDriverBaseC &d;
-        ~Restore()
-        {
-            try {
-                d.TagRestoreValue(ISIS_TAG_USE_OLD_AFFECTS);
-            } catch (...) {
-                SDKPrintf("UseOldAffects could not be restored");
-            }
+    SDKScopeGuardC restore([&d] {
+        try {
+            d.TagRestoreValue(ISIS_TAG_USE_OLD_AFFECTS);
+        } catch (...) {
+            SDKPrintf("UseOldAffects could not be restored");
         }
-    } restore{d};
+    });
     d.TagSetLong(ISIS_TAG_USE_OLD_AFFECTS, 0, 0);
     return run();
 }

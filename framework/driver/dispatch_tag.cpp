@@ -3,6 +3,7 @@
 // answer goes where lParam2 points.
 
 #include "dispatch.h"
+#include "tag_messages.h"
 
 #include <cstring>
 
@@ -95,7 +96,9 @@ LONG on_tag_get_affect(D &, SDKMessageArgsC &a)
 // The whole text: the protocol gives no buffer length for this message.
 LONG on_choice_get_ascii(D &d, SDKMessageArgsC &a)
 {
-    strcpy(a.out<char>(), d.GetChoiceAscii(a.lo1(), a.hi1()));
+    char *buffer = a.out<char>();
+    if (const char *text = d.GetChoiceAscii(a.lo1(), a.hi1()))
+        strcpy(buffer, text);
     return 0;
 }
 
@@ -134,3 +137,15 @@ const SDKMessageRowC kSDKTagMessageRows[] = {
     {PIX_CHOICE_GET_FLAGS, 0, answer_of_tag<LONG, &D::GetChoiceFlags>},
     {0, 0, nullptr},
 };
+
+LONG SDKRunTagMessage(SDKDriverBaseC &driver, WORD message, LONG lParam1, LONG lParam2, LONG nullBuffer)
+{
+    for (const SDKMessageRowC *row = kSDKTagMessageRows; row->handler; ++row) {
+        if (row->message != message)
+            continue;
+        SDKMessageArgsC args{nullptr, message, lParam1, lParam2};
+        args.nullBuffer = nullBuffer;
+        return row->handler(driver, args);
+    }
+    SDKRaise(PIX_ERR_SOFTWARE);
+}

@@ -18,9 +18,8 @@ void SDKDriverBaseC::EndScanThread()
 {
     if (!m_scanThread)
         return;
-    WaitForSingleObject(m_scanThread, INFINITE);
-    CloseHandle(m_scanThread);
-    m_scanThread = nullptr;
+    WaitForSingleObject(m_scanThread.Get(), INFINITE);
+    m_scanThread.Reset();
 }
 
 // Windows discarded since the last answer, this call's drain included.

@@ -25,6 +25,7 @@
 #include "safe_str.h"
 #include "scan_side.h"
 #include "tag_host.h"
+#include "scope.h"
 #include "thresholder.h"
 #include "values.h"
 #include "win_handles.h"

@@ -22,6 +22,7 @@
 #include "localize.h"
 #include "model_catalogue.h"
 #include "raise.h"
+#include "scope.h"
 #include "tag_base.h"
 #include "trace.h"
 
@@ -334,10 +335,7 @@ void SDKDriverBaseC::StartDriver()
 void SDKDriverBaseC::EndDriver()
 {
     SDKPrintfCat(SDK_TRACE_ISIS_MSG, "EndDriver\n");
-    struct CloseThresholder {
-        SDKThresholderC &t;
-        ~CloseThresholder() { t.Close(); }
-    } closeThresholder{m_thresholder};
+    SDKScopeGuardC closeThresholder([this] { m_thresholder.Close(); });
     if (m_deviceInitialised) {
         if (m_scanRunning)
             ScanAheadClearInternal();

@@ -6,6 +6,7 @@
 #include "scan_private.h"
 
 #include "id_name.h"
+#include "scope.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,16 +121,18 @@ void SDKDriverBaseC::StartRun(bool &start)
     }
     BeginScanSnapshot();
     m_scanBusy = true;
+    // Until the scan thread runs, a failure leaves the driver idle.
+    SDKScopeGuardC idle([this] {
+        m_scanBusy = false;
+        EndScanSnapshot();
+    });
     m_dwFlags = start ? SDK_SCAN_BY_PAGE : SDK_SCAN_BY_STACK;
     start = false;
     m_scanThreadId = GetCurrentThreadId();
     LONG status = scan_status_of([&] { PrepareScan(); });
     m_scanThreadId = 0;
-    if (status != 0) {
-        m_scanBusy = false;
-        EndScanSnapshot();
+    if (status != 0)
         SDKRaise(status);
-    }
     LONG bytes = m_caps.scanAheadBytes > 0 ? m_caps.scanAheadBytes : 0x7FFFFFFF;
     m_qScan.SetMaxPages(m_caps.scanAheadPages);
     m_qScan.SetMaxBytes(DWORD(bytes));
@@ -145,27 +148,23 @@ void SDKDriverBaseC::StartRun(bool &start)
     m_bScanStop = false;
     m_appQueue = &m_qScan;
     std::fill(std::begin(m_filterInput), std::end(m_filterInput), nullptr);
-    try {
-        m_spareEnd.reset(new SDKMsgErrorC(PIX_ERR_OUT_OF_MEMORY));
-    } catch (...) {
-        m_scanBusy = false;
-        EndScanSnapshot();
-        throw;
-    }
+    m_spareEnd.reset(new SDKMsgErrorC(PIX_ERR_OUT_OF_MEMORY));
     m_runStarted = true;
     m_runEndRead = false;
     m_scanRunning = true;
+    SDKScopeGuardC notStarted([this] {
+        m_scanRunning = false;
+        m_runStarted = false;
+        m_spareEnd.reset();
+    });
     SDKPrintfCat(kCat, "StartPage starting scan thread with dwPagesToScan = %ld", m_dwPagesToScan);
     m_scanThread = SDKStartThread(ScanPagesThread, this);
     if (!m_scanThread) {
         SDKPrintfCat(kCat, "StartPage could not start the scan thread (error %lu)", GetLastError());
-        m_scanRunning = false;
-        m_scanBusy = false;
-        m_runStarted = false;
-        m_spareEnd.reset();
-        EndScanSnapshot();
         SDKRaise(PIX_ERR_SOFTWARE);
     }
+    notStarted.Dismiss();
+    idle.Dismiss();
     SetScanState(ScanStart);
 }
 

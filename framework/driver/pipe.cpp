@@ -7,6 +7,7 @@
 
 #include "localize.h"
 #include "raise.h"
+#include "scope.h"
 #include "trace.h"
 
 #include <cstring>
@@ -16,26 +17,6 @@ namespace {
 constexpr LONG kStringSize = 128;      // the caller's text buffer
 constexpr LONG kRuntimeTextSize = 127; // the run time's text within it
 constexpr DWORD kSelfOffset = 16;      // NSTACK + 16 = SSTACK: the start reaches the driver itself
-
-// Holds the handle block locked for a scope.
-class BlockLock {
-public:
-    explicit BlockLock(PIXHANDLEBLOCK *block) : memory_(block ? block->memory : nullptr)
-    {
-        if (memory_)
-            GlobalLock(memory_);
-    }
-    ~BlockLock()
-    {
-        if (memory_)
-            GlobalUnlock(memory_);
-    }
-    BlockLock(const BlockLock &) = delete;
-    BlockLock &operator=(const BlockLock &) = delete;
-
-private:
-    HGLOBAL memory_;
-};
 
 } // namespace
 
@@ -81,7 +62,14 @@ LONG SDKDriverBaseC::NStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
         SDKPrintfCat(SDK_TRACE_ISIS_MSG, "NStack refused: pipe level %ld is the deepest", m_pipeLevel);
         SDKRaise(PIX_ERR_SOFTWARE);
     }
-    BlockLock lock(m_handleBlock);
+    // The handle block stays locked while the starts run.
+    HGLOBAL memory = m_handleBlock ? m_handleBlock->memory : nullptr;
+    if (memory)
+        GlobalLock(memory);
+    SDKScopeGuardC unlock([memory] {
+        if (memory)
+            GlobalUnlock(memory);
+    });
     if (m_handleBlock)
         memcpy(record, m_handleBlock, sizeof *record);
     else

@@ -6,6 +6,7 @@
 #include "driver_base.h"
 #include "ini_file.h"
 #include "raise.h"
+#include "scope.h"
 #include "tag_base.h"
 #include "trace.h"
 #include "version_iter.h"
@@ -22,12 +23,6 @@ constexpr size_t kUserTextSize = 129;  // at most 128 characters of a file name 
 
 // The section of the plain save and restore messages, for their length.
 std::atomic<const char *> g_currentSection{nullptr};
-
-class CurrentSectionScope {
-public:
-    explicit CurrentSectionScope(const char *section) { g_currentSection = section; }
-    ~CurrentSectionScope() { g_currentSection = nullptr; }
-};
 
 const char *ini_section(const char *given)
 {
@@ -83,7 +78,7 @@ void SDKDriverBaseC::TagSaveFile(const char *section, const char *file)
         SDKSafeStrCpy(text, section, sizeof text);
     else
         GetModelSection(text, sizeof text);
-    CurrentSectionScope scope(text);
+    SDKFlagScopeC current(g_currentSection, text);
     TagSaveFileEx(SDKIniProfileWriter, const_cast<char *>(file));
 }
 
@@ -94,7 +89,7 @@ void SDKDriverBaseC::TagRestoreFile(const char *section, const char *file)
         SDKSafeStrCpy(text, section, sizeof text);
     else
         GetModelSection(text, sizeof text);
-    CurrentSectionScope scope(text);
+    SDKFlagScopeC current(g_currentSection, text);
     TagRestoreFileEx(SDKIniProfileReader, const_cast<char *>(file));
 }
 

@@ -42,7 +42,7 @@ DWORD WINAPI SDKDriverBaseC::ScanPagesThread(LPVOID argument)
     LONG status = scan_status_of([&] {
         d->ScanInitHook();
         if (d->m_scanStartEvent)
-            SetEvent(d->m_scanStartEvent);
+            SetEvent(d->m_scanStartEvent.Get());
         try {
             d->ScanPages(d->m_dwPagesToScan, d->m_dwFlags);
         } catch (const SDKScanEndQueuedC &) {
@@ -67,10 +67,9 @@ DWORD WINAPI SDKDriverBaseC::ScanPagesThread(LPVOID argument)
     }
     if (d->m_scanStartEvent) {
         SDKPrintfCat(kCat, "Scan Thread waiting for IP thread to uninitialize COM");
-        WaitForSingleObject(d->m_filterDoneEvent, INFINITE);
-        CloseHandle(d->m_scanStartEvent);
-        CloseHandle(d->m_filterDoneEvent);
-        d->m_scanStartEvent = d->m_filterDoneEvent = nullptr;
+        WaitForSingleObject(d->m_filterDoneEvent.Get(), INFINITE);
+        d->m_scanStartEvent.Reset();
+        d->m_filterDoneEvent.Reset();
     }
     scan_status_of([&] { d->ScanExitHook(); });
     d->m_scanThreadId = 0;

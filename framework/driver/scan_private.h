@@ -53,6 +53,6 @@ inline bool scan_is_tag(const SDKMsgC *m)
 
 inline LONG scan_error_code(const SDKMsgC *m) { return static_cast<const SDKMsgErrorC *>(m)->code; }
 
-// Thread creation, replaceable by tests (a failing start).
-typedef HANDLE (*SDKThreadStarterP)(LPTHREAD_START_ROUTINE body, LPVOID argument);
-HANDLE SDKStartThread(LPTHREAD_START_ROUTINE body, LPVOID argument);
+// Thread creation; an empty owner when the thread cannot be started (tests
+// make it fail through SDKScanTestFailThreads).
+SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, LPVOID argument);

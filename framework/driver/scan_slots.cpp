@@ -51,12 +51,12 @@ SDKRationalC rational(SDKDriverBaseC &d, SDKTagBaseC *cached, WORD number)
 
 void SDKScanTestFailThreads(bool fail) { g_failThreads = fail; }
 
-HANDLE SDKStartThread(LPTHREAD_START_ROUTINE body, LPVOID argument)
+SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, LPVOID argument)
 {
     if (g_failThreads)
-        return nullptr;
+        return SDKHandleC();
     DWORD id = 0;
-    return CreateThread(nullptr, 0, body, argument, 0, &id);
+    return SDKHandleC(CreateThread(nullptr, 0, body, argument, 0, &id));
 }
 
 // ---- scan requests ----
@@ -99,7 +99,7 @@ void SDKDriverBaseC::ScanReadFirstData(SDKMsgDataC **data, DWORD flags) { ScanRe
 void SDKDriverBaseC::ScanInitHook()
 {
     if (m_scanStartEvent)
-        SetEvent(m_scanStartEvent);
+        SetEvent(m_scanStartEvent.Get());
 }
 
 // ---- the window's format ----

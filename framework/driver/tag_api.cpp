@@ -8,6 +8,7 @@
 #include "choice.h"
 #include "raise.h"
 #include "scan_messages.h"
+#include "scope.h"
 #include "tag_base.h"
 #include "trace.h"
 
@@ -71,17 +72,7 @@ template <class Store> void store_back_side(SDKDriverBaseC &driver, SDKTagBaseC 
             backSide = true;
     if (!backSide)
         return;
-    struct FrontAgain {
-        SDKTagBaseC *window;
-        ~FrontAgain()
-        {
-            try {
-                SDKSetIndexValue(window, 1);
-            } catch (...) {
-                SDKPrintf("Window could not be set back to 1");
-            }
-        }
-    } front{window};
+    SDKScopeGuardC front([window] { SDKSetWindowBack(window, 1); });
     SDKSetIndexValue(window, -1);
     store();
 }

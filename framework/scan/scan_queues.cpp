@@ -11,18 +11,6 @@ constexpr DWORD kLockSpins = 4000;            // a queue lock is held only for a
 constexpr DWORD kTickBackwards = 0x80000000;  // a larger difference: the tick went back
 constexpr LONG kSemaphoreTimeout = PIX_ERR_COMMAND_HUNG; // -4410
 
-// Holds a critical section for a scope.
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION &cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-    ~Lock() { LeaveCriticalSection(&cs_); }
-    Lock(const Lock &) = delete;
-    Lock &operator=(const Lock &) = delete;
-
-private:
-    CRITICAL_SECTION &cs_;
-};
-
 LONG data_bytes(const SDKMsgC *message)
 {
     if (message->GetType() != SDK_MSG_DATA)
@@ -35,19 +23,9 @@ LONG data_bytes(const SDKMsgC *message)
 
 // ---- SDKQueueC ----
 
-SDKQueueC::SDKQueueC()
-{
-    InitializeCriticalSectionAndSpinCount(&m_lock, kLockSpins);
-    m_hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-}
+SDKQueueC::SDKQueueC() : m_lock(kLockSpins), m_hEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
-SDKQueueC::~SDKQueueC()
-{
-    DeleteAll();
-    DeleteCriticalSection(&m_lock);
-    if (m_hEvent)
-        CloseHandle(m_hEvent);
-}
+SDKQueueC::~SDKQueueC() { DeleteAll(); }
 
 void SDKQueueC::Trace(const char *what, SDKMsgC *m, LONG category)
 {
@@ -88,7 +66,7 @@ SDKMsgC *SDKQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
         }
         SDKMsgC *head = nullptr;
         {
-            Lock lock(m_lock);
+            SDKLockGuardC lock(m_lock);
             if ((head = m_Head) != nullptr) {
                 m_Head = head->next;
                 head->next = nullptr;
@@ -115,14 +93,14 @@ SDKMsgC *SDKQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
         if (spin_for_head())
             continue;
         {
-            Lock lock(m_lock);
+            SDKLockGuardC lock(m_lock);
             if (m_Head)
                 continue;
             ++m_waiters;
         }
-        DWORD result = WaitForSingleObject(m_hEvent, wait);
+        DWORD result = WaitForSingleObject(m_hEvent.Get(), wait);
         {
-            Lock lock(m_lock);
+            SDKLockGuardC lock(m_lock);
             --m_waiters;
         }
         if (result != WAIT_OBJECT_0 && result != WAIT_TIMEOUT)
@@ -146,21 +124,21 @@ void SDKQueueC::PutBuffer(SDKMsgC *message)
 {
     if (!message)
         return;
-    Lock lock(m_lock);
+    SDKLockGuardC lock(m_lock);
     message->next = nullptr;
     if (m_Head) {
         m_Tail->next = message;
     } else {
         m_Head = message;
         if (m_waiters)
-            SetEvent(m_hEvent);
+            SetEvent(m_hEvent.Get());
     }
     m_Tail = message;
 }
 
 bool SDKQueueC::IsEmpty()
 {
-    Lock lock(m_lock);
+    SDKLockGuardC lock(m_lock);
     return m_Head == nullptr;
 }
 
@@ -170,7 +148,7 @@ SDKMsgC *SDKQueueC::TakeHead()
 {
     if (!__atomic_load_n(&m_Head, __ATOMIC_ACQUIRE))
         return nullptr;
-    Lock lock(m_lock);
+    SDKLockGuardC lock(m_lock);
     SDKMsgC *head = m_Head;
     if (head) {
         m_Head = head->next;
@@ -184,8 +162,8 @@ void SDKQueueC::Append(SDKQueueC &other)
 {
     if (&other == this)
         return;
-    Lock mine(m_lock);
-    Lock theirs(other.m_lock);
+    SDKLockGuardC mine(m_lock);
+    SDKLockGuardC theirs(other.m_lock);
     if (!other.m_Head)
         return;
     if (m_Head) {
@@ -193,7 +171,7 @@ void SDKQueueC::Append(SDKQueueC &other)
     } else {
         m_Head = other.m_Head;
         if (m_waiters)
-            SetEvent(m_hEvent);
+            SetEvent(m_hEvent.Get());
     }
     m_Tail = other.m_Tail;
     other.m_Head = nullptr;
@@ -209,18 +187,9 @@ void SDKQueueC::DeleteAll()
 // The count changes with interlocked operations; the lock orders only the
 // producer's wait against the consumer's wake-up.
 
-MaxCountSemaphore::MaxCountSemaphore()
-{
-    InitializeCriticalSectionAndSpinCount(&m_lock, kLockSpins);
-    m_hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-}
+MaxCountSemaphore::MaxCountSemaphore() : m_lock(kLockSpins), m_hEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
-MaxCountSemaphore::~MaxCountSemaphore()
-{
-    DeleteCriticalSection(&m_lock);
-    if (m_hEvent)
-        CloseHandle(m_hEvent);
-}
+MaxCountSemaphore::~MaxCountSemaphore() = default;
 
 void MaxCountSemaphore::Wait(DWORD n, DWORD ms)
 {
@@ -238,14 +207,14 @@ void MaxCountSemaphore::Wait(DWORD n, DWORD ms)
         YieldProcessor();
     }
     {
-        Lock lock(m_lock);
+        SDKLockGuardC lock(m_lock);
         if (m_count.load() <= m_limit)
             return;
         m_waiting = true;
     }
-    DWORD result = WaitForSingleObject(m_hEvent, ms);
+    DWORD result = WaitForSingleObject(m_hEvent.Get(), ms);
     {
-        Lock lock(m_lock);
+        SDKLockGuardC lock(m_lock);
         m_waiting = false;
     }
     if (result != WAIT_OBJECT_0) {
@@ -260,9 +229,9 @@ void MaxCountSemaphore::Release(DWORD n)
     const DWORD after = before - n;
     if (before > m_limit && after <= m_limit) {
         SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer == %lu; Restarting", after);
-        Lock lock(m_lock);
+        SDKLockGuardC lock(m_lock);
         if (m_waiting)
-            SetEvent(m_hEvent);
+            SetEvent(m_hEvent.Get());
     }
 }
 
@@ -293,21 +262,15 @@ void SDKCountQueueC::PutBuffer(SDKMsgC *message)
 
 // ---- SDKScanAheadQueueC ----
 
-SDKScanAheadQueueC::SDKScanAheadQueueC() { m_hPages = CreateSemaphoreA(nullptr, 0, 1, nullptr); }
+SDKScanAheadQueueC::SDKScanAheadQueueC() : m_hPages(CreateSemaphoreA(nullptr, 0, 1, nullptr)) {}
 
-SDKScanAheadQueueC::~SDKScanAheadQueueC()
-{
-    if (m_hPages)
-        CloseHandle(m_hPages);
-}
+SDKScanAheadQueueC::~SDKScanAheadQueueC() = default;
 
 void SDKScanAheadQueueC::SetMaxPages(LONG pages)
 {
     if (pages < 1)
         pages = 1;
-    if (m_hPages)
-        CloseHandle(m_hPages);
-    m_hPages = CreateSemaphoreA(nullptr, pages - 1, pages, nullptr);
+    m_hPages = SDKHandleC(CreateSemaphoreA(nullptr, pages - 1, pages, nullptr));
 }
 
 void SDKScanAheadQueueC::PutBuffer(SDKMsgC *message)
@@ -321,7 +284,7 @@ void SDKScanAheadQueueC::PutBuffer(SDKMsgC *message)
     if (type != SDK_MSG_WINDOW_DONE)
         return;
     SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Window Done; PageScannedAhead = %ld; Pause?", PagesScannedAhead.load());
-    WaitForSingleObject(m_hPages, INFINITE);
+    WaitForSingleObject(m_hPages.Get(), INFINITE);
     SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Window Done Continuing");
 }
 
@@ -329,6 +292,6 @@ void SDKScanAheadQueueC::FinishedWindow()
 {
     LONG ahead = --PagesScannedAhead;
     SDKPrintfCat(SDK_TRACE_SCAN_APP, "FinishedWindow; PagesScannedAhead = %ld", ahead);
-    if (!ReleaseSemaphore(m_hPages, 1, nullptr))
+    if (!ReleaseSemaphore(m_hPages.Get(), 1, nullptr))
         SDKPrintfCat(SDK_TRACE_SCAN_APP, "FinishedWindow: page semaphore not released (error %lu)", GetLastError());
 }

@@ -12,7 +12,9 @@
 
 #include <atomic>
 
+#include "lock.h"
 #include "scan_messages.h"
+#include "win_handles.h"
 
 // The application's yield function: a negative answer stops the wait.
 typedef LONG(WINAPI *SDKYieldProcP)(void);
@@ -46,11 +48,11 @@ protected:
     bool spin_for_head();
 
     // ---- guarded by m_lock ----
-    CRITICAL_SECTION m_lock;
+    SDKCriticalSectionC m_lock;
     SDKMsgC *m_Head = nullptr;
     SDKMsgC *m_Tail = nullptr; // stale while the queue is empty
     LONG m_waiters = 0;        // consumers inside the wait
-    HANDLE m_hEvent;           // set on the step from empty to not empty while a consumer waits
+    SDKHandleC m_hEvent;       // set on the step from empty to not empty while a consumer waits
 };
 
 // A byte count against a limit: the producer adds and, when the count is
@@ -77,9 +79,9 @@ private:
     std::atomic<DWORD> m_limit{0};
     std::atomic<DWORD> m_peak{0};
     // ---- guarded by m_lock ----
-    CRITICAL_SECTION m_lock;
+    SDKCriticalSectionC m_lock;
     bool m_waiting = false; // the producer waits for the release
-    HANDLE m_hEvent;        // set when the count comes back to the limit while the producer waits
+    SDKHandleC m_hEvent;    // set when the count comes back to the limit while the producer waits
 };
 
 class SDKCountQueueC : public SDKQueueC {
@@ -112,5 +114,5 @@ public:
 
 private:
     std::atomic<LONG> PagesScannedAhead{0};
-    HANDLE m_hPages; // the page semaphore
+    SDKHandleC m_hPages; // the page semaphore
 };

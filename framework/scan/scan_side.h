@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fixup_layers.h"
+#include "win_handles.h"
 
 // Scan states of the application side.
 //
@@ -73,8 +74,8 @@ public:
     SDKYieldProcP m_lpfnYield = nullptr; // the application's yield function (YieldProc tag)
     bool m_runStarted = false;  // a scan thread was started for the run
     bool m_runEndRead = false;  // its last message (scan done or a final error) was read
-    HANDLE m_scanThread = nullptr;               // owned
+    SDKHandleC m_scanThread;
     std::unique_ptr<SDKMsgErrorC> m_spareEnd;    // the thread's last message when memory runs out
-    HANDLE m_scanStartEvent = nullptr;           // filter threads only
-    HANDLE m_filterDoneEvent = nullptr;
+    SDKHandleC m_scanStartEvent;                 // filter threads only
+    SDKHandleC m_filterDoneEvent;
 };

@@ -2,6 +2,7 @@
 // device identification. Command execution is in scsi_aspi_exec.cpp.
 #include "scsi_aspi.h"
 
+#include "failure.h"
 #include "scsi_private.h"
 
 #include <cctype>
@@ -320,12 +321,11 @@ bool SDKScsiAspiC::IterateNext(std::string &name, std::string &description)
         else
             snprintf(text, sizeof text, "SCSI %d", m_target);
         forget_inquiry();
-        try {
-            SDKFlagScopeC probing(m_probing);
-            Inquire(kProbeLength);
-        } catch (LONG) {
+        if (SDKTryStep(SDK_TRACE_SCSI_CMD, "ASPI probe: Inquiry", [&] {
+                SDKFlagScopeC probing(m_probing, true);
+                Inquire(kProbeLength);
+            }) != 0)
             continue;
-        }
         const BYTE *answer = inquiry_area();
         char type[8];
         snprintf(type, sizeof type, "%03d", answer[0]);
@@ -403,12 +403,11 @@ bool SDKScsiAspiC::Match(const char *pattern, const char *mask, LONG length)
         return false;
     if (m_inquiryLength >= length)
         return true;
-    try {
-        SDKFlagScopeC probing(m_probing);
-        Inquire(length);
-    } catch (LONG) {
+    if (SDKTryStep(SDK_TRACE_SCSI_CMD, "ASPI Match: Inquiry", [&] {
+            SDKFlagScopeC probing(m_probing, true);
+            Inquire(length);
+        }) != 0)
         return false;
-    }
     return compare_inquiry(pattern, mask, length);
 }
 

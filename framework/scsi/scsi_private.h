@@ -8,6 +8,7 @@
 
 #include "isis.h"
 #include "raise.h"
+#include "scope.h"
 #include "scsi_cmd.h"
 #include "trace.h"
 
@@ -51,18 +52,6 @@ bool scsi_simulated_entry(bool &first, std::string &name, std::string &descripti
 // The window that owns the boxes a transport shows (the driver's owner
 // window; none without a driver).
 HWND scsi_owner_window(SDKDeviceHostC *driver);
-
-// Sets a flag for the lifetime of the scope (the probing bytes).
-class SDKFlagScopeC {
-public:
-    explicit SDKFlagScopeC(bool &flag) : flag_(flag) { flag_ = true; }
-    ~SDKFlagScopeC() { flag_ = false; }
-    SDKFlagScopeC(const SDKFlagScopeC &) = delete;
-    SDKFlagScopeC &operator=(const SDKFlagScopeC &) = delete;
-
-private:
-    bool &flag_;
-};
 
 // The traced command forms of both transports. `exec` runs one command:
 // exec(cdb, cdbLength, data, dataLength, flags); the command length of 0

@@ -1,5 +1,6 @@
 #include "scsi_sti.h"
 
+#include "failure.h"
 #include "scsi_private.h"
 
 #include <atomic>
@@ -79,10 +80,7 @@ void SDKScsiStiC::Init(DWORD flags)
 void SDKScsiStiC::Uninit()
 {
     release_sti();
-    try {
-        SDKScsiAspiC::Uninit();
-    } catch (LONG) {
-    }
+    SDKTryStep(SDK_TRACE_SCSI_CMD, "ASPI uninitialisation", [&] { SDKScsiAspiC::Uninit(); });
 }
 
 void SDKScsiStiC::Rescan() { SDKScsiAspiC::Rescan(); }
@@ -165,26 +163,16 @@ bool SDKScsiStiC::IterateNext(std::string &name, std::string &description)
         bool busy = false;
         bool dropped = false;
         {
-            SDKFlagScopeC probing(m_stiProbing);
-            try {
-                Open(candidate.c_str());
-            } catch (LONG) {
-            }
+            SDKFlagScopeC probing(m_stiProbing, true);
+            SDKTryStep(SDK_TRACE_SCSI_CMD, "STI probe: Open", [&] { Open(candidate.c_str()); });
             busy = m_busy;
             if (!busy) {
                 BYTE capability = s.Capability();
-                if (capability != STI_SCSI_CAP_NO_INQUIRY) {
-                    try {
-                        Inquire(kProbeLength);
-                    } catch (LONG) {
-                        dropped = true;
-                    }
-                }
+                if (capability != STI_SCSI_CAP_NO_INQUIRY)
+                    dropped =
+                        SDKTryStep(SDK_TRACE_SCSI_CMD, "STI probe: Inquiry", [&] { Inquire(kProbeLength); }) != 0;
             }
-            try {
-                Close();
-            } catch (LONG) {
-            }
+            SDKTryStep(SDK_TRACE_SCSI_CMD, "STI probe: Close", [&] { Close(); });
         }
         if (dropped)
             continue;
@@ -309,13 +297,8 @@ void SDKScsiStiC::Exec(const BYTE *cdb, LONG cdbLength, void *data, DWORD dataLe
         SenseCDB sense;
         BYTE length = m_senseLength < kSenseMax ? m_senseLength : kSenseMax;
         sense.SetLength(length);
-        try {
-            scsi_read_command(StiExec{this}, sense, m_sense, length);
-        } catch (...) {
-            g_senseRunning = false;
-            throw;
-        }
-        g_senseRunning = false;
+        SDKScopeGuardC senseDone([] { g_senseRunning = false; });
+        scsi_read_command(StiExec{this}, sense, m_sense, length);
         m_status = kStatusSensed;
     }
     SDKScsiStiC::CheckStatus(0, &m_status);

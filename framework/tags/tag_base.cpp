@@ -325,11 +325,11 @@ SDKTagBaseC *SDKTagBaseC::WindowTag()
     return driver ? driver->GetWindowTag() : nullptr;
 }
 
-SDKWindowScopeC::~SDKWindowScopeC()
+void SDKSetWindowBack(SDKTagBaseC *window, LONG value) noexcept
 {
     try {
-        SDKSetIndexValue(window_, 0);
+        SDKSetIndexValue(window, value);
     } catch (...) {
-        SDKPrintf("Window could not be set back to 0");
+        SDKPrintf("Window could not be set back to %ld", long(value));
     }
 }

@@ -6,6 +6,7 @@
 
 #include "choice.h"
 #include "isis_tags.h"
+#include "scope.h"
 #include "values.h"
 
 class SDKTagHostC;
@@ -159,33 +160,27 @@ protected:
 // that a class's side effects (Window resetting SubWindow) do not run.
 void SDKSetIndexValue(SDKTagBaseC *indexTag, LONG value);
 
-// Sets the Window tag for a scope and sets it back to 0 when the scope ends,
-// also when it ends by an error.
-class SDKWindowScopeC {
-public:
-    SDKWindowScopeC(SDKTagBaseC *window, LONG value) : window_(window) { SDKSetIndexValue(window_, value); }
-    ~SDKWindowScopeC();
-    void Set(LONG value) { SDKSetIndexValue(window_, value); }
-    SDKWindowScopeC(const SDKWindowScopeC &) = delete;
-    SDKWindowScopeC &operator=(const SDKWindowScopeC &) = delete;
-
-private:
-    SDKTagBaseC *window_;
-};
+// Sets the Window tag back to `value` where a scope that changed it ends,
+// also by an error: a failure is traced, never raised.
+void SDKSetWindowBack(SDKTagBaseC *window, LONG value) noexcept;
 
 template <class Read> auto SDKTagBaseC::ReadBothWindows(Read read) -> decltype(read())
 {
     if (!IsBothWindows())
         return read();
-    SDKWindowScopeC scope(WindowTag(), 1);
+    SDKTagBaseC *window = WindowTag();
+    SDKSetIndexValue(window, 1);
+    SDKScopeGuardC back([window] { SDKSetWindowBack(window, 0); });
     return read();
 }
 
 template <class Write> void SDKTagBaseC::WriteBothWindows(Write write)
 {
-    SDKWindowScopeC scope(WindowTag(), 1);
+    SDKTagBaseC *window = WindowTag();
+    SDKSetIndexValue(window, 1);
+    SDKScopeGuardC back([window] { SDKSetWindowBack(window, 0); });
     write();
-    scope.Set(-1);
+    SDKSetIndexValue(window, -1);
     write();
 }
 

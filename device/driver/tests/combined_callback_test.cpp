@@ -128,6 +128,41 @@ TEST_F(CallbackTest, SendsTagMessagesToTheRightSide)
     EXPECT_EQ(value, brightness);
 }
 
+// The driver's own tags answer the library as they answer the application:
+// the same status and the same bytes written.
+TEST_F(CallbackTest, LocalTagMessagesAnswerAsTheDriver)
+{
+    struct Row {
+        WORD message;
+        LONG lParam1;
+    } rows[] = {
+        {PIX_TAG_GET_LONG, kDocumentPlace},
+        {PIX_TAG_GET_LENGTH, kDocumentPlace},
+        {PIX_TAG_GET_RATIONAL, kDocumentPlace},
+        {PIX_CHOICE_GET_COUNT, kDocumentPlace},
+        {PIX_CHOICE_GET_LONG, kDocumentPlace | (1 << 16)},
+        {PIX_CHOICE_GET_ASCII, kDocumentPlace},
+        {PIX_CHOICE_GET_ASCII_LEN, kDocumentPlace},
+        {PIX_CHOICE_GET_FLAGS, kDocumentPlace},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << r.message << " tag 0x" << r.lParam1);
+        BYTE own[64], library[64];
+        memset(own, 0xCC, sizeof own);
+        memset(library, 0xCC, sizeof library);
+        LONG expected = call(r.message, r.lParam1, ptr(own));
+        EXPECT_EQ(sdk->FlatbedDrvSend(r.message, r.lParam1, ptr(library)), expected);
+        EXPECT_EQ(memcmp(own, library, sizeof own), 0);
+    }
+    LONG flags = -1;
+    ASSERT_EQ(sdk->FlatbedDrvSend(PIX_CHOICE_GET_FLAGS, kDocumentPlace, ptr(&flags)), 0);
+    EXPECT_EQ(flags, driver().GetChoiceFlags(kDocumentPlace)) << "the flags are written";
+    EXPECT_EQ(sdk->FlatbedDrvSend(PIX_CHOICE_GET_FLAGS, kDocumentPlace, 0), PIX_ERR_SOFTWARE) << "no place for them";
+    EXPECT_EQ(sdk->FlatbedDrvSend(PIX_CHOICE_GET_COUNT, kDocumentPlace, 0), PIX_ERR_SOFTWARE);
+    EXPECT_EQ(sdk->FlatbedDrvSend(PIX_CHOICE_GET_FLAGS, 0x4321, ptr(&flags)), PIX_ERR_TAG_NOT_FOUND)
+        << "the library gets the bare status";
+}
+
 TEST_F(CallbackTest, ScanFlagsFollowTheDriver)
 {
     EXPECT_EQ(sdk->IsScanCancel(), 0);

@@ -111,7 +111,9 @@ TEST_F(CombinedTest, StartFailuresMapToTheirStatuses)
         hooks.fail(r.call, 0, r.injected);
         ASSERT_EQ(create(), 0);
         EXPECT_EQ(start(), r.answer);
-        EXPECT_TRUE(logged(r.line));
+        int failed = log_index(r.line);
+        EXPECT_GE(failed, 0);
+        EXPECT_GT(log_index("SDK_DRIVERC::StartDriver() end", failed), failed) << "the raise writes the end line";
         hooks.clearJournal();
         end();
         EXPECT_EQ(journal({"AfterEndDriver"}).size(), 1u) << "the end still hands back the cookie";

@@ -8,6 +8,7 @@
 #include "ini_fixture.h"
 #include "isis.h"
 #include "library_binding.h"
+#include "raise.h"
 
 namespace {
 
@@ -226,6 +227,68 @@ TEST_F(DriverLog, ErrorLineNamesTheSourceFile)
     auto t = texts();
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].rfind("error -4501 driver_log_test.cpp ", 0), 0u) << t[0];
+}
+
+TEST_F(DriverLog, FailureLinesEndWithTheirSourceLine)
+{
+    const int first = __LINE__ + 1;
+    DAD_LOG_AT("out of memory");
+    DAD_LOG_AT("load error 0x%lx", 0x80004005ul);
+    EXPECT_EQ(DAD_LOG_FAILED(0), 0) << "nothing failed: no line";
+    EXPECT_EQ(DAD_LOG_FAILED(-4433), -4433);
+    WriteDriverLog("in %s %d; error %d", DAD_SOURCE, -4501);
+    auto line = [&](int n) { return " driver_log_test.cpp " + std::to_string(first + n); };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"out of memory" + line(0), "load error 0x80004005" + line(1),
+                                                 "error -4433" + line(3), "in" + line(4) + "; error -4501"}));
+}
+
+// A scope's end line on each way out: its own text, the plain end line when
+// a raise leaves it, nothing more after a plain return without an end.
+TEST_F(DriverLog, ScopesWriteTheirEndLine)
+{
+    {
+        DadLogScopeC log("Plain()");
+        log.End();
+    }
+    {
+        DadLogScopeC log("Counted()", "Counted(%d) start", 3);
+        log.End("Counted() end(%d)", 2);
+    }
+    try {
+        DadLogScopeC outer("Outer()");
+        DadLogScopeC inner("Inner()");
+        SDKRaise(PIX_ERR_SOFTWARE);
+    } catch (LONG) {
+    }
+    try {
+        DadLogScopeC log("Ended()");
+        log.End("Ended() end(1)");
+        SDKRaise(PIX_ERR_SOFTWARE);
+    } catch (LONG) {
+    }
+    {
+        DadLogScopeC log("Returned()");
+    }
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Plain() start", "Plain() end", "Counted(3) start", "Counted() end(2)",
+                                                 "Outer() start", "Inner() start", "Inner() end", "Outer() end",
+                                                 "Ended() start", "Ended() end(1)", "Returned() start"}));
+}
+
+// A scope that begins while a raise unwinds (in a destructor) ends as usual.
+TEST_F(DriverLog, AScopeInsideAnUnwindEndsAsUsual)
+{
+    struct Cleanup {
+        ~Cleanup()
+        {
+            DadLogScopeC log("Cleanup()");
+        }
+    };
+    try {
+        Cleanup cleanup;
+        SDKRaise(PIX_ERR_SOFTWARE);
+    } catch (LONG) {
+    }
+    EXPECT_EQ(texts(), std::vector<std::string>{"Cleanup() start"});
 }
 
 } // namespace

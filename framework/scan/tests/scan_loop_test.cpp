@@ -339,6 +339,8 @@ TEST_F(ScanLoop, ThreadThatCannotBeCreatedFailsTheStartPage)
     EXPECT_EQ(driver->m_scanState, ScanIdle);
     EXPECT_FALSE(driver->m_scanBusy);
     EXPECT_FALSE(driver->m_scanRunning);
+    EXPECT_FALSE(driver->m_runStarted) << "the run was rolled back";
+    EXPECT_FALSE(driver->m_spareEnd);
     EXPECT_TRUE(scan_calls().empty());
     SDKScanTestFailThreads(false);
     scan_script().windows = {counting_window({3})};

@@ -193,14 +193,18 @@ TEST_F(StiTest, WithoutAnAcceptedStiDeviceAspiDevicesAreOffered)
     EXPECT_EQ(enumerate(), std::vector<std::string>{"SCSI 3"});
     EXPECT_TRUE(escapes().empty());
 
-    // A device whose INQUIRY fails is dropped, and does not count as listed.
+    // A device whose INQUIRY fails is dropped, and does not count as listed;
+    // the status that dropped it is traced.
     transport.accepted = {"DE-550 Flatbed"};
     reset();
     a.failOpcode = 0x12;
     a.senseStatus = 0;
     addDevice(&a);
     transport.Init(0);
-    EXPECT_EQ(enumerate(), std::vector<std::string>{"SCSI 3"});
+    std::vector<std::string> names;
+    auto trace = trace_capture("-1", [&] { names = enumerate(); });
+    EXPECT_EQ(names, std::vector<std::string>{"SCSI 3"});
+    EXPECT_GE(trace_find(trace, "STI probe: Inquiry failed (-"), 0);
 }
 
 TEST_F(StiTest, ABusyDeviceIsListedButNotOffered)

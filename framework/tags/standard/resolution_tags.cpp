@@ -4,6 +4,7 @@
 
 #include "ini_file.h"
 #include "raise.h"
+#include "scope.h"
 #include "standard_private.h"
 #include "trace.h"
 
@@ -49,18 +50,6 @@ SDKTagBaseC &x_resolution(SDKDriverBaseC &d) { return SDKStdRequired(d.m_tagXRes
 
 bool preview_fast(SDKDriverBaseC &d) { return SDKStdValue(d.m_tagPreviewSpeed, 0) != 0; }
 
-// Clears a flag when the scope ends, also by an error.
-class FlagScope {
-public:
-    explicit FlagScope(bool &flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &flag_;
-};
-
 } // namespace
 
 namespace sdkstd {
@@ -104,7 +93,7 @@ void SDKTagXResolutionC::SetRational(LONG index, const SDKRationalC &value)
 {
     if (m_bSetting)
         return;
-    FlagScope setting(m_bSetting);
+    SDKFlagScopeC setting(m_bSetting, true);
     SDKTagRationalC::SetRational(index, value);
     SDKDriverBaseC &d = Driver();
     if (d.m_tagYResolution)
