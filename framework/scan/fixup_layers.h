@@ -312,7 +312,7 @@ private:
 // Its control tag is the colour reduction method.
 class SDKPaletteQueueC : public SDKFixLayerT<SDKPaletteQueueC, SDKGray4QueueC> {
 public:
-    SDKPaletteQueueC() : SDKFixLayerT(SDK_TAG_COLOR_REDUCT, 0) {}
+    SDKPaletteQueueC() : SDKFixLayerT(ISIS_TAG_COLOR_REDUCT_METHOD, 0) {}
 
 private:
     friend SDKFixLayerT;
