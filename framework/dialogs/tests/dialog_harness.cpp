@@ -116,6 +116,14 @@ void CALLBACK harness_tick(HWND, UINT, UINT_PTR, DWORD)
         if (!p.scripted && IsWindowVisible(p.dialog)) {
             g_pending[i].scripted = true;
             std::string name = DialogName(p.dialog);
+            if (name.empty()) { // a message box of a driver module
+                char caption[256] = {0}, text[1024] = {0};
+                GetWindowTextA(p.dialog, caption, sizeof caption);
+                GetDlgItemTextA(p.dialog, 0xFFFF, text, sizeof text);
+                g_harness->boxes.push_back({caption, text});
+                PostMessageA(p.dialog, WM_COMMAND, IDOK, 0);
+                continue;
+            }
             g_harness->opened.push_back(name);
             save_png(p.dialog, name);
             DialogHarness::Script script = g_harness->script();
@@ -202,13 +210,22 @@ void PressButton(HWND dialog, int id)
         PostMessageA(dialog, WM_COMMAND, WPARAM(id), 0);
 }
 
+// A dialog of a driver: its procedure is SDKDialogFunc or the modeless
+// procedure, here or in a module that exports SDKDialogFunc. Both records
+// begin with the driver and the name.
 std::string DialogName(HWND dialog)
 {
     LONG_PTR data = GetWindowLongPtrA(dialog, GWLP_USERDATA);
-    if (!data)
+    LONG_PTR proc = GetWindowLongPtrA(dialog, DWLP_DLGPROC);
+    if (!data || !proc)
         return std::string();
-    if (GetWindowLongPtrA(dialog, DWLP_DLGPROC) == LONG_PTR(SDKModelessDialogProc))
-        return reinterpret_cast<SDKModelessDialogInfo *>(data)->name;
+    bool ours = proc == LONG_PTR(SDKDialogFunc) || proc == LONG_PTR(SDKModelessDialogProc);
+    HMODULE module = nullptr;
+    if (!ours && GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                    reinterpret_cast<LPCSTR>(proc), &module))
+        ours = GetProcAddress(module, "SDKDialogFunc") != nullptr;
+    if (!ours)
+        return std::string();
     return reinterpret_cast<SDKDialogInfo *>(data)->name;
 }
 
