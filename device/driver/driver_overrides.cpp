@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dad_private.h"
+#include "dialog_services.h"
 #include "isis_runtime.h"
 #include "raise.h"
 #include "trace.h"
@@ -234,11 +235,10 @@ bool SDK_DRIVERC::IsCertified()
     return level != kUncertified1 && level != kUncertified2;
 }
 
-// The extended dialog opened for settings only: the dialog engine's modeless
-// record is not built, so no extended dialog is ever open.
-bool SDK_DRIVERC::IsOkMode() { return false; }
+// The extended dialog opened for settings only.
+bool SDK_DRIVERC::IsOkMode() { return SDKModelessOkMode(this); }
 
-bool SDK_DRIVERC::IsDialogShown() { return m_openDialogs > 0; }
+bool SDK_DRIVERC::IsDialogShown() { return SDKModelessDialogWindow(this) || m_dialogRunning; }
 
 // Config_1 builds its list of devices again.
 void SDK_DRIVERC::OnDeviceArrival()

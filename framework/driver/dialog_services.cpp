@@ -1,7 +1,5 @@
-// Dialog runners of the dialog engine. The modal runner keeps the driver's
-// dialog state and the tag values around the dialog; the dialog itself is
-// the seam's answer until the engine opens templates. The other runners are
-// not built yet.
+// The dialog runners of the ISIS dialog messages. Each runs the modal or the
+// modeless runner of the dialog engine (framework/dialogs) with its template.
 #include "dialog_services.h"
 
 #include "device_selection.h"
@@ -15,59 +13,41 @@
 
 namespace {
 
-SDKDialogRunHook g_dialogHook = nullptr;
+// The dialog-open flag for the run of a SET, MORE or AREA dialog.
+template <class Run> LONG with_dialog_open(SDKDriverBaseC &d, Run run)
+{
+    d.m_dialogRunning = TRUE;
+    struct Reset {
+        SDKDriverBaseC &d;
+        ~Reset() { d.m_dialogRunning = FALSE; }
+    } reset{d};
+    return run();
+}
 
 } // namespace
 
-SDKDialogRunHook SDKSetDialogRunHook(SDKDialogRunHook hook)
+LONG SDKDriverBaseC::RunSetDialog(HWND owner, DWORD flags)
 {
-    SDKDialogRunHook old = g_dialogHook;
-    g_dialogHook = hook;
-    return old;
+    return with_dialog_open(*this, [&] { return RunDialog(owner, "SETDIALOG", flags); });
 }
 
-// Saves every tag value (unless NOSAVE), runs the dialog and flushes the
-// saved values after OK; after Cancel restores them, calls the dialog's
-// exitcancel export, refreshes the controls and answers 0 (the status with
-// the RETURN flag). Any other failure restores, refreshes and is answered.
-LONG SDKDriverBaseC::RunDialog(HWND owner, const char *name, DWORD flags)
+LONG SDKDriverBaseC::RunAreaDialog(HWND owner, DWORD flags)
 {
-    SDKLocGuardC guard(this);
-    if (!g_dialogHook)
-        SDKNotSupported("RunDialog");
-    bool save = !(flags & PIX_DRV_SET_DIALOG_NOSAVE);
-    if (save)
-        TagSaveValue(0);
-    LONG status;
-    {
-        // The owner window, dialog flags and dialog count come back on every path.
-        SDKFlagScopeC ownerWindow(m_ownerWindow, owner);
-        SDKFlagScopeC dialogFlags(m_dialogFlags, flags);
-        ++m_openDialogs;
-        SDKScopeGuardC opened([this] { --m_openDialogs; });
-        status = g_dialogHook(this, owner, name, flags);
-    }
-    if (status == 0) {
-        if (save)
-            TagFlushValue(0);
-        return 0;
-    }
-    SDKPrintf("dialog %s answered %ld\n", name ? name : "null", status);
-    if (save)
-        TagRestoreValue(0);
-    if (status == PIX_ERR_CANCEL)
-        CallExitCancel(name);
-    UpdateControls(1);
-    if (status == PIX_ERR_CANCEL && !(flags & PIX_DRV_SET_DIALOG_RETURN))
-        return 0;
-    return status;
+    return with_dialog_open(*this, [&] { return RunDialog(owner, "AREADIALOG", flags); });
 }
+
+LONG SDKDriverBaseC::RunMoreDialog(HWND owner)
+{
+    return with_dialog_open(*this, [&] { return RunDialog(owner, "MOREDIALOG", 0); });
+}
+
+LONG SDKDriverBaseC::RunAboutDialog(HWND owner) { return RunDialog(owner, "ABOUTDIALOG", 0); }
 
 // Config_1 enumerates the devices while the dialog runs; afterwards it takes
 // its own current text, which writes the chosen pair to setscan.ini.
 LONG SDKDriverBaseC::RunConfigureDialog(HWND owner)
 {
-    SDKPrintf("ConfigureDialog\n");
+    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "ConfigureDialog\n");
     SDKTagConfig_1C *config = SDKConfig1Of(this);
     if (config) {
         config->m_bListBuilt = false;
@@ -81,9 +61,12 @@ LONG SDKDriverBaseC::RunConfigureDialog(HWND owner)
     return status;
 }
 
-LONG SDKDriverBaseC::RunSetDialog(HWND, DWORD) { SDKNotSupported("RunSetDialog"); }
-LONG SDKDriverBaseC::RunAboutDialog(HWND) { SDKNotSupported("RunAboutDialog"); }
-LONG SDKDriverBaseC::RunMoreDialog(HWND) { SDKNotSupported("RunMoreDialog"); }
-LONG SDKDriverBaseC::RunAreaDialog(HWND, DWORD) { SDKNotSupported("RunAreaDialog"); }
-LONG SDKDriverBaseC::RunExtendedDialog(HWND, LPVOID) { SDKNotSupported("RunExtendedDialog"); }
-LONG SDKDriverBaseC::RunWiaDialog(HWND, LPVOID) { SDKNotSupported("RunWiaDialog"); }
+LONG SDKDriverBaseC::RunExtendedDialog(HWND owner, LPVOID application)
+{
+    return RunModelessDialog(owner, "EXTENDEDDIALOG", application);
+}
+
+LONG SDKDriverBaseC::RunWiaDialog(HWND owner, LPVOID application)
+{
+    return RunModelessDialog(owner, "WIADIALOG", application);
+}

@@ -1,25 +1,29 @@
-// What the driver framework needs of the dialog engine, in its least form:
-// the bound-control interface of the driver's control list. The dialog
-// runners are operations of SDKDriverBaseC (dialog_services.cpp) and answer
-// "not supported" until the dialog engine is built.
+// What the driver framework uses of the dialog engine (framework/dialogs):
+// the control base of the driver's control list and the modeless dialog's
+// state. The runners are operations of SDKDriverBaseC.
 #pragma once
 
 #include <windows.h>
 
-// A dialog control bound to a tag through its window text.
-class SDKControlC {
-public:
-    virtual ~SDKControlC() = default;
-    virtual void Update() = 0;      // refreshes the control from its tag
-    virtual HWND GetWindow() = 0;   // the control's window
-    virtual WORD GetTagID() = 0;    // the number of the bound tag (0: a private tag)
-};
+#include "sdk_control.h"
+
+#include <string>
 
 class SDKDriverBaseC;
+struct SDKModelessDialogInfo;
 
-// The modal runner's seam while the dialog engine opens no templates: the
-// hook stands for the user of the named dialog and answers 0 (OK) or -4526
-// (Cancel). Tests install one; without a hook a modal dialog answers
-// "not supported". Answers the previous hook.
-typedef LONG (*SDKDialogRunHook)(SDKDriverBaseC *driver, HWND owner, const char *name, DWORD flags);
-SDKDialogRunHook SDKSetDialogRunHook(SDKDialogRunHook hook);
+// The procedure of the modeless dialog and the end of its tag scope
+// (restore not 0: saved values back; 0: the current ones kept).
+INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void SDKModelessDialogFinish(SDKDriverBaseC *driver, SDKModelessDialogInfo *record, LONG restore);
+
+// Calls the driver module's export "<name><suffix>" (else
+// "_<name><suffix>@8") with (driver, window); false when it has neither.
+bool SDKCallDialogExport(SDKDriverBaseC *driver, const std::string &name, const char *suffix, HWND window, LONG *status);
+
+// The open modeless dialog's window, or null.
+HWND SDKModelessDialogWindow(SDKDriverBaseC *driver);
+// The modeless dialog's application record asks for settings only.
+bool SDKModelessOkMode(SDKDriverBaseC *driver);
+// The driver's end: the modeless dialog, its record and the classes that are left.
+void SDKReleaseDialogs(SDKDriverBaseC *driver);

@@ -33,7 +33,11 @@ SDKDriverBaseC::SDKDriverBaseC()
 }
 
 // The tags are members of the device layer's driver and are not freed here.
-SDKDriverBaseC::~SDKDriverBaseC() { SDKPrintf("SDKDriverBaseC destroyed\n"); }
+SDKDriverBaseC::~SDKDriverBaseC()
+{
+    SDKReleaseDialogs(this);
+    SDKPrintf("SDKDriverBaseC destroyed\n");
+}
 
 // ---- slot defaults that need no other subsystem ----
 
@@ -224,21 +228,11 @@ bool SDKDriverBaseC::IsDialogPalette()
 bool SDKDriverBaseC::IsDialogBin() { return m_dialogRunning && (m_dialogFlags & PIX_DRV_SET_DIALOG_BIN); }
 bool SDKDriverBaseC::IsDialogStdFmts() { return m_dialogRunning && (m_dialogFlags & PIX_DRV_SET_DIALOG_STDFMTS); }
 
+// Called with (driver, 0); a missing export is skipped, the answer ignored.
 void SDKDriverBaseC::CallExitCancel(const char *dialog)
 {
-    if (!dialog)
-        return;
-    typedef LONG (*ExitCancelProc)(SDKDriverBaseC *, SDKDriverBaseC *, LONG);
-    typedef LONG(WINAPI * ExitCancelStdProc)(SDKDriverBaseC *, LONG);
-    HMODULE module = SDKModuleHandle();
-    std::string plain = std::string(dialog) + "_exitcancel";
-    if (auto proc = reinterpret_cast<ExitCancelProc>(GetProcAddress(module, plain.c_str()))) {
-        proc(this, this, 0);
-        return;
-    }
-    std::string decorated = "_" + plain + "@8";
-    if (auto proc = reinterpret_cast<ExitCancelStdProc>(GetProcAddress(module, decorated.c_str())))
-        proc(this, 0);
+    if (dialog)
+        SDKCallDialogExport(this, dialog, "_exitcancel", nullptr, nullptr);
 }
 
 // ---- image kind and orientation ----

@@ -32,6 +32,9 @@
 
 class SDKTagBaseC;
 class SDKControlC;
+class SDKControlClasses;
+class SDKLocGuardC;
+struct SDKModelessDialogInfo;
 struct SDKDefaultValueRowC;
 struct IPixFilterChain;
 struct IUnknown;
@@ -169,6 +172,10 @@ public:
     bool IsDialogStdFmts();
     // Calls the dialog's "<name>_exitcancel" export, if the module has one.
     void CallExitCancel(const char *dialog);
+    // OnCommand of the newest live control with that id in that dialog.
+    void DispatchControlCommand(LONG id, HWND dialog);
+    // That control's HandlesEnter (false when none); the control through `found`.
+    bool ControlHandlesEnter(LONG id, HWND dialog, SDKControlC **found);
 
     // ==== capability results and window geometry ====
     // The page-size list of the model (run by the capability probe).
@@ -263,6 +270,8 @@ public:
     // The modal runner: tag values saved around the dialog, Cancel answered
     // as 0 unless the flags hold RETURN.
     LONG RunDialog(HWND owner, const char *name, DWORD flags);
+    // The modeless runner; always 0 (the record gets the window, or null).
+    LONG RunModelessDialog(HWND owner, const char *name, LPVOID application);
 
     // ==== lifecycle helpers ====
     void DriverPerms(const char *model, DWORD permissions);
@@ -300,12 +309,16 @@ public:
 
     // ---- dialogs ----
     HWND m_ownerWindow = nullptr; // application window owning the running dialog
-    BOOL m_dialogRunning = FALSE;
+    BOOL m_dialogRunning = FALSE; // 1 while a SET, MORE or AREA dialog runs
     DWORD m_dialogFlags = 0;      // PIX_DRV_SET_DIALOG_* of the running dialog
-    LONG m_openDialogs = 0;
-    std::vector<SDKControlC *> m_controls; // bound dialog controls (not owned)
+    LONG m_openDialogs = 0;       // runners holding the control classes
+    HWND m_dialogWindow = nullptr; // the innermost open dialog
+    SDKControlClasses *m_controlClasses = nullptr; // while a runner holds them
+    SDKModelessDialogInfo *m_modeless = nullptr;   // made on first use
+    SDKLocGuardC *m_modelessScope = nullptr;       // while the modeless dialog is open
+    std::vector<SDKControlC *> m_controls; // live dialog controls, newest first (not owned)
     BYTE m_updateCause = 0;                // set while UpdateControls runs
-    bool m_aboutTest = false;
+    bool m_aboutTest = false;              // tag-debug captions
 
     // ---- driver state ----
     LONG m_modelIndex = -1;                 // string-resource id of the model (150 up)

@@ -64,8 +64,8 @@ LONG SDKReportError(SDKDriverBaseC *driver, LONG status)
     char text[SDK_ERROR_TEXT_SIZE] = {0};
     LONG code = SDKErrorText(driver, status, text, sizeof text);
     HWND owner = nullptr;
-    if (driver && driver->m_dialogRunning && driver->m_ownerWindow)
-        owner = driver->m_ownerWindow;
-    SDKMessageBox(owner, text, SDKLocalize("Error").c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (driver && driver->m_dialogRunning && driver->m_dialogWindow)
+        owner = driver->m_dialogWindow;
+    SDKMessageBox(owner, text, SDKLocalize("RIZEZ Error").c_str(), MB_OK | MB_ICONINFORMATION);
     return code;
 }

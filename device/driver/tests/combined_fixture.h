@@ -3,6 +3,8 @@
 // and its hooks; the driver log is on and read back.
 #pragma once
 
+#include "dialog_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +29,9 @@ constexpr const char *kModel = "Dezode QJ w/flatbed";
 
 class CombinedTest : public ::testing::Test {
 protected:
+    // Every dialog that opens is cancelled; boxes are recorded.
+    DialogHarness harness{[](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); }};
+
     void SetUp() override
     {
         if (!hooks.ok()) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "companions.h"
+#include "dialog_harness.h"
+#include "dialog_records.h"
 #include "dov_hooks.h"
 #include "ini_fixture.h"
 #include "isis.h"
@@ -65,6 +67,9 @@ struct Driver {
 
 class InstalledModule : public ::testing::Test {
 protected:
+    // Dialogs of the installed driver are cancelled unless a test scripts them.
+    DialogHarness harness{[](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); }};
+
     void SetUp() override
     {
         ASSERT_TRUE(hooks.ok()) << "DOV.dll not installed at " << DovInstalledPath();
@@ -102,6 +107,8 @@ TEST(Module, ExportsItsEntriesByName)
     EXPECT_EQ(GetProcAddress(m.handle, "_PixMain@16"), nullptr);
     EXPECT_EQ(GetProcAddress(m.handle, "PixMain@16"), nullptr);
     EXPECT_EQ(GetProcAddress(m.handle, "SDKMiniDrv@16"), nullptr);
+    EXPECT_NE(GetProcAddress(m.handle, "SDKDialogFunc"), nullptr);
+    EXPECT_EQ(GetProcAddress(m.handle, "SDKDialogFunc@16"), nullptr);
 }
 
 TEST(Module, CreatesAndEndsADriver)
@@ -187,3 +194,40 @@ TEST_F(InstalledModule, StartFailsWithoutTheHostApplicationLibrary)
 }
 
 } // namespace
+
+// Each dialog message opens its template in the installed driver; the
+// harness saves it and cancels it.
+TEST_F(InstalledModule, DialogMessagesOpenTheirTemplates)
+{
+    Module m(installed_driver());
+    ASSERT_NE(m.handle, nullptr);
+    Driver d(m);
+    ASSERT_EQ(d.create(), 0);
+    ASSERT_EQ(d.start(), 0);
+    const struct {
+        DWORD message;
+        const char *name;
+    } rows[] = {
+        {PIX_DRV_SET_DIALOG, "SETDIALOG"}, {PIX_DRV_ABOUT_DIALOG, "ABOUTDIALOG"},
+        {PIX_DRV_CONFIGURE, "CONFIGUREDIALOG"}, {PIX_DRV_SET_MORE, "MOREDIALOG"},
+        {PIX_DRV_AREA_DIALOG, "AREADIALOG"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        harness.opened.clear();
+        harness.boxes.clear();
+        d.pixMain(d.block, r.message, 0, 0);
+        EXPECT_EQ(harness.opened, std::vector<std::string>{r.name});
+        for (const HarnessBox &box : harness.boxes)
+            ADD_FAILURE() << box.caption << ": " << box.text;
+    }
+    // The modeless dialog stays open until its Cancel.
+    ExtendedDialogRecord record = {};
+    harness.opened.clear();
+    EXPECT_EQ(d.pixMain(d.block, PIX_DRV_EXTENDED_DIALOG, 0, ptr(&record)), 0);
+    ASSERT_NE(record.window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(record.window));
+    DialogHarness::Pump(500);
+    EXPECT_EQ(harness.opened, std::vector<std::string>{"EXTENDEDDIALOG"});
+    EXPECT_EQ(record.window, nullptr); // the harness pressed Cancel; the callback is missing (0)
+}

@@ -119,12 +119,13 @@ TEST_F(DispatcherTest, StartCallsTheDefaultHandlerFirstOnlyForRoleZero)
     EXPECT_EQ(PixTestDefaultCalls(0, nullptr), 2);
 }
 
-TEST_F(DispatcherTest, PathsNotBuiltSayNotSupported)
+TEST_F(DispatcherTest, DialogsWithoutTemplateShowTheDialogErrorBox)
 {
-    for (DWORD m : {PIX_DRV_SET_DIALOG, PIX_DRV_CONFIGURE}) {
-        SCOPED_TRACE(m);
-        EXPECT_EQ(call(m, 0, 0), status_of(PIX_ERR_SOFTWARE));
-    }
+    EXPECT_EQ(call(PIX_DRV_SET_DIALOG, 0, 0), -1);
+    ASSERT_EQ(harness.boxes.size(), 1u);
+    EXPECT_EQ(harness.boxes[0].caption, "Dialog Error");
+    EXPECT_EQ(call(PIX_DRV_CONFIGURE, 0, 0), 0); // its template opens and is cancelled
+    EXPECT_EQ(harness.opened, std::vector<std::string>{"CONFIGUREDIALOG"});
     // Without a counter-enable tag the counter messages change nothing.
     char text[16] = "unchanged";
     EXPECT_EQ(call(PIX_DRV_GET_COUNTERS, sizeof text, ptr(text)), 0);
@@ -139,9 +140,13 @@ TEST_F(DispatcherTest, UseOldAffectsComesBackWhenTheDialogFails)
     ASSERT_EQ(get_long(TEST_TAG_USE_OLD_AFFECTS), 1);
     LONG callback = 0x4444;
     EXPECT_EQ(call(PIX_DRV_SET_PAINT_CALLBACK, callback, 8), 0);
-    for (DWORD m : {PIX_DRV_SET_DIALOG, PIX_DRV_SET_MORE, PIX_DRV_EXTENDED_DIALOG, PIX_DRV_WIA_DIALOG}) {
-        SCOPED_TRACE(m);
-        EXPECT_EQ(call(m, 0, 0), status_of(PIX_ERR_SOFTWARE));
+    const struct {
+        DWORD message;
+        LONG answer;
+    } rows[] = {{PIX_DRV_SET_DIALOG, -1}, {PIX_DRV_SET_MORE, 0}, {PIX_DRV_EXTENDED_DIALOG, 0}, {PIX_DRV_WIA_DIALOG, 0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.message);
+        EXPECT_EQ(call(r.message, 0, 0), r.answer);
         EXPECT_EQ(get_long(TEST_TAG_USE_OLD_AFFECTS), 1);
         EXPECT_EQ(affects.SavedCount(0), 0u);
     }

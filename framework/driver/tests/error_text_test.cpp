@@ -75,7 +75,7 @@ TEST_F(ErrorTextTest, TextIsCutToTheBuffer)
 TEST_F(ErrorTextTest, ErrorBoxShowsTheLocalisedText)
 {
     TestDriver driver;
-    PixLocTestSetTranslation("Error", "Fehler");
+    PixLocTestSetTranslation("RIZEZ Error", "Fehler");
     EXPECT_EQ(SDKReportError(&driver, 5), 0);
     EXPECT_TRUE(g_boxes.empty());
     EXPECT_EQ(SDKReportError(&driver, PIX_ERR_CANCEL), PIX_ERR_CANCEL);

@@ -2,6 +2,8 @@
 // element behind it.
 #pragma once
 
+#include "dialog_harness.h"
+
 #include <gtest/gtest.h>
 
 #include "isisrt_hooks.h"
@@ -28,6 +30,9 @@ inline LONG status_of(LONG code, WORD errorId = 0) { return LONG((DWORD(code) <<
 
 class PixTest : public ::testing::Test {
 protected:
+    // Every dialog that a message opens is cancelled; boxes are recorded.
+    DialogHarness harness{[](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); }};
+
     void SetUp() override
     {
         test_driver_script() = TestDriverScript();

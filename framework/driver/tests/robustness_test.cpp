@@ -34,7 +34,7 @@ LONG WINAPI memory_reader(LPCSTR, LPCSTR key, LPCSTR def, LPSTR buffer, LONG siz
 
 bool is_answer(LONG status)
 {
-    if (status >= 0)
+    if (status >= 0 || status == -1) // -1: a dialog whose template did not open
         return true;
     LONG code = SDKIsisCode(status);
     return code <= -4000 && code > -5000;

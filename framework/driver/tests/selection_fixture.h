@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialog_harness.h"
 #include "dialog_services.h"
 #include "ini_file.h"
 #include "isisrt_hooks.h"
@@ -13,6 +14,7 @@
 #include "test_driver.h"
 #include "thresholder.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,20 +34,24 @@ inline DialogScript &dialog_script()
     return s;
 }
 
-// Reads Config_1's list through the tag API, as the dialog's list does.
-inline LONG dialog_hook(SDKDriverBaseC *driver, HWND, const char *name, DWORD flags)
+// The user of the real configure dialog: reads Config_1's list through the
+// tag API, as the dialog's list does, picks and presses OK or Cancel.
+inline void dialog_user(HWND dialog, const std::string &name)
 {
     DialogScript &s = dialog_script();
     ++s.shown;
-    s.name = name ? name : "";
-    s.flags = flags;
+    s.name = name;
+    SDKDriverBaseC *driver = SDKCurrentDialogDriver();
+    s.flags = driver ? driver->m_dialogFlags : 0;
     s.offered.clear();
-    WORD count = driver->GetChoiceCount(ISIS_TAG_CONFIG_1);
-    for (WORD i = 0; i < count; ++i)
-        s.offered.push_back(driver->GetChoiceAscii(ISIS_TAG_CONFIG_1, i));
-    if (s.pick >= 0 && size_t(s.pick) < s.offered.size())
-        driver->TagSetAscii(ISIS_TAG_CONFIG_1, s.offered[size_t(s.pick)].c_str());
-    return s.answer;
+    if (driver) {
+        WORD count = driver->GetChoiceCount(ISIS_TAG_CONFIG_1);
+        for (WORD i = 0; i < count; ++i)
+            s.offered.push_back(driver->GetChoiceAscii(ISIS_TAG_CONFIG_1, i));
+        if (s.pick >= 0 && size_t(s.pick) < s.offered.size())
+            driver->TagSetAscii(ISIS_TAG_CONFIG_1, s.offered[size_t(s.pick)].c_str());
+    }
+    PressButton(dialog, s.answer == 0 ? IDOK : IDCANCEL);
 }
 
 // A key of this program's device selection section ("<none>" when absent).
@@ -65,7 +71,7 @@ protected:
         PixTestReset();
         PixLocTestReset();
         set_selection(nullptr, nullptr);
-        SDKSetDialogRunHook(dialog_hook);
+        harness = std::make_unique<DialogHarness>(dialog_user);
     }
 
     void TearDown() override
@@ -73,7 +79,7 @@ protected:
         if (block) {
             EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
         }
-        SDKSetDialogRunHook(nullptr);
+        harness.reset();
         SDKSetThresholderFileForTest(nullptr);
         set_selection(nullptr, nullptr);
         EXPECT_EQ(test_driver_script().live, 0);
@@ -131,4 +137,5 @@ protected:
 
     PIXHANDLEBLOCK *block = nullptr;
     TestDriver *driver = nullptr;
+    std::unique_ptr<DialogHarness> harness;
 };

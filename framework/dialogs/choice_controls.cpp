@@ -1,0 +1,492 @@
+// Choice controls: the check box, the radio button and the push button set
+// one value of their tag; the combo box offers the tag's choice list.
+#include "dialogs_private.h"
+#include "sdk_control.h"
+
+#include "choice.h"
+#include "driver_base.h"
+#include "error_text.h"
+#include "localize.h"
+#include "raise.h"
+#include "tag_base.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum ButtonKind { kCheckBox, kRadio, kPushButton };
+
+// One control object for the three value buttons.
+class SDKValueButtonC : public SDKControlC {
+public:
+    explicit SDKValueButtonC(ButtonKind kind) : kind_(kind) {}
+    void Update() override;
+    void OnCommand() override;
+    bool HandlesEnter() override { return kind_ == kPushButton; }
+
+    ButtonKind kind_;
+    HWND container_ = nullptr;
+};
+
+std::string debug_caption(SDKControlC *c)
+{
+    char text[300];
+    WORD number = c->m_tag->GetTagID();
+    if (number)
+        snprintf(text, sizeof text, "Tag#%d  Val=%s", number, c->m_firstText.c_str());
+    else
+        snprintf(text, sizeof text, "[%s]  Val=%s", c->m_tag->GetName(), c->m_firstText.c_str());
+    return text;
+}
+
+LONG choice_count(SDKTagBaseC *tag)
+{
+    SDKChoiceHolderC holder;
+    tag->GetChoice(holder);
+    return holder.Ref().GetCount();
+}
+
+// A status that the push and radio buttons report themselves.
+void report_combined(SDKControlC *c, LONG status)
+{
+    if ((DWORD(status) >> 16) == 0xFFFF && c->m_driver)
+        status = LONG((DWORD(status) << 16) | c->m_driver->m_errorId);
+    SDKReportError(c->m_driver, status);
+}
+
+void SDKValueButtonC::Update()
+{
+    if (!m_tag)
+        return;
+    try {
+        if (!m_tag->IsVisible()) {
+            control_show(this, container_, false);
+            return;
+        }
+        SDKLocGuardC guard(m_driver);
+        control_show(this, container_, true);
+        std::string first = SDKLocalize(m_firstText.c_str());
+        bool valid = IsValueValid(first.c_str());
+        bool checked = first == m_tag->GetValueText(0, LONG(m_mask));
+        bool now = SendMessageA(m_child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        if (checked != now)
+            SendMessageA(m_child, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        control_enable(this, container_, valid && control_may_enable(this));
+        if (kind_ == kRadio) {
+            LONG style = GetWindowLongA(container_, GWL_STYLE);
+            SetWindowLongA(container_, GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+        }
+    } catch (LONG status) {
+        SDKReportError(m_driver, status);
+    }
+}
+
+void SDKValueButtonC::OnCommand()
+{
+    if (!m_tag)
+        return;
+    SDKLocGuardC guard(m_driver);
+    if (kind_ != kCheckBox)
+        SetFocus(m_child);
+    std::string first = SDKLocalize(m_firstText.c_str());
+    try {
+        bool checked = kind_ != kRadio && SendMessageA(m_child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        if (checked) {
+            LONG n = choice_count(m_tag);
+            for (LONG i = 0; i < n; ++i) {
+                std::string text = m_tag->GetChoiceText(i, LONG(m_mask));
+                if (text != first) {
+                    m_tag->SetValueText(text.c_str(), LONG(m_mask));
+                    m_driver->UpdateControls(0);
+                    return;
+                }
+            }
+            return;
+        }
+        m_tag->SetValueText(first.c_str(), LONG(m_mask));
+    } catch (LONG status) {
+        if (kind_ == kCheckBox)
+            throw;
+        report_combined(this, status);
+    }
+    m_driver->UpdateControls(0);
+}
+
+LRESULT value_button_create(HWND window, ButtonKind kind, WPARAM wParam, LPARAM lParam)
+{
+    const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+    DWORD templ = DWORD(cs->style);
+    DWORD style = WS_CHILD;
+    switch (kind) {
+    case kCheckBox:
+        style = templ | WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX;
+        break;
+    case kRadio:
+        style = (templ & (WS_VISIBLE | WS_GROUP | WS_TABSTOP)) | WS_CHILD | BS_AUTORADIOBUTTON | (templ & 0xBF20);
+        break;
+    case kPushButton:
+        style = (templ & (WS_VISIBLE | WS_GROUP | WS_TABSTOP)) | WS_CHILD;
+        break;
+    }
+    auto *c = new (std::nothrow) SDKValueButtonC(kind);
+    if (!c)
+        return -1;
+    c->container_ = window;
+    c->m_child = control_child(window, "BUTTON", style & ~DWORD(WS_DISABLED), 0, GetDlgCtrlID(window));
+    LRESULT result = control_generic_create(window, c, wParam, lParam);
+    c = static_cast<SDKValueButtonC *>(SDKControlOf(window));
+    if (!c)
+        return -1;
+    {
+        SDKLocGuardC guard(c->m_driver);
+        if (c->m_driver && c->m_driver->m_aboutTest && c->m_tag) {
+            std::string caption = debug_caption(c);
+            SetWindowTextA(c->m_child, caption.c_str());
+            if (kind == kRadio)
+                SetWindowTextA(window, caption.c_str());
+        } else if (c->m_hasSecondText) {
+            std::string label = SDKLocalize(c->m_secondText.c_str());
+            SetWindowTextA(c->m_child, label.c_str());
+            if (kind != kPushButton)
+                SetWindowTextA(window, label.c_str());
+        } else {
+            std::string label = SDKLocalize(c->m_firstText.c_str());
+            SetWindowTextA(c->m_child, label.c_str());
+            if (kind == kCheckBox)
+                SetWindowTextA(window, "");
+            else if (kind == kRadio)
+                SetWindowTextA(window, label.c_str());
+        }
+    }
+    if (result == -1)
+        return -1;
+    if (c->m_tag) {
+        if (kind != kRadio && choice_count(c->m_tag) < 2) {
+            if (kind == kCheckBox)
+                EnableWindow(c->m_child, FALSE);
+            EnableWindow(window, FALSE);
+        }
+        SDKLocGuardC guard(c->m_driver);
+        if (!c->IsValueValid(SDKLocalize(c->m_firstText.c_str()).c_str())) {
+            if (kind != kPushButton)
+                EnableWindow(c->m_child, FALSE);
+            EnableWindow(window, FALSE);
+        }
+    }
+    return result;
+}
+
+LRESULT value_button_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, ButtonKind kind)
+{
+    SDKControlC *c = SDKControlOf(window);
+    try {
+        switch (message) {
+        case WM_CREATE:
+            return value_button_create(window, kind, wParam, lParam);
+        case WM_COMMAND:
+            if (!c || !c->m_tag)
+                return -1;
+            if (HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
+                c->OnCommand();
+            if (kind == kRadio)
+                return 0;
+            break;
+        case WM_USER + 5:
+            if (kind != kCheckBox)
+                break;
+            if (!c || !c->m_tag)
+                return -1;
+            c->OnCommand();
+            return 1;
+        default:
+            break;
+        }
+    } catch (LONG status) {
+        SDKReportError(c ? c->m_driver : nullptr, status);
+        if (message == WM_CREATE)
+            return -1;
+        return 0;
+    }
+    return SDKControlWndProc(window, message, wParam, lParam);
+}
+
+// ---- the combo box ----
+
+bool g_comboEdited = false;   // shared by all combo boxes
+bool g_comboResizing = false; // WM_SIZE reentrancy
+
+constexpr int kComboTextSize = 80;
+constexpr int kDroppedHeight = 150;
+
+class SDKComboBoxC : public SDKControlC {
+public:
+    void Update() override;
+    void Fill();
+    bool HasFilter() const { return m_filter1 != -1 || m_filter2 != -1; }
+    std::string ItemText(const char *text);
+    bool Listed(LONG i, LONG n, SDKChoiceAnyC &choice);
+    LONG WholeItem(LONG i, SDKChoiceAnyC &choice);
+
+    HWND container_ = nullptr;
+    bool refreshAllowed_ = true;
+    LONG firstItem_ = -1;
+    LONG lastItem_ = -1;
+    bool listOnly_ = true;
+};
+
+std::string SDKComboBoxC::ItemText(const char *text)
+{
+    if (!m_driver || !m_driver->m_aboutTest || !m_tag)
+        return text;
+    char item[400];
+    if (WORD number = m_tag->GetTagID())
+        snprintf(item, sizeof item, "[tag#%d] %s", number, text);
+    else
+        snprintf(item, sizeof item, "[tag<%s>] %s", m_tag->GetName(), text);
+    return item;
+}
+
+LONG SDKComboBoxC::WholeItem(LONG i, SDKChoiceAnyC &choice)
+{
+    if (m_tag->GetType() == TIFF_RATIONAL)
+        return choice.GetRational(i).ToLong();
+    return choice.GetLong(i);
+}
+
+// First and last always; with filters: the divisors of the first filter
+// number and the multiples of the second. A 0 divides nothing and is
+// a multiple only of a non-zero filter.
+bool SDKComboBoxC::Listed(LONG i, LONG n, SDKChoiceAnyC &choice)
+{
+    if (i == 0 || i == n - 1 || !HasFilter())
+        return true;
+    WORD type = m_tag->GetType();
+    if (type == TIFF_ASCII)
+        return true;
+    if (type != 1 && type != 3 && type != TIFF_LONG && type != TIFF_RATIONAL)
+        return false;
+    LONG v = WholeItem(i, choice);
+    if (m_filter1 != -1 && v != 0 && m_filter1 % v == 0)
+        return true;
+    return m_filter2 != -1 && m_filter2 != 0 && v % m_filter2 == 0;
+}
+
+void SDKComboBoxC::Fill()
+{
+    try {
+        SDKChoiceHolderC holder;
+        m_tag->GetChoice(holder);
+        SDKChoiceAnyC &choice = holder.Ref();
+        LONG n = choice.GetCount();
+        SendMessageA(m_child, CB_RESETCONTENT, 0, 0);
+        for (LONG i = 0; i < n; ++i)
+            if (Listed(i, n, choice))
+                SendMessageA(m_child, CB_ADDSTRING, 0, LPARAM(ItemText(m_tag->GetChoiceText(i, LONG(m_mask))).c_str()));
+        std::string value = ItemText(m_tag->GetValueText(0, LONG(m_mask)));
+        LRESULT found = SendMessageA(m_child, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
+        if (found != CB_ERR)
+            SendMessageA(m_child, CB_SETCURSEL, WPARAM(found), 0);
+        else
+            SetWindowTextA(m_child, value.c_str());
+    } catch (LONG status) {
+        SDKReportError(m_driver, status);
+    }
+}
+
+void SDKComboBoxC::Update()
+{
+    if (!refreshAllowed_ || !m_tag)
+        return;
+    try {
+        do {
+            if (!m_tag->IsVisible()) {
+                if (IsWindowVisible(m_child) || m_firstUpdate)
+                    control_show(this, container_, false);
+                break;
+            }
+            HWND focus = GetFocus();
+            SDKChoiceHolderC holder;
+            m_tag->GetChoice(holder);
+            SDKChoiceAnyC &choice = holder.Ref();
+            LONG n = choice.GetCount();
+            LONG entries = LONG(SendMessageA(m_child, CB_GETCOUNT, 0, 0));
+            bool rebuild = false;
+            if (!IsWindowVisible(m_child)) {
+                control_show(this, container_, true);
+                rebuild = entries != n;
+            }
+            if (m_driver->m_updateCause == 0 && focus && (focus == m_child || IsChild(m_child, focus)))
+                break;
+            if (bool(IsWindowEnabled(m_child)) != m_tag->IsEnabled())
+                rebuild = true;
+            WORD type = m_tag->GetType();
+            if (type == 1 || type == 3 || type == TIFF_LONG || type == TIFF_RATIONAL) {
+                LONG first = WholeItem(SDK_CHOICE_FIRST, choice);
+                LONG last = WholeItem(SDK_CHOICE_LAST, choice);
+                if (first != firstItem_ || last != lastItem_)
+                    rebuild = true;
+                firstItem_ = first;
+                lastItem_ = last;
+            }
+            std::string value = ItemText(m_tag->GetValueText(0, LONG(m_mask)));
+            LRESULT found = SendMessageA(m_child, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
+            LRESULT selection = SendMessageA(m_child, CB_GETCURSEL, 0, 0);
+            if (found == CB_ERR || rebuild) {
+                bool keep = window_text(m_child, kComboTextSize) == value && !rebuild && entries == n;
+                if (!keep) {
+                    Fill();
+                    found = SendMessageA(m_child, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
+                }
+            }
+            if (found != CB_ERR && found != selection)
+                SendMessageA(m_child, CB_SETCURSEL, WPARAM(found), 0);
+            bool enable = control_may_enable(this);
+            if (listOnly_ && !m_firstText.empty() && m_firstText[0] == '1' &&
+                SendMessageA(m_child, CB_GETCOUNT, 0, 0) < 2)
+                enable = false;
+            control_enable(this, container_, enable);
+            if (found != CB_ERR)
+                SendMessageA(m_child, CB_SETCURSEL, WPARAM(found), 0);
+        } while (false);
+    } catch (LONG status) {
+        SDKReportError(m_driver, status);
+    }
+    m_firstUpdate = false;
+}
+
+LRESULT combo_create(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+    auto *c = new (std::nothrow) SDKComboBoxC;
+    if (!c)
+        return -1;
+    c->container_ = window;
+    std::string text = window_text(window, kComboTextSize);
+    c->listOnly_ = text.find('%') == std::string::npos;
+    DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED | 0x3)) | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP |
+                  (c->listOnly_ ? CBS_DROPDOWNLIST : CBS_DROPDOWN);
+    c->m_child = CreateWindowExA(0, "COMBOBOX", "", style, 0, 0, cs->cx + 3, cs->cy, window, nullptr,
+                                 SDKModuleHandle(), nullptr);
+    if (control_generic_create(window, c, wParam, lParam) == -1)
+        return -1;
+    c->Fill();
+    if (c->m_tag) {
+        SetWindowTextA(c->m_child, c->ItemText(c->m_tag->GetValueText(0, LONG(c->m_mask))).c_str());
+        if (!c->m_tag->IsVisible())
+            control_show(c, window, false);
+    }
+    c->m_firstUpdate = true;
+    return 0;
+}
+
+// The selected entry's text (after "] " in the tag-debug form) into the tag.
+void combo_take_selection(SDKComboBoxC *c)
+{
+    c->refreshAllowed_ = true;
+    LRESULT index = SendMessageA(c->m_child, CB_GETCURSEL, 0, 0);
+    if (index != CB_ERR) {
+        LRESULT length = SendMessageA(c->m_child, CB_GETLBTEXTLEN, WPARAM(index), 0);
+        if (length >= 0 && length < 1024) {
+            std::string text(size_t(length) + 1, '\0');
+            SendMessageA(c->m_child, CB_GETLBTEXT, WPARAM(index), LPARAM(&text[0]));
+            text.resize(size_t(length));
+            if (c->m_driver->m_aboutTest) {
+                size_t end = text.find("] ");
+                if (end != std::string::npos)
+                    text = text.substr(end + 2);
+            }
+            c->m_tag->SetValueText(text.c_str(), LONG(c->m_mask));
+        }
+    }
+    c->m_driver->UpdateControls(0);
+}
+
+LRESULT combo_command(HWND window, SDKComboBoxC *c, WPARAM wParam, LPARAM lParam)
+{
+    if (!c || !c->m_tag)
+        return -1;
+    switch (HIWORD(wParam)) {
+    case CBN_SETFOCUS:
+        g_comboEdited = false;
+        break;
+    case CBN_EDITCHANGE:
+        g_comboEdited = true;
+        break;
+    case CBN_KILLFOCUS:
+        if (g_comboEdited && c->HasFilter()) {
+            g_comboEdited = false;
+            c->m_tag->SetValueText(window_text(c->m_child, kComboTextSize).c_str(), 0);
+            c->refreshAllowed_ = true;
+            c->m_driver->UpdateControls(0);
+        }
+        break;
+    case CBN_DROPDOWN:
+        c->Fill();
+        c->refreshAllowed_ = false;
+        return 0;
+    case CBN_CLOSEUP:
+    case CBN_SELENDOK:
+        combo_take_selection(c);
+        return 0;
+    default:
+        break;
+    }
+    return SDKControlWndProc(window, WM_COMMAND, wParam, lParam);
+}
+
+void fit_container(HWND window, HWND child)
+{
+    RECT r = {};
+    GetWindowRect(child, &r);
+    SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+} // namespace
+
+LRESULT CALLBACK SDKCheckBoxProc(HWND w, UINT m, WPARAM a, LPARAM b) { return value_button_proc(w, m, a, b, kCheckBox); }
+LRESULT CALLBACK SDKRadioProc(HWND w, UINT m, WPARAM a, LPARAM b) { return value_button_proc(w, m, a, b, kRadio); }
+LRESULT CALLBACK SDKPushButtonProc(HWND w, UINT m, WPARAM a, LPARAM b)
+{
+    return value_button_proc(w, m, a, b, kPushButton);
+}
+
+LRESULT CALLBACK SDKComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *c = static_cast<SDKComboBoxC *>(SDKControlOf(window));
+    try {
+        switch (message) {
+        case WM_CREATE:
+            return combo_create(window, wParam, lParam);
+        case WM_COMMAND:
+            return combo_command(window, c, wParam, lParam);
+        case WM_WINDOWPOSCHANGED:
+            if (c && c->HasFilter())
+                SendMessageA(c->m_child, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
+            break;
+        case WM_SETFONT: {
+            LRESULT result = SDKControlWndProc(window, message, wParam, lParam);
+            if (c && c->m_child)
+                fit_container(window, c->m_child);
+            return result;
+        }
+        case WM_SIZE:
+            if (wParam != SIZE_RESTORED || !c || !c->m_child)
+                break;
+            if (!g_comboResizing) {
+                g_comboResizing = true;
+                MoveWindow(c->m_child, 0, 0, LOWORD(lParam), kDroppedHeight, TRUE);
+                fit_container(window, c->m_child);
+                g_comboResizing = false;
+            }
+            return 0;
+        default:
+            break;
+        }
+    } catch (LONG status) {
+        g_comboResizing = false;
+        SDKReportError(c ? c->m_driver : nullptr, status);
+        return message == WM_CREATE ? -1 : 0;
+    }
+    return SDKControlWndProc(window, message, wParam, lParam);
+}

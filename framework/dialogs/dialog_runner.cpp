@@ -1,0 +1,307 @@
+// The modal dialog runner and the dialog procedure of every modal dialog.
+// A run is a tag transaction: all values are saved before the dialog, kept
+// on OK and put back on Cancel. Application thread only.
+#include "dialog_records.h"
+#include "dialog_services.h"
+#include "dialogs_private.h"
+#include "sdk_control.h"
+
+#include "driver_base.h"
+#include "error_text.h"
+#include "isis_runtime.h"
+#include "localize.h"
+#include "msgbox.h"
+#include "raise.h"
+#include "tag_base.h"
+#include "trace.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+UINT g_message = 0;         // the message SDKDialogFunc handles now
+UINT g_previousMessage = 0; // the one before it (DM_GETDEFID: Enter)
+
+constexpr int kCaptionSize = 100;
+
+// Holds the control classes for a runner's scope.
+class ClassesScopeC {
+public:
+    explicit ClassesScopeC(SDKDriverBaseC *d) : d_(d) { dialog_classes_acquire(d_); }
+    ~ClassesScopeC() { dialog_classes_release(d_); }
+    ClassesScopeC(const ClassesScopeC &) = delete;
+    ClassesScopeC &operator=(const ClassesScopeC &) = delete;
+
+private:
+    SDKDriverBaseC *d_;
+};
+
+SDKDialogInfo *info_of(HWND dialog)
+{
+    return reinterpret_cast<SDKDialogInfo *>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+bool is_below(HWND window, HWND dialog)
+{
+    HWND parent = window ? GetParent(window) : nullptr;
+    return parent && (parent == dialog || GetParent(parent) == dialog);
+}
+
+void put_back_window_tags(SDKDialogInfo *info)
+{
+    if (!info->windowSaved)
+        return;
+    info->windowSaved = false;
+    dialog_window_tags(info->driver, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
+    info->driver->UpdateControls(1);
+}
+
+// Caption: a ",0"/",1" ending sets the window flag; a tag's name shows the tag's value.
+void dialog_caption(HWND dialog, SDKDialogInfo *info)
+{
+    char caption[kCaptionSize] = {0};
+    GetWindowTextA(dialog, caption, kCaptionSize);
+    size_t n = strlen(caption);
+    if (n > 2 && caption[n - 2] == ',' && (caption[n - 1] == '0' || caption[n - 1] == '1')) {
+        info->windowFlag = caption[n - 1] == '1';
+        caption[n - 2] = 0;
+        SetWindowTextA(dialog, SDKLocalize(caption).c_str());
+    }
+    if (SDKTagBaseC *tag = info->driver->FindTagByNameNE(caption))
+        SetWindowTextA(dialog, tag->GetValueText(0, 0));
+}
+
+BOOL dialog_init(HWND dialog, SDKDialogInfo *info)
+{
+    SDKDriverBaseC *d = info->driver;
+    SDKLocGuardC guard(d);
+    PixLocDialog(dialog);
+    d->m_dialogWindow = dialog;
+    info->windowFlag = 1;
+    dialog_caption(dialog, info);
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, LONG_PTR(info));
+    if (d->m_tagWindow.load() && info->windowFlag) {
+        dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->SaveValue(); });
+        info->windowSaved = true;
+        d->m_tagWindow.load()->SetLong(0, 0);
+        d->UpdateControls(1);
+    }
+    LONG ignored = 0;
+    if (SDKCallDialogExport(d, info->name, "_start", dialog, &ignored))
+        d->UpdateControls(1);
+    RECT r = {};
+    GetWindowRect(dialog, &r);
+    info->width = r.right - r.left;
+    info->height = r.bottom - r.top;
+    return TRUE;
+}
+
+// OK: Enter on a control that takes it runs the control; otherwise the
+// focused edit commits, the exit export may keep the dialog open.
+BOOL dialog_ok(HWND dialog, SDKDialogInfo *info)
+{
+    SDKDriverBaseC *d = info->driver;
+    HWND focus = GetFocus();
+    SDKControlC *control = nullptr;
+    if (g_previousMessage == DM_GETDEFID && is_below(focus, dialog) &&
+        d->ControlHandlesEnter(GetDlgCtrlID(focus), dialog, &control) && control) {
+        control->OnCommand();
+        return FALSE;
+    }
+    if (is_below(focus, dialog)) {
+        d->ControlHandlesEnter(GetDlgCtrlID(focus), dialog, &control);
+        if (control)
+            SendMessageA(focus, WM_KILLFOCUS, 0, 0);
+    }
+    LONG status = 0;
+    if (SDKCallDialogExport(d, info->name, "_exit", dialog, &status) && status == PIX_ERR_CANCEL)
+        return TRUE;
+    EndDialog(dialog, 0);
+    put_back_window_tags(info);
+    return TRUE;
+}
+
+BOOL dialog_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        return dialog_init(dialog, reinterpret_cast<SDKDialogInfo *>(lParam));
+    SDKDialogInfo *info = info_of(dialog);
+    if (!info)
+        return FALSE;
+    switch (message) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            return dialog_ok(dialog, info);
+        case IDCANCEL:
+            put_back_window_tags(info);
+            EndDialog(dialog, PIX_ERR_CANCEL);
+            return TRUE;
+        default:
+            info->driver->DispatchControlCommand(LONG(wParam), dialog);
+            return FALSE;
+        }
+    case WM_GETMINMAXINFO:
+        reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.x = 0;
+        reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.y = info->height;
+        return FALSE;
+    case WM_SIZE:
+        info->driver->UpdateControls(1);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+// Cancels the dialog after a status was thrown; the window save goes back too.
+BOOL dialog_failed(HWND dialog, SDKDriverBaseC *driver, LONG status)
+{
+    SDKReportError(driver, status);
+    SDKDialogInfo *info = info_of(dialog);
+    if (info) {
+        try {
+            put_back_window_tags(info);
+        } catch (...) {
+            SDKPrintf("dialog: Window could not be put back\n");
+        }
+    }
+    EndDialog(dialog, PIX_ERR_CANCEL);
+    return TRUE;
+}
+
+} // namespace
+
+extern "C" INT_PTR WINAPI SDKDialogFunc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    g_previousMessage = g_message;
+    g_message = message;
+    SDKDriverBaseC *driver = nullptr;
+    if (message == WM_INITDIALOG && lParam)
+        driver = reinterpret_cast<SDKDialogInfo *>(lParam)->driver;
+    else if (SDKDialogInfo *info = info_of(dialog))
+        driver = info->driver;
+    if (!driver)
+        return FALSE;
+    try {
+        return dialog_message(dialog, message, wParam, lParam);
+    } catch (LONG status) {
+        return dialog_failed(dialog, driver, status);
+    } catch (...) {
+        return dialog_failed(dialog, driver, PIX_ERR_SOFTWARE);
+    }
+}
+
+void dialog_window_tags(SDKDriverBaseC *driver, void (*step)(SDKTagBaseC *))
+{
+    if (SDKTagBaseC *window = driver->m_tagWindow.load())
+        step(window);
+    if (SDKTagBaseC *sub = driver->m_tagSubWindow.load())
+        step(sub);
+}
+
+bool SDKCallDialogExport(SDKDriverBaseC *driver, const std::string &name, const char *suffix, HWND window, LONG *status)
+{
+    typedef LONG(WINAPI * DialogExport)(SDKDriverBaseC *, HWND);
+    HMODULE module = SDKModuleHandle();
+    std::string plain = name + suffix;
+    auto proc = reinterpret_cast<DialogExport>(GetProcAddress(module, plain.c_str()));
+    if (!proc)
+        proc = reinterpret_cast<DialogExport>(GetProcAddress(module, ("_" + plain + "@8").c_str()));
+    if (!proc)
+        return false;
+    LONG answer = proc(driver, window);
+    if (status)
+        *status = answer;
+    return true;
+}
+
+void dialog_error_box(DWORD error, bool localised)
+{
+    char text[512] = {0};
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                        sizeof text, nullptr))
+        snprintf(text, sizeof text, "Error %lu", error);
+    std::string caption = localised ? SDKLocalize("Dialog Error") : std::string("Dialog Error");
+    SDKMessageBox(nullptr, text, caption.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+LONG dialog_open_modal(SDKDriverBaseC *d, HWND owner, SDKDialogInfo *info, std::string *opened)
+{
+    char withModel[300];
+    snprintf(withModel, sizeof withModel, "%s_%ld", info->name.c_str(), d->m_modelIndex);
+    *opened = withModel;
+    HMODULE module = SDKModuleHandle();
+    LONG result = LONG(DialogBoxParamA(module, withModel, owner, SDKDialogFunc, LPARAM(info)));
+    if (result == -1) {
+        *opened = info->name;
+        result = LONG(DialogBoxParamA(module, info->name.c_str(), owner, SDKDialogFunc, LPARAM(info)));
+    }
+    return result;
+}
+
+// The modal runner: answers 0 after OK, after a cancel 0 (-4526 with
+// RETURN), after a failure the dialog's result with the "Dialog Error" box.
+LONG SDKDriverBaseC::RunDialog(HWND owner, const char *name, DWORD flags)
+{
+    if (!name)
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    SDKLocGuardC guard(this);
+    auto info = std::make_unique<SDKDialogInfo>();
+    info->driver = this;
+    info->name = name;
+    SDKSetCurrentDialogDriver(this);
+    HWND outer = m_dialogWindow;
+    if (info->name == "ABOUTDIALOG" && SDKKeyHeld(VK_SHIFT) && SDKKeyHeld(VK_CONTROL))
+        m_aboutTest = true;
+    m_dialogFlags = flags;
+    ClassesScopeC classes(this);
+    bool save = !(flags & PIX_DRV_SET_DIALOG_NOSAVE);
+    if (save)
+        TagSaveValue(0);
+    std::string opened;
+    SetLastError(0);
+    LONG result = dialog_open_modal(this, owner, info.get(), &opened);
+    DWORD error = GetLastError();
+    m_dialogWindow = outer;
+    if (result == 0) {
+        if (save)
+            TagFlushValue(0);
+        return 0;
+    }
+    SDKPrintf("dialog %s answered %ld\n", name, result);
+    if (save)
+        TagRestoreValue(0);
+    if (result == PIX_ERR_CANCEL) {
+        CallExitCancel(name); // by the plain name, as start and exit
+        UpdateControls(1);
+        return (flags & PIX_DRV_SET_DIALOG_RETURN) ? result : 0;
+    }
+    UpdateControls(1);
+    dialog_error_box(error, true);
+    return result;
+}
+
+void SDKDriverBaseC::DispatchControlCommand(LONG id, HWND dialog)
+{
+    SDKControlC *control = nullptr;
+    ControlHandlesEnter(id, dialog, &control);
+    if (control)
+        control->OnCommand();
+}
+
+bool SDKDriverBaseC::ControlHandlesEnter(LONG id, HWND dialog, SDKControlC **found)
+{
+    if (found)
+        *found = nullptr;
+    for (SDKControlC *control : m_controls) {
+        HWND child = control->GetWindow();
+        if (!child || GetDlgCtrlID(child) != id || !is_below(child, dialog))
+            continue;
+        if (found)
+            *found = control;
+        return control->HandlesEnter();
+    }
+    return false;
+}

@@ -1,0 +1,290 @@
+// The modeless (extended) dialog: opened by the runner, it stays open across
+// OKs, each of which calls the application's OK callback; Cancel puts back
+// what is still saved and closes when the Cancel callback agrees.
+// Application thread only; at most one modeless dialog at a time.
+#include "dialog_records.h"
+#include "dialog_services.h"
+#include "dialogs_private.h"
+#include "sdk_control.h"
+
+#include "driver_base.h"
+#include "error_text.h"
+#include "isis_runtime.h"
+#include "localize.h"
+#include "raise.h"
+#include "tag_base.h"
+#include "trace.h"
+
+#include <cstdio>
+
+namespace {
+
+bool g_started = false;  // set at the end of WM_INITDIALOG
+bool g_finished = false; // set once the tag scope has ended
+
+constexpr int kCaptionSize = 100;
+
+SDKModelessDialogInfo *record_of(HWND dialog)
+{
+    return reinterpret_cast<SDKModelessDialogInfo *>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+void delete_scope(SDKDriverBaseC *d)
+{
+    delete d->m_modelessScope;
+    d->m_modelessScope = nullptr;
+}
+
+// The dialog is gone: the record, the current window and the nesting know it.
+void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
+{
+    if (m->application)
+        m->application->window = nullptr;
+    if (m->window) {
+        m->window = nullptr;
+        dialog_classes_release(d);
+    }
+    d->m_dialogWindow = nullptr;
+    delete_scope(d);
+}
+
+BOOL modeless_init(HWND dialog, SDKModelessDialogInfo *m)
+{
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, LONG_PTR(m));
+    SDKDriverBaseC *d = m->driver;
+    m->window = dialog;
+    SDKLocGuardC guard(d);
+    PixLocDialog(dialog);
+    d->m_dialogWindow = dialog;
+    char caption[kCaptionSize] = {0};
+    GetWindowTextA(dialog, caption, kCaptionSize);
+    if (SDKTagBaseC *tag = d->FindTagByNameNE(caption))
+        SetWindowTextA(dialog, tag->GetValueText(0, 0));
+    dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->SaveValue(); });
+    m->windowSaves = 1;
+    d->UpdateControls(1);
+    LONG ignored = 0;
+    if (SDKCallDialogExport(d, m->name, "_start", dialog, &ignored))
+        d->UpdateControls(1);
+    g_started = true;
+    RECT r = {};
+    GetWindowRect(dialog, &r);
+    m->width = r.right - r.left;
+    m->height = r.bottom - r.top;
+    ShowWindow(dialog, SW_SHOW);
+    BringWindowToTop(dialog);
+    g_finished = false;
+    return TRUE;
+}
+
+BOOL modeless_ok(SDKModelessDialogInfo *m)
+{
+    SDKDriverBaseC *d = m->driver;
+    while (m->windowSaves > 0) {
+        dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->FlushValue(); });
+        --m->windowSaves;
+    }
+    if (m->tagSaves > 0) {
+        d->TagFlushValue(0);
+        --m->tagSaves;
+    }
+    LONG status = m->application && m->application->ok ? m->application->ok(m->application) : 0;
+    if (status < 0) {
+        g_finished = true;
+        SDKModelessDialogFinish(d, m, 1);
+    }
+    d->UpdateControls(1);
+    return TRUE;
+}
+
+BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
+{
+    SDKDriverBaseC *d = m->driver;
+    LONG status = m->application && m->application->cancel ? m->application->cancel(m->application) : 0;
+    if (d) {
+        while (m->windowSaves >= 1) {
+            dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
+            --m->windowSaves;
+        }
+        if (m->tagSaves > 0) {
+            d->TagRestoreValue(0);
+            --m->tagSaves;
+        }
+        d->UpdateControls(1);
+        delete_scope(d);
+    }
+    d->CallExitCancel(m->name.c_str());
+    g_finished = true;
+    if (status != 0) {
+        if (status != PIX_ERR_CANCEL)
+            dialog_error_box(DWORD(status), false);
+        return TRUE;
+    }
+    DestroyWindow(dialog);
+    return TRUE;
+}
+
+BOOL modeless_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        return modeless_init(dialog, reinterpret_cast<SDKModelessDialogInfo *>(lParam));
+    SDKModelessDialogInfo *m = record_of(dialog);
+    if (!m || !m->driver)
+        return FALSE;
+    SDKDriverBaseC *d = m->driver;
+    switch (message) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            return modeless_ok(m);
+        case IDCANCEL:
+            return modeless_cancel(dialog, m);
+        default:
+            d->DispatchControlCommand(LONG(wParam), dialog);
+            return FALSE;
+        }
+    case WM_CLOSE:
+    case WM_QUIT:
+    case WM_DESTROY:
+        if (g_started && !g_finished) {
+            g_finished = true;
+            SDKModelessDialogFinish(d, m, 0);
+        }
+        if (message == WM_DESTROY) {
+            SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+            modeless_gone(d, m);
+        }
+        return FALSE;
+    case WM_SIZE:
+        d->UpdateControls(1);
+        return FALSE;
+    case WM_GETMINMAXINFO:
+        reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.x = 0;
+        reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.y = m->height;
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SDKModelessDialogInfo *m = message == WM_INITDIALOG ? reinterpret_cast<SDKModelessDialogInfo *>(lParam)
+                                                        : record_of(dialog);
+    if (!m)
+        return FALSE;
+    SDKDriverBaseC *d = m->driver;
+    LONG failed = 0;
+    try {
+        return modeless_message(dialog, message, wParam, lParam);
+    } catch (LONG status) {
+        failed = status;
+    } catch (...) {
+        failed = PIX_ERR_SOFTWARE;
+    }
+    try {
+        SDKReportError(d, failed);
+        if (g_started && !g_finished) {
+            g_finished = true;
+            SDKModelessDialogFinish(d, m, 0);
+        }
+    } catch (...) {
+        SDKPrintf("modeless dialog: the finish failed\n");
+    }
+    HWND target = m->application ? m->application->window : dialog;
+    if (target && IsWindow(target))
+        DestroyWindow(target); // WM_DESTROY counts the nesting down
+    return TRUE;
+}
+
+void SDKModelessDialogFinish(SDKDriverBaseC *d, SDKModelessDialogInfo *m, LONG restore)
+{
+    if (!d || !m)
+        return;
+    while (m->windowSaves > 0) {
+        dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
+        --m->windowSaves;
+    }
+    if (m->tagSaves > 0) {
+        if (restore)
+            d->TagRestoreValue(0);
+        else
+            d->TagFlushValue(0);
+        --m->tagSaves;
+    }
+    d->UpdateControls(1);
+    delete_scope(d);
+    d->CallExitCancel(m->name.c_str());
+}
+
+// Always answers 0; the application's record gets the window (null when no
+// template opened, and then the save, the count and the scope are undone).
+LONG SDKDriverBaseC::RunModelessDialog(HWND owner, const char *name, LPVOID application)
+{
+    if (!name)
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    auto *record = static_cast<ExtendedDialogRecord *>(application);
+    SDKSetCurrentDialogDriver(this);
+    if (!m_modeless)
+        m_modeless = new SDKModelessDialogInfo;
+    SDKModelessDialogInfo *m = m_modeless;
+    if (m->window && IsWindow(m->window))
+        DestroyWindow(m->window); // one modeless dialog at a time
+    m->driver = this;
+    TagSaveValue(0);
+    m->tagSaves = 1;
+    m_dialogFlags = record ? record->dialogFlags : 0;
+    m->application = record;
+    m->procedure = SDKModelessDialogProc;
+    m->name = name;
+    dialog_classes_acquire(this);
+    char withModel[300];
+    snprintf(withModel, sizeof withModel, "%s_%ld", name, m_modelIndex);
+    delete m_modelessScope;
+    m_modelessScope = new SDKLocGuardC(this);
+    HMODULE module = SDKModuleHandle();
+    HWND window = CreateDialogParamA(module, withModel, owner, SDKModelessDialogProc, LPARAM(m));
+    if (!window)
+        window = CreateDialogParamA(module, name, owner, SDKModelessDialogProc, LPARAM(m));
+    if (!window) {
+        SDKPrintf("modeless dialog %s did not open\n", name);
+        m->window = nullptr;
+        if (m->tagSaves > 0) {
+            TagRestoreValue(0);
+            m->tagSaves = 0;
+        }
+        dialog_classes_release(this);
+        delete_scope(this);
+    }
+    if (record)
+        record->window = window;
+    return 0;
+}
+
+// The modeless dialog's window while it exists.
+HWND SDKModelessDialogWindow(SDKDriverBaseC *d)
+{
+    return d && d->m_modeless && d->m_modeless->window && IsWindow(d->m_modeless->window) ? d->m_modeless->window
+                                                                                          : nullptr;
+}
+
+bool SDKModelessOkMode(SDKDriverBaseC *d)
+{
+    return d && d->m_modeless && d->m_modeless->application && d->m_modeless->application->okMode != 0;
+}
+
+void SDKReleaseDialogs(SDKDriverBaseC *d)
+{
+    if (HWND window = SDKModelessDialogWindow(d)) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+    delete d->m_modelessScope;
+    d->m_modelessScope = nullptr;
+    delete d->m_modeless;
+    d->m_modeless = nullptr;
+    delete d->m_controlClasses;
+    d->m_controlClasses = nullptr;
+}

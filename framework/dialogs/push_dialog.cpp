@@ -1,0 +1,155 @@
+// SDKPushDlg: a button that opens a nested modal dialog with the rules of
+// the modal runner, sharing the outer runner's classes and nesting.
+#include "dialog_records.h"
+#include "dialogs_private.h"
+#include "sdk_control.h"
+
+#include "driver_base.h"
+#include "error_text.h"
+#include "localize.h"
+#include "tag_base.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class SDKPushDlgC : public SDKControlC {
+public:
+    void Update() override;
+    void ParseText(char *text) override;
+    void OnCommand() override;
+    bool HandlesEnter() override { return true; }
+
+    HWND container_ = nullptr;
+    LONG areaOnly_ = 0;
+    std::string dialogName_;
+};
+
+// "NAME,label,1,Tag": the dialog, its label, area-only, the tag it follows.
+void SDKPushDlgC::ParseText(char *text)
+{
+    if (!text)
+        return;
+    char *fields[4] = {text, nullptr, nullptr, nullptr};
+    for (int i = 1; i < 4; ++i) {
+        char *comma = strchr(fields[i - 1], ',');
+        if (!comma)
+            break;
+        *comma = 0;
+        fields[i] = comma + 1;
+    }
+    dialogName_ = fields[0];
+    if (fields[1]) {
+        m_secondText = fields[1];
+        m_hasSecondText = true;
+    }
+    areaOnly_ = fields[2] && strcmp(fields[2], "1") == 0;
+    if (fields[3])
+        m_tagName = fields[3];
+}
+
+void SDKPushDlgC::Update()
+{
+    if (!m_tag)
+        return;
+    try {
+        if (m_tag->IsVisible()) {
+            control_show(this, container_, true);
+            control_enable(this, container_, control_may_enable(this));
+        } else {
+            control_show(this, container_, false);
+        }
+    } catch (LONG status) {
+        SDKReportError(m_driver, status);
+    }
+}
+
+void SDKPushDlgC::OnCommand()
+{
+    SDKDriverBaseC *d = m_driver;
+    if (!d)
+        return;
+    auto info = std::make_unique<SDKDialogInfo>();
+    info->driver = d;
+    info->name = dialogName_;
+    if (info->name == "ABOUTDIALOG" && SDKKeyHeld(VK_SHIFT) && SDKKeyHeld(VK_CONTROL))
+        d->m_aboutTest = true;
+    SetFocus(m_child);
+    bool save = !(d->m_dialogFlags & PIX_DRV_SET_DIALOG_NOSAVE);
+    if (save)
+        d->TagSaveValue(0);
+    HWND outer = d->m_dialogWindow;
+    std::string opened;
+    SetLastError(0);
+    LONG result = dialog_open_modal(d, container_, info.get(), &opened);
+    DWORD error = GetLastError();
+    d->m_dialogWindow = outer;
+    if (result == 0) {
+        if (save)
+            d->TagFlushValue(0);
+        return;
+    }
+    if (save)
+        d->TagRestoreValue(0);
+    if (result == PIX_ERR_CANCEL)
+        d->CallExitCancel(info->name.c_str());
+    else
+        dialog_error_box(error, false);
+    d->UpdateControls(1);
+}
+
+LRESULT push_dialog_create(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+    auto *c = new (std::nothrow) SDKPushDlgC;
+    if (!c)
+        return -1;
+    c->container_ = window;
+    DWORD style = (DWORD(cs->style) & (WS_VISIBLE | WS_GROUP | WS_TABSTOP)) | WS_CHILD | BS_NOTIFY;
+    c->m_child = control_child(window, "BUTTON", style, 0, GetDlgCtrlID(window));
+    if (control_generic_create(window, c, wParam, lParam) == -1)
+        return -1;
+    SDKLocGuardC guard(c->m_driver);
+    std::string label;
+    if (c->m_driver && c->m_driver->m_aboutTest && c->m_tag) {
+        char caption[300];
+        if (WORD number = c->m_tag->GetTagID())
+            snprintf(caption, sizeof caption, "Tag#%d", number);
+        else
+            snprintf(caption, sizeof caption, "tag[%s]", c->m_tag->GetName());
+        SetWindowTextA(c->m_child, caption);
+    } else {
+        label = SDKLocalize(c->m_hasSecondText ? c->m_secondText.c_str() : c->dialogName_.c_str());
+        SetWindowTextA(window, label.c_str());
+        SetWindowTextA(c->m_child, label.c_str());
+    }
+    bool hidden = c->areaOnly_ && c->m_driver && !(c->m_driver->m_dialogFlags & PIX_DRV_SET_DIALOG_AREA);
+    control_show(c, window, !hidden);
+    control_enable(c, window, !hidden);
+    return 0;
+}
+
+} // namespace
+
+LRESULT CALLBACK SDKPushDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *c = static_cast<SDKPushDlgC *>(SDKControlOf(window));
+    try {
+        switch (message) {
+        case WM_CREATE:
+            return push_dialog_create(window, wParam, lParam);
+        case WM_COMMAND:
+            if (c && HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
+                c->OnCommand();
+            break;
+        default:
+            break;
+        }
+    } catch (LONG status) {
+        SDKReportError(c ? c->m_driver : nullptr, status);
+        return message == WM_CREATE ? -1 : 0;
+    }
+    return SDKControlWndProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,91 @@
+// SDKControlC: the base of every custom dialog control. A control is a
+// container window of a registered class (made by the dialog manager from the
+// template), a standard child window filling it, and this object, stored as
+// the container's user data and listed in the driver's live controls
+// (newest first). The window text binds the control to a tag by name.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class SDKDriverBaseC;
+class SDKTagBaseC;
+
+class SDKControlC {
+public:
+    SDKControlC() = default;
+    SDKControlC(const SDKControlC &) = delete;
+    SDKControlC &operator=(const SDKControlC &) = delete;
+
+    // ---- the virtual operations, in slot order ----
+    virtual void Update() = 0; // refreshes the windows from the tag
+    virtual ~SDKControlC() = default;
+    // Splits a window text (modified in place) into tag name, filters, mask and texts.
+    virtual void ParseText(char *text);
+    // Whether the tag's current choice allows the value that the text names.
+    virtual bool IsValueValid(const char *text);
+    virtual void OnCommand() {}
+    virtual bool HandlesEnter() { return false; }
+    // The version of comctl32 (read once per process); false for 0.0.
+    virtual bool GetFileVersion(const char *file, DWORD *major, DWORD *minor);
+    virtual bool FileVersionAtLeast(const char *file, DWORD major, DWORD minor);
+    // After skipping `count` fields ending in `separator`: the next '<', or null.
+    virtual const char *NextField(const char *text, int count, char separator);
+
+    // ---- what the driver's control list asks ----
+    virtual HWND GetWindow() { return m_child; }
+    virtual WORD GetTagID();
+
+    // ---- fields ----
+    HFONT m_font = nullptr;
+    HWND m_child = nullptr;
+    std::string m_tagName;
+    std::string m_firstText;
+    std::string m_secondText;
+    bool m_hasFirstText = false;
+    bool m_hasSecondText = false;
+    DWORD m_mask = 0;
+    LONG m_filter1 = -1;
+    LONG m_filter2 = -1;
+    bool m_firstUpdate = true;
+    SDKTagBaseC *m_tag = nullptr;
+    SDKDriverBaseC *m_driver = nullptr;
+};
+
+// The shared window procedure of every control class.
+LRESULT CALLBACK SDKControlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The control object of a container window (null when none is stored).
+SDKControlC *SDKControlOf(HWND container);
+
+// The registry of the control window classes: constructing registers the 21
+// classes for the driver module, destroying unregisters them.
+class SDKControlClasses {
+public:
+    SDKControlClasses();
+    ~SDKControlClasses();
+    SDKControlClasses(const SDKControlClasses &) = delete;
+    SDKControlClasses &operator=(const SDKControlClasses &) = delete;
+};
+
+// The driver whose runner last opened a dialog (new controls take it).
+SDKDriverBaseC *SDKCurrentDialogDriver();
+void SDKSetCurrentDialogDriver(SDKDriverBaseC *driver);
+
+// Number parsing of the window texts: an optional '-' and at most 1000
+// digits (decimal), at most 1000 hexadecimal digits; no overflow (the value
+// stops growing at the limit of 32 bits).
+LONG SDKParseDecimal(const char *text);
+DWORD SDKParseHex(const char *text);
+
+// Whether a key is held (both bits 0x8001 of the asynchronous key state).
+// Tests replace the key-state reader.
+typedef SHORT(WINAPI *SDKKeyStateReader)(int key);
+bool SDKKeyHeld(int key);
+SDKKeyStateReader SDKSetKeyStateReader(SDKKeyStateReader reader);
+
+// Beeps of the controls; tests replace the beeper.
+typedef BOOL(WINAPI *SDKBeeper)(UINT type);
+void SDKBeep();
+SDKBeeper SDKSetBeeper(SDKBeeper beeper);

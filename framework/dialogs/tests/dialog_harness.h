@@ -1,0 +1,51 @@
+// The user of the dialogs under test: a script that runs inside the modal
+// loop (a thread timer) once each dialog is up, a watchdog that cancels a
+// dialog left open, the message boxes of the driver recorded and answered,
+// beeps counted, and each dialog saved as a PNG into build/screenshots.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HarnessBox {
+    std::string caption;
+    std::string text;
+};
+
+class DialogHarness {
+public:
+    typedef std::function<void(HWND dialog, const std::string &name)> Script;
+
+    // Installs the hooks on this thread; `script` runs once per dialog.
+    explicit DialogHarness(Script script);
+    ~DialogHarness();
+    DialogHarness(const DialogHarness &) = delete;
+    DialogHarness &operator=(const DialogHarness &) = delete;
+
+    void SetScript(Script script) { script_ = std::move(script); }
+    Script script() const { return script_; }
+
+    // Pumps messages for a while (for modeless dialogs).
+    static void Pump(DWORD milliseconds);
+
+    std::vector<std::string> opened; // template names, in order
+    std::vector<HarnessBox> boxes;   // message boxes shown
+    int leftOpen = 0;                // dialogs the watchdog cancelled
+    int beeps = 0;
+
+private:
+    Script script_;
+};
+
+// The active harness (null when none).
+DialogHarness *CurrentHarness();
+
+// Presses a dialog button the way a user's click does.
+void PressButton(HWND dialog, int id);
+// The template name of one of the driver's dialogs ("" when unknown).
+std::string DialogName(HWND dialog);
+// The container's child of a control with that id.
+HWND ControlChild(HWND dialog, int id);

@@ -1,0 +1,347 @@
+// Edit and static controls: an edit field that commits its text to the tag
+// when it loses the focus (with an optional up-down over the choice list),
+// and a static text that shows a label, a tag's value or a string resource.
+#include "dialogs_private.h"
+#include "sdk_control.h"
+
+#include "choice.h"
+#include "driver_base.h"
+#include "error_text.h"
+#include "localize.h"
+#include "pixmain.h"
+#include "raise.h"
+#include "tag_base.h"
+#include "trace.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool g_editEdited = false; // shared by all edits, set between EN_CHANGE and the commit
+
+constexpr int kEditTextSize = 256;
+constexpr int kStaticTextSize = 100;
+constexpr size_t kStringBufferSize = 128;
+constexpr int kDefaultLimit = 80;
+
+bool starts_with_nocase(const char *text, const char *word)
+{
+    return _strnicmp(text, word, strlen(word)) == 0;
+}
+
+class SDKEditC : public SDKControlC {
+public:
+    void Update() override;
+    virtual void ApplyTextLimit();
+    LONG IndexOfValue();
+    LONG ItemCount();
+    void Commit();
+
+    HWND container_ = nullptr;
+    bool limitRequested_ = false;
+    LONG textLimit_ = -1;
+    HWND updown_ = nullptr;
+    bool changedByUpdown_ = false;
+};
+
+LONG SDKEditC::ItemCount()
+{
+    SDKChoiceHolderC holder;
+    m_tag->GetChoice(holder);
+    return holder.Ref().GetCount();
+}
+
+void SDKEditC::ApplyTextLimit()
+{
+    if (!m_tag || !limitRequested_)
+        return;
+    if (textLimit_ >= 0) {
+        SendMessageA(m_child, EM_LIMITTEXT, WPARAM(textLimit_), 0);
+        return;
+    }
+    SDKChoiceHolderC holder;
+    m_tag->GetChoice(holder);
+    char text[64] = {0};
+    switch (m_tag->GetType()) {
+    case 1:
+    case 3:
+    case TIFF_LONG:
+        snprintf(text, sizeof text, "%ld", holder.Ref().GetLong(SDK_CHOICE_LAST));
+        break;
+    case TIFF_RATIONAL:
+        snprintf(text, sizeof text, "%ld.000", holder.Ref().GetRational(SDK_CHOICE_LAST).num);
+        break;
+    default:
+        break;
+    }
+    size_t n = strlen(text);
+    SendMessageA(m_child, EM_LIMITTEXT, WPARAM(n ? n : kDefaultLimit), 0);
+}
+
+LONG SDKEditC::IndexOfValue()
+{
+    std::string value = m_tag->GetValueText(0, LONG(m_mask));
+    LONG n = ItemCount();
+    if (n > 10) {
+        LONG a = SDKParseDecimal(value.c_str());
+        LONG b = SDKParseDecimal(m_tag->GetChoiceText(0, LONG(m_mask)));
+        LONG c = SDKParseDecimal(m_tag->GetChoiceText(1, LONG(m_mask)));
+        if (b != c) {
+            long long index = ((long long)a - b) / ((long long)c - b);
+            if (index >= 0 && index < n && value == m_tag->GetChoiceText(LONG(index), LONG(m_mask)))
+                return LONG(index);
+        }
+    }
+    for (LONG i = 0; i < n; ++i)
+        if (value == m_tag->GetChoiceText(i, LONG(m_mask)))
+            return i;
+    return 0;
+}
+
+void SDKEditC::Update()
+{
+    if (!m_tag)
+        return;
+    try {
+        if (!m_tag->IsVisible()) {
+            control_show(this, container_, false);
+            return;
+        }
+        control_show(this, container_, true);
+        std::string value = m_tag->GetValueText(0, LONG(m_mask));
+        if (window_text(m_child, kEditTextSize) != value && (GetFocus() != m_child || changedByUpdown_)) {
+            SetWindowTextA(m_child, value.c_str());
+            if (updown_) {
+                LONG n = ItemCount();
+                if (FileVersionAtLeast("comctl32.dll", 4, 71))
+                    SendMessageA(updown_, UDM_SETRANGE32, 0, n - 1);
+                else
+                    SendMessageA(updown_, UDM_SETRANGE, 0, MAKELPARAM(n - 1, 0));
+                if (!changedByUpdown_)
+                    SendMessageA(updown_, UDM_SETPOS, 0, MAKELPARAM(IndexOfValue(), 0));
+            }
+        }
+        changedByUpdown_ = false;
+        bool enable = control_may_enable(this);
+        EnableWindow(m_child, enable);
+        if (updown_)
+            EnableWindow(updown_, enable);
+        EnableWindow(container_, m_tag->IsEnabled() && !m_driver->m_scanBusy.load());
+    } catch (LONG status) {
+        SDKReportError(m_driver, status);
+    }
+}
+
+void SDKEditC::Commit()
+{
+    g_editEdited = false;
+    m_tag->SetValueText(window_text(m_child, kEditTextSize).c_str(), LONG(m_mask));
+    m_driver->UpdateControls(0);
+}
+
+// "<limit[:n]" and "<updown" / "<spin" after the second field.
+void edit_options(SDKEditC *c, HWND container, const std::string &text)
+{
+    const char *option = c->NextField(text.c_str(), 2, ',');
+    while (option && *option == '<') {
+        const char *body = option + 1;
+        if (starts_with_nocase(body, "limit")) {
+            c->limitRequested_ = true;
+            if (body[5] == ':' && body[6] >= '0' && body[6] <= '9')
+                c->textLimit_ = SDKParseDecimal(body + 6);
+        } else if ((starts_with_nocase(body, "updown") || starts_with_nocase(body, "spin")) && !c->updown_) {
+            RECT r = {};
+            GetClientRect(container, &r);
+            c->updown_ = CreateWindowExA(0, UPDOWN_CLASSA, "",
+                                         WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS |
+                                             UDS_NOTHOUSANDS,
+                                         0, 0, 0, r.bottom, container,
+                                         reinterpret_cast<HMENU>(INT_PTR(GetDlgCtrlID(container))),
+                                         SDKModuleHandle(), nullptr);
+        }
+        option = c->NextField(body, 0, ',');
+    }
+}
+
+LRESULT edit_create(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+    auto *c = new (std::nothrow) SDKEditC;
+    if (!c)
+        return -1;
+    c->container_ = window;
+    DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+    c->m_child = control_child(window, "EDIT", style, WS_EX_CLIENTEDGE, GetDlgCtrlID(window));
+    edit_options(c, window, window_text(window, kEditTextSize));
+    if (control_generic_create(window, c, wParam, lParam) == -1)
+        return -1;
+    if (c->limitRequested_)
+        c->ApplyTextLimit();
+    if (c->m_tag) {
+        SetWindowTextA(c->m_child, c->m_tag->GetValueText(0, LONG(c->m_mask)));
+        if (c->updown_)
+            SendMessageA(c->updown_, UDM_SETPOS, 0, MAKELPARAM(c->IndexOfValue(), 0));
+    }
+    return 0;
+}
+
+LRESULT edit_command(HWND window, SDKEditC *c, WPARAM wParam, LPARAM lParam)
+{
+    if (!c || !c->m_tag)
+        return -1;
+    switch (HIWORD(wParam)) {
+    case EN_SETFOCUS:
+        SendMessageA(c->m_child, EM_SETSEL, 0, -1);
+        c->ApplyTextLimit();
+        return 0;
+    case EN_CHANGE:
+        g_editEdited = true;
+        break;
+    case EN_KILLFOCUS:
+        if (g_editEdited)
+            c->Commit();
+        break;
+    case EN_UPDATE:
+        if (c->m_firstText == "1" && GetFocus() == c->m_child)
+            c->Commit();
+        break;
+    default:
+        break;
+    }
+    return SDKControlWndProc(window, WM_COMMAND, wParam, lParam);
+}
+
+LRESULT edit_notify(HWND window, SDKEditC *c, WPARAM wParam, LPARAM lParam)
+{
+    const NMHDR *header = reinterpret_cast<const NMHDR *>(lParam);
+    if (!c || !c->m_tag || !c->updown_ || !header || header->hwndFrom != c->updown_ || header->code != UDN_DELTAPOS)
+        return SDKControlWndProc(window, WM_NOTIFY, wParam, lParam);
+    const NMUPDOWN *step = reinterpret_cast<const NMUPDOWN *>(lParam);
+    long long index = (long long)step->iPos + step->iDelta;
+    if (index >= 0 && index < c->ItemCount()) {
+        std::string text = c->m_tag->GetChoiceText(LONG(index), LONG(c->m_mask));
+        c->m_tag->SetValueText(text.c_str(), LONG(c->m_mask));
+        c->changedByUpdown_ = true;
+        c->m_driver->UpdateControls(1);
+    } else {
+        SDKBeep();
+    }
+    return 0;
+}
+
+// ---- the static ----
+
+class SDKStaticC : public SDKControlC {
+public:
+    void Update() override;
+    void ParseText(char *text) override;
+
+    HWND container_ = nullptr;
+};
+
+void SDKStaticC::ParseText(char *text)
+{
+    if (!text)
+        return;
+    if (text[0] == '#') {
+        LONG n = SDKParseDecimal(text + 1);
+        char buffer[kStringBufferSize] = {0};
+        if (n > 0)
+            n = -n;
+        if (n != 0 && m_driver) {
+            char resource[300] = {0}; // GetString may write a run-time text
+            m_driver->GetString(n, resource);
+            snprintf(buffer, sizeof buffer, "%s", resource);
+        } else if (n == 0) {
+            snprintf(buffer, sizeof buffer, "%s", SDKGetVersionString());
+        }
+        m_secondText = buffer;
+        m_hasSecondText = true;
+        return;
+    }
+    if (char *question = strchr(text, '?')) {
+        m_secondText = question + 1;
+        m_hasSecondText = true;
+        *question = 0;
+    }
+    m_tagName = text;
+}
+
+void static_set(SDKStaticC *c, const std::string &text)
+{
+    SetWindowTextA(c->m_child, text.c_str());
+    SetWindowTextA(c->container_, text.c_str());
+}
+
+void SDKStaticC::Update()
+{
+    try {
+        SDKLocGuardC guard(m_driver);
+        if (m_driver && m_driver->m_aboutTest && m_tag) {
+            char caption[300];
+            if (WORD number = m_tag->GetTagID())
+                snprintf(caption, sizeof caption, "Tag#%d", number);
+            else
+                snprintf(caption, sizeof caption, "Tag[%s]", m_tag->GetName());
+            static_set(this, caption);
+            return;
+        }
+        if (!m_tag) {
+            if (m_hasSecondText)
+                static_set(this, SDKLocalize(m_secondText.c_str()));
+            return;
+        }
+        if (!m_tag->IsVisible()) {
+            control_show(this, container_, false);
+            return;
+        }
+        std::string text = m_hasSecondText ? SDKLocalize(m_secondText.c_str()) : std::string(m_tag->GetValueText(0, 0));
+        if (window_text(m_child, kStaticTextSize) != text)
+            static_set(this, text);
+        control_enable(this, container_, control_may_enable(this));
+        control_show(this, container_, true);
+    } catch (LONG status) {
+        SDKReportError(m_driver, status);
+    }
+}
+
+} // namespace
+
+LRESULT CALLBACK SDKEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *c = static_cast<SDKEditC *>(SDKControlOf(window));
+    try {
+        switch (message) {
+        case WM_CREATE:
+            return edit_create(window, wParam, lParam);
+        case WM_COMMAND:
+            return edit_command(window, c, wParam, lParam);
+        case WM_NOTIFY:
+            return edit_notify(window, c, wParam, lParam);
+        default:
+            break;
+        }
+    } catch (LONG status) {
+        SDKReportError(c ? c->m_driver : nullptr, status);
+        return message == WM_CREATE ? -1 : 0;
+    }
+    return SDKControlWndProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK SDKStaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_CREATE)
+        return SDKControlWndProc(window, message, wParam, lParam);
+    const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+    auto *c = new (std::nothrow) SDKStaticC;
+    if (!c)
+        return -1;
+    c->container_ = window;
+    c->m_driver = SDKCurrentDialogDriver(); // the string lookup of the parser needs it
+    DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
+    return control_generic_create(window, c, wParam, lParam);
+}

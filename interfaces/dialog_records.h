@@ -1,0 +1,29 @@
+// What an ISIS application shares with a driver's dialogs: the record of the
+// modeless (extended) dialog, its callbacks and the exported dialog procedure.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+struct ExtendedDialogRecord;
+
+// The application's OK and Cancel callbacks; a negative answer is an ISIS status.
+typedef LONG(WINAPI *PIXDIALOGCALLBACK)(ExtendedDialogRecord *record);
+
+// Owned by the application; the driver writes the window field.
+struct ExtendedDialogRecord {
+    HWND window;              // the open modeless dialog, null once it is gone
+    LONG okMode;              // not 0: opened for settings only
+    DWORD dialogFlags;        // PIX_DRV_SET_DIALOG_* of the dialog
+    PIXDIALOGCALLBACK ok;     // called on OK
+    PIXDIALOGCALLBACK cancel; // called on Cancel
+};
+static_assert(sizeof(ExtendedDialogRecord) == 20, "ExtendedDialogRecord is 20 bytes");
+static_assert(offsetof(ExtendedDialogRecord, okMode) == 4, "okMode at 4");
+static_assert(offsetof(ExtendedDialogRecord, dialogFlags) == 8, "dialogFlags at 8");
+static_assert(offsetof(ExtendedDialogRecord, ok) == 12, "ok at 12");
+static_assert(offsetof(ExtendedDialogRecord, cancel) == 16, "cancel at 16");
+
+// The dialog procedure of every modal dialog of a driver module (an export).
+extern "C" INT_PTR WINAPI SDKDialogFunc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
