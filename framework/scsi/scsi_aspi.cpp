@@ -152,12 +152,12 @@ void SDKScsiAspiC::release()
     m_transfer = ASPI32BUFF();
 
     bool held = false;
-    for (const Abandoned &a : m_abandoned) {
+    for (Abandoned &a : m_abandoned) {
         if (__atomic_load_n(&a.srb->SRB_Status, __ATOMIC_ACQUIRE) == SS_PENDING) {
             held = true;
+            a.event.Detach(); // ASPI may still signal it
             continue;
         }
-        CloseHandle(a.event);
         delete a.srb;
     }
     m_abandoned.clear();

@@ -114,7 +114,7 @@ private:
     // ASPI until it completes them, so they and their events are never reused.
     struct Abandoned {
         SRB_ExecSCSICmd *srb;
-        HANDLE event;
+        SDKHandleC event;
     };
     std::vector<Abandoned> m_abandoned;
 

@@ -90,7 +90,7 @@ void SDKScsiAspiC::send_timeout()
 void SDKScsiAspiC::abandon_request()
 {
     m_abandoned.reserve(m_abandoned.size() + 1);
-    m_abandoned.push_back({m_srb.release(), m_event.Detach()});
+    m_abandoned.push_back({m_srb.release(), std::move(m_event)});
     m_srb.reset(new SRB_ExecSCSICmd());
     m_event = SDKHandleC(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!m_event)
