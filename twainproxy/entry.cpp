@@ -36,27 +36,27 @@ public:
             FreeLibrary(module);
             return hresult_from_error(error);
         }
-        module_ = module;
-        entry_ = entry;
+        m_module = module;
+        m_entry = entry;
         return S_OK;
     }
     void unload()
     {
-        if (module_)
-            FreeLibrary(module_);
+        if (m_module)
+            FreeLibrary(m_module);
         forget();
     }
     // At process exit the source is detached by the loader itself.
     void forget()
     {
-        module_ = nullptr;
-        entry_ = nullptr;
+        m_module = nullptr;
+        m_entry = nullptr;
     }
-    DSENTRYPROC entry() const { return entry_; }
+    DSENTRYPROC entry() const { return m_entry; }
 
 private:
-    HMODULE module_ = nullptr;
-    DSENTRYPROC entry_ = nullptr;
+    HMODULE m_module = nullptr;
+    DSENTRYPROC m_entry = nullptr;
 };
 
 UnderlyingSource g_DS;

@@ -41,18 +41,18 @@ void trace_log_off();
 class SettingsKey {
 public:
     SettingsKey() = default;
-    explicit SettingsKey(HKEY key) : key_(key) {}
+    explicit SettingsKey(HKEY key) : m_key(key) {}
     ~SettingsKey() { close_key(); }
-    SettingsKey(SettingsKey &&other) noexcept : key_(other.key_) { other.key_ = nullptr; }
+    SettingsKey(SettingsKey &&other) noexcept : m_key(other.m_key) { other.m_key = nullptr; }
     SettingsKey &operator=(SettingsKey &&other) noexcept;
     SettingsKey(const SettingsKey &) = delete;
     SettingsKey &operator=(const SettingsKey &) = delete;
 
-    HKEY get() const { return key_; }
+    HKEY get() const { return m_key; }
     void close_key();
 
 private:
-    HKEY key_ = nullptr;
+    HKEY m_key = nullptr;
 };
 
 SettingsKey open_settings_key();

@@ -48,17 +48,17 @@ SettingsKey &SettingsKey::operator=(SettingsKey &&other) noexcept
 {
     if (this != &other) {
         close_key();
-        key_ = other.key_;
-        other.key_ = nullptr;
+        m_key = other.m_key;
+        other.m_key = nullptr;
     }
     return *this;
 }
 
 void SettingsKey::close_key()
 {
-    if (key_)
-        RegCloseKey(key_);
-    key_ = nullptr;
+    if (m_key)
+        RegCloseKey(m_key);
+    m_key = nullptr;
 }
 
 SettingsKey open_settings_key()

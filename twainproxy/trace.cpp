@@ -33,7 +33,7 @@ LogLock g_logLock;
 // Owns an open file.
 class File {
 public:
-    explicit File(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    explicit File(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
     ~File() { close(); }
     File(const File &) = delete;
     File &operator=(const File &) = delete;
@@ -41,23 +41,23 @@ public:
     {
         if (this != &other) {
             close();
-            handle_ = other.handle_;
-            other.handle_ = INVALID_HANDLE_VALUE;
+            m_handle = other.m_handle;
+            other.m_handle = INVALID_HANDLE_VALUE;
         }
         return *this;
     }
 
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
     void close()
     {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
     }
 
 private:
-    HANDLE handle_;
+    HANDLE m_handle;
 };
 
 // Opened for writing, created when absent, shared with nobody.

@@ -26,20 +26,20 @@ public:
         DWORD n = GetTempPathA(MAX_PATH, dir);
         if (n == 0 || n >= MAX_PATH)
             return;
-        int written = snprintf(path_, sizeof path_, "%s%s", dir, kLogFileName);
-        if (written < 0 || size_t(written) >= sizeof path_)
-            path_[0] = 0;
+        int written = snprintf(m_path, sizeof m_path, "%s%s", dir, kLogFileName);
+        if (written < 0 || size_t(written) >= sizeof m_path)
+            m_path[0] = 0;
     }
     DriverLog(const DriverLog &) = delete;
     DriverLog &operator=(const DriverLog &) = delete;
 
-    std::atomic<LONG> level{0};
-    const char *path() const { return path_; }
+    std::atomic<LONG> m_level{0};
+    const char *path() const { return m_path; }
 
     // Appends one entry (prefix and text); an unopenable file drops it.
     void append(const char *text)
     {
-        if (!path_[0])
+        if (!m_path[0])
             return;
         SYSTEMTIME t;
         GetLocalTime(&t);
@@ -50,7 +50,7 @@ public:
         if (n < 0)
             return;
         size_t prefixLength = size_t(n) < sizeof prefix ? size_t(n) : sizeof prefix - 1;
-        HANDLE file = CreateFileA(path_, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        HANDLE file = CreateFileA(m_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return;
@@ -61,10 +61,10 @@ public:
         CloseHandle(file);
     }
 
-    SDKCriticalSectionC lock_;
+    SDKCriticalSectionC m_lock;
 
 private:
-    char path_[MAX_PATH] = {0};
+    char m_path[MAX_PATH] = {0};
 };
 
 DriverLog g_log;
@@ -94,9 +94,9 @@ char *format_entry(const char *format, va_list args, size_t *size)
 // One entry; answers as WriteDriverLog.
 int write_entry(const char *format, va_list args)
 {
-    if (g_log.level.load() == 0 || !format)
+    if (g_log.m_level.load() == 0 || !format)
         return 0;
-    SDKLockGuardC lock(g_log.lock_);
+    SDKLockGuardC lock(g_log.m_lock);
     DWORD lastError = GetLastError();
     size_t size = 0;
     char *text = format_entry(format, args, &size);
@@ -121,11 +121,11 @@ int WriteDriverLog(const char *format, ...)
 
 LONG SetDriverLogLevel(LONG level)
 {
-    g_log.level.store(level);
+    g_log.m_level.store(level);
     return level;
 }
 
-LONG GetDriverLogLevel() { return g_log.level.load(); }
+LONG GetDriverLogLevel() { return g_log.m_level.load(); }
 
 void WriteDriverLogBanner()
 {

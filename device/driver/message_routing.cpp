@@ -21,7 +21,7 @@ constexpr size_t kStringSize = 128;
 // handle the message first. Its counts are fixed at 1.
 class MessageCallback final : public IMessageCallback {
 public:
-    MessageCallback(SDK_DRIVERC &driver, LPVOID handle) : driver_(driver), handle_(handle) {}
+    MessageCallback(SDK_DRIVERC &driver, LPVOID handle) : m_driver(driver), m_handle(handle) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
     {
@@ -38,12 +38,12 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     LONG STDMETHODCALLTYPE HandleMessage(WORD message, LONG lParam1, LONG lParam2) override
     {
-        return SDKGuard([&] { return driver_.FrameworkMessage(handle_, message, lParam1, lParam2); });
+        return SDKGuard([&] { return m_driver.FrameworkMessage(m_handle, message, lParam1, lParam2); });
     }
 
 private:
-    SDK_DRIVERC &driver_;
-    LPVOID handle_;
+    SDK_DRIVERC &m_driver;
+    LPVOID m_handle;
 };
 
 // ---- the locale of the localisation library, when the process has it ----

@@ -22,21 +22,21 @@ constexpr WORD kAsciiSize = 512;
 // Built on the stack for one question; its counts are fixed at 1.
 class QueueState final : public IQueueState {
 public:
-    explicit QueueState(SDK_DRIVERC &driver) : driver_(driver) {}
+    explicit QueueState(SDK_DRIVERC &driver) : m_driver(driver) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **) override { return E_NOTIMPL; }
     ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     BOOL STDMETHODCALLTYPE IsEmpty() override
     {
         try {
-            return driver_.m_qScan.IsEmpty() ? TRUE : FALSE;
+            return m_driver.m_qScan.IsEmpty() ? TRUE : FALSE;
         } catch (...) {
             return TRUE;
         }
     }
 
 private:
-    SDK_DRIVERC &driver_;
+    SDK_DRIVERC &m_driver;
 };
 
 LONG send(IUnitDriver *unit, WORD message, LONG lParam1, LONG lParam2)

@@ -214,8 +214,8 @@ template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::GetChoice(
 {
     LONG detect = 0;
     bool single = DadUnit::TagGetLong(DadFeederOf(this), kFeederDetectPageType, 0, &detect) == 0 && detect != 0;
-    holder.Attach(new SDKChoiceRangeC(SDKRationalC(minimum), SDKRationalC(single ? 1 : maximum), SDKRationalC(1),
-                                      SDKRationalC(minimum), 1));
+    holder.Attach(new SDKChoiceRangeC(SDKRationalC(m_minimum), SDKRationalC(single ? 1 : m_maximum), SDKRationalC(1),
+                                      SDKRationalC(m_minimum), 1));
 }
 
 // The feeder's value; 1 when it cannot be read. The stored value only goes
@@ -259,8 +259,8 @@ template <int Row, WORD FeederTag> LONG WindowCountC<Row, FeederTag>::init()
         WriteDriverLog("%s::init() error %ld", count_name<Row>(), long(status));
         return status;
     }
-    maximum = high;
-    minimum = lowest;
+    m_maximum = high;
+    m_minimum = lowest;
     return 0;
 }
 

@@ -133,8 +133,8 @@ public:
     void SetLong(LONG index, LONG value) override;
     LONG init();
 
-    LONG maximum = 1;
-    LONG minimum = 1;
+    LONG m_maximum = 1;
+    LONG m_minimum = 1;
 };
 
 using WindowCountFrontC = WindowCountC<dad_row::WindowCountFront, DadUnitTag(dad_row::WindowCountFront)>;

@@ -46,8 +46,8 @@ DWORD registry_code(LONG error) { return 0x80070000u | (DWORD(error) & 0xFFFF); 
 class FixedSingleLongC final : public SDKChoiceSingleLongC {
 public:
     FixedSingleLongC(SDKTagBaseC *tag, LONG value) : SDKChoiceSingleLongC(tag, value, 1) {}
-    LONG GetLong(LONG) override { return value_; }
-    LONG GetLongDefault(LONG) override { return value_; }
+    LONG GetLong(LONG) override { return m_value; }
+    LONG GetLongDefault(LONG) override { return m_value; }
 };
 
 class RegistryKeyC {
@@ -55,13 +55,13 @@ public:
     RegistryKeyC() = default;
     ~RegistryKeyC()
     {
-        if (key)
-            RegCloseKey(key);
+        if (m_key)
+            RegCloseKey(m_key);
     }
     RegistryKeyC(const RegistryKeyC &) = delete;
     RegistryKeyC &operator=(const RegistryKeyC &) = delete;
 
-    HKEY key = nullptr;
+    HKEY m_key = nullptr;
 };
 
 } // namespace
@@ -133,7 +133,7 @@ template class FeederLevelUIC<dad_row::ContrastUI, DadUnitTag(dad_row::Contrast)
 
 void BrightnessUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder, 1, 255, 1, 128); }
 
-void ContrastUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder, minimum, maximum, 1, defaultValue); }
+void ContrastUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder, m_minimum, m_maximum, 1, m_defaultValue); }
 
 void ScanSideUIC::GetChoice(SDKChoiceHolderC &holder)
 {
@@ -154,7 +154,7 @@ void DadDeskewUIC::SetLong(LONG index, LONG value)
 {
     LONG old = Base::GetLong(index);
     Base::SetLong(index, value);
-    kept = value;
+    m_kept = value;
     if (value != old)
         DadUpdate(this);
 }
@@ -175,19 +175,19 @@ LONG UserPreferenceC::init()
 {
     DadTagDriverC &d = DadDriverOf(this);
     uninit();
-    limit = d.GetDriverProfileInt("UserPreferenceMaxCount", kDefaultLimit);
+    m_limit = d.GetDriverProfileInt("UserPreferenceMaxCount", kDefaultLimit);
 
     char section[MAX_PATH] = {0};
     d.GetModelSection(section, sizeof section);
     char path[MAX_PATH + 64] = {0};
     snprintf(path, sizeof path, kPreferenceListKey, section);
     RegistryKeyC list;
-    if (LONG error = RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_READ, nullptr, &list.key, nullptr)) {
+    if (LONG error = RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_READ, nullptr, &list.m_key, nullptr)) {
         WriteDriverLog("da.open error 0x%lx", static_cast<unsigned long>(registry_code(error)));
         return PIX_ERR_SOFTWARE;
     }
     DWORD count = 0;
-    if (RegQueryInfoKeyA(list.key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+    if (RegQueryInfoKeyA(list.m_key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr) != ERROR_SUCCESS)
         count = 0;
     try {
@@ -196,7 +196,7 @@ LONG UserPreferenceC::init()
         for (DWORD i = 0; i < count; ++i) {
             char name[kPreferenceNameSize] = {0};
             DWORD length = kPreferenceNameSize;
-            if (LONG error = RegEnumKeyExA(list.key, i, name, &length, nullptr, nullptr, nullptr, nullptr)) {
+            if (LONG error = RegEnumKeyExA(list.m_key, i, name, &length, nullptr, nullptr, nullptr, nullptr)) {
                 WriteDriverLog("da.enum_key(i, keyname, keynamelen) error 0x%lx",
                                static_cast<unsigned long>(registry_code(error)));
                 continue;
@@ -262,7 +262,7 @@ bool AddUserPreferenceButtonC::IsEnabled()
     if (d.m_dialogFlags & kDadDialogNoPreference)
         return false;
     LONG held = d.Tag<dad_row::UserPreference>().NameCount();
-    return (held > 0 ? held : 1) <= d.Tag<dad_row::UserPreference>().limit;
+    return (held > 0 ? held : 1) <= d.Tag<dad_row::UserPreference>().m_limit;
 }
 
 bool DeleteUserPreferenceButtonC::IsEnabled()

@@ -106,9 +106,9 @@ class ContrastUIC : public FeederLevelUIC<dad_row::ContrastUI, DadUnitTag(dad_ro
 public:
     void GetChoice(SDKChoiceHolderC &holder) override; // minimum to maximum, step 1
 
-    LONG minimum = 1;
-    LONG maximum = 7;
-    LONG defaultValue = 4;
+    LONG m_minimum = 1;
+    LONG m_maximum = 7;
+    LONG m_defaultValue = 4;
 };
 
 // The scan sides that its tag control collected; only 0 before that and
@@ -133,7 +133,7 @@ public:
     // Updates on a change and keeps the value.
     void SetLong(LONG index, LONG value) override;
 
-    LONG kept = 0;
+    LONG m_kept = 0;
 };
 
 // Only the standard mode while the flatbed is the document place.
@@ -171,7 +171,7 @@ public:
 
     static constexpr const char *kBlank = " ";
     std::vector<SDKChoiceAsciiItemC> m_names;
-    LONG limit = kDefaultLimit;
+    LONG m_limit = kDefaultLimit;
 };
 
 class AddUserPreferenceButtonC : public ListC<dad_row::AddUserPreferenceButton, 0, 0, 1> {

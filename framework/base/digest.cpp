@@ -26,12 +26,12 @@ const uint32_t kSine[64] = {
 
 void SDKDigestC::Init()
 {
-    state_[0] = 0x67452301;
-    state_[1] = 0xefcdab89;
-    state_[2] = 0x98badcfe;
-    state_[3] = 0x10325476;
-    bits_ = 0;
-    memset(buffer_, 0, sizeof buffer_);
+    m_state[0] = 0x67452301;
+    m_state[1] = 0xefcdab89;
+    m_state[2] = 0x98badcfe;
+    m_state[3] = 0x10325476;
+    m_bits = 0;
+    memset(m_buffer, 0, sizeof m_buffer);
 }
 
 void SDKDigestC::transform(const BYTE block[64])
@@ -40,7 +40,7 @@ void SDKDigestC::transform(const BYTE block[64])
     for (int i = 0; i < 16; ++i)
         x[i] = uint32_t(block[4 * i]) | (uint32_t(block[4 * i + 1]) << 8) | (uint32_t(block[4 * i + 2]) << 16) |
                (uint32_t(block[4 * i + 3]) << 24);
-    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+    uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
     for (int i = 0; i < 64; ++i) {
         uint32_t f;
         int g;
@@ -63,41 +63,41 @@ void SDKDigestC::transform(const BYTE block[64])
         c = b;
         b = next;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
+    m_state[0] += a;
+    m_state[1] += b;
+    m_state[2] += c;
+    m_state[3] += d;
 }
 
 void SDKDigestC::Update(const void *data, size_t length)
 {
     const BYTE *p = static_cast<const BYTE *>(data);
-    size_t used = size_t((bits_ / 8) % 64);
-    bits_ += uint64_t(length) * 8;
+    size_t used = size_t((m_bits / 8) % 64);
+    m_bits += uint64_t(length) * 8;
     if (used) {
         size_t take = 64 - used < length ? 64 - used : length;
-        memcpy(buffer_ + used, p, take);
+        memcpy(m_buffer + used, p, take);
         p += take;
         length -= take;
         if (used + take < 64)
             return;
-        transform(buffer_);
+        transform(m_buffer);
     }
     for (; length >= 64; p += 64, length -= 64)
         transform(p);
-    memcpy(buffer_, p, length);
+    memcpy(m_buffer, p, length);
 }
 
 void SDKDigestC::Final(BYTE digest[SDK_DIGEST_SIZE])
 {
     BYTE length[8];
     for (int i = 0; i < 8; ++i)
-        length[i] = BYTE(bits_ >> (8 * i));
+        length[i] = BYTE(m_bits >> (8 * i));
     static const BYTE kPadding[64] = {0x80};
-    size_t used = size_t((bits_ / 8) % 64);
+    size_t used = size_t((m_bits / 8) % 64);
     Update(kPadding, used < 56 ? 56 - used : 120 - used);
     Update(length, 8);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            digest[4 * i + j] = BYTE(state_[i] >> (8 * j));
+            digest[4 * i + j] = BYTE(m_state[i] >> (8 * j));
 }

@@ -21,7 +21,7 @@ public:
 private:
     void transform(const BYTE block[64]);
 
-    uint32_t state_[4];
-    uint64_t bits_; // message length so far
-    BYTE buffer_[64];
+    uint32_t m_state[4];
+    uint64_t m_bits; // message length so far
+    BYTE m_buffer[64];
 };

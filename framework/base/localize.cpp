@@ -28,14 +28,14 @@ void SDKLocalize(const char *english, char *buffer, size_t size)
     buffer[n] = 0;
 }
 
-SDKLocGuardC::SDKLocGuardC(SDKLocContextC *driver) : driver_(driver)
+SDKLocGuardC::SDKLocGuardC(SDKLocContextC *driver) : m_driver(driver)
 {
-    if (driver_ && driver_->m_locGuardCount++ == 0)
-        PixLocSetContext(driver_->m_locContext);
+    if (m_driver && m_driver->m_locGuardCount++ == 0)
+        PixLocSetContext(m_driver->m_locContext);
 }
 
 SDKLocGuardC::~SDKLocGuardC()
 {
-    if (driver_ && --driver_->m_locGuardCount == 0)
+    if (m_driver && --m_driver->m_locGuardCount == 0)
         PixLocSetContext(nullptr);
 }

@@ -31,5 +31,5 @@ public:
     SDKLocGuardC &operator=(const SDKLocGuardC &) = delete;
 
 private:
-    SDKLocContextC *driver_;
+    SDKLocContextC *m_driver;
 };

@@ -14,4 +14,4 @@ int SDKMessageBox(HWND owner, const char *text, const char *caption, UINT type)
     return MessageBoxA(owner, text ? text : "", caption ? caption : "", type);
 }
 
-SDKMessageBoxHook SDKSetMessageBoxHook(SDKMessageBoxHook hook) { return g_hook.exchange(hook); }
+SDKMessageBoxHook SDKMessageBoxTestSetHook(SDKMessageBoxHook hook) { return g_hook.exchange(hook); }

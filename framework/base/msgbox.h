@@ -10,4 +10,4 @@ typedef int(WINAPI *SDKMessageBoxHook)(HWND owner, LPCSTR text, LPCSTR caption, 
 int SDKMessageBox(HWND owner, const char *text, const char *caption, UINT type);
 
 // Installs a hook (null restores the real box); answers the previous hook.
-SDKMessageBoxHook SDKSetMessageBoxHook(SDKMessageBoxHook hook);
+SDKMessageBoxHook SDKMessageBoxTestSetHook(SDKMessageBoxHook hook);

@@ -38,63 +38,63 @@ public:
 
     bool enabled(LONG category)
     {
-        if (ready_.load(std::memory_order_acquire))
-            return selects(readyMask_.load(std::memory_order_relaxed), category);
-        SDKLockGuardC g(lock_);
+        if (m_ready.load(std::memory_order_acquire))
+            return selects(m_readyMask.load(std::memory_order_relaxed), category);
+        SDKLockGuardC g(m_lock);
         init_locked();
-        return selects(mask_, category);
+        return selects(m_mask, category);
     }
 
     void write(LONG category, const char *format, va_list args)
     {
-        if (ready_.load(std::memory_order_acquire) && !selects(readyMask_.load(std::memory_order_relaxed), category))
+        if (m_ready.load(std::memory_order_acquire) && !selects(m_readyMask.load(std::memory_order_relaxed), category))
             return;
-        SDKLockGuardC g(lock_);
+        SDKLockGuardC g(m_lock);
         init_locked();
-        if ((category & mask_) == 0 && mask_ != SDK_TRACE_MASK_FLUSH)
+        if ((category & m_mask) == 0 && m_mask != SDK_TRACE_MASK_FLUSH)
             return;
         write_locked(category, format, args);
     }
 
     void restart()
     {
-        SDKLockGuardC g(lock_);
+        SDKLockGuardC g(m_lock);
         shutdown();
     }
 
 private:
     void init_locked()
     {
-        if (initialised_)
+        if (m_initialised)
             return;
-        initialised_ = true;
+        m_initialised = true;
         char text[32] = {0};
         GetPrivateProfileStringA(kSection, "SDKDebug", "0", text, sizeof text, kIniFile);
-        mask_ = LONG(strtol(text, nullptr, 0));
-        start_ = GetTickCount();
+        m_mask = LONG(strtol(text, nullptr, 0));
+        m_start = GetTickCount();
         char file[kFileNameMax + 1] = {0};
         GetPrivateProfileStringA(kSection, "SDKDebugFile", "", file, sizeof file, kIniFile);
-        file_ = INVALID_HANDLE_VALUE;
-        if (mask_ != 0 && file[0])
-            file_ = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        m_file = INVALID_HANDLE_VALUE;
+        if (m_mask != 0 && file[0])
+            m_file = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (mask_ != 0)
+        if (m_mask != 0)
             line(SDK_TRACE_ALL, "Driver loaded on %s", now_text().c_str());
-        readyMask_.store(mask_, std::memory_order_relaxed);
-        ready_.store(true, std::memory_order_release);
+        m_readyMask.store(m_mask, std::memory_order_relaxed);
+        m_ready.store(true, std::memory_order_release);
     }
 
     void shutdown()
     {
-        ready_.store(false, std::memory_order_release);
-        if (!initialised_)
+        m_ready.store(false, std::memory_order_release);
+        if (!m_initialised)
             return;
-        if (mask_ != 0)
+        if (m_mask != 0)
             line(SDK_TRACE_ALL, "Driver unloaded on %s", now_text().c_str());
-        if (file_ != INVALID_HANDLE_VALUE)
-            CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
-        initialised_ = false;
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+        m_initialised = false;
     }
 
     void line(LONG category, const char *format, ...)
@@ -107,7 +107,7 @@ private:
 
     void write_locked(LONG category, const char *format, va_list args)
     {
-        DWORD elapsed = GetTickCount() - start_;
+        DWORD elapsed = GetTickCount() - m_start;
         char out[64 + kMessageMax + 3];
         int prefix = snprintf(out, 64, "%4d.%03d t%-5lx %-9s ", int(elapsed / 1000), int(elapsed % 1000),
                               GetCurrentThreadId(), category_name(category));
@@ -123,11 +123,11 @@ private:
         memcpy(out + prefix, message, len);
         memcpy(out + prefix + len, "\r\n", 3);
         DWORD total = DWORD(prefix + len + 2);
-        if (file_ != INVALID_HANDLE_VALUE) {
+        if (m_file != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
-            WriteFile(file_, out, total, &written, nullptr);
-            if (mask_ == SDK_TRACE_MASK_FLUSH)
-                FlushFileBuffers(file_);
+            WriteFile(m_file, out, total, &written, nullptr);
+            if (m_mask == SDK_TRACE_MASK_FLUSH)
+                FlushFileBuffers(m_file);
         } else {
             OutputDebugStringA(out);
         }
@@ -145,13 +145,13 @@ private:
         return text;
     }
 
-    SDKCriticalSectionC lock_;
-    std::atomic<bool> ready_{false}; // initialised: readyMask_ holds the mask
-    std::atomic<LONG> readyMask_{0};
-    bool initialised_ = false;
-    LONG mask_ = 0;
-    DWORD start_ = 0;
-    HANDLE file_ = INVALID_HANDLE_VALUE;
+    SDKCriticalSectionC m_lock;
+    std::atomic<bool> m_ready{false}; // initialised: m_readyMask holds the mask
+    std::atomic<LONG> m_readyMask{0};
+    bool m_initialised = false;
+    LONG m_mask = 0;
+    DWORD m_start = 0;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
 };
 
 Trace &trace()

@@ -44,9 +44,9 @@ SDKLibraryC SDKLibraryC::LoadBeside(HMODULE owner, const char *fileName)
 
 std::string SDKLibraryC::Path() const
 {
-    if (!module_)
+    if (!m_module)
         return std::string();
     char path[MAX_PATH] = {0};
-    DWORD n = GetModuleFileNameA(module_, path, MAX_PATH);
+    DWORD n = GetModuleFileNameA(m_module, path, MAX_PATH);
     return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
 }

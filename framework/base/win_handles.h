@@ -11,14 +11,14 @@
 class SDKLibraryC {
 public:
     SDKLibraryC() = default;
-    explicit SDKLibraryC(HMODULE module) : module_(module) {}
+    explicit SDKLibraryC(HMODULE module) : m_module(module) {}
     ~SDKLibraryC() { Reset(); }
-    SDKLibraryC(SDKLibraryC &&other) noexcept : module_(other.Detach()) {}
+    SDKLibraryC(SDKLibraryC &&other) noexcept : m_module(other.Detach()) {}
     SDKLibraryC &operator=(SDKLibraryC &&other) noexcept
     {
         if (this != &other) {
             Reset();
-            module_ = other.Detach();
+            m_module = other.Detach();
         }
         return *this;
     }
@@ -32,59 +32,59 @@ public:
     // folder); an empty owner when it cannot be loaded.
     static SDKLibraryC LoadBeside(HMODULE module, const char *fileName);
 
-    HMODULE Get() const { return module_; }
-    explicit operator bool() const { return module_ != nullptr; }
+    HMODULE Get() const { return m_module; }
+    explicit operator bool() const { return m_module != nullptr; }
     // An entry by name (cast to the caller's function type); null when absent.
     template <class F> F Proc(const char *name) const
     {
-        return module_ ? reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module_, name))) : nullptr;
+        return m_module ? reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(m_module, name))) : nullptr;
     }
     // Full path of the loaded file ("" when none).
     std::string Path() const;
 
     void Reset()
     {
-        if (module_)
-            FreeLibrary(module_);
-        module_ = nullptr;
+        if (m_module)
+            FreeLibrary(m_module);
+        m_module = nullptr;
     }
     // Gives up ownership: the library stays loaded for the process.
-    HMODULE Detach() { return std::exchange(module_, nullptr); }
+    HMODULE Detach() { return std::exchange(m_module, nullptr); }
 
 private:
-    HMODULE module_ = nullptr;
+    HMODULE m_module = nullptr;
 };
 
 // A kernel handle closed with CloseHandle (events, files, threads).
 class SDKHandleC {
 public:
     SDKHandleC() = default;
-    explicit SDKHandleC(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    explicit SDKHandleC(HANDLE handle) : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
     ~SDKHandleC() { Reset(); }
-    SDKHandleC(SDKHandleC &&other) noexcept : handle_(other.Detach()) {}
+    SDKHandleC(SDKHandleC &&other) noexcept : m_handle(other.Detach()) {}
     SDKHandleC &operator=(SDKHandleC &&other) noexcept
     {
         if (this != &other) {
             Reset();
-            handle_ = other.Detach();
+            m_handle = other.Detach();
         }
         return *this;
     }
     SDKHandleC(const SDKHandleC &) = delete;
     SDKHandleC &operator=(const SDKHandleC &) = delete;
 
-    HANDLE Get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
+    HANDLE Get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != nullptr; }
     void Reset()
     {
-        if (handle_)
-            CloseHandle(handle_);
-        handle_ = nullptr;
+        if (m_handle)
+            CloseHandle(m_handle);
+        m_handle = nullptr;
     }
-    HANDLE Detach() { return std::exchange(handle_, nullptr); }
+    HANDLE Detach() { return std::exchange(m_handle, nullptr); }
 
 private:
-    HANDLE handle_ = nullptr;
+    HANDLE m_handle = nullptr;
 };
 
 // One COM reference, released when the owner ends.
@@ -92,37 +92,37 @@ template <class T> class SDKComPtrC {
 public:
     SDKComPtrC() = default;
     // Takes over a reference the caller holds.
-    explicit SDKComPtrC(T *p) : p_(p) {}
+    explicit SDKComPtrC(T *p) : m_p(p) {}
     ~SDKComPtrC() { Reset(); }
-    SDKComPtrC(SDKComPtrC &&other) noexcept : p_(other.Detach()) {}
+    SDKComPtrC(SDKComPtrC &&other) noexcept : m_p(other.Detach()) {}
     SDKComPtrC &operator=(SDKComPtrC &&other) noexcept
     {
         if (this != &other) {
             Reset();
-            p_ = other.Detach();
+            m_p = other.Detach();
         }
         return *this;
     }
     SDKComPtrC(const SDKComPtrC &) = delete;
     SDKComPtrC &operator=(const SDKComPtrC &) = delete;
 
-    T *Get() const { return p_; }
-    T *operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+    T *Get() const { return m_p; }
+    T *operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
     // Releases a held reference and answers the address a new one is written to.
     T **Put()
     {
         Reset();
-        return &p_;
+        return &m_p;
     }
     void Reset()
     {
-        if (p_)
-            p_->Release();
-        p_ = nullptr;
+        if (m_p)
+            m_p->Release();
+        m_p = nullptr;
     }
-    T *Detach() { return std::exchange(p_, nullptr); }
+    T *Detach() { return std::exchange(m_p, nullptr); }
 
 private:
-    T *p_ = nullptr;
+    T *m_p = nullptr;
 };

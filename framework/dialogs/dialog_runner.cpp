@@ -29,13 +29,13 @@ constexpr int kCaptionSize = 100;
 // Holds the control classes for a runner's scope.
 class ClassesScopeC {
 public:
-    explicit ClassesScopeC(SDKDriverBaseC *d) : d_(d) { dialog_classes_acquire(d_); }
-    ~ClassesScopeC() { dialog_classes_release(d_); }
+    explicit ClassesScopeC(SDKDriverBaseC *d) : m_d(d) { dialog_classes_acquire(m_d); }
+    ~ClassesScopeC() { dialog_classes_release(m_d); }
     ClassesScopeC(const ClassesScopeC &) = delete;
     ClassesScopeC &operator=(const ClassesScopeC &) = delete;
 
 private:
-    SDKDriverBaseC *d_;
+    SDKDriverBaseC *m_d;
 };
 
 SDKDialogInfo *info_of(HWND dialog)

@@ -15,18 +15,18 @@ template <class T, size_t N> class SDKCappedListC {
 public:
     void Append(const T &value)
     {
-        if (count_ < N)
-            items_[count_++] = value;
+        if (m_count < N)
+            m_items[m_count++] = value;
     }
-    void Clear() { count_ = 0; }
-    LONG Count() const { return LONG(count_); }
-    const T *Data() const { return items_; }
-    const T &operator[](LONG i) const { return items_[i]; }
+    void Clear() { m_count = 0; }
+    LONG Count() const { return LONG(m_count); }
+    const T *Data() const { return m_items; }
+    const T &operator[](LONG i) const { return m_items[i]; }
     static constexpr size_t Capacity() { return N; }
 
 private:
-    T items_[N] = {};
-    size_t count_ = 0;
+    T m_items[N] = {};
+    size_t m_count = 0;
 };
 
 // Image kinds, the index of the per-kind results.

@@ -26,17 +26,17 @@ public:
         int n = MultiByteToWideChar(CP_ACP, 0, t, -1, nullptr, 0);
         if (n <= 0)
             return;
-        bstr_ = SysAllocStringLen(nullptr, UINT(n - 1));
-        if (bstr_)
-            MultiByteToWideChar(CP_ACP, 0, t, -1, bstr_, n);
+        m_bstr = SysAllocStringLen(nullptr, UINT(n - 1));
+        if (m_bstr)
+            MultiByteToWideChar(CP_ACP, 0, t, -1, m_bstr, n);
     }
-    ~BstrHolder() { SysFreeString(bstr_); }
+    ~BstrHolder() { SysFreeString(m_bstr); }
     BstrHolder(const BstrHolder &) = delete;
     BstrHolder &operator=(const BstrHolder &) = delete;
-    BSTR Get() const { return bstr_; }
+    BSTR Get() const { return m_bstr; }
 
 private:
-    BSTR bstr_ = nullptr;
+    BSTR m_bstr = nullptr;
 };
 
 std::string text_of(BSTR bstr)
@@ -95,7 +95,7 @@ SDKComPtrC<IUnknown> find_filter(IPixFilterChain *chain, REFIID iid, LONG *posit
 
 } // namespace
 
-SDKFilterChainFactoryP SDKSetFilterChainFactory(SDKFilterChainFactoryP factory)
+SDKFilterChainFactoryP SDKFilterChainTestSetFactory(SDKFilterChainFactoryP factory)
 {
     SDKFilterChainFactoryP old = g_factory;
     g_factory = factory;

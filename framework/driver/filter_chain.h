@@ -12,4 +12,4 @@ typedef HRESULT (*SDKFilterChainFactoryP)(IPixFilterChain **chain);
 // Test seam: the factory used instead of CoCreateInstance of the chain's
 // class (null: CoCreateInstance). Answers the previous one. The product
 // never calls it.
-SDKFilterChainFactoryP SDKSetFilterChainFactory(SDKFilterChainFactoryP factory);
+SDKFilterChainFactoryP SDKFilterChainTestSetFactory(SDKFilterChainFactoryP factory);

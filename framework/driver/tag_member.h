@@ -28,18 +28,18 @@ public:
     // `name` is a constant text that lives as long as the program.
     template <class... Args>
     SDKTagMemberC(SDKDriverBaseC *driver, const char *name, Args &&...args)
-        : Level(std::forward<Args>(args)...), driver_(driver), name_(name)
+        : Level(std::forward<Args>(args)...), m_driver(driver), m_name(name)
     {
-        driver_->RegisterTag(this);
+        m_driver->RegisterTag(this);
     }
 
-    SDKDriverBaseC *GetDriver() override { return driver_; }
-    const char *GetName() override { return name_; }
+    SDKDriverBaseC *GetDriver() override { return m_driver; }
+    const char *GetName() override { return m_name; }
 
     // The class's choice while bulk loading or enabled, else its disabled choice.
     void GetChoice(SDKChoiceHolderC &holder) override
     {
-        if (driver_->m_bulkLoading || this->IsEnabled())
+        if (m_driver->m_bulkLoading || this->IsEnabled())
             Level::GetChoice(holder);
         else
             this->GetDisabledChoice(holder);
@@ -62,6 +62,6 @@ public:
     SDKRationalC UserGetRational(LONG index) override { return Level::GetRational(index); }
 
 private:
-    SDKDriverBaseC *driver_;
-    const char *name_;
+    SDKDriverBaseC *m_driver;
+    const char *m_name;
 };

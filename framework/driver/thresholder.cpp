@@ -34,7 +34,7 @@ LONG mode_of_kind(LONG kind)
 
 } // namespace
 
-void SDKSetThresholderFileForTest(const char *fileName) { library_file() = fileName ? fileName : kLibraryFile; }
+void SDKThresholderTestSetFile(const char *fileName) { library_file() = fileName ? fileName : kLibraryFile; }
 
 void SDKThrResetSettings(THRSETTINGS &settings)
 {
@@ -45,10 +45,10 @@ void SDKThrResetSettings(THRSETTINGS &settings)
 
 SDKThresholderC::SDKThresholderC()
 {
-    memset(&context, 0, sizeof context);
-    SDKThrResetSettings(context.settings);
-    memset(&params, 0, sizeof params);
-    version[0] = 0;
+    memset(&m_context, 0, sizeof m_context);
+    SDKThrResetSettings(m_context.settings);
+    memset(&m_params, 0, sizeof m_params);
+    m_version[0] = 0;
 }
 
 void SDKThresholderC::Unbind()
@@ -62,36 +62,36 @@ void SDKThresholderC::Unbind()
     ThrClose = nullptr;
     ThrInit = nullptr;
     ThrDeInit = nullptr;
-    library.Reset();
+    m_library.Reset();
 }
 
 void SDKThresholderC::Reset(const char *text)
 {
     Unbind();
-    modes.clear();
-    layerType = -1;
-    SDKSafeStrCpy(version, text, sizeof version);
+    m_modes.clear();
+    m_layerType = -1;
+    SDKSafeStrCpy(m_version, text, sizeof m_version);
 }
 
 bool SDKThresholderC::Load()
 {
     Unbind();
     const char *file = library_file().c_str();
-    library = SDKLibraryC::LoadBeside(SDKModuleHandle(), file);
-    if (!library)
-        library = SDKLibraryC::LoadSystem(file);
+    m_library = SDKLibraryC::LoadBeside(SDKModuleHandle(), file);
+    if (!m_library)
+        m_library = SDKLibraryC::LoadSystem(file);
     SDKPrintf("After LoadLibrary of THR.DLL\n");
-    if (!library)
+    if (!m_library)
         return false;
-    ThrVerLen = library.Proc<THRVERLENPROC>("ThrVerLen");
-    ThrVerCopy = library.Proc<THRVERCOPYPROC>("ThrVerCopy");
-    ThrEnum = library.Proc<THRENUMPROC>("ThrEnum");
-    ThrPropNum = library.Proc<THRPROPNUMPROC>("ThrPropNum");
-    ThrPropHndl = library.Proc<THRPROPHNDLPROC>("ThrPropHndl");
-    ThrOpen = library.Proc<THROPENPROC>("ThrOpen");
-    ThrClose = library.Proc<THRCLOSEPROC>("ThrClose");
-    ThrInit = library.Proc<THRINITPROC>("ThrInit");
-    ThrDeInit = library.Proc<THRDEINITPROC>("ThrDeInit");
+    ThrVerLen = m_library.Proc<THRVERLENPROC>("ThrVerLen");
+    ThrVerCopy = m_library.Proc<THRVERCOPYPROC>("ThrVerCopy");
+    ThrEnum = m_library.Proc<THRENUMPROC>("ThrEnum");
+    ThrPropNum = m_library.Proc<THRPROPNUMPROC>("ThrPropNum");
+    ThrPropHndl = m_library.Proc<THRPROPHNDLPROC>("ThrPropHndl");
+    ThrOpen = m_library.Proc<THROPENPROC>("ThrOpen");
+    ThrClose = m_library.Proc<THRCLOSEPROC>("ThrClose");
+    ThrInit = m_library.Proc<THRINITPROC>("ThrInit");
+    ThrDeInit = m_library.Proc<THRDEINITPROC>("ThrDeInit");
     if (!ThrVerLen || !ThrVerCopy || !ThrEnum || !ThrPropNum || !ThrPropHndl || !ThrOpen || !ThrClose || !ThrInit ||
         !ThrDeInit) {
         SDKPrintf("THR.DLL lacks an entry point; freed\n");
@@ -105,7 +105,7 @@ void SDKThresholderC::Open()
 {
     if (!IsLoaded())
         return;
-    SDKThrResetSettings(context.settings);
+    SDKThrResetSettings(m_context.settings);
     bool initialised = false;
     LONG status = ThrInit();
     if (status != 0) {
@@ -123,10 +123,10 @@ void SDKThresholderC::Open()
                 if (ThrPropNum(i, &property) != 0)
                     break;
                 if (LONG mode = mode_of_kind(property.kind))
-                    modes.push_back(mode);
+                    m_modes.push_back(mode);
             }
-            openType = kOpenType;
-            status = ThrOpen(THR_OPEN_HIGHEST_SPEED, &context);
+            m_openType = kOpenType;
+            status = ThrOpen(THR_OPEN_HIGHEST_SPEED, &m_context);
             if (status != 0)
                 SDKPrintf("need thresholder, but can't open HIGHEST_SPEED thresholder\n");
         }
@@ -134,24 +134,24 @@ void SDKThresholderC::Open()
     if (status != 0) {
         if (initialised)
             ThrDeInit();
-        modes.clear();
+        m_modes.clear();
         Unbind();
         return;
     }
     LONG length = 0;
     if (ThrVerLen(&length) != 0 || length < 0 || length >= LONG(SDK_THR_VERSION_SIZE) ||
-        ThrVerCopy(version) != 0) {
-        version[0] = 0;
+        ThrVerCopy(m_version) != 0) {
+        m_version[0] = 0;
         return;
     }
-    version[SDK_THR_VERSION_SIZE - 1] = 0;
+    m_version[SDK_THR_VERSION_SIZE - 1] = 0;
 }
 
 void SDKThresholderC::Close()
 {
     if (!IsLoaded())
         return;
-    ThrClose(&context);
+    ThrClose(&m_context);
     ThrDeInit();
     Unbind();
 }

@@ -20,8 +20,8 @@ public:
     SDKThresholderC(const SDKThresholderC &) = delete;
     SDKThresholderC &operator=(const SDKThresholderC &) = delete;
 
-    // No library and no entry points; the version text becomes `version`.
-    void Reset(const char *version);
+    // No library and no entry points; the version text becomes `text`.
+    void Reset(const char *text);
     // Loads THR.DLL by full path from the driver's own folder, else from the
     // system folder, and binds its nine entries; a library that lacks one is
     // freed. Answers whether it is bound.
@@ -32,15 +32,15 @@ public:
     void Open();
     // Closes, deinitialises and frees a bound library.
     void Close();
-    bool IsLoaded() const { return bool(library); }
+    bool IsLoaded() const { return bool(m_library); }
 
     // ---- the binding ----
-    SDKLibraryC library;
-    THRCONTEXT context;             // first argument of the library's calls
-    THRPARAMS params;
-    LONG openType = 0;              // the type the driver start opened (5)
-    char version[SDK_THR_VERSION_SIZE];
-    LONG layerType = -1;            // the type the scan side last opened; none yet
+    SDKLibraryC m_library;
+    THRCONTEXT m_context;             // first argument of the library's calls
+    THRPARAMS m_params;
+    LONG m_openType = 0;              // the type the driver start opened (5)
+    char m_version[SDK_THR_VERSION_SIZE];
+    LONG m_layerType = -1;            // the type the scan side last opened; none yet
     THRVERLENPROC ThrVerLen = nullptr;
     THRVERCOPYPROC ThrVerCopy = nullptr;
     THRENUMPROC ThrEnum = nullptr;
@@ -51,7 +51,7 @@ public:
     THRINITPROC ThrInit = nullptr;
     THRDEINITPROC ThrDeInit = nullptr;
     // Thresholding modes offered (3, 5 or 4 per thresholder, last one first).
-    std::vector<LONG> modes;
+    std::vector<LONG> m_modes;
 
 private:
     void Unbind();
@@ -62,4 +62,4 @@ void SDKThrResetSettings(THRSETTINGS &settings);
 
 // Test seam: the file name loaded in place of "THR.DLL" (null: THR.DLL).
 // The product never calls it.
-void SDKSetThresholderFileForTest(const char *fileName);
+void SDKThresholderTestSetFile(const char *fileName);

@@ -143,7 +143,7 @@ public:
 
     // The bytes: the shared block's at the offset, else the inline bytes.
     BYTE *GetData();
-    LONG Capacity() const { return capacity_; }
+    LONG Capacity() const { return m_capacity; }
 
     LONG byteCount;
     LONG plane;
@@ -155,8 +155,8 @@ public:
     static void operator delete(void *p);
 
 private:
-    SDKMsgDataC(LONG capacity, LONG plane) : byteCount(capacity), plane(plane), capacity_(capacity) {}
+    SDKMsgDataC(LONG capacity, LONG plane) : byteCount(capacity), plane(plane), m_capacity(capacity) {}
     BYTE *Inline() { return reinterpret_cast<BYTE *>(this + 1); }
 
-    LONG capacity_;
+    LONG m_capacity;
 };

@@ -70,11 +70,11 @@ DWORD get_big_endian(const BYTE *data, LONG size)
 
 } // namespace
 
-SDKCmdC::SDKCmdC(const char *name, const SDKCmdFieldC *table) : name_(name ? name : "")
+SDKCmdC::SDKCmdC(const char *name, const SDKCmdFieldC *table) : m_name(name ? name : "")
 {
-    buildStatus_ = build(table);
-    if (buildStatus_ == SDK_CMD_BUILD_BAD_MASK)
-        SDKPrintfCat(0, "WARNING: Problem initializing CMD %s\n", name_);
+    m_buildStatus = build(table);
+    if (m_buildStatus == SDK_CMD_BUILD_BAD_MASK)
+        SDKPrintfCat(0, "WARNING: Problem initializing CMD %s\n", m_name);
 }
 
 LONG SDKCmdC::build(const SDKCmdFieldC *table)
@@ -83,8 +83,8 @@ LONG SDKCmdC::build(const SDKCmdFieldC *table)
     size_t count = 0;
     for (const SDKCmdFieldC *f = table; f && f->type != CMD_END; ++f, ++count)
         total += field_size(f->type, f->size);
-    buffer_.assign(size_t(total), 0);
-    fields_.reserve(count);
+    m_buffer.assign(size_t(total), 0);
+    m_fields.reserve(count);
 
     LONG status = SDK_CMD_BUILD_OK;
     LONG position = 0;
@@ -96,13 +96,13 @@ LONG SDKCmdC::build(const SDKCmdFieldC *table)
                 p.def.mask = 0;
                 status = SDK_CMD_BUILD_BAD_MASK;
             }
-            p.data = buffer_.data() + (position > 0 ? position - 1 : 0);
+            p.data = m_buffer.data() + (position > 0 ? position - 1 : 0);
         } else {
-            p.data = buffer_.data() + position;
+            p.data = m_buffer.data() + position;
             position += field_size(p.def.type, p.def.size);
         }
-        fields_.push_back(p);
-        write_default(fields_.back());
+        m_fields.push_back(p);
+        write_default(m_fields.back());
     }
     return status;
 }
@@ -110,14 +110,14 @@ LONG SDKCmdC::build(const SDKCmdFieldC *table)
 void SDKCmdC::write_default(Placed &f)
 {
     if (f.def.type == CMD_BYTES || f.def.type == CMD_BYTES2)
-        SetBytes(int(&f - fields_.data()), f.def.bytes);
+        SetBytes(int(&f - m_fields.data()), f.def.bytes);
     else
-        SetValue(int(&f - fields_.data()), f.def.value);
+        SetValue(int(&f - m_fields.data()), f.def.value);
 }
 
 const SDKCmdC::Placed *SDKCmdC::field(int index) const
 {
-    return index >= 0 && size_t(index) < fields_.size() ? &fields_[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < m_fields.size() ? &m_fields[size_t(index)] : nullptr;
 }
 
 void SDKCmdC::SetValue(int index, DWORD value)
@@ -187,13 +187,13 @@ void SDKCmdC::Dump(LONG category) const
 {
     if (!SDKTraceEnabled(category))
         return;
-    SDKPrintfCat(category, "Dump of \"%s\" (%d bytes):\n", name_, int(GetSize()));
+    SDKPrintfCat(category, "Dump of \"%s\" (%d bytes):\n", m_name, int(GetSize()));
     SDKPrintfCat(category, "Off Size  Name                      Decimal    Bytes       Ascii\n");
     SDKPrintfCat(category, "%s", kRule);
 
     int offset = 0;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const Placed &f = fields_[i];
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const Placed &f = m_fields[i];
         const char *name = f.def.name ? f.def.name : "";
         int value = int(GetValue(int(i)));
         char head[128];

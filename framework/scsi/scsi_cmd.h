@@ -43,11 +43,11 @@ public:
     SDKCmdC &operator=(const SDKCmdC &) = delete;
 
     // ---- the whole block ----
-    LONG GetSize() const { return LONG(buffer_.size()); }
-    BYTE *GetBuffer() { return buffer_.data(); }
-    const BYTE *GetBuffer() const { return buffer_.data(); }
-    const char *GetName() const { return name_; }
-    LONG BuildStatus() const { return buildStatus_; }
+    LONG GetSize() const { return LONG(m_buffer.size()); }
+    BYTE *GetBuffer() { return m_buffer.data(); }
+    const BYTE *GetBuffer() const { return m_buffer.data(); }
+    const char *GetName() const { return m_name; }
+    LONG BuildStatus() const { return m_buildStatus; }
 
     // ---- fields by table index ----
     // Numbers store their low bits big-endian; bits go into their mask;
@@ -58,7 +58,7 @@ public:
     // Byte strings: copies the field's size from `bytes`, zeros for null.
     void SetBytes(int field, const void *bytes);
     BYTE *GetBytes(int field);
-    int FieldCount() const { return int(fields_.size()); }
+    int FieldCount() const { return int(m_fields.size()); }
 
     // Writes the descriptor to the trace in `category`.
     void Dump(LONG category) const;
@@ -73,10 +73,10 @@ private:
     void write_default(Placed &f);
     const Placed *field(int index) const;
 
-    const char *name_;
-    std::vector<BYTE> buffer_;
-    std::vector<Placed> fields_;
-    LONG buildStatus_ = SDK_CMD_BUILD_OK;
+    const char *m_name;
+    std::vector<BYTE> m_buffer;
+    std::vector<Placed> m_fields;
+    LONG m_buildStatus = SDK_CMD_BUILD_OK;
 };
 
 // Accessors named after the fields.

@@ -56,11 +56,11 @@ LONG SDKChoiceAnyC::ListIndex(LONG index)
 
 SDKChoiceAnyC &SDKChoiceHolderC::Ref() const
 {
-    if (!choice_) {
+    if (!m_choice) {
         SDKPrintf("bad; no choice attached\n");
         SDKRaise(PIX_ERR_SOFTWARE);
     }
-    return *choice_;
+    return *m_choice;
 }
 
 // ---- single value: wrong-type getters trace and answer a neutral value ----
@@ -111,35 +111,35 @@ template class SDKChoiceSingleC<LONG>;
 template class SDKChoiceSingleC<SDKRationalC>;
 template class SDKChoiceSingleC<SDKStringC>;
 
-LONG SDKChoiceCurrentLongC::GetLong(LONG) { return tag_->GetLong(0); }
-LONG SDKChoiceCurrentLongC::GetLongDefault(LONG) { return value_; }
+LONG SDKChoiceCurrentLongC::GetLong(LONG) { return m_tag->GetLong(0); }
+LONG SDKChoiceCurrentLongC::GetLongDefault(LONG) { return m_value; }
 
-SDKRationalC SDKChoiceCurrentRationalC::GetRational(LONG) { return tag_->GetRational(0); }
-SDKRationalC SDKChoiceCurrentRationalC::GetRationalDefault(LONG) { return value_; }
+SDKRationalC SDKChoiceCurrentRationalC::GetRational(LONG) { return m_tag->GetRational(0); }
+SDKRationalC SDKChoiceCurrentRationalC::GetRationalDefault(LONG) { return m_value; }
 
-const char *SDKChoiceCurrentAsciiC::GetAscii(LONG) { return tag_->GetAscii(); }
-LONG SDKChoiceCurrentAsciiC::GetAsciiLen(LONG) { return LONG(strlen(tag_->GetAscii())) + 1; }
-const char *SDKChoiceCurrentAsciiC::GetAsciiDefault() { return value_.Get(); }
+const char *SDKChoiceCurrentAsciiC::GetAscii(LONG) { return m_tag->GetAscii(); }
+LONG SDKChoiceCurrentAsciiC::GetAsciiLen(LONG) { return LONG(strlen(m_tag->GetAscii())) + 1; }
+const char *SDKChoiceCurrentAsciiC::GetAsciiDefault() { return m_value.Get(); }
 
 // ---- ASCII list ----
 
 LONG SDKChoiceAsciiListC::GetAsciiLen(LONG index)
 {
-    if (index < 0 || index >= count_)
+    if (index < 0 || index >= m_count)
         SDKRaise(PIX_ERR_BAD_PARAMETER);
-    return LONG(strlen(values_[index].text.Get()));
+    return LONG(strlen(m_values[index].text.Get()));
 }
 
-LONG SDKChoiceAsciiListC::GetLengthDefault() { return LONG(strlen(default_.text.Get())) + 1; }
+LONG SDKChoiceAsciiListC::GetLengthDefault() { return LONG(strlen(m_default.text.Get())) + 1; }
 
 LONG SDKChoiceAsciiListC::FindAscii(const char *text, LONG *extra)
 {
     const char *wanted = text ? text : "";
-    for (LONG i = 0; i < count_; ++i) {
-        if (strcmp(values_[i].text.Get(), wanted) == 0) {
+    for (LONG i = 0; i < m_count; ++i) {
+        if (strcmp(m_values[i].text.Get(), wanted) == 0) {
             if (extra)
-                *extra = values_[i].extra;
-            return values_[i].value;
+                *extra = m_values[i].extra;
+            return m_values[i].value;
         }
     }
     if (extra)
@@ -152,9 +152,9 @@ LONG SDKChoiceAsciiListC::FindAscii(const char *text, LONG *extra)
 LONG SDKChoiceRangeC::GetCount()
 {
     constexpr LONG kZeroStepPoints = 1201;
-    if (step_.num == 0)
+    if (m_step.num == 0)
         return kZeroStepPoints;
-    return ((max_ - min_) / step_).ToLong() + 1;
+    return ((m_max - m_min) / m_step).ToLong() + 1;
 }
 
 SDKRationalC SDKChoiceRangeC::GetRational(LONG index)
@@ -167,18 +167,18 @@ SDKRationalC SDKChoiceRangeC::GetRational(LONG index)
         index = GetCount() - 1;
         break;
     case -3:
-        return step_;
+        return m_step;
     default:
         break;
     }
-    if (step_.num != 0)
-        return min_ + step_ * SDKRationalC(index);
-    return min_ + SDKRationalC(index, 1200) * (max_ - min_);
+    if (m_step.num != 0)
+        return m_min + m_step * SDKRationalC(index);
+    return m_min + SDKRationalC(index, 1200) * (m_max - m_min);
 }
 
 // ---- disabled ASCII ----
 
-LONG SDKChoiceDisabledAsciiC::GetLengthDefault() { return LONG(strlen(value_)) + 1; }
+LONG SDKChoiceDisabledAsciiC::GetLengthDefault() { return LONG(strlen(m_value)) + 1; }
 
 // ---- what a choice offers ----
 

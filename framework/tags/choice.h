@@ -73,13 +73,13 @@ public:
     SDKChoiceHolderC(SDKChoiceHolderC &&) noexcept = default;
     SDKChoiceHolderC &operator=(SDKChoiceHolderC &&) noexcept = default;
 
-    void Attach(SDKChoiceAnyC *choice) { choice_.reset(choice); }
-    SDKChoiceAnyC *Get() const { return choice_.get(); }
+    void Attach(SDKChoiceAnyC *choice) { m_choice.reset(choice); }
+    SDKChoiceAnyC *Get() const { return m_choice.get(); }
     // The held choice; -4433 when the tag attached none.
     SDKChoiceAnyC &Ref() const;
 
 private:
-    std::unique_ptr<SDKChoiceAnyC> choice_;
+    std::unique_ptr<SDKChoiceAnyC> m_choice;
 };
 
 // One item of an ASCII list; value and extra mean what the list's owner says.
@@ -101,12 +101,12 @@ public:
 template <class V> class SDKChoiceSingleC : public SDKChoiceAnyC {
 public:
     SDKChoiceSingleC(SDKTagBaseC *tag, const V &value, LONG defaultLength)
-        : tag_(tag), value_(value), defaultLength_(defaultLength)
+        : m_tag(tag), m_value(value), m_defaultLength(defaultLength)
     {
     }
     LONG GetCount() override { return 1; }
     LONG GetFlags() override { return SDK_CHOICE_SINGLE; }
-    LONG GetLengthDefault() override { return defaultLength_; }
+    LONG GetLengthDefault() override { return m_defaultLength; }
     const char *GetAscii(LONG index) override;
     LONG GetAsciiLen(LONG index) override;
     LONG GetLong(LONG index) override;
@@ -116,9 +116,9 @@ public:
     SDKRationalC GetRationalDefault(LONG element) override;
 
 protected:
-    SDKTagBaseC *tag_;
-    V value_;
-    LONG defaultLength_;
+    SDKTagBaseC *m_tag;
+    V m_value;
+    LONG m_defaultLength;
 };
 
 using SDKChoiceSingleLongC = SDKChoiceSingleC<LONG>;
@@ -154,57 +154,57 @@ public:
 
 template <class V> class SDKChoiceListC : public SDKChoiceAnyC {
 public:
-    SDKChoiceListC(LONG count, const V *values) : count_(values && count > 0 ? count : 0), values_(values) {}
-    LONG GetCount() override { return count_; }
+    SDKChoiceListC(LONG count, const V *values) : m_count(values && count > 0 ? count : 0), m_values(values) {}
+    LONG GetCount() override { return m_count; }
     LONG GetFlags() override { return SDK_CHOICE_LIST; }
 
 protected:
-    const V &Entry(LONG index) { return values_[ListIndex(index)]; }
-    LONG count_;
-    const V *values_;
+    const V &Entry(LONG index) { return m_values[ListIndex(index)]; }
+    LONG m_count;
+    const V *m_values;
 };
 
 class SDKChoiceLongListC : public SDKChoiceListC<LONG> {
 public:
     SDKChoiceLongListC(LONG count, const LONG *values, LONG defaultValue)
-        : SDKChoiceListC(count, values), default_(defaultValue)
+        : SDKChoiceListC(count, values), m_default(defaultValue)
     {
     }
     LONG GetLong(LONG index) override { return Entry(index); }
-    LONG GetLongDefault(LONG) override { return default_; }
+    LONG GetLongDefault(LONG) override { return m_default; }
 
 private:
-    LONG default_;
+    LONG m_default;
 };
 
 class SDKChoiceRationalListC : public SDKChoiceListC<SDKRationalC> {
 public:
     SDKChoiceRationalListC(LONG count, const SDKRationalC *values, const SDKRationalC &defaultValue)
-        : SDKChoiceListC(count, values), default_(defaultValue)
+        : SDKChoiceListC(count, values), m_default(defaultValue)
     {
     }
     SDKRationalC GetRational(LONG index) override { return Entry(index); }
-    SDKRationalC GetRationalDefault(LONG) override { return default_; }
+    SDKRationalC GetRationalDefault(LONG) override { return m_default; }
 
 private:
-    SDKRationalC default_;
+    SDKRationalC m_default;
 };
 
 class SDKChoiceAsciiListC : public SDKChoiceListC<SDKChoiceAsciiItemC> {
 public:
     SDKChoiceAsciiListC(LONG count, const SDKChoiceAsciiItemC *items, const SDKChoiceAsciiItemC &defaultItem)
-        : SDKChoiceListC(count, items), default_(defaultItem)
+        : SDKChoiceListC(count, items), m_default(defaultItem)
     {
     }
     const char *GetAscii(LONG index) override { return Entry(index).text.Get(); }
     // The length of item `index` itself (no special indexes), without terminator.
     LONG GetAsciiLen(LONG index) override;
-    const char *GetAsciiDefault() override { return default_.text.Get(); }
+    const char *GetAsciiDefault() override { return m_default.text.Get(); }
     LONG GetLengthDefault() override;
     LONG FindAscii(const char *text, LONG *extra) override;
 
 private:
-    SDKChoiceAsciiItemC default_;
+    SDKChoiceAsciiItemC m_default;
 };
 
 // ---- range: minimum, maximum, step and default, all rationals ----
@@ -215,53 +215,53 @@ class SDKChoiceRangeC : public SDKChoiceAnyC {
 public:
     SDKChoiceRangeC(const SDKRationalC &minimum, const SDKRationalC &maximum, const SDKRationalC &step,
                     const SDKRationalC &defaultValue, LONG defaultLength = 1)
-        : min_(minimum), max_(maximum), step_(step), default_(defaultValue), defaultLength_(defaultLength)
+        : m_min(minimum), m_max(maximum), m_step(step), m_default(defaultValue), m_defaultLength(defaultLength)
     {
     }
     LONG GetCount() override;
     LONG GetFlags() override { return SDK_CHOICE_RANGE; }
     LONG GetLong(LONG index) override { return GetRational(index).ToLong(); }
     SDKRationalC GetRational(LONG index) override;
-    LONG GetLongDefault(LONG) override { return default_.ToLong(); }
-    SDKRationalC GetRationalDefault(LONG) override { return default_; }
-    LONG GetLengthDefault() override { return defaultLength_; }
+    LONG GetLongDefault(LONG) override { return m_default.ToLong(); }
+    SDKRationalC GetRationalDefault(LONG) override { return m_default; }
+    LONG GetLengthDefault() override { return m_defaultLength; }
 
 private:
-    SDKRationalC min_, max_, step_, default_;
-    LONG defaultLength_;
+    SDKRationalC m_min, m_max, m_step, m_default;
+    LONG m_defaultLength;
 };
 
 // ---- disabled: one entry, the value a disabled tag reports ----
 
 template <class V> class SDKChoiceDisabledC : public SDKChoiceAnyC {
 public:
-    explicit SDKChoiceDisabledC(const V &value) : value_(value) {}
+    explicit SDKChoiceDisabledC(const V &value) : m_value(value) {}
     LONG GetCount() override { return 1; }
     LONG GetFlags() override { return SDK_CHOICE_LIST; }
 
 protected:
-    V value_;
+    V m_value;
 };
 
 class SDKChoiceDisabledLongC : public SDKChoiceDisabledC<LONG> {
 public:
     using SDKChoiceDisabledC::SDKChoiceDisabledC;
-    LONG GetLong(LONG) override { return value_; }
-    LONG GetLongDefault(LONG) override { return value_; }
+    LONG GetLong(LONG) override { return m_value; }
+    LONG GetLongDefault(LONG) override { return m_value; }
 };
 
 class SDKChoiceDisabledRationalC : public SDKChoiceDisabledC<SDKRationalC> {
 public:
     using SDKChoiceDisabledC::SDKChoiceDisabledC;
-    SDKRationalC GetRational(LONG) override { return value_; }
-    SDKRationalC GetRationalDefault(LONG) override { return value_; }
+    SDKRationalC GetRational(LONG) override { return m_value; }
+    SDKRationalC GetRationalDefault(LONG) override { return m_value; }
 };
 
 // Refers to the tag's text (not a copy); GetAsciiLen stays unanswered.
 class SDKChoiceDisabledAsciiC : public SDKChoiceDisabledC<const char *> {
 public:
     explicit SDKChoiceDisabledAsciiC(const char *text) : SDKChoiceDisabledC(text ? text : "") {}
-    const char *GetAscii(LONG) override { return value_; }
-    const char *GetAsciiDefault() override { return value_; }
+    const char *GetAscii(LONG) override { return m_value; }
+    const char *GetAsciiDefault() override { return m_value; }
     LONG GetLengthDefault() override;
 };

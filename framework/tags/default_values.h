@@ -33,7 +33,7 @@ inline SDKDefaultValueRowC SDKDefaultEnd() { return {SDK_DEFAULT_END, 0}; }
 class SDKDefaultValuesC {
 public:
     // A null table answers every lookup with its default.
-    SDKDefaultValuesC(const SDKDefaultValueRowC *table, LONG group) : group_(group), table_(table) {}
+    SDKDefaultValuesC(const SDKDefaultValueRowC *table, LONG group) : m_group(group), m_table(table) {}
 
     // The first row of the id in the group, or null.
     const SDKDefaultValueRowC *Find(LONG group, LONG id) const;
@@ -43,6 +43,6 @@ public:
     const char *GetString(LONG id, const char *defaultText) const;
 
 private:
-    LONG group_;
-    const SDKDefaultValueRowC *table_;
+    LONG m_group;
+    const SDKDefaultValueRowC *m_table;
 };

@@ -114,14 +114,14 @@ void SDKTagVersionIterC::WriteProfile(PIXPROFILEWRITER writer, const char *secti
 {
     Begin();
     do {
-        LONG n = element_count(tag_);
+        LONG n = element_count(m_tag);
         std::string key = ValueKey();
         if (n != 1) {
             char count[16];
             snprintf(count, sizeof count, "%ld", n);
             check(writer(section, length_key(key).c_str(), count, user));
         }
-        check(writer(section, key.c_str(), value_text(tag_, n).c_str(), user));
+        check(writer(section, key.c_str(), value_text(m_tag, n).c_str(), user));
     } while (Next());
 }
 
@@ -130,8 +130,8 @@ void SDKTagVersionIterC::ReadProfile(PIXPROFILEREADER reader, const char *sectio
     std::string buffer(size_t(kFirstReadSize), '\0');
     Begin();
     do {
-        bool ascii = tag_->GetType() == TIFF_ASCII;
-        LONG n = element_count(tag_);
+        bool ascii = m_tag->GetType() == TIFF_ASCII;
+        LONG n = element_count(m_tag);
         std::string key = ValueKey();
         if (!ascii) {
             buffer.assign(buffer.size(), '\0');
@@ -140,7 +140,7 @@ void SDKTagVersionIterC::ReadProfile(PIXPROFILEREADER reader, const char *sectio
             if (got > 0 && buffer[0]) {
                 long length = strtol(buffer.c_str(), nullptr, 10);
                 if (length >= 1 && length <= kMaxLength) {
-                    tag_->SetLength(LONG(length));
+                    m_tag->SetLength(LONG(length));
                     n = LONG(length);
                 }
             }
@@ -158,6 +158,6 @@ void SDKTagVersionIterC::ReadProfile(PIXPROFILEREADER reader, const char *sectio
             buffer.resize(size_t(size) * 2);
         }
         if (buffer[0])
-            store_text(tag_, n, buffer.c_str());
+            store_text(m_tag, n, buffer.c_str());
     } while (Next());
 }

@@ -8,14 +8,14 @@ char *SDKTagHostC::GetTempBuffer()
     return buffers[next++ % kBuffers];
 }
 
-SDKBulkLoadingScopeC::SDKBulkLoadingScopeC(SDKTagHostC *driver) : driver_(driver)
+SDKBulkLoadingScopeC::SDKBulkLoadingScopeC(SDKTagHostC *driver) : m_driver(driver)
 {
-    if (driver_)
-        old_ = driver_->m_bulkLoading.exchange(true);
+    if (m_driver)
+        m_old = m_driver->m_bulkLoading.exchange(true);
 }
 
 SDKBulkLoadingScopeC::~SDKBulkLoadingScopeC()
 {
-    if (driver_)
-        driver_->m_bulkLoading = old_;
+    if (m_driver)
+        m_driver->m_bulkLoading = m_old;
 }

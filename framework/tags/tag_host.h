@@ -49,6 +49,6 @@ public:
     SDKBulkLoadingScopeC &operator=(const SDKBulkLoadingScopeC &) = delete;
 
 private:
-    SDKTagHostC *driver_;
-    bool old_ = false;
+    SDKTagHostC *m_driver;
+    bool m_old = false;
 };

@@ -175,20 +175,20 @@ SDKRationalC SDKRationalC::Divide(const SDKRationalC &x, const SDKRationalC &y)
 SDKStringC &SDKStringC::operator=(const SDKStringC &other)
 {
     if (this != &other)
-        Set(other.p_.get());
+        Set(other.m_p.get());
     return *this;
 }
 
 void SDKStringC::Set(const char *text)
 {
     if (!text) {
-        p_.reset();
+        m_p.reset();
         return;
     }
     size_t n = strlen(text);
     std::unique_ptr<char[]> copy(new char[n + 1]);
     memcpy(copy.get(), text, n + 1);
-    p_ = std::move(copy);
+    m_p = std::move(copy);
 }
 
 bool SDKStringC::operator!=(const char *text) const { return strcmp(Get(), text ? text : "") != 0; }

@@ -71,49 +71,49 @@ class SDKStringC {
 public:
     SDKStringC() = default;
     explicit SDKStringC(const char *text) { Set(text); }
-    SDKStringC(const SDKStringC &other) { Set(other.p_.get()); }
+    SDKStringC(const SDKStringC &other) { Set(other.m_p.get()); }
     SDKStringC &operator=(const SDKStringC &other);
     SDKStringC(SDKStringC &&) noexcept = default;
     SDKStringC &operator=(SDKStringC &&) noexcept = default;
 
-    const char *Get() const { return p_ ? p_.get() : ""; }
+    const char *Get() const { return m_p ? m_p.get() : ""; }
     const char *c_str() const { return Get(); }
-    bool IsNull() const { return !p_; }
+    bool IsNull() const { return !m_p; }
     // Holds a fresh copy of the text; null releases it.
     void Set(const char *text);
     bool operator!=(const char *text) const;
 
 private:
-    std::unique_ptr<char[]> p_;
+    std::unique_ptr<char[]> m_p;
 };
 
 // The one-long value cell in which LONG values are held.
 class SDKLongC {
 public:
     SDKLongC() = default;
-    explicit SDKLongC(LONG value) : value_(value) {}
-    LONG Get() const { return value_; }
-    LONG Set(LONG value) { return value_ = value; }
+    explicit SDKLongC(LONG value) : m_value(value) {}
+    LONG Get() const { return m_value; }
+    LONG Set(LONG value) { return m_value = value; }
 
 private:
-    LONG value_ = 0;
+    LONG m_value = 0;
 };
 
 // One version of a tag's value: a counted, owned vector of elements. A new
 // vector holds one element with the element type's default.
 template <class T> class SDKArrayOwnerC {
 public:
-    SDKArrayOwnerC() : items_(1) {}
+    SDKArrayOwnerC() : m_items(1) {}
 
-    LONG GetCount() const { return LONG(items_.size()); }
+    LONG GetCount() const { return LONG(m_items.size()); }
     // Keeps the first min(n, count) elements; new ones take the default.
-    void Resize(LONG n) { items_.resize(size_t(n)); }
+    void Resize(LONG n) { m_items.resize(size_t(n)); }
     // Element i; the caller keeps i below GetCount.
-    T &At(LONG i) { return items_[size_t(i)]; }
-    const T &At(LONG i) const { return items_[size_t(i)]; }
+    T &At(LONG i) { return m_items[size_t(i)]; }
+    const T &At(LONG i) const { return m_items[size_t(i)]; }
 
 private:
-    std::vector<T> items_;
+    std::vector<T> m_items;
 };
 
 // A fixed-capacity array of integers that the tag controls fill. A full

@@ -29,8 +29,8 @@ LONG choice_count(SDKTagBaseC *indexTag)
 // the tag's versions are visited.
 bool SDKTagVersionIterC::Visits(LONG k, LONG position)
 {
-    const SDKTagIndexC &index = tag_->m_pIndexTags[k];
-    if (position >= limits_[k])
+    const SDKTagIndexC &index = m_tag->m_pIndexTags[k];
+    if (position >= m_limits[k])
         return false;
     LONG value = choice_entry(index.tag, position);
     return value >= index.minimum && value < index.minimum + index.range;
@@ -38,24 +38,24 @@ bool SDKTagVersionIterC::Visits(LONG k, LONG position)
 
 LONG SDKTagVersionIterC::NextPosition(LONG k, LONG position)
 {
-    while (position < limits_[k] && !Visits(k, position))
+    while (position < m_limits[k] && !Visits(k, position))
         ++position;
     return position;
 }
 
 SDKTagVersionIterC::SDKTagVersionIterC(SDKTagBaseC *tag, LONG element)
-    : tag_(tag), element_(element), mode_(element < 0 ? -1 : 0)
+    : m_tag(tag), m_element(element), m_mode(element < 0 ? -1 : 0)
 {
-    LONG n = mode_ == -1 ? tag_->m_iIndexCount : 0;
-    saved_.assign(size_t(n), 0);
-    counters_.assign(size_t(n), 0);
-    limits_.assign(size_t(n), 0);
+    LONG n = m_mode == -1 ? m_tag->m_iIndexCount : 0;
+    m_saved.assign(size_t(n), 0);
+    m_counters.assign(size_t(n), 0);
+    m_limits.assign(size_t(n), 0);
 }
 
 SDKTagVersionIterC::~SDKTagVersionIterC()
 {
     try {
-        RestoreFrom(started_ - 1);
+        RestoreFrom(m_started - 1);
     } catch (...) {
         SDKPrintf("version walk: index tags not set back");
     }
@@ -63,56 +63,56 @@ SDKTagVersionIterC::~SDKTagVersionIterC()
 
 void SDKTagVersionIterC::Start(LONG k)
 {
-    SDKTagBaseC *indexTag = tag_->m_pIndexTags[k].tag;
-    saved_[k] = indexTag->GetLong(0);
-    limits_[k] = choice_count(indexTag);
+    SDKTagBaseC *indexTag = m_tag->m_pIndexTags[k].tag;
+    m_saved[k] = indexTag->GetLong(0);
+    m_limits[k] = choice_count(indexTag);
     LONG first = NextPosition(k, 0);
-    counters_[k] = first < limits_[k] ? first : 0;
-    started_ = k + 1;
-    SDKSetIndexValue(indexTag, choice_entry(indexTag, counters_[k]));
+    m_counters[k] = first < m_limits[k] ? first : 0;
+    m_started = k + 1;
+    SDKSetIndexValue(indexTag, choice_entry(indexTag, m_counters[k]));
 }
 
 void SDKTagVersionIterC::RestoreFrom(LONG k)
 {
     for (; k >= 0; --k) {
-        started_ = k;
-        SDKSetIndexValue(tag_->m_pIndexTags[k].tag, saved_[k]);
+        m_started = k;
+        SDKSetIndexValue(m_tag->m_pIndexTags[k].tag, m_saved[k]);
     }
 }
 
 void SDKTagVersionIterC::Begin()
 {
-    for (LONG k = 0; k < LONG(saved_.size()); ++k)
+    for (LONG k = 0; k < LONG(m_saved.size()); ++k)
         Start(k);
 }
 
 bool SDKTagVersionIterC::Next()
 {
-    for (LONG k = LONG(saved_.size()) - 1; k >= 0; --k) {
-        SDKTagBaseC *indexTag = tag_->m_pIndexTags[k].tag;
-        counters_[k] = NextPosition(k, counters_[k] + 1);
-        if (counters_[k] < limits_[k]) {
-            SDKSetIndexValue(indexTag, choice_entry(indexTag, counters_[k]));
-            for (LONG j = k + 1; j < LONG(saved_.size()); ++j)
+    for (LONG k = LONG(m_saved.size()) - 1; k >= 0; --k) {
+        SDKTagBaseC *indexTag = m_tag->m_pIndexTags[k].tag;
+        m_counters[k] = NextPosition(k, m_counters[k] + 1);
+        if (m_counters[k] < m_limits[k]) {
+            SDKSetIndexValue(indexTag, choice_entry(indexTag, m_counters[k]));
+            for (LONG j = k + 1; j < LONG(m_saved.size()); ++j)
                 Start(j);
             return true;
         }
-        started_ = k;
-        SDKSetIndexValue(indexTag, saved_[k]);
+        m_started = k;
+        SDKSetIndexValue(indexTag, m_saved[k]);
     }
     return false;
 }
 
 LONG SDKTagVersionIterC::IndexValue(LONG k)
 {
-    SDKTagBaseC *indexTag = tag_->m_pIndexTags[k].tag;
-    return mode_ == -1 ? choice_entry(indexTag, counters_[k]) : indexTag->GetLong(0);
+    SDKTagBaseC *indexTag = m_tag->m_pIndexTags[k].tag;
+    return m_mode == -1 ? choice_entry(indexTag, m_counters[k]) : indexTag->GetLong(0);
 }
 
 std::string SDKTagVersionIterC::ValueKey()
 {
-    std::string key = tag_->GetName();
-    for (LONG k = 0; k < tag_->m_iIndexCount; ++k) {
+    std::string key = m_tag->GetName();
+    for (LONG k = 0; k < m_tag->m_iIndexCount; ++k) {
         char part[16];
         snprintf(part, sizeof part, "(%ld)", IndexValue(k));
         key += part;

@@ -46,11 +46,11 @@ private:
     bool Visits(LONG k, LONG position);
     LONG NextPosition(LONG k, LONG position);
 
-    SDKTagBaseC *tag_;
-    LONG element_;
-    LONG mode_;
-    std::vector<LONG> saved_;
-    std::vector<LONG> counters_;
-    std::vector<LONG> limits_; // entries of each index tag's choice that the walk may visit
-    LONG started_ = 0; // index tags whose value is saved and not yet set back
+    SDKTagBaseC *m_tag;
+    LONG m_element;
+    LONG m_mode;
+    std::vector<LONG> m_saved;
+    std::vector<LONG> m_counters;
+    std::vector<LONG> m_limits; // entries of each index tag's choice that the walk may visit
+    LONG m_started = 0; // index tags whose value is saved and not yet set back
 };

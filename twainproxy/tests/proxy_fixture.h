@@ -31,25 +31,25 @@ inline std::string ProxyInstalledPath()
 // Windows error when it failed.
 class Proxy {
 public:
-    Proxy() : module_(LoadLibraryA(ProxyInstalledPath().c_str())), error_(module_ ? 0 : GetLastError())
+    Proxy() : m_module(LoadLibraryA(ProxyInstalledPath().c_str())), m_error(m_module ? 0 : GetLastError())
     {
-        if (module_) {
-            entry = reinterpret_cast<DSENTRYPROC>(GetProcAddress(module_, "DS_Entry"));
-            state = reinterpret_cast<GETCURRENTSTATEPROC>(GetProcAddress(module_, "GetCurrentState"));
+        if (m_module) {
+            entry = reinterpret_cast<DSENTRYPROC>(GetProcAddress(m_module, "DS_Entry"));
+            state = reinterpret_cast<GETCURRENTSTATEPROC>(GetProcAddress(m_module, "GetCurrentState"));
         }
     }
     ~Proxy() { unload(); }
     Proxy(const Proxy &) = delete;
     Proxy &operator=(const Proxy &) = delete;
 
-    bool ok() const { return module_ && entry && state; }
-    HMODULE module() const { return module_; }
-    DWORD error() const { return error_; }
+    bool ok() const { return m_module && entry && state; }
+    HMODULE module() const { return m_module; }
+    DWORD error() const { return m_error; }
     void unload()
     {
-        if (module_)
-            FreeLibrary(module_);
-        module_ = nullptr;
+        if (m_module)
+            FreeLibrary(m_module);
+        m_module = nullptr;
         entry = nullptr;
         state = nullptr;
     }
@@ -58,49 +58,49 @@ public:
     GETCURRENTSTATEPROC state = nullptr;
 
 private:
-    HMODULE module_;
-    DWORD error_;
+    HMODULE m_module;
+    DWORD m_error;
 };
 
 // A registry value set for the lifetime of the object and put back after:
 // its old type and data, or no value when there was none.
 class RegistryValue {
 public:
-    RegistryValue(HKEY root, const char *key, const char *name) : name_(name)
+    RegistryValue(HKEY root, const char *key, const char *name) : m_name(name)
     {
-        RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
-        DWORD size = sizeof old_;
-        had_ = key_ && RegQueryValueExA(key_, name, nullptr, &oldType_, old_, &size) == ERROR_SUCCESS;
-        oldSize_ = size;
+        RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+        DWORD size = sizeof m_old;
+        m_had = m_key && RegQueryValueExA(m_key, name, nullptr, &m_oldType, m_old, &size) == ERROR_SUCCESS;
+        m_oldSize = size;
     }
     ~RegistryValue()
     {
-        if (!key_)
+        if (!m_key)
             return;
-        if (had_)
-            RegSetValueExA(key_, name_.c_str(), 0, oldType_, old_, oldSize_);
+        if (m_had)
+            RegSetValueExA(m_key, m_name.c_str(), 0, m_oldType, m_old, m_oldSize);
         else
-            RegDeleteValueA(key_, name_.c_str());
-        RegCloseKey(key_);
+            RegDeleteValueA(m_key, m_name.c_str());
+        RegCloseKey(m_key);
     }
     RegistryValue(const RegistryValue &) = delete;
     RegistryValue &operator=(const RegistryValue &) = delete;
 
     void set(DWORD type, const void *data, DWORD size)
     {
-        RegSetValueExA(key_, name_.c_str(), 0, type, static_cast<const BYTE *>(data), size);
+        RegSetValueExA(m_key, m_name.c_str(), 0, type, static_cast<const BYTE *>(data), size);
     }
     void set_text(const std::string &text, DWORD type = REG_SZ) { set(type, text.c_str(), DWORD(text.size() + 1)); }
     void set_dword(DWORD value) { set(REG_DWORD, &value, sizeof value); }
-    void remove() { RegDeleteValueA(key_, name_.c_str()); }
+    void remove() { RegDeleteValueA(m_key, m_name.c_str()); }
 
 private:
-    HKEY key_ = nullptr;
-    std::string name_;
-    bool had_ = false;
-    DWORD oldType_ = 0;
-    BYTE old_[1024] = {0};
-    DWORD oldSize_ = 0;
+    HKEY m_key = nullptr;
+    std::string m_name;
+    bool m_had = false;
+    DWORD m_oldType = 0;
+    BYTE m_old[1024] = {0};
+    DWORD m_oldSize = 0;
 };
 
 constexpr const char *kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
@@ -126,31 +126,31 @@ public:
     static constexpr size_t kSuffixLength = 5; // ".nnnn" after the name
 
     MakerTree(const std::string &name, const std::vector<File> &files)
-        : root_(temp_path("twainproxy_") + name + suffix()), dir_(root_ + "\\Dezode Electronics\\DE550\\"),
-          programFiles_(HKEY_LOCAL_MACHINE, kWindowsKey, "ProgramFilesDir")
+        : m_root(temp_path("twainproxy_") + name + suffix()), m_dir(m_root + "\\Dezode Electronics\\DE550\\"),
+          m_programFiles(HKEY_LOCAL_MACHINE, kWindowsKey, "ProgramFilesDir")
     {
-        CreateDirectoryA(root_.c_str(), nullptr);
-        CreateDirectoryA((root_ + "\\Dezode Electronics").c_str(), nullptr);
-        CreateDirectoryA(dir_.c_str(), nullptr);
+        CreateDirectoryA(m_root.c_str(), nullptr);
+        CreateDirectoryA((m_root + "\\Dezode Electronics").c_str(), nullptr);
+        CreateDirectoryA(m_dir.c_str(), nullptr);
         for (const File &f : files) {
             std::string from = installed_folder() + f.installed;
-            EXPECT_TRUE(CopyFileA(from.c_str(), (dir_ + f.as).c_str(), FALSE)) << from;
+            EXPECT_TRUE(CopyFileA(from.c_str(), (m_dir + f.as).c_str(), FALSE)) << from;
         }
         for (const File &f : files)
-            names_.push_back(f.as);
-        programFiles_.set_text(root_);
+            m_names.push_back(f.as);
+        m_programFiles.set_text(m_root);
     }
     // The files go; a library still loaded from the tree may keep its own.
     ~MakerTree()
     {
-        for (const std::string &name : names_)
-            DeleteFileA((dir_ + name).c_str());
-        RemoveDirectoryA(dir_.c_str());
-        RemoveDirectoryA((root_ + "\\Dezode Electronics").c_str());
-        RemoveDirectoryA(root_.c_str());
+        for (const std::string &name : m_names)
+            DeleteFileA((m_dir + name).c_str());
+        RemoveDirectoryA(m_dir.c_str());
+        RemoveDirectoryA((m_root + "\\Dezode Electronics").c_str());
+        RemoveDirectoryA(m_root.c_str());
     }
-    const std::string &root() const { return root_; }
-    const std::string &dir() const { return dir_; }
+    const std::string &root() const { return m_root; }
+    const std::string &dir() const { return m_dir; }
 
 private:
     static std::string suffix()
@@ -161,10 +161,10 @@ private:
         return text;
     }
 
-    std::string root_;
-    std::string dir_;
-    std::vector<std::string> names_;
-    RegistryValue programFiles_;
+    std::string m_root;
+    std::string m_dir;
+    std::vector<std::string> m_names;
+    RegistryValue m_programFiles;
 };
 
 // ---- TitleSwap.log ---------------------------------------------------------

@@ -10,25 +10,25 @@
 class RegistryValueGuard {
 public:
     // `value` null is the key's default value.
-    RegistryValueGuard(const char *key, const char *value) : key_(key), name_(value ? value : ""), hasName_(value)
+    RegistryValueGuard(const char *key, const char *value) : m_key(key), m_name(value ? value : ""), m_hasName(value)
     {
         HKEY h = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
             return;
         DWORD size = 0;
-        if (RegQueryValueExA(h, name(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
-            data_.resize(size);
-            existed_ = RegQueryValueExA(h, name(), nullptr, &type_, data_.data(), &size) == ERROR_SUCCESS;
+        if (RegQueryValueExA(h, name(), nullptr, &m_type, nullptr, &size) == ERROR_SUCCESS) {
+            m_data.resize(size);
+            m_existed = RegQueryValueExA(h, name(), nullptr, &m_type, m_data.data(), &size) == ERROR_SUCCESS;
         }
         RegCloseKey(h);
     }
     ~RegistryValueGuard()
     {
         HKEY h = nullptr;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr))
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr))
             return;
-        if (existed_)
-            RegSetValueExA(h, name(), 0, type_, data_.data(), DWORD(data_.size()));
+        if (m_existed)
+            RegSetValueExA(h, name(), 0, m_type, m_data.data(), DWORD(m_data.size()));
         else
             RegDeleteValueA(h, name());
         RegCloseKey(h);
@@ -39,7 +39,7 @@ public:
     void set(const std::string &text, DWORD type = REG_SZ) const
     {
         HKEY h = nullptr;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr))
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr))
             return;
         RegSetValueExA(h, name(), 0, type, reinterpret_cast<const BYTE *>(text.c_str()), DWORD(text.size() + 1));
         RegCloseKey(h);
@@ -47,20 +47,20 @@ public:
     void remove() const
     {
         HKEY h = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_WRITE, &h))
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_key.c_str(), 0, KEY_WRITE, &h))
             return;
         RegDeleteValueA(h, name());
         RegCloseKey(h);
     }
 
 private:
-    const char *name() const { return hasName_ ? name_.c_str() : nullptr; }
-    std::string key_;
-    std::string name_;
-    bool hasName_;
-    bool existed_ = false;
-    DWORD type_ = REG_SZ;
-    std::vector<BYTE> data_;
+    const char *name() const { return m_hasName ? m_name.c_str() : nullptr; }
+    std::string m_key;
+    std::string m_name;
+    bool m_hasName;
+    bool m_existed = false;
+    DWORD m_type = REG_SZ;
+    std::vector<BYTE> m_data;
 };
 
 // Folder of the running test program, with a trailing backslash.

@@ -148,12 +148,12 @@ TEST_F(Preferences, TheLimitAndTheNoPreferenceFlag)
 {
     SDK_DRIVERC &d = driver();
     store({"Office"});
-    EXPECT_EQ(d.m_UserPreference.limit, UserPreferenceC::kDefaultLimit);
+    EXPECT_EQ(d.m_UserPreference.m_limit, UserPreferenceC::kDefaultLimit);
     ini_set(section.c_str(), "UserPreferenceMaxCount", "1");
     ASSERT_EQ(d.m_UserPreference.init(), 0);
-    EXPECT_EQ(d.m_UserPreference.limit, 1) << "read from the driver's settings";
+    EXPECT_EQ(d.m_UserPreference.m_limit, 1) << "read from the driver's settings";
     EXPECT_FALSE(d.m_AddUserPreferenceButton.IsEnabled()) << "two held entries, room for one";
-    d.m_UserPreference.limit = 2;
+    d.m_UserPreference.m_limit = 2;
     EXPECT_TRUE(d.m_AddUserPreferenceButton.IsEnabled());
 
     ASSERT_EQ(set("Office"), 0);

@@ -381,7 +381,7 @@ TEST_F(OptionTags, DeskewFollowsTheFeeder)
     ASSERT_TRUE(d.m_DadDeskewUI.IsEnabled());
     clear_log();
     d.m_DadDeskewUI.UserSetLong(0, 1);
-    EXPECT_EQ(d.m_DadDeskewUI.kept, 1);
+    EXPECT_EQ(d.m_DadDeskewUI.m_kept, 1);
     EXPECT_EQ(updates(), 1);
     d.m_DadDeskewUI.UserSetLong(0, 1);
     EXPECT_EQ(updates(), 1) << "no change, no update";

@@ -170,14 +170,14 @@ DialogHarness::DialogHarness(Script script) : script_(std::move(script))
     g_pending.clear();
     g_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, harness_hook, nullptr, GetCurrentThreadId());
     g_timer = SetTimer(nullptr, 0, kTickMs, harness_tick);
-    SDKSetMessageBoxHook(harness_box);
+    SDKMessageBoxTestSetHook(harness_box);
     SDKSetBeeper(harness_beep);
 }
 
 DialogHarness::~DialogHarness()
 {
     SDKSetBeeper(nullptr);
-    SDKSetMessageBoxHook(nullptr);
+    SDKMessageBoxTestSetHook(nullptr);
     KillTimer(nullptr, g_timer);
     if (g_hook)
         UnhookWindowsHookEx(g_hook);

@@ -176,11 +176,11 @@ TEST(DriverBase, DialogFlagPredicates)
 
 class CountingControl : public SDKControlC {
 public:
-    explicit CountingControl(SDKDriverBaseC &d, bool fail = false) : d_(d), fail_(fail) {}
+    explicit CountingControl(SDKDriverBaseC &d, bool fail = false) : m_d(d), m_fail(fail) {}
     void Update() override
     {
-        causes.push_back(d_.m_updateCause);
-        if (fail_)
+        causes.push_back(m_d.m_updateCause);
+        if (m_fail)
             SDKRaise(PIX_ERR_CANCEL);
     }
     HWND GetWindow() override { return nullptr; }
@@ -188,8 +188,8 @@ public:
     std::vector<BYTE> causes;
 
 private:
-    SDKDriverBaseC &d_;
-    bool fail_;
+    SDKDriverBaseC &m_d;
+    bool m_fail;
 };
 
 TEST(DriverBase, UpdateControlsCarriesTheCause)

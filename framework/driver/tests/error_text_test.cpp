@@ -31,9 +31,9 @@ protected:
         PixTestReset();
         PixLocTestReset();
         g_boxes.clear();
-        SDKSetMessageBoxHook(record_box);
+        SDKMessageBoxTestSetHook(record_box);
     }
-    void TearDown() override { SDKSetMessageBoxHook(nullptr); }
+    void TearDown() override { SDKMessageBoxTestSetHook(nullptr); }
 };
 
 TEST_F(ErrorTextTest, StatusWithoutDriver)

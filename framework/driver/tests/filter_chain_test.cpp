@@ -15,23 +15,23 @@ namespace {
 // A filter that answers one interface besides IUnknown (or none).
 class FakeFilter : public IUnknown {
 public:
-    explicit FakeFilter(const GUID *iid) : iid_(iid) {}
+    explicit FakeFilter(const GUID *iid) : m_iid(iid) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **out) override
     {
         *out = nullptr;
-        if (riid == IID_IUnknown || (iid_ && riid == *iid_)) {
+        if (riid == IID_IUnknown || (m_iid && riid == *m_iid)) {
             *out = this;
             AddRef();
             return S_OK;
         }
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs_; } // lives in the test
-    ULONG refs_ = 1;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --m_refs; } // lives in the test
+    ULONG m_refs = 1;
 
 private:
-    const GUID *iid_;
+    const GUID *m_iid;
 };
 
 // A chain whose text is its filter names joined by "|".
@@ -130,7 +130,7 @@ protected:
     }
     void TearDown() override
     {
-        SDKSetFilterChainFactory(nullptr);
+        SDKFilterChainTestSetFactory(nullptr);
         g_chain = nullptr;
         SelectionTest::TearDown();
         CoUninitialize();
@@ -139,7 +139,7 @@ protected:
 
 TEST_F(FilterChainTest, NoChainWhenItsClassIsNotRegistered)
 {
-    SDKSetFilterChainFactory(unregistered_factory);
+    SDKFilterChainTestSetFactory(unregistered_factory);
     SDKComPtrC<IPixFilterChain> chain = driver->CreateFilterChain();
     EXPECT_FALSE(chain);
     ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(5409), 1), 0);
@@ -155,7 +155,7 @@ TEST_F(FilterChainTest, LoadedFromTheTagAndStoredBack)
 {
     FakeChain fake;
     g_chain = &fake;
-    SDKSetFilterChainFactory(fake_factory);
+    SDKFilterChainTestSetFactory(fake_factory);
     {
         SDKComPtrC<IPixFilterChain> chain = driver->CreateFilterChain();
         ASSERT_TRUE(chain);
@@ -174,7 +174,7 @@ TEST_F(FilterChainTest, LoadedFromTheTagAndStoredBack)
         EXPECT_EQ(position, 0);
     }
     EXPECT_EQ(fake.refs, 1u); // every reference the driver took is given back
-    EXPECT_EQ(fake.barcode.refs_, 1u);
+    EXPECT_EQ(fake.barcode.m_refs, 1u);
 }
 
 TEST_F(FilterChainTest, AChainThatDoesNotLoadStaysEmpty)
@@ -182,7 +182,7 @@ TEST_F(FilterChainTest, AChainThatDoesNotLoadStaysEmpty)
     FakeChain fake;
     fake.loadFails = true;
     g_chain = &fake;
-    SDKSetFilterChainFactory(fake_factory);
+    SDKFilterChainTestSetFactory(fake_factory);
     SDKComPtrC<IPixFilterChain> chain = driver->CreateFilterChain();
     ASSERT_TRUE(chain);
     EXPECT_EQ(fake.removedAll, 1);

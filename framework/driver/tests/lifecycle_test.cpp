@@ -23,7 +23,7 @@ TEST_F(LifecycleTest, NewDriverNumbersAndDefaultsOnlyTheConfigurationTags)
     char file[64] = {0};
     PixLocTestLoadedFile(file, sizeof file);
     EXPECT_STREQ(file, "framework_driver_tests.loc");
-    EXPECT_STREQ(driver->m_thresholder.version, "Picture Elements Thresholder Not Used");
+    EXPECT_STREQ(driver->m_thresholder.m_version, "Picture Elements Thresholder Not Used");
     EXPECT_FALSE(driver->m_deviceConnected);
     EXPECT_TRUE(device_calls().empty());
 }

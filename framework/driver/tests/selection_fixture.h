@@ -80,7 +80,7 @@ protected:
             EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
         }
         harness.reset();
-        SDKSetThresholderFileForTest(nullptr);
+        SDKThresholderTestSetFile(nullptr);
         set_selection(nullptr, nullptr);
         EXPECT_EQ(test_driver_script().live, 0);
     }

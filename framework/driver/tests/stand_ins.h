@@ -28,37 +28,37 @@ inline std::string program_folder()
 // A loaded stand-in; `hook` finds a test hook by name.
 class StandIn {
 public:
-    explicit StandIn(const char *file) : path_(system_path(file)) { Load(); }
+    explicit StandIn(const char *file) : m_path(system_path(file)) { Load(); }
     ~StandIn() { Unload(); }
     StandIn(const StandIn &) = delete;
     StandIn &operator=(const StandIn &) = delete;
 
     void Load()
     {
-        if (!module_)
-            module_ = LoadLibraryA(path_.c_str());
+        if (!m_module)
+            m_module = LoadLibraryA(m_path.c_str());
     }
     void Unload()
     {
-        if (module_)
-            FreeLibrary(module_);
-        module_ = nullptr;
+        if (m_module)
+            FreeLibrary(m_module);
+        m_module = nullptr;
     }
-    bool Ready(const char *probe) const { return module_ && GetProcAddress(module_, probe); }
-    const std::string &Path() const { return path_; }
+    bool Ready(const char *probe) const { return m_module && GetProcAddress(m_module, probe); }
+    const std::string &Path() const { return m_path; }
 
     template <class F> F hook(const char *name) const
     {
-        FARPROC p = module_ ? GetProcAddress(module_, name) : nullptr;
+        FARPROC p = m_module ? GetProcAddress(m_module, name) : nullptr;
         if (!p)
-            ADD_FAILURE() << "stand-in hook " << name << " missing in " << path_
+            ADD_FAILURE() << "stand-in hook " << name << " missing in " << m_path
                           << " (installed by ./run with its DLL override)";
         return reinterpret_cast<F>(reinterpret_cast<void *>(p));
     }
 
 private:
-    std::string path_;
-    HMODULE module_ = nullptr;
+    std::string m_path;
+    HMODULE m_module = nullptr;
 };
 
 // One loader per stand-in for the whole test program, so that a test can

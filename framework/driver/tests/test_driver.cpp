@@ -196,12 +196,12 @@ void TestDriver::Open(const char *connection)
     TestDriverScript &s = test_driver_script();
     std::string name = connection ? connection : "";
     s.deviceCalls.push_back(journal_entry("Open", name));
-    current_ = nullptr;
+    m_currentDevice = nullptr;
     m_simulated = false;
     for (const FakeDevice &device : s.devices)
         if (device.connection == name && !device.openFails)
-            current_ = &device;
-    if (!current_)
+            m_currentDevice = &device;
+    if (!m_currentDevice)
         SDKRaise(PIX_ERR_CMD_NO_DEVICE);
     m_simulated = name == "None";
 }
@@ -219,17 +219,17 @@ DWORD TestDriver::SetTimeout(DWORD milliseconds)
 void TestDriver::IterateBegin()
 {
     test_driver_script().deviceCalls.push_back("IterateBegin()");
-    next_ = 0;
+    m_nextDevice = 0;
     m_simulated = true;
 }
 
 bool TestDriver::IterateNext(std::string &name, std::string &description)
 {
     const std::vector<FakeDevice> &devices = test_driver_script().devices;
-    if (next_ >= devices.size())
+    if (m_nextDevice >= devices.size())
         return false;
-    current_ = &devices[next_++];
-    name = current_->connection;
+    m_currentDevice = &devices[m_nextDevice++];
+    name = m_currentDevice->connection;
     description = "fake";
     m_simulated = name == "None";
     return true;
@@ -240,9 +240,9 @@ bool TestDriver::Match(const char *pattern, const char *mask, LONG length)
     TestDriverScript &s = test_driver_script();
     std::string p = pattern ? pattern : "";
     s.deviceCalls.push_back(journal_entry("Match", p + "," + (mask ? mask : "") + "," + std::to_string(length)));
-    if (!current_)
+    if (!m_currentDevice)
         return false;
-    for (const std::string &known : current_->patterns)
+    for (const std::string &known : m_currentDevice->patterns)
         if (known == "*" || known == p)
             return true;
     return false;

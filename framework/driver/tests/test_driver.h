@@ -113,6 +113,6 @@ public:
     SDKTagMemberC<SDKTagRescanC> rescan{this, "Rescan"};
 
 private:
-    const FakeDevice *current_ = nullptr; // the device iterated or opened
-    size_t next_ = 0;
+    const FakeDevice *m_currentDevice = nullptr; // the device iterated or opened
+    size_t m_nextDevice = 0;
 };

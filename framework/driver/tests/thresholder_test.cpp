@@ -18,21 +18,21 @@ const SDKDefaultValueRowC kThresholding[] = {
 // A THR.DLL stand-in of the program's folder, loaded by the path the driver uses.
 class ThrLibrary {
 public:
-    explicit ThrLibrary(const char *file) : module_(LoadLibraryA((program_folder() + "\\" + file).c_str()))
+    explicit ThrLibrary(const char *file) : m_module(LoadLibraryA((program_folder() + "\\" + file).c_str()))
     {
-        if (module_)
+        if (m_module)
             proc<ThrTestResetProc>("ThrTestReset")();
     }
     ~ThrLibrary()
     {
-        if (module_)
-            FreeLibrary(module_);
+        if (m_module)
+            FreeLibrary(m_module);
     }
     ThrLibrary(const ThrLibrary &) = delete;
     ThrLibrary &operator=(const ThrLibrary &) = delete;
 
-    explicit operator bool() const { return module_ != nullptr; }
-    template <class F> F proc(const char *name) { return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module_, name))); }
+    explicit operator bool() const { return m_module != nullptr; }
+    template <class F> F proc(const char *name) { return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(m_module, name))); }
 
     Calls journal()
     {
@@ -51,7 +51,7 @@ public:
     bool initialised() { return proc<ThrTestInitialisedProc>("ThrTestInitialised")() != 0; }
 
 private:
-    HMODULE module_;
+    HMODULE m_module;
 };
 
 class ThresholderTest : public SelectionTest {
@@ -76,11 +76,11 @@ TEST_F(ThresholderTest, IsLoadedOpenedAndFreed)
     EXPECT_EQ(thr.journal(), kOpened);
     SDKThresholderC &t = driver->m_thresholder;
     EXPECT_TRUE(t.IsLoaded());
-    EXPECT_EQ(t.modes, (std::vector<LONG>{4, 5, 3})); // kinds 3, 2, 1 from the last
-    EXPECT_STREQ(t.version, "Stand-in Thresholder 1.0");
-    EXPECT_EQ(t.openType, 5);
-    EXPECT_NE(t.context.write, nullptr);
-    EXPECT_EQ(t.context.settings.word2, 31);
+    EXPECT_EQ(t.m_modes, (std::vector<LONG>{4, 5, 3})); // kinds 3, 2, 1 from the last
+    EXPECT_STREQ(t.m_version, "Stand-in Thresholder 1.0");
+    EXPECT_EQ(t.m_openType, 5);
+    EXPECT_NE(t.m_context.write, nullptr);
+    EXPECT_EQ(t.m_context.settings.word2, 31);
     EXPECT_TRUE(thr.initialised());
     ASSERT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
     block = nullptr;
@@ -124,7 +124,7 @@ TEST_F(ThresholderTest, FailuresLeaveTheDriverWithoutIt)
         ThrLibrary thr(r.file);
         if (r.entry)
             thr.status(r.entry, 3);
-        SDKSetThresholderFileForTest(r.file);
+        SDKThresholderTestSetFile(r.file);
         test_driver_script().deviceCalls.clear();
         create();
         ASSERT_EQ(start(), 0);
@@ -132,9 +132,9 @@ TEST_F(ThresholderTest, FailuresLeaveTheDriverWithoutIt)
             EXPECT_EQ(thr.journal(), r.journal);
         }
         EXPECT_EQ(driver->m_thresholder.IsLoaded(), r.loaded);
-        EXPECT_STREQ(driver->m_thresholder.version, r.version);
+        EXPECT_STREQ(driver->m_thresholder.m_version, r.version);
         if (!r.loaded) {
-            EXPECT_TRUE(driver->m_thresholder.modes.empty());
+            EXPECT_TRUE(driver->m_thresholder.m_modes.empty());
         }
         ASSERT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
         block = nullptr;
@@ -154,7 +154,7 @@ TEST_F(ThresholderTest, TheCurrentFolderIsNeverSearched)
     char previous[MAX_PATH] = {0};
     GetCurrentDirectoryA(MAX_PATH, previous);
     ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
-    SDKSetThresholderFileForTest("thr_cwd_only.dll");
+    SDKThresholderTestSetFile("thr_cwd_only.dll");
     create();
     EXPECT_EQ(start(), 0);
     EXPECT_FALSE(driver->m_thresholder.IsLoaded());
@@ -171,7 +171,7 @@ TEST_F(ThresholderTest, AVersionTextOf512BytesOrMoreIsNotTaken)
     create();
     ASSERT_EQ(start(), 0);
     EXPECT_TRUE(driver->m_thresholder.IsLoaded());
-    EXPECT_STREQ(driver->m_thresholder.version, "");
+    EXPECT_STREQ(driver->m_thresholder.m_version, "");
     EXPECT_EQ(thr.journal().back(), "ThrVerLen()");
 }
 

@@ -65,7 +65,7 @@ void ScanTest::SetUp()
     scan_next() = ScanNext();
     self_entry() = SelfEntry();
     scan_boxes().clear();
-    SDKSetMessageBoxHook(record_box);
+    SDKMessageBoxTestSetHook(record_box);
     SDKScanTestFailThreads(false);
     PixTestReset();
     PixLocTestReset();
@@ -85,7 +85,7 @@ void ScanTest::TearDown()
     }
     EXPECT_EQ(g_scanDriversLive, 0);
     EXPECT_TRUE(scan_boxes().empty()) << scan_boxes().front();
-    SDKSetMessageBoxHook(nullptr);
+    SDKMessageBoxTestSetHook(nullptr);
     SDKScanTestFailThreads(false);
 }
 

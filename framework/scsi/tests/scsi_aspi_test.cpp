@@ -92,7 +92,7 @@ protected:
         h.resolve(aspi_dll());
         h.reset();
         box_script() = BoxScript();
-        SDKSetMessageBoxHook(scripted_box);
+        SDKMessageBoxTestSetHook(scripted_box);
         SDKScsiAspiTestSetWaits(200, 300);
         transport.SetDriver(&driver);
     }
@@ -102,7 +102,7 @@ protected:
         transport.Uninit();
         if (h.completeHung)
             h.completeHung();
-        SDKSetMessageBoxHook(nullptr);
+        SDKMessageBoxTestSetHook(nullptr);
         SDKScsiAspiTestSetWaits(0, 0);
     }
 

@@ -132,7 +132,7 @@ void ChoiceThresholdMethod(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &h
         return;
     }
     SDKStdOwnedListC &list = SDKStdAttachList(holder, kThresholdMethods);
-    for (LONG mode : d.m_thresholder.modes)
+    for (LONG mode : d.m_thresholder.m_modes)
         list.Add(mode);
     if (list.Empty())
         list.Add(-1);

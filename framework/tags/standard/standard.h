@@ -222,29 +222,29 @@ bool SDKStdDialogPresent(const char *name);
 // is the one set, else the first value (0 for an empty list).
 class SDKStdOwnedListC : public SDKChoiceAnyC {
 public:
-    explicit SDKStdOwnedListC(size_t capacity) : capacity_(capacity) {}
+    explicit SDKStdOwnedListC(size_t capacity) : m_capacity(capacity) {}
     void Add(LONG value)
     {
-        if (values_.size() < capacity_)
-            values_.push_back(value);
+        if (m_values.size() < m_capacity)
+            m_values.push_back(value);
     }
     void SetDefault(LONG value)
     {
-        default_ = value;
-        hasDefault_ = true;
+        m_default = value;
+        m_hasDefault = true;
     }
-    bool Empty() const { return values_.empty(); }
-    LONG Last() const { return values_.empty() ? 0 : values_.back(); }
-    LONG GetCount() override { return LONG(values_.size()); }
+    bool Empty() const { return m_values.empty(); }
+    LONG Last() const { return m_values.empty() ? 0 : m_values.back(); }
+    LONG GetCount() override { return LONG(m_values.size()); }
     LONG GetFlags() override { return SDK_CHOICE_LIST; }
-    LONG GetLong(LONG index) override { return values_[size_t(ListIndex(index))]; }
-    LONG GetLongDefault(LONG) override { return hasDefault_ ? default_ : values_.empty() ? 0 : values_[0]; }
+    LONG GetLong(LONG index) override { return m_values[size_t(ListIndex(index))]; }
+    LONG GetLongDefault(LONG) override { return m_hasDefault ? m_default : m_values.empty() ? 0 : m_values[0]; }
 
 private:
-    size_t capacity_;
-    std::vector<LONG> values_;
-    LONG default_ = 0;
-    bool hasDefault_ = false;
+    size_t m_capacity;
+    std::vector<LONG> m_values;
+    LONG m_default = 0;
+    bool m_hasDefault = false;
 };
 
 // Attaches a new owned list and answers it for filling.

@@ -170,7 +170,7 @@ using FixtureAsciiTag = SDKTagMemberC<FixtureTagC<SDKTagAsciiC>>;
 // tag, number them all, and cache Window and SubWindow.
 class FixtureTags {
 public:
-    explicit FixtureTags(SDKDriverBaseC *driver) : driver_(driver) {}
+    explicit FixtureTags(SDKDriverBaseC *driver) : m_driver(driver) {}
 
     FixtureLongTag &Long(const char *name, WORD id, FixtureChoice choice = FixtureChoice())
     {
@@ -188,31 +188,31 @@ public:
     void Start()
     {
         {
-            SDKBulkLoadingScopeC bulk(driver_);
-            for (LONG i = 0; i < driver_->GetTagCount(); ++i)
-                driver_->GetTagEntry(i).tag->Initialize();
+            SDKBulkLoadingScopeC bulk(m_driver);
+            for (LONG i = 0; i < m_driver->GetTagCount(); ++i)
+                m_driver->GetTagEntry(i).tag->Initialize();
         }
-        driver_->m_tagWindow = driver_->FindTagByNameNE("Window");
-        driver_->m_tagSubWindow = driver_->FindTagByNameNE("SubWindow");
-        for (LONG i = 0; i < driver_->GetTagCount(); ++i)
-            driver_->GetTagEntry(i).tag->SetDefault();
-        driver_->RenumberTags();
+        m_driver->m_tagWindow = m_driver->FindTagByNameNE("Window");
+        m_driver->m_tagSubWindow = m_driver->FindTagByNameNE("SubWindow");
+        for (LONG i = 0; i < m_driver->GetTagCount(); ++i)
+            m_driver->GetTagEntry(i).tag->SetDefault();
+        m_driver->RenumberTags();
     }
 
-    void Clear() { tags_.clear(); }
+    void Clear() { m_tags.clear(); }
 
 private:
     template <class Tag> Tag &Add(const char *name, WORD id, FixtureChoice choice)
     {
-        names_.emplace_back(new std::string(name));
-        tags_.emplace_back(new Tag(driver_, names_.back()->c_str()));
-        Tag &tag = static_cast<Tag &>(*tags_.back());
+        m_names.emplace_back(new std::string(name));
+        m_tags.emplace_back(new Tag(m_driver, m_names.back()->c_str()));
+        Tag &tag = static_cast<Tag &>(*m_tags.back());
         tag.id = id;
         tag.choice = std::move(choice);
         return tag;
     }
 
-    SDKDriverBaseC *driver_;
-    std::vector<std::unique_ptr<std::string>> names_;
-    std::vector<std::unique_ptr<SDKTagBaseC>> tags_;
+    SDKDriverBaseC *m_driver;
+    std::vector<std::unique_ptr<std::string>> m_names;
+    std::vector<std::unique_ptr<SDKTagBaseC>> m_tags;
 };

@@ -10,11 +10,11 @@
 
 class TraceCapture {
 public:
-    explicit TraceCapture(const char *mask = "-1") : path_(temp_path("sdk_capture.log"))
+    explicit TraceCapture(const char *mask = "-1") : m_path(temp_path("sdk_capture.log"))
     {
-        DeleteFileA(path_.c_str());
+        DeleteFileA(m_path.c_str());
         ini_set("Scanner", "SDKDebug", mask);
-        ini_set("Scanner", "SDKDebugFile", path_.c_str());
+        ini_set("Scanner", "SDKDebugFile", m_path.c_str());
         SDKTraceTestRestart();
     }
     ~TraceCapture()
@@ -30,7 +30,7 @@ public:
     std::vector<std::string> Lines()
     {
         std::vector<std::string> out;
-        for (const std::string &line : read_lines(path_))
+        for (const std::string &line : read_lines(m_path))
             out.push_back(line.size() > 26 ? line.substr(26) : "");
         return out;
     }
@@ -44,5 +44,5 @@ public:
     }
 
 private:
-    std::string path_;
+    std::string m_path;
 };

@@ -273,7 +273,7 @@ TEST_F(StdTest, ThresholdMethodsOfTheThresholder)
     // While the defaults were applied every method was offered; -1 was taken.
     Start([](StdDriver &drv) {
         for (LONG v : {5, 3})
-            drv.m_thresholder.modes.push_back(v);
+            drv.m_thresholder.m_modes.push_back(v);
     });
     EXPECT_EQ(d->m_thresholdMethod.UserGetLong(0), -1);
     EXPECT_EQ(choices(4165), (Longs{5, 3}));
@@ -282,10 +282,10 @@ TEST_F(StdTest, ThresholdMethodsOfTheThresholder)
         SDKBulkLoadingScopeC bulk(d);
         EXPECT_EQ(choices(d->m_thresholdMethod), (Longs{-1, 3, 5, 4}));
     }
-    d->m_thresholder.modes.clear();
+    d->m_thresholder.m_modes.clear();
     EXPECT_EQ(choices(4165), (Longs{-1}));
     // The thresholder's list is a cap of ten.
     for (LONG v = 1; v <= 12; ++v)
-        d->m_thresholder.modes.push_back(v);
+        d->m_thresholder.m_modes.push_back(v);
     EXPECT_EQ(choice_count(4165), 10);
 }
