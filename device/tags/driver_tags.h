@@ -103,13 +103,15 @@ public:
 
 // ---- building blocks ----
 
-// A fixed LONG list, kept in function-static storage.
-template <class Base, LONG Default, LONG... Values> class DadListC : public Base {
+// The fixed LONG list of the row (kDadListRows); a row without one does not
+// compile.
+template <class Base> class DadListC : public Base {
 public:
     void GetChoice(SDKChoiceHolderC &holder) override
     {
-        static const LONG kValues[] = {Values...};
-        holder.Attach(new SDKChoiceLongListC(LONG(sizeof...(Values)), kValues, Default));
+        static constexpr const DadListRowC *kList = DadFindList(Base::kRow);
+        static_assert(kList != nullptr, "the row has a fixed list");
+        holder.Attach(new SDKChoiceLongListC(kList->count, kList->values, kList->defaultValue));
     }
 };
 

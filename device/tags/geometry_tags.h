@@ -69,9 +69,9 @@ inline constexpr SDKIdNameC kDadDocumentPlaceTexts[] = {
 // 0 automatic, 1 the flatbed, 2 the main scanner's feeder. Every store runs
 // the update rules.
 class DocumentPlaceC
-    : public DadTextsC<DadListC<DadRowLevelC<dad_row::DocumentPlace>, 0, 0, 1, 2>, kDadDocumentPlaceTexts> {
+    : public DadTextsC<DadListC<DadRowLevelC<dad_row::DocumentPlace>>, kDadDocumentPlaceTexts> {
 public:
-    using Base = DadTextsC<DadListC<DadRowLevelC<dad_row::DocumentPlace>, 0, 0, 1, 2>, kDadDocumentPlaceTexts>;
+    using Base = DadTextsC<DadListC<DadRowLevelC<dad_row::DocumentPlace>>, kDadDocumentPlaceTexts>;
 
     enum : LONG { kAuto = 0, kFlatbed = 1, kMainScanner = 2 };
 
@@ -91,15 +91,15 @@ public:
 
 // Offers 0, 2, 3, 4. No update while a scan runs (the scan reports its own
 // scan type).
-class ScanTypeC : public DadListC<DadRowLevelC<dad_row::ScanType>, 0, 0, 2, 3, 4> {
+class ScanTypeC : public DadListC<DadRowLevelC<dad_row::ScanType>> {
 public:
-    using Base = DadListC<DadRowLevelC<dad_row::ScanType>, 0, 0, 2, 3, 4>;
+    using Base = DadListC<DadRowLevelC<dad_row::ScanType>>;
 
     void SetLong(LONG index, LONG value) override;
 };
 
 // Without a tag control the only value is 0.
-using DadManualFeedC = DadListC<UpdateOnChangeC<dad_row::DadManualFeed>, 0, 0>;
+using DadManualFeedC = DadListC<UpdateOnChangeC<dad_row::DadManualFeed>>;
 
 // ---- windows ----
 
@@ -171,7 +171,7 @@ public:
 using YResolutionC = DadWindowIndexedC<DadRowLevelC<dad_row::YResolution>>;
 
 // Fixed while AutoDirection turns the image.
-class DataOrientationC : public DadListC<UpdateOnChangeC<dad_row::DataOrientation>, 1, 1, 2, 3, 4> {
+class DataOrientationC : public DadListC<UpdateOnChangeC<dad_row::DataOrientation>> {
 public:
     bool IsEnabled() override; // AutoDirection reads 0
     void GetDisabledValue(SDKLongC &out) override { out.Set(1); }
@@ -185,9 +185,7 @@ inline constexpr SDKIdNameC kDadUnitTexts[] = {{SDK_UNIT_PIXELS, "Pixels"},
                                                 {SDK_UNIT_CENTIMETRES, "Centimeters"},
                                                 {SDK_UNIT_POINTS, "Points"},
                                                 {SDK_ID_OTHER, "unknown"}};
-using UnitsC = DadTextsC<DadListC<DadRowLevelC<dad_row::Units>, SDK_UNIT_CENTIMETRES, SDK_UNIT_PIXELS,
-                                  SDK_UNIT_INCHES, SDK_UNIT_CENTIMETRES>,
-                         kDadUnitTexts>;
+using UnitsC = DadTextsC<DadListC<DadRowLevelC<dad_row::Units>>, kDadUnitTexts>;
 
 // The 16-bit form of an inch value: numerator and denominator halved
 // (toward zero) until both fit in a signed 16-bit number, then reduced.

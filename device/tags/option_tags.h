@@ -44,16 +44,15 @@ constexpr DWORD kDadDialogNoPreference = 0x1000;
 
 namespace driver_tags {
 
-template <int Row, LONG Default, LONG... Values> using ListC = DadListC<DadRowLevelC<Row>, Default, Values...>;
-template <int Row, LONG Default, LONG... Values>
-using ListOnChangeC = DadUpdateOnChangeLongC<ListC<Row, Default, Values...>>;
-template <int Row, const SDKIdNameC *Table, LONG Default, LONG... Values>
-using TextListOnChangeC = DadUpdateOnChangeLongC<DadTextsC<ListC<Row, Default, Values...>, Table>>;
+template <int Row> using ListC = DadListC<DadRowLevelC<Row>>;
+template <int Row> using ListOnChangeC = DadUpdateOnChangeLongC<ListC<Row>>;
+template <int Row, const SDKIdNameC *Table>
+using TextListOnChangeC = DadUpdateOnChangeLongC<DadTextsC<ListC<Row>, Table>>;
 
 // ---- scan results and unit states ----
 
 // The flatbed's button, asked at every read; 0 without a flatbed.
-class ScannerButtonC : public ListC<dad_row::ScannerButton, 0, 0, 1, 2, 3> {
+class ScannerButtonC : public ListC<dad_row::ScannerButton> {
 public:
     LONG GetLong(LONG index) override;
 };
@@ -74,7 +73,7 @@ public:
 
 // Enabled with AutoSize on, or for a page no longer than A4 (with 1/100
 // inch to spare).
-class CoverOpenedScanC : public ListOnChangeC<dad_row::CoverOpenedScan, 0, 0, 1> {
+class CoverOpenedScanC : public ListOnChangeC<dad_row::CoverOpenedScan> {
 public:
     bool IsEnabled() override;
 };
@@ -124,9 +123,9 @@ public:
 
 // Enabled while the feeder's folio tag reads 0; disabled, it reads 1 when
 // the feeder's deskew tag is on.
-class DadDeskewUIC : public ListC<dad_row::DadDeskewUI, 0, 0, 1> {
+class DadDeskewUIC : public ListC<dad_row::DadDeskewUI> {
 public:
-    using Base = ListC<dad_row::DadDeskewUI, 0, 0, 1>;
+    using Base = ListC<dad_row::DadDeskewUI>;
 
     bool IsEnabled() override;
     void GetDisabledValue(SDKLongC &out) override;
@@ -174,17 +173,17 @@ public:
     LONG m_limit = kDefaultLimit;
 };
 
-class AddUserPreferenceButtonC : public ListC<dad_row::AddUserPreferenceButton, 0, 0, 1> {
+class AddUserPreferenceButtonC : public ListC<dad_row::AddUserPreferenceButton> {
 public:
     bool IsEnabled() override; // room for one more name
 };
 
-class DeleteUserPreferenceButtonC : public ListC<dad_row::DeleteUserPreferenceButton, 0, 0, 1> {
+class DeleteUserPreferenceButtonC : public ListC<dad_row::DeleteUserPreferenceButton> {
 public:
     bool IsEnabled() override; // a name is selected
 };
 
-class AutoSizeAreaSettingsButtonC : public ListC<dad_row::AutoSizeAreaSettingsButton, 0, 0, 1> {
+class AutoSizeAreaSettingsButtonC : public ListC<dad_row::AutoSizeAreaSettingsButton> {
 public:
     bool IsEnabled() override; // AutoSize on, and the document place is not the feeder
 };
@@ -201,7 +200,7 @@ public:
 };
 
 // Defaults never touch it: only the extended dialog's callbacks do.
-class CheckTwainUIOKCancelC : public ListC<dad_row::CheckTwainUIOKCancel, 0, 0, 1> {
+class CheckTwainUIOKCancelC : public ListC<dad_row::CheckTwainUIOKCancel> {
 public:
     void SetDefaultOne() override {}
     void SetDefault() override {}
@@ -209,19 +208,19 @@ public:
 
 } // namespace driver_tags
 
-DAD_TAG_LEVEL(JobSepDetected, driver_tags::ListC<dad_row::JobSepDetected, 0, 0, 1>);
+DAD_TAG_LEVEL(JobSepDetected, driver_tags::ListC<dad_row::JobSepDetected>);
 DAD_TAG_LEVEL(ScannerButton, driver_tags::ScannerButtonC);
-DAD_TAG_LEVEL(ScannerConnected, driver_tags::ListC<dad_row::ScannerConnected, 0, 0, 1>);
+DAD_TAG_LEVEL(ScannerConnected, driver_tags::ListC<dad_row::ScannerConnected>);
 DAD_TAG_LEVEL(PlatenLength, driver_tags::PlatenLengthC);
-DAD_TAG_LEVEL(LastPageSide, driver_tags::ListC<dad_row::LastPageSide, 0, 0, 1>);
+DAD_TAG_LEVEL(LastPageSide, driver_tags::ListC<dad_row::LastPageSide>);
 DAD_TAG_LEVEL(LastPageEndorser, driver_tags::LastPageEndorserC);
 
 DAD_TAG_LEVEL(CoverOpenedScan, driver_tags::CoverOpenedScanC);
-DAD_TAG_LEVEL(AutoDirection, driver_tags::ListOnChangeC<dad_row::AutoDirection, 0, 0, 1>);
-DAD_TAG_LEVEL(AutoSize, driver_tags::ListOnChangeC<dad_row::AutoSize, 0, 0, 1>);
+DAD_TAG_LEVEL(AutoDirection, driver_tags::ListOnChangeC<dad_row::AutoDirection>);
+DAD_TAG_LEVEL(AutoSize, driver_tags::ListOnChangeC<dad_row::AutoSize>);
 DAD_TAG_LEVEL(FeederAutomaticOption,
-                 driver_tags::TextListOnChangeC<dad_row::FeederAutomaticOption, kDadSideTexts, 0, 0, 1, 2>);
-DAD_TAG_LEVEL(ScanningSide, driver_tags::ListOnChangeC<dad_row::ScanningSide, 3, 3, 4>);
+                 driver_tags::TextListOnChangeC<dad_row::FeederAutomaticOption, kDadSideTexts>);
+DAD_TAG_LEVEL(ScanningSide, driver_tags::ListOnChangeC<dad_row::ScanningSide>);
 
 DAD_TAG_LEVEL(ModeUI, driver_tags::ModeUIC);
 DAD_TAG_LEVEL(BrightnessUI, driver_tags::BrightnessUIC);
@@ -229,7 +228,7 @@ DAD_TAG_LEVEL(ContrastUI, driver_tags::ContrastUIC);
 DAD_TAG_LEVEL(ScanSideUI, driver_tags::ScanSideUIC);
 DAD_TAG_LEVEL(DadDeskewUI, driver_tags::DadDeskewUIC);
 DAD_TAG_LEVEL(TwainScanModeUI, driver_tags::TwainScanModeUIC);
-DAD_TAG_LEVEL(AutoSizeUI, driver_tags::ListOnChangeC<dad_row::AutoSizeUI, 0, 0, 1>);
+DAD_TAG_LEVEL(AutoSizeUI, driver_tags::ListOnChangeC<dad_row::AutoSizeUI>);
 
 DAD_TAG_LEVEL(UserPreference, driver_tags::UserPreferenceC);
 DAD_TAG_LEVEL(AddUserPreferenceButton, driver_tags::AddUserPreferenceButtonC);

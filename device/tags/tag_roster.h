@@ -20,7 +20,10 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "isis.h"
+#include "text_forms.h"
 
 #define DAD_TAG_ROSTER(X) \
     X(  1, Configurations,             ASCII,    CONFIGURATIONS,             always,           std,  no,  yes, 0) \
@@ -189,6 +192,42 @@ constexpr int kDadTagCount = dad_row::count;
 static_assert(kDadTagCount == 106, "the driver declares 106 tags");
 static_assert(sizeof kDadTagRows / sizeof kDadTagRows[0] == size_t(kDadTagCount), "one row per tag");
 
+// Names compare without regard to case, as the lookup by name does.
+constexpr bool dad_same_name(const char *a, const char *b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    while (*a && lower(*a) == lower(*b))
+        ++a, ++b;
+    return lower(*a) == lower(*b);
+}
+
+static_assert(
+    [] {
+        for (int i = 0; i < kDadTagCount; ++i)
+            for (int j = i + 1; j < kDadTagCount; ++j)
+                if (dad_same_name(kDadTagRows[i].name, kDadTagRows[j].name) ||
+                    (kDadTagRows[i].number != ISIS_TAG_NONE && kDadTagRows[i].number == kDadTagRows[j].number))
+                    return false;
+        return true;
+    }(),
+    "names and numbers are the rows' own");
+static_assert(
+    [] {
+        for (const DadTagRowC &row : kDadTagRows)
+            if (row.number == ISIS_TAG_NONE && row.rule != DadNumberRuleC::always)
+                return false;
+        return true;
+    }(),
+    "a number under a rule is a number");
+static_assert(
+    [] {
+        for (const DadTagRowC &row : kDadTagRows)
+            if (row.twain != 0 && (row.twain & 0xFFFF) < 0x8000)
+                return false;
+        return true;
+    }(),
+    "a TWAIN word names a custom capability");
+
 // A numbered row has the field type of its number.
 #define DAD_ROSTER_TYPE_CHECK(pos, name, type, number, ...)                                                    \
     static_assert(ISIS_TAG_##number == ISIS_TAG_NONE || IsisTagType(ISIS_TAG_##number) == DAD_ROSTER_TYPE_##type, \
@@ -199,6 +238,79 @@ DAD_TAG_ROSTER(DAD_ROSTER_TYPE_CHECK)
 // The number under which the feeder and the flatbed know the tag of a row:
 // the row's own.
 constexpr WORD DadUnitTag(int row) { return kDadTagRows[row].number; }
+
+// ---- fixed lists ----
+
+constexpr LONG kDadListMax = 4;
+
+// The fixed LONG list of a row whose class offers one (DadListC).
+struct DadListRowC {
+    int row;
+    LONG count;
+    LONG values[kDadListMax];
+    LONG defaultValue;
+};
+
+// A list row; more than four values, a value listed twice or a default
+// outside the list do not compile.
+constexpr DadListRowC DadList(int row, std::initializer_list<LONG> values, LONG def)
+{
+    DadListRowC r{row, 0, {}, def};
+    bool listed = false;
+    for (LONG v : values) {
+        if (r.count == kDadListMax)
+            throw "a fixed list holds at most four values";
+        for (LONG i = 0; i < r.count; ++i)
+            if (r.values[i] == v)
+                throw "a value is listed once";
+        r.values[r.count++] = v;
+        listed = listed || v == def;
+    }
+    if (!listed)
+        throw "the default is one of the values";
+    return r;
+}
+
+inline constexpr DadListRowC kDadListRows[] = {
+    DadList(dad_row::DocumentPlace, {0, 1, 2}, 0), // auto, flatbed, main scanner
+    DadList(dad_row::ScanType, {0, 2, 3, 4}, 0),
+    DadList(dad_row::DadManualFeed, {0}, 0), // without a tag control
+    DadList(dad_row::DataOrientation, {1, 2, 3, 4}, 1),
+    DadList(dad_row::Units, {SDK_UNIT_PIXELS, SDK_UNIT_INCHES, SDK_UNIT_CENTIMETRES}, SDK_UNIT_CENTIMETRES),
+    DadList(dad_row::JobSepDetected, {0, 1}, 0),
+    DadList(dad_row::CoverOpenedScan, {0, 1}, 0),
+    DadList(dad_row::AutoDirection, {0, 1}, 0),
+    DadList(dad_row::AutoSize, {0, 1}, 0),
+    DadList(dad_row::ScannerButton, {0, 1, 2, 3}, 0),
+    DadList(dad_row::FeederAutomaticOption, {0, 1, 2}, 0), // simplex, duplex, skip blank pages
+    DadList(dad_row::ScannerConnected, {0, 1}, 0),
+    DadList(dad_row::LastPageSide, {0, 1}, 0),
+    DadList(dad_row::ScanningSide, {3, 4}, 3),
+    DadList(dad_row::AddUserPreferenceButton, {0, 1}, 0),
+    DadList(dad_row::DeleteUserPreferenceButton, {0, 1}, 0),
+    DadList(dad_row::DadDeskewUI, {0, 1}, 0),
+    DadList(dad_row::AutoSizeAreaSettingsButton, {0, 1}, 0),
+    DadList(dad_row::AutoSizeUI, {0, 1}, 0),
+    DadList(dad_row::CheckTwainUIOKCancel, {0, 1}, 0),
+};
+
+// The fixed list of a row, or null.
+constexpr const DadListRowC *DadFindList(int row)
+{
+    for (const DadListRowC &list : kDadListRows)
+        if (list.row == row)
+            return &list;
+    return nullptr;
+}
+
+static_assert(
+    [] {
+        for (const DadListRowC &list : kDadListRows)
+            if (DadFindList(list.row) != &list || kDadTagRows[list.row].type != TIFF_LONG)
+                return false;
+        return true;
+    }(),
+    "a LONG row has at most one fixed list");
 
 // The row of a tag name (exact), or null.
 const DadTagRowC *DadFindTagRow(const char *name);

@@ -150,6 +150,7 @@ struct SDKStdRowC {
     constexpr SDKStdRowC NotSticky() const { SDKStdRowC r = *this; r.sticky = false; return r; }
     constexpr SDKStdRowC WindowFree() const { SDKStdRowC r = *this; r.windowFree = true; return r; }
     constexpr SDKStdRowC Index(SDKStdIndexE i) const { SDKStdRowC r = *this; r.index = i; return r; }
+    // A default outside the list (or the range) does not compile.
     constexpr SDKStdRowC List(std::initializer_list<LONG> list, LONG def) const
     {
         SDKStdRowC r = *this;
@@ -157,13 +158,20 @@ struct SDKStdRowC {
             throw "a row holds at most four values";
         r.choice = SDK_STDCHOICE_LIST;
         r.count = 0;
-        for (LONG v : list)
+        bool listed = false;
+        for (LONG v : list) {
             r.values[r.count++] = v;
+            listed = listed || v == def;
+        }
+        if (!listed)
+            throw "the default is one of the values";
         r.defaultValue = def;
         return r;
     }
     constexpr SDKStdRowC Range(LONG minimum, LONG maximum, LONG step, LONG def) const
     {
+        if (minimum > def || def > maximum || step < 0)
+            throw "the default lies in the range, whose step is not negative";
         SDKStdRowC r = *this;
         r.choice = SDK_STDCHOICE_RANGE;
         r.values[0] = minimum;
