@@ -5,7 +5,7 @@
 //
 // Columns: X(position, name, type, ISIS number (ISIS_TAG_<number>; NONE for
 // a driver-private tag), number rule, framework class, saved, sticky, TWAIN
-// word).
+// word, answers).
 // - number rule: always, or the condition under which the row's framework
 //   class answers the number (else 0), and so the class answers it:
 //   scan_type_manual (scan-type bits 0x1000 and 0x10000 both set),
@@ -16,6 +16,14 @@
 //   only the application's own set messages store an address.
 // - framework class: std when the framework has a standard class of the
 //   tag (SDKTag<name>C), none when the tag stands on its typed layer.
+// - answers: set when a read answers the value last set, restored or
+//   defaulted; kept when defaults leave the value as it is; own when a read
+//   answers a value of the tag's own making (the feeder's Feeder value, the
+//   pages queued ahead, the built-in palette, the joined automatic switch
+//   and level of Brightness and Contrast, XResolution for a YResolution that
+//   follows it, the flatbed's button, the end of a rescan); renamed as set,
+//   and applications reach the tag under ManualFeed's number, which the
+//   routing renames.
 #pragma once
 
 #include <windows.h>
@@ -26,112 +34,112 @@
 #include "text_forms.h"
 
 #define DAD_TAG_ROSTER(X) \
-    X(  1, Configurations,             ASCII,    CONFIGURATIONS,             always,           std,  no,  yes, 0) \
-    X(  2, Config_1,                   ASCII,    CONFIG_1,                   always,           std,  no,  yes, 0) \
-    X(  3, ScannerID,                  ASCII,    SCANNER_ID,                 always,           std,  no,  yes, 0) \
-    X(  4, DocumentPlace,              LONG,     DOCUMENT_PLACE,             always,           none, yes, yes, 0x8062) \
-    X(  5, Rescan,                     LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X(  6, DefaultPageSize,            ASCII,    DEFAULT_PAGE_SIZE,          always,           std,  no,  yes, 0) \
-    X(  7, Feeder,                     LONG,     FEEDER,                     always,           std,  no,  yes, 0) \
-    X(  8, ScanType,                   LONG,     SCAN_TYPE,                  always,           std,  no,  yes, 0) \
-    X(  9, TwainScanMode,              LONG,     TWAIN_SCAN_MODE,            always,           std,  yes, yes, 0) \
-    X( 10, DadManualFeed,              LONG,     DAD_MANUAL_FEED,            always,           none, yes, yes, 0x8003) \
-    X( 11, ManualTimeout,              LONG,     MANUAL_TIMEOUT,             scan_type_manual, std,  no,  yes, 0) \
-    X( 12, NopageTimeout,              LONG,     NOPAGE_TIMEOUT,             always,           std,  no,  yes, 0) \
-    X( 13, MaxPages,                   LONG,     MAX_PAGES,                  always,           std,  no,  yes, 0) \
-    X( 14, ScanAhead,                  LONG,     SCAN_AHEAD,                 always,           std,  yes, yes, 0) \
-    X( 15, ScanAheadMaxPages,          LONG,     SCAN_AHEAD_MAX_PAGES,       always,           std,  no,  yes, 0) \
-    X( 16, ScanAheadPages,             LONG,     SCAN_AHEAD_PAGES,           always,           std,  no,  yes, 0) \
-    X( 17, Window,                     LONG,     WINDOW,                     scan_type_window, std,  no,  yes, 0x8034) \
-    X( 18, SubWindow,                  LONG,     SUB_WINDOW,                 always,           std,  no,  yes, 0) \
-    X( 19, SubWindowCount,             LONG,     SUB_WINDOW_COUNT,           always,           std,  no,  yes, 0) \
-    X( 20, WindowCountFront,           LONG,     WINDOW_COUNT_FRONT,         always,           std,  yes, yes, 0x8049) \
-    X( 21, WindowCountBack,            LONG,     WINDOW_COUNT_BACK,          always,           std,  yes, yes, 0x804A) \
-    X( 22, PageSize,                   ASCII,    PAGE_SIZE,                  always,           std,  yes, no,  0) \
-    X( 23, XResolution,                RATIONAL, XRESOLUTION,                always,           std,  yes, no,  0) \
-    X( 24, YResolution,                RATIONAL, YRESOLUTION,                always,           std,  yes, no,  0) \
-    X( 25, ScanOrientation,            LONG,     SCAN_ORIENTATION,           always,           std,  no,  no,  0) \
-    X( 26, DataOrientation,            LONG,     DATA_ORIENTATION,           always,           std,  yes, no,  0) \
-    X( 27, PageOrientation,            LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 28, FeedOrientation,            LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 29, TotalOrientation,           LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 30, SnapCoords,                 LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 31, Units,                      LONG,     UNITS,                      always,           std,  yes, yes, 0) \
-    X( 32, XPositionInch,              RATIONAL, NONE,                       always,           std,  yes, no,  0) \
-    X( 33, YPositionInch,              RATIONAL, NONE,                       always,           std,  yes, no,  0) \
-    X( 34, ImageWidthInch,             RATIONAL, NONE,                       always,           std,  yes, no,  0) \
-    X( 35, ImageLengthInch,            RATIONAL, NONE,                       always,           std,  yes, no,  0) \
-    X( 36, XPosition,                  LONG,     XPOSITION,                  always,           std,  no,  no,  0) \
-    X( 37, YPosition,                  LONG,     YPOSITION,                  always,           std,  no,  no,  0) \
-    X( 38, ImageWidth,                 LONG,     IMAGE_WIDTH,                always,           std,  no,  no,  0) \
-    X( 39, ImageLength,                LONG,     IMAGE_LENGTH,               always,           std,  no,  no,  0) \
-    X( 40, Mode,                       LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 41, SamplesPerPixel,            LONG,     SAMPLES_PER_PIXEL,          always,           std,  no,  yes, 0) \
-    X( 42, BitsPerSample,              LONG,     BITS_PER_SAMPLE,            always,           std,  no,  yes, 0) \
-    X( 43, PhotoMetric,                LONG,     PHOTOMETRIC,                always,           std,  no,  yes, 0) \
-    X( 44, ScanBitsPerPixel,           LONG,     SCAN_BITS_PER_PIXEL,        always,           std,  no,  yes, 0) \
-    X( 45, ModeLimit,                  LONG,     MODE_LIMIT,                 always,           std,  no,  yes, 0) \
-    X( 46, Compression,                LONG,     COMPRESSION,                always,           std,  no,  yes, 0) \
-    X( 47, Group3Options,              LONG,     GROUP3_OPTIONS,             group3,           std,  no,  yes, 0) \
-    X( 48, KFactor,                    LONG,     KFACTOR,                    always,           std,  no,  yes, 0) \
-    X( 49, PlanarConfiguration,        LONG,     PLANAR,                     always,           std,  no,  yes, 0) \
-    X( 50, FillOrder,                  LONG,     FILL_ORDER,                 always,           std,  no,  yes, 0) \
-    X( 51, Dither,                     ASCII,    DITHER,                     always,           std,  no,  yes, 0) \
-    X( 52, ColorReductMethod,          LONG,     COLOR_REDUCT_METHOD,        always,           std,  no,  yes, 0) \
-    X( 53, ColorMap,                   LONG,     COLOR_MAP,                  always,           std,  no,  yes, 0) \
-    X( 54, BrightnessAuto,             LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 55, BrightnessManual,           LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 56, Brightness,                 LONG,     BRIGHTNESS,                 always,           std,  no,  yes, 0) \
-    X( 57, ContrastAuto,               LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 58, ContrastManual,             LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 59, Contrast,                   LONG,     CONTRAST,                   always,           std,  no,  yes, 0) \
-    X( 60, PreviewResolution,          RATIONAL, PREVIEW_RESOLUTION,         always,           std,  no,  yes, 0) \
-    X( 61, PreviewMode,                LONG,     PREVIEW_MODE,               always,           std,  no,  yes, 0) \
-    X( 62, PreviewSpeed,               LONG,     NONE,                       always,           std,  no,  yes, 0) \
-    X( 63, PreviewCallback,            LONG,     PREVIEW_CALLBACK,           always,           std,  no,  no,  0) \
-    X( 64, MoreSettings,               LONG,     MORE_SETTINGS,              always,           std,  no,  yes, 0) \
-    X( 65, ExtendedDialog,             LONG,     EXTENDED_DIALOG,            always,           std,  no,  yes, 0) \
-    X( 66, YieldProc,                  LONG,     YIELD_PROC,                 always,           std,  no,  no,  0) \
-    X( 67, UseOldAffects,              LONG,     USE_OLD_AFFECTS,            always,           std,  no,  yes, 0) \
-    X( 68, Bufsize,                    LONG,     BUFSIZE,                    always,           std,  no,  yes, 0) \
-    X( 69, MaxTime,                    LONG,     MAX_TIME,                   always,           std,  no,  yes, 0) \
-    X( 70, Bell,                       LONG,     BELL,                       always,           std,  no,  yes, 0) \
-    X( 71, BarDataType,                LONG,     BAR_DATA_TYPE,              always,           none, no,  yes, 0) \
-    X( 72, BarDataXPosition,           LONG,     BAR_DATA_XPOSITION,         always,           none, no,  yes, 0) \
-    X( 73, BarDataYPosition,           LONG,     BAR_DATA_YPOSITION,         always,           none, no,  yes, 0) \
-    X( 74, BarDataWidth,               LONG,     BAR_DATA_WIDTH,             always,           none, no,  yes, 0) \
-    X( 75, BarDataLength,              LONG,     BAR_DATA_LENGTH,            always,           none, no,  yes, 0) \
-    X( 76, BarDataText,                ASCII,    BAR_DATA_TEXT,              always,           none, no,  yes, 0) \
-    X( 77, JobSepDetected,             LONG,     JOB_SEP_DETECTED,           always,           std,  no,  yes, 0) \
-    X( 78, DetectJobSep,               LONG,     DETECT_JOB_SEP,             always,           std,  yes, yes, 0) \
-    X( 79, CoverOpenedScan,            LONG,     COVER_OPENED_SCAN,          always,           none, yes, yes, 0x809C) \
-    X( 80, AutoDirection,              LONG,     AUTO_DIRECTION,             always,           none, yes, yes, 0x803B) \
-    X( 81, AutoSize,                   LONG,     AUTO_SIZE,                  always,           none, yes, yes, 0x18000) \
-    X( 82, AutoSizeAreaWidthInch,      RATIONAL, AUTO_SIZE_AREA_WIDTH_INCH,  always,           none, yes, yes, 0x809E) \
-    X( 83, AutoSizeAreaLengthInch,     RATIONAL, AUTO_SIZE_AREA_LENGTH_INCH, always,           none, yes, yes, 0x1809F) \
-    X( 84, ScannerButton,              LONG,     SCANNER_BUTTON,             always,           none, no,  yes, 0x1802A) \
-    X( 85, FeederAutomaticOption,      LONG,     FEEDER_AUTOMATIC_OPTION,    always,           none, yes, yes, 0x807B) \
-    X( 86, ScannerConnected,           LONG,     SCANNER_CONNECTED,          always,           none, no,  yes, 0) \
-    X( 87, PlatenLength,               LONG,     PLATEN_LENGTH,              always,           none, no,  yes, 0) \
-    X( 88, LastPageSide,               LONG,     LAST_PAGE_SIDE,             always,           none, no,  yes, 0) \
-    X( 89, LastPageEndorser,           ASCII,    LAST_PAGE_ENDORSER,         always,           none, no,  yes, 0) \
-    X( 90, ScanningSide,               LONG,     NONE,                       always,           none, yes, yes, 0) \
-    X( 91, UserPreference,             ASCII,    NONE,                       always,           none, no,  yes, 0) \
-    X( 92, AddUserPreferenceButton,    LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X( 93, DeleteUserPreferenceButton, LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X( 94, ModeUI,                     LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X( 95, PageSizeUI,                 ASCII,    NONE,                       always,           none, no,  yes, 0) \
-    X( 96, BrightnessUI,               LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X( 97, ContrastUI,                 LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X( 98, ScanSideUI,                 LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X( 99, DadDeskewUI,                LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X(100, TwainScanModeUI,            LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X(101, AutoSizeAreaUI1,            LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X(102, AutoSizeAreaUI2,            LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X(103, AutoSizeAreaSettingsButton, LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X(104, AutoSizeUI,                 LONG,     NONE,                       always,           none, no,  yes, 0) \
-    X(105, DisableTags,                LONG,     DISABLE_TAGS,               always,           none, no,  yes, 0x8064) \
-    X(106, CheckTwainUIOKCancel,       LONG,     NONE,                       always,           none, no,  yes, 0)
+    X(  1, Configurations,             ASCII,    CONFIGURATIONS,             always,           std,  no,  yes, 0,       set) \
+    X(  2, Config_1,                   ASCII,    CONFIG_1,                   always,           std,  no,  yes, 0,       set) \
+    X(  3, ScannerID,                  ASCII,    SCANNER_ID,                 always,           std,  no,  yes, 0,       set) \
+    X(  4, DocumentPlace,              LONG,     DOCUMENT_PLACE,             always,           none, yes, yes, 0x8062,  set) \
+    X(  5, Rescan,                     LONG,     NONE,                       always,           std,  no,  yes, 0,       own) \
+    X(  6, DefaultPageSize,            ASCII,    DEFAULT_PAGE_SIZE,          always,           std,  no,  yes, 0,       set) \
+    X(  7, Feeder,                     LONG,     FEEDER,                     always,           std,  no,  yes, 0,       own) \
+    X(  8, ScanType,                   LONG,     SCAN_TYPE,                  always,           std,  no,  yes, 0,       set) \
+    X(  9, TwainScanMode,              LONG,     TWAIN_SCAN_MODE,            always,           std,  yes, yes, 0,       set) \
+    X( 10, DadManualFeed,              LONG,     DAD_MANUAL_FEED,            always,           none, yes, yes, 0x8003,  renamed) \
+    X( 11, ManualTimeout,              LONG,     MANUAL_TIMEOUT,             scan_type_manual, std,  no,  yes, 0,       set) \
+    X( 12, NopageTimeout,              LONG,     NOPAGE_TIMEOUT,             always,           std,  no,  yes, 0,       set) \
+    X( 13, MaxPages,                   LONG,     MAX_PAGES,                  always,           std,  no,  yes, 0,       set) \
+    X( 14, ScanAhead,                  LONG,     SCAN_AHEAD,                 always,           std,  yes, yes, 0,       set) \
+    X( 15, ScanAheadMaxPages,          LONG,     SCAN_AHEAD_MAX_PAGES,       always,           std,  no,  yes, 0,       set) \
+    X( 16, ScanAheadPages,             LONG,     SCAN_AHEAD_PAGES,           always,           std,  no,  yes, 0,       own) \
+    X( 17, Window,                     LONG,     WINDOW,                     scan_type_window, std,  no,  yes, 0x8034,  set) \
+    X( 18, SubWindow,                  LONG,     SUB_WINDOW,                 always,           std,  no,  yes, 0,       set) \
+    X( 19, SubWindowCount,             LONG,     SUB_WINDOW_COUNT,           always,           std,  no,  yes, 0,       set) \
+    X( 20, WindowCountFront,           LONG,     WINDOW_COUNT_FRONT,         always,           std,  yes, yes, 0x8049,  set) \
+    X( 21, WindowCountBack,            LONG,     WINDOW_COUNT_BACK,          always,           std,  yes, yes, 0x804A,  set) \
+    X( 22, PageSize,                   ASCII,    PAGE_SIZE,                  always,           std,  yes, no,  0,       set) \
+    X( 23, XResolution,                RATIONAL, XRESOLUTION,                always,           std,  yes, no,  0,       set) \
+    X( 24, YResolution,                RATIONAL, YRESOLUTION,                always,           std,  yes, no,  0,       own) \
+    X( 25, ScanOrientation,            LONG,     SCAN_ORIENTATION,           always,           std,  no,  no,  0,       set) \
+    X( 26, DataOrientation,            LONG,     DATA_ORIENTATION,           always,           std,  yes, no,  0,       set) \
+    X( 27, PageOrientation,            LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 28, FeedOrientation,            LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 29, TotalOrientation,           LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 30, SnapCoords,                 LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 31, Units,                      LONG,     UNITS,                      always,           std,  yes, yes, 0,       set) \
+    X( 32, XPositionInch,              RATIONAL, NONE,                       always,           std,  yes, no,  0,       set) \
+    X( 33, YPositionInch,              RATIONAL, NONE,                       always,           std,  yes, no,  0,       set) \
+    X( 34, ImageWidthInch,             RATIONAL, NONE,                       always,           std,  yes, no,  0,       set) \
+    X( 35, ImageLengthInch,            RATIONAL, NONE,                       always,           std,  yes, no,  0,       set) \
+    X( 36, XPosition,                  LONG,     XPOSITION,                  always,           std,  no,  no,  0,       set) \
+    X( 37, YPosition,                  LONG,     YPOSITION,                  always,           std,  no,  no,  0,       set) \
+    X( 38, ImageWidth,                 LONG,     IMAGE_WIDTH,                always,           std,  no,  no,  0,       set) \
+    X( 39, ImageLength,                LONG,     IMAGE_LENGTH,               always,           std,  no,  no,  0,       set) \
+    X( 40, Mode,                       LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 41, SamplesPerPixel,            LONG,     SAMPLES_PER_PIXEL,          always,           std,  no,  yes, 0,       set) \
+    X( 42, BitsPerSample,              LONG,     BITS_PER_SAMPLE,            always,           std,  no,  yes, 0,       set) \
+    X( 43, PhotoMetric,                LONG,     PHOTOMETRIC,                always,           std,  no,  yes, 0,       set) \
+    X( 44, ScanBitsPerPixel,           LONG,     SCAN_BITS_PER_PIXEL,        always,           std,  no,  yes, 0,       set) \
+    X( 45, ModeLimit,                  LONG,     MODE_LIMIT,                 always,           std,  no,  yes, 0,       set) \
+    X( 46, Compression,                LONG,     COMPRESSION,                always,           std,  no,  yes, 0,       set) \
+    X( 47, Group3Options,              LONG,     GROUP3_OPTIONS,             group3,           std,  no,  yes, 0,       set) \
+    X( 48, KFactor,                    LONG,     KFACTOR,                    always,           std,  no,  yes, 0,       set) \
+    X( 49, PlanarConfiguration,        LONG,     PLANAR,                     always,           std,  no,  yes, 0,       set) \
+    X( 50, FillOrder,                  LONG,     FILL_ORDER,                 always,           std,  no,  yes, 0,       set) \
+    X( 51, Dither,                     ASCII,    DITHER,                     always,           std,  no,  yes, 0,       set) \
+    X( 52, ColorReductMethod,          LONG,     COLOR_REDUCT_METHOD,        always,           std,  no,  yes, 0,       set) \
+    X( 53, ColorMap,                   LONG,     COLOR_MAP,                  always,           std,  no,  yes, 0,       own) \
+    X( 54, BrightnessAuto,             LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 55, BrightnessManual,           LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 56, Brightness,                 LONG,     BRIGHTNESS,                 always,           std,  no,  yes, 0,       own) \
+    X( 57, ContrastAuto,               LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 58, ContrastManual,             LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 59, Contrast,                   LONG,     CONTRAST,                   always,           std,  no,  yes, 0,       own) \
+    X( 60, PreviewResolution,          RATIONAL, PREVIEW_RESOLUTION,         always,           std,  no,  yes, 0,       set) \
+    X( 61, PreviewMode,                LONG,     PREVIEW_MODE,               always,           std,  no,  yes, 0,       set) \
+    X( 62, PreviewSpeed,               LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
+    X( 63, PreviewCallback,            LONG,     PREVIEW_CALLBACK,           always,           std,  no,  no,  0,       kept) \
+    X( 64, MoreSettings,               LONG,     MORE_SETTINGS,              always,           std,  no,  yes, 0,       set) \
+    X( 65, ExtendedDialog,             LONG,     EXTENDED_DIALOG,            always,           std,  no,  yes, 0,       set) \
+    X( 66, YieldProc,                  LONG,     YIELD_PROC,                 always,           std,  no,  no,  0,       set) \
+    X( 67, UseOldAffects,              LONG,     USE_OLD_AFFECTS,            always,           std,  no,  yes, 0,       set) \
+    X( 68, Bufsize,                    LONG,     BUFSIZE,                    always,           std,  no,  yes, 0,       set) \
+    X( 69, MaxTime,                    LONG,     MAX_TIME,                   always,           std,  no,  yes, 0,       set) \
+    X( 70, Bell,                       LONG,     BELL,                       always,           std,  no,  yes, 0,       set) \
+    X( 71, BarDataType,                LONG,     BAR_DATA_TYPE,              always,           none, no,  yes, 0,       set) \
+    X( 72, BarDataXPosition,           LONG,     BAR_DATA_XPOSITION,         always,           none, no,  yes, 0,       set) \
+    X( 73, BarDataYPosition,           LONG,     BAR_DATA_YPOSITION,         always,           none, no,  yes, 0,       set) \
+    X( 74, BarDataWidth,               LONG,     BAR_DATA_WIDTH,             always,           none, no,  yes, 0,       set) \
+    X( 75, BarDataLength,              LONG,     BAR_DATA_LENGTH,            always,           none, no,  yes, 0,       set) \
+    X( 76, BarDataText,                ASCII,    BAR_DATA_TEXT,              always,           none, no,  yes, 0,       set) \
+    X( 77, JobSepDetected,             LONG,     JOB_SEP_DETECTED,           always,           std,  no,  yes, 0,       set) \
+    X( 78, DetectJobSep,               LONG,     DETECT_JOB_SEP,             always,           std,  yes, yes, 0,       set) \
+    X( 79, CoverOpenedScan,            LONG,     COVER_OPENED_SCAN,          always,           none, yes, yes, 0x809C,  set) \
+    X( 80, AutoDirection,              LONG,     AUTO_DIRECTION,             always,           none, yes, yes, 0x803B,  set) \
+    X( 81, AutoSize,                   LONG,     AUTO_SIZE,                  always,           none, yes, yes, 0x18000, set) \
+    X( 82, AutoSizeAreaWidthInch,      RATIONAL, AUTO_SIZE_AREA_WIDTH_INCH,  always,           none, yes, yes, 0x809E,  set) \
+    X( 83, AutoSizeAreaLengthInch,     RATIONAL, AUTO_SIZE_AREA_LENGTH_INCH, always,           none, yes, yes, 0x1809F, set) \
+    X( 84, ScannerButton,              LONG,     SCANNER_BUTTON,             always,           none, no,  yes, 0x1802A, own) \
+    X( 85, FeederAutomaticOption,      LONG,     FEEDER_AUTOMATIC_OPTION,    always,           none, yes, yes, 0x807B,  set) \
+    X( 86, ScannerConnected,           LONG,     SCANNER_CONNECTED,          always,           none, no,  yes, 0,       set) \
+    X( 87, PlatenLength,               LONG,     PLATEN_LENGTH,              always,           none, no,  yes, 0,       set) \
+    X( 88, LastPageSide,               LONG,     LAST_PAGE_SIDE,             always,           none, no,  yes, 0,       set) \
+    X( 89, LastPageEndorser,           ASCII,    LAST_PAGE_ENDORSER,         always,           none, no,  yes, 0,       set) \
+    X( 90, ScanningSide,               LONG,     NONE,                       always,           none, yes, yes, 0,       set) \
+    X( 91, UserPreference,             ASCII,    NONE,                       always,           none, no,  yes, 0,       set) \
+    X( 92, AddUserPreferenceButton,    LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X( 93, DeleteUserPreferenceButton, LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X( 94, ModeUI,                     LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X( 95, PageSizeUI,                 ASCII,    NONE,                       always,           none, no,  yes, 0,       set) \
+    X( 96, BrightnessUI,               LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X( 97, ContrastUI,                 LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X( 98, ScanSideUI,                 LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X( 99, DadDeskewUI,                LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X(100, TwainScanModeUI,            LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X(101, AutoSizeAreaUI1,            LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X(102, AutoSizeAreaUI2,            LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X(103, AutoSizeAreaSettingsButton, LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X(104, AutoSizeUI,                 LONG,     NONE,                       always,           none, no,  yes, 0,       set) \
+    X(105, DisableTags,                LONG,     DISABLE_TAGS,               always,           none, no,  yes, 0x8064,  set) \
+    X(106, CheckTwainUIOKCancel,       LONG,     NONE,                       always,           none, no,  yes, 0,       kept)
 
 // How a row's number depends on what the scanner can do.
 enum class DadNumberRuleC : BYTE {
@@ -139,6 +147,14 @@ enum class DadNumberRuleC : BYTE {
     scan_type_manual,
     scan_type_window,
     group3,
+};
+
+// What a read of the tag answers (the answers column).
+enum class DadAnswersC : BYTE {
+    set,
+    kept,
+    own,
+    renamed,
 };
 
 struct DadTagRowC {
@@ -152,6 +168,7 @@ struct DadTagRowC {
     bool saved;
     bool sticky;
     DWORD twain;             // TWAIN word answered to PIX_TAG_GET_TWAININFO
+    DadAnswersC answers;
 };
 
 #define DAD_ROSTER_TYPE_ASCII TIFF_ASCII
@@ -173,7 +190,7 @@ enum : int {
 } // namespace dad_row
 
 inline constexpr DadTagRowC kDadTagRows[] = {
-#define DAD_ROSTER_ROW(pos, name, type, number, rule, framework, saved, sticky, twain)                         \
+#define DAD_ROSTER_ROW(pos, name, type, number, rule, framework, saved, sticky, twain, answers)                \
     {pos,                                                                                                      \
      #name,                                                                                                    \
      #name "_flatbed",                                                                                         \
@@ -183,7 +200,8 @@ inline constexpr DadTagRowC kDadTagRows[] = {
      DAD_ROSTER_FRAMEWORK_##framework,                                                                         \
      DAD_ROSTER_BOOL_##saved,                                                                                  \
      DAD_ROSTER_BOOL_##sticky,                                                                                 \
-     twain},
+     twain,                                                                                                    \
+     DadAnswersC::answers},
     DAD_TAG_ROSTER(DAD_ROSTER_ROW)
 #undef DAD_ROSTER_ROW
 };

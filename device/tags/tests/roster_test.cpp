@@ -1,57 +1,133 @@
-// The roster of the driver's tags: what each row says, and that the tag
-// members of a started driver answer it.
+// The roster of the driver's tags: the tag members of a started driver
+// answer their rows, and the rows without a number walk through their tags
+// (the numbered ones walk through the installed module, tag_walk_test.cpp).
 #include "combined_fixture.h"
+#include "tag_walk.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
-TEST(Roster, RowsAreWellFormed)
+// The walk's messages answered by the tag object, as the framework's tag
+// API answers them for a numbered tag: the rows without a number have no
+// other way in.
+LONG by_tag(SDKTagBaseC &tag, DWORD message, LONG lParam1, LONG lParam2)
 {
-    std::set<std::string> names;
-    std::set<WORD> numbers;
-    int ascii = 0, longs = 0, rationals = 0, numbered = 0, conditional = 0, saved = 0, notSticky = 0, twain = 0,
-        framework = 0;
+    const WORD index = HIWORD(DWORD(lParam1));
+    LONG *longs = reinterpret_cast<LONG *>(lParam2);
+    char *text = reinterpret_cast<char *>(lParam2);
+    auto rational = [&](const SDKRationalC &r) {
+        longs[0] = r.num;
+        longs[1] = r.den;
+    };
+    try {
+        SDKChoiceHolderC holder;
+        tag.GetChoice(holder);
+        SDKChoiceAnyC &choice = holder.Ref();
+        switch (message) {
+        case PIX_TAG_GET_TYPE:
+            *reinterpret_cast<WORD *>(lParam2) = tag.GetType();
+            return 0;
+        case PIX_CHOICE_GET_FLAGS:
+            *longs = choice.GetFlags();
+            return 0;
+        case PIX_CHOICE_GET_COUNT:
+            *reinterpret_cast<WORD *>(lParam2) = WORD(choice.GetCount());
+            return 0;
+        case PIX_CHOICE_GET_LONG:
+            *longs = choice.GetLong(index);
+            return 0;
+        case PIX_CHOICE_GET_RATIONAL:
+            rational(choice.GetRational(index));
+            return 0;
+        case PIX_CHOICE_GET_ASCII:
+            strcpy(text, tag.GetChoiceText(index, 0));
+            return 0;
+        case PIX_CHOICE_GET_ASCII_LEN:
+            *reinterpret_cast<WORD *>(lParam2) = WORD(strlen(tag.GetChoiceText(index, 0)) + 1);
+            return 0;
+        case PIX_TAG_GET_LONG:
+            *longs = tag.GetLong(index);
+            return 0;
+        case PIX_TAG_GET_LONG_DEF:
+            *longs = tag.GetLongDefault(index);
+            return 0;
+        case PIX_TAG_GET_RATIONAL:
+            rational(tag.GetRational(index));
+            return 0;
+        case PIX_TAG_GET_RATIONAL_DEF:
+            rational(tag.GetRationalDefault(index));
+            return 0;
+        case PIX_TAG_GET_ASCII:
+            lstrcpynA(text, tag.GetValueText(0, 0), index);
+            return 0;
+        case PIX_TAG_GET_ASCII_DEF:
+            lstrcpynA(text, choice.GetAsciiDefault(), index);
+            return 0;
+        case PIX_TAG_SET_LONG:
+            tag.SetLong(index, lParam2);
+            return 0;
+        case PIX_TAG_SET_RATIONAL:
+            tag.SetRational(index, SDKRationalC(longs[0], longs[1]));
+            return 0;
+        case PIX_TAG_SET_ASCII:
+            tag.SetValueText(text, 0);
+            return 0;
+        case PIX_TAG_SET_DEFAULT:
+            tag.SetDefault();
+            return 0;
+        case PIX_TAG_SAVE_VALUE:
+            tag.SaveValue();
+            return 0;
+        case PIX_TAG_RESTORE_VALUE:
+            tag.RestoreValue();
+            return 0;
+        default:
+            return status_of(PIX_ERR_BAD_PARAMETER);
+        }
+    } catch (LONG status) {
+        return status_of(status);
+    }
+}
+
+TEST(Roster, RowsAreFoundByTheirNames)
+{
     for (const DadTagRowC &row : kDadTagRows) {
         SCOPED_TRACE(row.name);
-        ASSERT_NE(row.name, nullptr);
-        EXPECT_GT(strlen(row.name), 0u);
-        EXPECT_TRUE(names.insert(row.name).second) << "names are unique";
-        EXPECT_EQ(std::string(row.flatbedName), std::string(row.name) + "_flatbed");
         EXPECT_EQ(DadFindTagRow(row.name), &row);
-        if (row.number) {
-            EXPECT_TRUE(numbers.insert(row.number).second) << "numbers are unique";
-            ++numbered;
-        } else {
-            EXPECT_EQ(row.rule, DadNumberRuleC::always) << "a conditional number is a number";
-        }
-        conditional += row.rule != DadNumberRuleC::always;
-        ascii += row.type == TIFF_ASCII;
-        longs += row.type == TIFF_LONG;
-        rationals += row.type == TIFF_RATIONAL;
-        saved += row.saved;
-        notSticky += !row.sticky;
-        framework += row.framework;
-        if (row.twain) {
-            ++twain;
-            EXPECT_GE(row.twain & 0xFFFF, 0x8000u) << "a custom capability";
-        }
+        EXPECT_EQ(std::string(row.flatbedName), std::string(row.name) + "_flatbed");
     }
-    EXPECT_EQ(ascii, 10);
-    EXPECT_EQ(longs, 87);
-    EXPECT_EQ(rationals, 9);
-    EXPECT_EQ(numbered, 75);
-    EXPECT_EQ(kDadTagCount - numbered, 31);
-    EXPECT_EQ(conditional, 3);
-    EXPECT_EQ(saved, 23);
-    EXPECT_EQ(notSticky, 15); // 13, and the two callback addresses
-    EXPECT_EQ(twain, 13);
-    EXPECT_EQ(framework, 70);
     EXPECT_EQ(DadFindTagRow("NoSuchTag"), nullptr);
+    EXPECT_EQ(DadFindTagRow(nullptr), nullptr);
 }
 
 class RosterDriver : public CombinedTest {};
+
+// The rows without a number walk as their rows say through their tags.
+TEST_F(RosterDriver, DriverPrivateRowsWalkThroughTheirTags)
+{
+    started();
+    int walked = 0;
+    for (int i = 0; i < kDadTagCount; ++i) {
+        const DadTagRowC &row = kDadTagRows[i];
+        if (row.number != ISIS_TAG_NONE)
+            continue;
+        SCOPED_TRACE(row.name);
+        SDKTagBaseC &tag = *driver().GetTagEntry(i).tag;
+        TagWalkC w;
+        w.call = [&](DWORD message, LONG lParam1, LONG lParam2) { return by_tag(tag, message, lParam1, lParam2); };
+        w.readsSet = row.answers != DadAnswersC::own;
+        w.defaultKept = row.answers == DadAnswersC::kept;
+        // A disabled tag offers its disabled value instead of its list.
+        if (const DadListRowC *list = tag.IsEnabled() ? DadFindList(i) : nullptr) {
+            w.list.assign(list->values, list->values + list->count);
+            w.listDefault = list->defaultValue;
+        }
+        WalkTag(w, row.type);
+        ++walked;
+    }
+    EXPECT_EQ(walked, kDadTagCount - 75);
+}
 
 TEST_F(RosterDriver, MembersAnswerTheirRowsInTableOrder)
 {

@@ -117,6 +117,11 @@ enum SDKStdRowE : LONG {
 enum SDKStdSavedE : BYTE { SDK_SAVED_TYPED, SDK_SAVED_YES, SDK_SAVED_NO };
 enum SDKStdIndexE : BYTE { SDK_INDEX_NONE, SDK_INDEX_WINDOW, SDK_INDEX_WINDOW_SUBWINDOW };
 enum SDKStdChoiceE : BYTE { SDK_STDCHOICE_TYPED, SDK_STDCHOICE_LIST, SDK_STDCHOICE_RANGE, SDK_STDCHOICE_BUILT };
+// What the class answers: reads answer the value last set, restored or
+// defaulted; or the same, but defaults leave the value as it is; or a value
+// of the class's own making; or a set other than the default runs a step
+// that this framework does not have yet (not supported).
+enum SDKStdAnswersE : BYTE { SDK_ANSWERS_SET, SDK_ANSWERS_KEPT, SDK_ANSWERS_OWN, SDK_ANSWERS_UNBUILT };
 
 using SDKStdTestF = bool (*)(SDKDriverBaseC &driver);
 using SDKStdBuildF = void (*)(SDKTagBaseC &tag, SDKDriverBaseC &driver, SDKChoiceHolderC &holder);
@@ -144,6 +149,7 @@ struct SDKStdRowC {
     const SDKIdNameC *texts = nullptr;  // choice texts, by value (or by index)
     bool textsByIndex = false;
     const char *dialog = nullptr;        // dialog-present classes: the template's name
+    SDKStdAnswersE answers = SDK_ANSWERS_SET;
 
     constexpr SDKStdRowC Numbered(SDKStdTestF when) const { SDKStdRowC r = *this; r.numberedWhen = when; return r; }
     constexpr SDKStdRowC Saved(bool yes) const { SDKStdRowC r = *this; r.saved = yes ? SDK_SAVED_YES : SDK_SAVED_NO; return r; }
@@ -196,6 +202,7 @@ struct SDKStdRowC {
         return r;
     }
     constexpr SDKStdRowC Dialog(const char *name) const { SDKStdRowC r = *this; r.dialog = name; return r; }
+    constexpr SDKStdRowC Answers(SDKStdAnswersE a) const { SDKStdRowC r = *this; r.answers = a; return r; }
 };
 
 // ---- the table ----

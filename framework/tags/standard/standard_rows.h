@@ -26,9 +26,13 @@ inline constexpr SDKStdRowC kRows[] = {
     Row(SDK_STD_CONFIGURATIONS, "SDKTagConfigurationsC", ISIS_TAG_CONFIGURATIONS)
         .Saved(kNo)
         .Built(ChoiceConfigurations),
-    Row(SDK_STD_FILTER_CHAIN_ENABLED, "SDKTagFilterChainEnabledC", ISIS_TAG_FILTER_CHAIN_ENABLED).List({0, 1}, 0),
+    Row(SDK_STD_FILTER_CHAIN_ENABLED, "SDKTagFilterChainEnabledC", ISIS_TAG_FILTER_CHAIN_ENABLED)
+        .List({0, 1}, 0)
+        .Answers(SDK_ANSWERS_UNBUILT),
     Row(SDK_STD_FILTER_CHAIN, "SDKTagFilterChainC", ISIS_TAG_FILTER_CHAIN),
-    Row(SDK_STD_FILTER_CONFIGURE, "SDKTagFilterConfigureC", ISIS_TAG_FILTER_CONFIGURE).List({0, 1}, 0),
+    Row(SDK_STD_FILTER_CONFIGURE, "SDKTagFilterConfigureC", ISIS_TAG_FILTER_CONFIGURE)
+        .List({0, 1}, 0)
+        .Answers(SDK_ANSWERS_UNBUILT),
     Row(SDK_STD_ANY_FILTER_ENABLED, "SDKTagAnyFilterEnabledC", ISIS_TAG_NONE).List({0, 1}, 0),
     Row(SDK_STD_CODE_FILTERS, "SDKTagCodeFiltersC", ISIS_TAG_NONE).List({0, 1}, 0),
     Row(SDK_STD_BARCODE_ENABLED, "SDKTagBarcodeEnabledC", ISIS_TAG_NONE).List({0, 1}, 0),
@@ -39,7 +43,9 @@ inline constexpr SDKStdRowC kRows[] = {
     Row(SDK_STD_SCAN_AHEAD_MAX_PAGES, "SDKTagScanAheadMaxPagesC", ISIS_TAG_SCAN_AHEAD_MAX_PAGES)
         .Saved(kNo)
         .Built(ChoiceScanAheadMaxPages),
-    Row(SDK_STD_SCAN_AHEAD_PAGES, "SDKTagScanAheadPagesC", ISIS_TAG_SCAN_AHEAD_PAGES).Saved(kNo),
+    Row(SDK_STD_SCAN_AHEAD_PAGES, "SDKTagScanAheadPagesC", ISIS_TAG_SCAN_AHEAD_PAGES)
+        .Saved(kNo)
+        .Answers(SDK_ANSWERS_OWN),
     Row(SDK_STD_YIELD_PROC, "SDKTagYieldProcC", ISIS_TAG_YIELD_PROC).Saved(kNo),
     Row(SDK_STD_NOPAGE_TIMEOUT, "SDKTagNopageTimeoutC", ISIS_TAG_NOPAGE_TIMEOUT)
         .Saved(kYes)
@@ -83,7 +89,9 @@ inline constexpr SDKStdRowC kRows[] = {
         .Built(ChoiceColorReductMethod)
         .Enabled(IsPaletteReduction, 0),
     Row(SDK_STD_DITHER, "SDKTagDitherC", ISIS_TAG_DITHER).Built(ChoiceDither).Enabled(IsBilevel, 0),
-    Row(SDK_STD_COLOR_MAP, "SDKTagColorMapC", ISIS_TAG_COLOR_MAP).Built(ChoiceColorMap),
+    Row(SDK_STD_COLOR_MAP, "SDKTagColorMapC", ISIS_TAG_COLOR_MAP)
+        .Built(ChoiceColorMap)
+        .Answers(SDK_ANSWERS_OWN),
     Row(SDK_STD_SCAN_BITS_PER_PIXEL, "SDKTagScanBitsPerPixelC", ISIS_TAG_SCAN_BITS_PER_PIXEL)
         .Built(ChoiceScanBitsPerPixel),
 
@@ -130,8 +138,13 @@ inline constexpr SDKStdRowC kRows[] = {
     // ---- resolution, preview, page and area ----
     Row(SDK_STD_MODE_LIMIT, "SDKTagModeLimitC", ISIS_TAG_MODE_LIMIT).Saved(kNo).Built(ChoiceModeLimit),
     Row(SDK_STD_X_RESOLUTION, "SDKTagXResolutionC", ISIS_TAG_XRESOLUTION).Saved(kYes).Built(ChoiceXResolution),
-    Row(SDK_STD_Y_RESOLUTION, "SDKTagYResolutionC", ISIS_TAG_YRESOLUTION).Saved(kYes).Built(ChoiceYResolution),
-    Row(SDK_STD_PREVIEW_CALLBACK, "SDKTagPreviewCallbackC", ISIS_TAG_PREVIEW_CALLBACK).Saved(kNo),
+    Row(SDK_STD_Y_RESOLUTION, "SDKTagYResolutionC", ISIS_TAG_YRESOLUTION)
+        .Saved(kYes)
+        .Built(ChoiceYResolution)
+        .Answers(SDK_ANSWERS_OWN),
+    Row(SDK_STD_PREVIEW_CALLBACK, "SDKTagPreviewCallbackC", ISIS_TAG_PREVIEW_CALLBACK)
+        .Saved(kNo)
+        .Answers(SDK_ANSWERS_KEPT),
     Row(SDK_STD_PREVIEW_SPEED, "SDKTagPreviewSpeedC", ISIS_TAG_NONE)
         .Saved(kYes)
         .List({0, 1}, 1)
@@ -169,25 +182,32 @@ inline constexpr SDKStdRowC kRows[] = {
         .Saved(kNo)
         .NotSticky()
         .Index(SDK_INDEX_WINDOW_SUBWINDOW)
-        .Built(ChoiceXPosition),
+        .Built(ChoiceXPosition)
+        .Answers(SDK_ANSWERS_OWN),
     Row(SDK_STD_IMAGE_WIDTH, "SDKTagImageWidthC", ISIS_TAG_IMAGE_WIDTH)
         .Saved(kNo)
         .NotSticky()
         .Index(SDK_INDEX_WINDOW_SUBWINDOW)
-        .Built(ChoiceImageWidth),
+        .Built(ChoiceImageWidth)
+        .Answers(SDK_ANSWERS_OWN),
     Row(SDK_STD_Y_POSITION, "SDKTagYPositionC", ISIS_TAG_YPOSITION)
         .Saved(kNo)
         .NotSticky()
         .Index(SDK_INDEX_WINDOW_SUBWINDOW)
-        .Built(ChoiceYPosition),
+        .Built(ChoiceYPosition)
+        .Answers(SDK_ANSWERS_OWN),
     Row(SDK_STD_IMAGE_LENGTH, "SDKTagImageLengthC", ISIS_TAG_IMAGE_LENGTH)
         .Saved(kNo)
         .NotSticky()
         .Index(SDK_INDEX_WINDOW_SUBWINDOW)
-        .Built(ChoiceImageLength),
+        .Built(ChoiceImageLength)
+        .Answers(SDK_ANSWERS_OWN),
 
     // ---- brightness and contrast ----
-    Row(SDK_STD_BRIGHTNESS, "SDKTagBrightnessC", ISIS_TAG_BRIGHTNESS).Saved(kNo).Built(ChoiceBrightness),
+    Row(SDK_STD_BRIGHTNESS, "SDKTagBrightnessC", ISIS_TAG_BRIGHTNESS)
+        .Saved(kNo)
+        .Built(ChoiceBrightness)
+        .Answers(SDK_ANSWERS_OWN),
     Row(SDK_STD_BRIGHTNESS_AUTO, "SDKTagBrightnessAutoC", ISIS_TAG_NONE)
         .Saved(kYes)
         .Built(ChoiceBrightnessAuto)
@@ -196,7 +216,10 @@ inline constexpr SDKStdRowC kRows[] = {
         .Saved(kYes)
         .Built(ChoiceBrightnessManual)
         .Enabled(IsBrightnessManual, 0),
-    Row(SDK_STD_CONTRAST, "SDKTagContrastC", ISIS_TAG_CONTRAST).Saved(kNo).Built(ChoiceContrast),
+    Row(SDK_STD_CONTRAST, "SDKTagContrastC", ISIS_TAG_CONTRAST)
+        .Saved(kNo)
+        .Built(ChoiceContrast)
+        .Answers(SDK_ANSWERS_OWN),
     Row(SDK_STD_CONTRAST_AUTO, "SDKTagContrastAutoC", ISIS_TAG_NONE)
         .Saved(kYes)
         .Built(ChoiceContrastAuto)

@@ -1,6 +1,7 @@
-// The row table of the standard classes, and one walk over every numbered
-// tag of a started driver: choices, defaults, sets and reads agree.
+// The row table of the standard classes, and the walk over every numbered
+// row of a started driver: choices, defaults, sets and reads agree.
 #include "std_fixture.h"
+#include "../../tests/tag_walk.h"
 
 #include <cstring>
 #include <set>
@@ -53,46 +54,32 @@ TEST(StdRows, EveryRowIsWellFormed)
     EXPECT_EQ(raised([] { SDKStdRow(SDK_STD_ROW_COUNT); }), PIX_ERR_SOFTWARE);
 }
 
-// Tags whose reads are not their sets: palette reads, counters, views of the
-// window geometry, the current-value choice, levels stored for brightness
-// values, configuration runs that are not built.
-const char *const kNotPlainValues[] = {
-    "ColorMap",  "ScanAheadPages", "XPosition",       "YPosition",      "ImageWidth",  "ImageLength",
-    "ModeLimit", "FilterConfigure", "CodeFilters",    "BarcodeEnabled", "EndMarker",   "BarcodeTypes",
-    "Config_1",  "YieldProc",       "PreviewCallback", "Brightness",  "FilterChainEnabled", nullptr,
-};
-
-bool plain_values(const char *name)
-{
-    for (const char *const *n = kNotPlainValues; *n; ++n)
-        if (_stricmp(*n, name) == 0)
-            return false;
-    return true;
-}
-
-// Through PixMain: the default reads back after SET_DEFAULT, and every
-// listed value (or both ends of a range) reads back after a set.
-TEST_F(StdTest, EveryNumberedLongTagAgreesWithItsChoice)
+// Through PixMain, every numbered row of a started driver: its answers
+// agree with each other, and reads follow sets unless the row says that
+// the class reads a value of its own.
+TEST_F(StdTest, EveryNumberedRowAgreesWithItsChoice)
 {
     Start([](StdDriver &drv) { drv.m_caps.scanTypeBits = 0x11000 | 0x100 | 0x4; });
     int walked = 0;
-    for (LONG i = 0; i < d->GetTagCount(); ++i) {
-        const SDKTagEntryC &e = d->GetTagEntry(i);
-        if (e.number == 0 || e.tag->GetType() != TIFF_LONG || !plain_values(e.tag->GetName()) || !e.tag->IsEnabled())
+    for (LONG i = 0; i < SDKStdRowCount(); ++i) {
+        const SDKStdRowC &r = SDKStdRow(i);
+        SDKTagBaseC *tag = r.number ? d->FindTagNE(r.number) : nullptr;
+        if (!tag)
             continue;
-        SCOPED_TRACE(e.tag->GetName());
-        ++walked;
-        WORD n = e.number;
-        ASSERT_EQ(call(PIX_TAG_SET_DEFAULT, tag_arg(n), 0), 0);
-        EXPECT_EQ(get_long(n), get_default(n));
-        Longs values = choices(n);
-        if (choice_flags(n) == SDK_CHOICE_RANGE)
-            values = {values[0], values[1]};
-        for (LONG v : values) {
-            set_long(n, v);
-            EXPECT_EQ(get_long(n), v) << "value " << v;
+        SCOPED_TRACE(r.className);
+        TagWalkC w;
+        w.call = [&](DWORD message, LONG lParam1, LONG lParam2) { return call(message, lParam1, lParam2); };
+        w.number = r.number;
+        w.readsSet = r.answers == SDK_ANSWERS_SET || r.answers == SDK_ANSWERS_KEPT;
+        w.defaultKept = r.answers == SDK_ANSWERS_KEPT;
+        w.setsUnbuilt = r.answers == SDK_ANSWERS_UNBUILT;
+        // A disabled tag offers its disabled value instead of its list.
+        if (r.choice == SDK_STDCHOICE_LIST && tag->IsEnabled()) {
+            w.list.assign(r.values, r.values + r.count);
+            w.listDefault = r.defaultValue;
         }
-        ASSERT_EQ(call(PIX_TAG_SET_DEFAULT, tag_arg(n), 0), 0);
+        WalkTag(w, tag->GetType());
+        ++walked;
     }
-    EXPECT_GT(walked, 30);
+    EXPECT_GT(walked, 50);
 }
