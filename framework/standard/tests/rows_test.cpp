@@ -1,7 +1,7 @@
 // The row table of the standard classes, and the walk over every numbered
 // row of a started driver: choices, defaults, sets and reads agree.
 #include "std_fixture.h"
-#include "../../tests/tag_walk.h"
+#include "../../tags/tests/tag_walk.h"
 
 #include <cstring>
 #include <set>

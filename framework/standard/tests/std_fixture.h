@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../tests/test_util.h"
+#include "../../tags/tests/test_util.h"
 #include "isisrt_hooks.h"
 #include "pixmain.h"
 #include "std_driver.h"

@@ -5,7 +5,7 @@
 // window geometry answers what the test gives it.
 #pragma once
 
-#include "../../tests/fixture_tag.h"
+#include "../../tags/tests/fixture_tag.h"
 #include "standard_tags.h"
 #include "tag_member.h"
 
