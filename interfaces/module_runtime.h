@@ -1,18 +1,12 @@
-// The C++ run time that each DLL links in keeps a pool for exceptions that
-// it frees only when asked; a DLL unloaded while the process goes on asks
-// at its detach, so that a load and unload leaves nothing behind.
+// Run-time support of a DLL that is loaded and unloaded while the process
+// goes on (framework/base/module_runtime.cpp, linked in by
+// de550_module_runtime): the C and C++ run times keep memory, a TLS index
+// and a lock per load that they free only when asked, so such a DLL asks at
+// its detach and a load and unload leaves nothing behind.
 #pragma once
 
 #include <windows.h>
 
-namespace __gnu_cxx {
-void __freeres() noexcept; // the run time's own release of that pool
-}
-
 // From DllMain's DLL_PROCESS_DETACH, last; `processExit` (DllMain's
 // reserved argument set): the process ends, and nothing needs freeing.
-inline void ModuleRuntimeRelease(bool processExit)
-{
-    if (!processExit)
-        __gnu_cxx::__freeres();
-}
+void ModuleRuntimeRelease(bool processExit);
