@@ -61,3 +61,27 @@ foreach(lang C CXX)
         "${CMAKE_STRIP} --strip-all <TARGET>"
         "${CMAKE_OBJCOPY} --add-gnu-debuglink=<TARGET>.debug <TARGET>")
 endforeach()
+
+# de550_module_runtime(<targets>...): a DLL that is loaded and unloaded while
+# the process goes on links the C and C++ run time of the Win32 thread model
+# instead of the one of the posix model, whose static winpthreads keeps a
+# record (two handles and its memory) of each thread it saw and frees none
+# of them at unload, and its own emulated thread-local storage
+# (module_runtime.cpp) in place of libgcc's, whose lock and TLS index stay
+# behind. Such a DLL uses Win32 threads and locks only (a std::mutex or
+# std::thread does not link), and its DllMain calls ModuleRuntimeRelease
+# (module_runtime.h) at detach.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+    OUTPUT_VARIABLE DE550_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(DE550_RUNTIME_DIR "${DE550_LIBGCC}" DIRECTORY)
+string(REGEX REPLACE "-posix$" "-win32" DE550_WIN32_RUNTIME_DIR "${DE550_RUNTIME_DIR}")
+if(NOT EXISTS "${DE550_WIN32_RUNTIME_DIR}/libstdc++.a")
+    message(FATAL_ERROR "no run time of the Win32 thread model beside ${DE550_RUNTIME_DIR}"
+        " (the package g++-mingw-w64-i686-win32 provides it)")
+endif()
+function(de550_module_runtime)
+    foreach(t ${ARGN})
+        target_link_options(${t} PRIVATE -no-pthread -L${DE550_WIN32_RUNTIME_DIR})
+        target_sources(${t} PRIVATE $<TARGET_OBJECTS:module_runtime>)
+    endforeach()
+endfunction()

@@ -7,6 +7,7 @@
 
 #include "information_store.h"
 #include "log_format.h"
+#include "module_runtime.h"
 #include "snapshot.h"
 
 namespace {
@@ -158,7 +159,7 @@ LONG hresult_to_error(HRESULT hr)
 
 // ---- entry point and exports ----
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
     g_module = module;
     switch (reason) {
@@ -174,6 +175,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
         write_log("DLL_PROCESS_DETACH");
         write_log("%s", kBannerRule);
         log_stop();
+        ModuleRuntimeRelease(reserved != nullptr);
         break;
     default:
         break;

@@ -4,6 +4,8 @@
 // the TWAIN state is tracked from the messages that pass.
 #include "proxy.h"
 
+#include "module_runtime.h"
+
 #include <atomic>
 
 namespace {
@@ -200,7 +202,9 @@ void process_detach(bool exiting)
         g_DS.forget();
     else
         g_DS.unload();
+    release_scanner_library(exiting);
     trace_log_off();
+    ModuleRuntimeRelease(exiting);
 }
 
 } // namespace
@@ -222,7 +226,8 @@ LONG WINAPI GetCurrentState(void) { return g_state.load(); }
 
 // Under the loader lock: attach reads the log switch and loads the
 // underlying source (whose absence must fail the load of this module);
-// detach unloads it. Nothing else happens here.
+// detach unloads it, and DOV.dll when a query loaded it. Nothing else
+// happens here.
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     try {

@@ -83,5 +83,8 @@ bool simulation_switch();
 // Fills `info` (size word preset) through GetScannerInformation of the
 // installed DOV.dll. Answers its HRESULT, or the HRESULT of the Windows
 // error when the library or the export cannot be found. The library stays
-// loaded.
+// loaded, with one reference however many calls there are, until
+// release_scanner_library.
 HRESULT GetScannerInfo(SCANNER_INFO *info);
+// Drops that reference (`exiting`: the loader frees the library itself).
+void release_scanner_library(bool exiting);

@@ -5,6 +5,8 @@
 
 #include "dov.h"
 
+#include <atomic>
+
 namespace {
 
 constexpr const char *kSettingsKey = "Software\\Dezode Electronics Inc.\\TitleSwap";
@@ -139,6 +141,19 @@ HRESULT hresult_from_error(DWORD error) { return error ? HRESULT_FROM_WIN32(erro
 
 // ---- simulation and the scanner-control library ---------------------------
 
+namespace {
+
+std::atomic<HMODULE> g_scannerLibrary{nullptr}; // DOV.dll once a query loaded it
+
+} // namespace
+
+void release_scanner_library(bool exiting)
+{
+    HMODULE library = g_scannerLibrary.exchange(nullptr);
+    if (library && !exiting)
+        FreeLibrary(library);
+}
+
 bool simulation_switch() { return GetPrivateProfileIntA(kProfileSection, kSimulationKey, 0, kProfileFile) != 0; }
 
 HRESULT GetScannerInfo(SCANNER_INFO *info)
@@ -150,12 +165,20 @@ HRESULT GetScannerInfo(SCANNER_INFO *info)
         return hresult_from_error(rc);
     write_trace("GetScannerInfo pPath = %s", path);
 
-    // Never unloaded: each call takes one more reference.
-    HMODULE library = LoadLibraryA(path);
+    // One reference, taken by the first call and kept until this module goes.
+    HMODULE library = g_scannerLibrary.load();
     if (!library) {
-        DWORD error = GetLastError();
-        write_trace("LoadLibrary Error");
-        return hresult_from_error(error);
+        library = LoadLibraryA(path);
+        if (!library) {
+            DWORD error = GetLastError();
+            write_trace("LoadLibrary Error");
+            return hresult_from_error(error);
+        }
+        HMODULE none = nullptr;
+        if (!g_scannerLibrary.compare_exchange_strong(none, library)) {
+            FreeLibrary(library); // another thread's call was first
+            library = none;
+        }
     }
     auto get = reinterpret_cast<GETSCANNERINFORMATIONPROC>(GetProcAddress(library, kScannerInfoExport));
     if (!get) {

@@ -5,6 +5,7 @@
 
 #include "dad_private.h"
 #include "id_name.h"
+#include "isis_tags.h"
 #include "library_binding.h"
 #include "localize.h"
 #include "msgbox.h"
@@ -116,6 +117,7 @@ LONG CDadSDKDriverC::PutTags(WORD tag, WORD kind, LONG value)
             switch (kind) {
             case DOV_PUT_LONG:
                 message.reset(new SDKMsgTagLongC(tag, value));
+                m_windowImage.Announce(tag, value);
                 break;
             case DOV_PUT_RATIONAL: {
                 const LONG *pair = DadPointer<const LONG>(value);
@@ -425,19 +427,62 @@ ULONG CDadScanDataSinkC::Release()
 
 void CDadScanDataSinkC::Destroy() { delete this; }
 
-// A second chunk in the same read replaces the first; the first is freed.
+// A later chunk of the same read goes behind the earlier ones. On failure
+// the chunks held so far stay.
 LONG CDadScanDataSinkC::SetData(const void *bytes, DWORD length)
 {
     if (!bytes)
         return PIX_ERR_SOFTWARE;
-    if (length > DWORD(MAXLONG))
+    const DWORD held = m_data ? DWORD(m_data->byteCount) : 0;
+    if (length > DWORD(MAXLONG) - held)
         return PIX_ERR_BAD_PARAMETER;
+    std::unique_ptr<SDKMsgDataC> data;
     try {
-        m_data.reset(SDKMsgDataC::New(LONG(length)));
+        data.reset(SDKMsgDataC::New(LONG(held + length)));
     } catch (LONG status) {
-        m_data.reset();
         return status;
     }
-    memcpy(m_data->GetData(), bytes, length);
+    if (held)
+        memcpy(data->GetData(), m_data->GetData(), held);
+    memcpy(data->GetData() + held, bytes, length);
+    m_data = std::move(data);
     return 0;
+}
+
+// ---- the window's image ----
+
+void CDadWindowImageC::Begin()
+{
+    m_width = m_length = m_samples = m_bits = 0;
+    m_delivered = 0;
+}
+
+void CDadWindowImageC::Announce(WORD tag, LONG value)
+{
+    switch (tag) {
+    case ISIS_TAG_IMAGE_WIDTH:
+        m_width = value;
+        break;
+    case ISIS_TAG_IMAGE_LENGTH:
+        m_length = value;
+        break;
+    case ISIS_TAG_SAMPLES_PER_PIXEL:
+        m_samples = value;
+        break;
+    case ISIS_TAG_BITS_PER_SAMPLE:
+        m_bits = value;
+        break;
+    default:
+        break;
+    }
+}
+
+LONG CDadWindowImageC::Missing() const
+{
+    const LONG width = m_width, length = m_length, samples = m_samples, bits = m_bits;
+    if (width <= 0 || length <= 0 || samples <= 0 || bits <= 0)
+        return 0;
+    const LONGLONG row = (LONGLONG(width) * samples * bits + 7) / 8;
+    const LONGLONG missing = row * length - m_delivered;
+    return missing <= 0 ? 0 : missing > MAXLONG ? MAXLONG : LONG(missing);
 }

@@ -22,6 +22,23 @@
 
 class SDK_DRIVERC;
 
+// The image of the current window as the library announces it through
+// PutTags, and the bytes it delivered: data that ends short of the
+// announced lines is a fault. The scan thread begins and counts; the
+// announcements are atomics (the library may call from its own threads).
+class CDadWindowImageC {
+public:
+    void Begin();
+    void Announce(WORD tag, LONG value);
+    void Delivered(LONG bytes) { m_delivered += bytes; }
+    // Announced bytes not delivered; 0 when whole or not announced in full.
+    LONG Missing() const;
+
+private:
+    std::atomic<LONG> m_width{0}, m_length{0}, m_samples{0}, m_bits{0};
+    LONG m_delivered = 0;
+};
+
 class CDadSDKDriverC final : public IDadSDKDriverC, public IDadCommonInformation, public IDeviceEvents {
 public:
     explicit CDadSDKDriverC(SDK_DRIVERC *driver);
@@ -67,6 +84,7 @@ public:
     IDadCommonInformation *Services() { return this; }
     LONG GetLockCount();
     bool IsConnected() const { return m_connected; }
+    CDadWindowImageC &WindowImage() { return m_windowImage; }
 
 private:
     // A tag message answered from the driver's own tags through the
@@ -77,13 +95,14 @@ private:
     BYTE m_deviceInfo[64] = {};
     BYTE m_deviceInfo2[64] = {};
     std::atomic<bool> m_connected{true}; // follows Arrival and Remove (cross-thread: the library's events)
+    CDadWindowImageC m_windowImage;
     std::unique_ptr<SDKCriticalSectionC> m_lock;
     // ---- guarded by m_lock ----
     LONG m_lockCount = 1; // 1, not 0: the first unlock releases the framework's lock
 };
 
-// The scan-data sink of one read: SetData keeps one chunk as a data message
-// (a second chunk replaces the first). Counted like a COM object; the scan
+// The scan-data sink of one read: SetData keeps the chunks of the read as
+// one data message, in the order they came. Counted like a COM object; the scan
 // step that makes it owns it and destroys it itself.
 class CDadScanDataSinkC final : public IScanDataSink {
 public:

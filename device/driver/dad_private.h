@@ -27,5 +27,11 @@ inline WORD DadIndexOf(LONG lParam1) { return HIWORD(DWORD(lParam1)); }
 // The tag messages that the driver's own tags can answer (the local tag API).
 bool DadIsLocalTagMessage(WORD message);
 
+// The scanner-control library's answer in the ISIS form: 0 and negative
+// ISIS codes pass as they are. A positive value or an HRESULT, where the
+// contract expects 0 for success, is a failure: logged with its raw value
+// and answered as the nearest ISIS code (-4500, -4501) or -4433.
+LONG DadLibraryStatus(const char *call, LONG answer);
+
 // A failed step of the device layer: "<call> error <status>".
 #define DAD_LOG_CALL_ERROR(call, status) WriteDriverLog("%s error %d", call, int(status))

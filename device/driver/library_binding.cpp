@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dad_private.h"
 #include "driver_base.h"
 #include "driver_log.h"
 
@@ -162,6 +163,26 @@ HRESULT DadHresultFromLastError()
     if (LONG(error) > 0)
         return HRESULT(0x80070000 | (error & 0xFFFF));
     return HRESULT(error);
+}
+
+LONG DadLibraryStatus(const char *call, LONG answer)
+{
+    if (answer == 0 || SDKIsIsisError(answer))
+        return answer;
+    LONG status = PIX_ERR_SOFTWARE;
+    switch (answer) {
+    case E_OUTOFMEMORY:
+        status = PIX_ERR_OUT_OF_MEMORY;
+        break;
+    case E_INVALIDARG:
+    case E_POINTER:
+        status = PIX_ERR_BAD_PARAMETER;
+        break;
+    default:
+        break;
+    }
+    WriteDriverLog("%s answered 0x%lx; taken as error %ld", call, static_cast<unsigned long>(answer), long(status));
+    return status;
 }
 
 const char *DadScannerLibraryPath(char *buffer)

@@ -1,17 +1,20 @@
 // DE550.pxn's module entries: DllMain keeps the module's instance handle for
-// SDKMiniDrv and the dialogs (every reason succeeds); SDKMiniDrv is the
-// module's second ISIS entry.
+// SDKMiniDrv and the dialogs and releases the run time's pool at an unload
+// (every reason succeeds); SDKMiniDrv is the module's second ISIS entry.
 #include <windows.h>
 
 #include "dad_private.h"
 #include "isis_runtime.h"
+#include "module_runtime.h"
 #include "sdk_driver.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         DadSetModuleInstance(instance);
         DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        ModuleRuntimeRelease(reserved != nullptr);
     }
     return TRUE;
 }

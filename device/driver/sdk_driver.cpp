@@ -22,9 +22,9 @@ constexpr WORD kTagImageLength = DadUnitTag(dad_row::ImageLength);
 HINSTANCE g_module = nullptr;
 
 // Raises `status` after logging the step's failure with its text.
-void check_step(const char *call, LONG status)
+void check_step(const char *call, LONG answer)
 {
-    if (status != 0) {
+    if (LONG status = DadLibraryStatus(call, answer)) {
         DAD_LOG_CALL_ERROR(call, status);
         SDKRaise(status);
     }
@@ -206,7 +206,7 @@ void SDK_DRIVERC::StartDriver()
     });
     if (hr != S_OK) {
         WriteDriverLog("%s %ld", query, long(hr));
-        SDKRaise(hr);
+        SDKRaise(DadLibraryStatus(query, hr));
     }
 
     logged_call("LoadCheckAppDll()", [&] { LoadCheckAppDll(); });
@@ -217,7 +217,8 @@ void SDK_DRIVERC::StartDriver()
         SDKRaise(status);
     }
 
-    status = logged_call("m_scanner->StartDriver()", [&] { return m_scanner->StartDriver(); });
+    status = DadLibraryStatus("m_scanner->StartDriver()",
+                              logged_call("m_scanner->StartDriver()", [&] { return m_scanner->StartDriver(); }));
     if (status != 0) {
         WriteDriverLog("m_scanner->StartDriver() failed %ld", long(status));
         SDKRaise(status);

@@ -19,6 +19,9 @@
 // any other raised value is answered as it is.
 LONG SDKStatusForm(LONG raised, WORD errorId);
 
+// Whether a value is a failure in the ISIS form: a small negative code.
+inline bool SDKIsIsisError(LONG value) { return value < 0 && (DWORD(value) >> 16) == 0xFFFF; }
+
 // Runs the body of an entry from outside: a raised status, -4500 for memory
 // that ran out and -4433 for any other exception are answered through
 // `onRaised`; nothing unwinds past it.

@@ -4,6 +4,7 @@
 #include "lock.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,39 @@ const SDKIdNameC kCategoryNames[] = {
 const char *category_name(LONG category) { return SDKIdName(kCategoryNames, category, "UNKNOWN"); }
 
 bool selects(LONG mask, LONG category) { return (category & mask) != 0 || mask == SDK_TRACE_MASK_FLUSH; }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The trace file's full path: an absolute name ("C:\..." or "\\server\...")
+// as it is, a plain relative name under the temporary folder. A name
+// relative to a drive's current folder or root, or one that climbs out
+// with "..", gets none (false): the trace is never opened relative to the
+// current folder.
+bool trace_path(const char *name, std::string *path)
+{
+    const bool absolute = (isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' && is_separator(name[2])) ||
+                          (is_separator(name[0]) && is_separator(name[1]));
+    if (absolute) {
+        *path = name;
+        return true;
+    }
+    if (is_separator(name[0]) || strchr(name, ':'))
+        return false;
+    for (const char *p = name; *p;) {
+        const char *end = p;
+        while (*end && !is_separator(*end))
+            ++end;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.')
+            return false;
+        p = *end ? end + 1 : end;
+    }
+    char temp[MAX_PATH + 1] = {0};
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    if (n == 0 || n >= sizeof temp)
+        return false;
+    *path = std::string(temp) + (is_separator(temp[n - 1]) ? "" : "\\") + name;
+    return true;
+}
 
 // Process-wide trace state; `lock` serialises initialisation and writing.
 // Once initialised, a line whose category is off costs no lock: the scan
@@ -75,8 +109,9 @@ private:
         char file[kFileNameMax + 1] = {0};
         GetPrivateProfileStringA(kSection, "SDKDebugFile", "", file, sizeof file, kIniFile);
         m_file = INVALID_HANDLE_VALUE;
-        if (m_mask != 0 && file[0])
-            m_file = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        std::string path;
+        if (m_mask != 0 && file[0] && trace_path(file, &path))
+            m_file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (m_mask != 0)
             line(SDK_TRACE_ALL, "Driver loaded on %s", now_text().c_str());

@@ -5,21 +5,51 @@
 
 #include "scan_private.h"
 
+#include "scan_test_seams.h"
+#include "scope.h"
+
+#include <atomic>
+
 namespace {
 
 constexpr LONG kCat = SDK_TRACE_SCAN_APP;
 constexpr DWORD kDrainStepMs = 100;
+constexpr DWORD kDrainTimeoutMs = 30000; // a scan thread that has not ended by then hangs in the device
+
+std::atomic<DWORD> g_drainTimeoutMs{kDrainTimeoutMs};
+
+// Milliseconds of the drain's time-out left since `start`; 0 when it is over.
+DWORD drain_left(DWORD start)
+{
+    const DWORD passed = GetTickCount() - start, limit = g_drainTimeoutMs;
+    return passed < limit ? limit - passed : 0;
+}
+
+[[noreturn]] void drain_hung(const char *what)
+{
+    SDKPrintfCat(kCat, "ScanAheadClearInternal: the scan thread did not end (%s); throwing PIX_ERR_COMMAND_HUNG", what);
+    SDKRaise(PIX_ERR_COMMAND_HUNG);
+}
 
 } // namespace
 
+void SDKScanTestSetDrainTimeout(DWORD ms) { g_drainTimeoutMs = ms ? ms : kDrainTimeoutMs; }
+
 // Waits for the scan thread of the last run to end and closes it; its last
-// message has been read or a drain has taken everything.
+// message has been read or a drain has taken everything. Raises -4410 when
+// it has not ended within the drain's time-out (the handle stays).
 void SDKDriverBaseC::EndScanThread()
 {
     if (!m_scanThread)
         return;
-    WaitForSingleObject(m_scanThread.Get(), INFINITE);
+    if (WaitForSingleObject(m_scanThread.Get(), g_drainTimeoutMs) != WAIT_OBJECT_0)
+        drain_hung("thread");
     m_scanThread.Reset();
+}
+
+bool SDKDriverBaseC::ScanThreadAlive() const
+{
+    return m_scanThread && WaitForSingleObject(m_scanThread.Get(), 0) == WAIT_TIMEOUT;
 }
 
 // Windows discarded since the last answer, this call's drain included.
@@ -41,6 +71,8 @@ void SDKDriverBaseC::ScanAheadClearInternal()
     SDKPrintfCat(kCat, "Called ScanAheadClearInternal");
     const SDKYieldProcP yield = m_lpfnYield;
     m_lpfnYield = nullptr; // the application cannot stop the drain half-way
+    SDKScopeGuardC restoreYield([&] { m_lpfnYield = yield; });
+    const DWORD start = GetTickCount();
     m_discardedWindows = 0;
     m_current.reset();
     if (m_runStarted && !m_runEndRead) {
@@ -49,9 +81,16 @@ void SDKDriverBaseC::ScanAheadClearInternal()
         m_qScan.DiscardPending();
         m_discardedWindows += m_qScan.TakeDiscardedEnds();
         for (bool end = false; !end;) {
-            SDKMsgC *raw = m_qScan.GetInnermost(0, nullptr, kCat);
-            if (!raw)
+            const DWORD left = drain_left(start);
+            SDKMsgC *raw = left ? m_qScan.GetInnermost(LONG(left < kDrainStepMs ? left : kDrainStepMs), nullptr, kCat)
+                                : nullptr;
+            if (!raw) {
+                if (!left) {
+                    SetScanState(ScanIdle);
+                    drain_hung("queue");
+                }
                 continue;
+            }
             std::unique_ptr<SDKMsgC> m(raw);
             switch (m->GetType()) {
             case SDK_MSG_ERROR:
@@ -79,10 +118,12 @@ void SDKDriverBaseC::ScanAheadClearInternal()
         m_runEndRead = true;
     }
     SetScanState(ScanIdle);
-    while (m_scanBusy || m_filterRunning[0] || m_filterRunning[1] || m_filterRunning[2])
+    while (m_scanBusy || m_filterRunning[0] || m_filterRunning[1] || m_filterRunning[2]) {
+        if (!drain_left(start))
+            drain_hung("busy");
         Sleep(kDrainStepMs);
+    }
     EndScanThread();
-    m_lpfnYield = yield;
 }
 
 void SDKDriverBaseC::ScanAheadClearInternal(SDKQueueC &queue)

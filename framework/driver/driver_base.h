@@ -155,6 +155,8 @@ public:
     // ==== tags and the scan thread ====
     bool IsScanThread() const override;
     bool IsScanRunning() const override { return m_scanRunning; }
+    // A scan thread that has not ended (one that a drain gave up on).
+    bool ScanThreadAlive() const;
     SDKTagBaseC *GetWindowTag() override { return m_tagWindow; }
     void BeginScanSnapshot();
     void EndScanSnapshot();

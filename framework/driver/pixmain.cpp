@@ -90,7 +90,10 @@ LONG end_driver(LPVOID handle, LONG lParam1, LONG lParam2)
         } catch (...) {
             // The end's own failure is not the caller's: the driver goes anyway.
         }
-        delete driver;
+        if (driver->ScanThreadAlive())
+            SDKPrintf("end of edriver: the scan thread still runs; the driver is kept for it");
+        else
+            delete driver;
     }
     HGLOBAL memory = block->memory;
     if (memory) {

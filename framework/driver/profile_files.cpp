@@ -44,6 +44,16 @@ void describe_user(bool ownCallback, LPVOID user, char *text, size_t size)
         snprintf(text, size, "%p", user);
 }
 
+// A given section must be named: keys of an empty one would land before the
+// file's first section. Null means the model's section.
+void check_section(const char *section)
+{
+    if (section && !*section) {
+        SDKPrintfCat(SDK_TRACE_ISIS_MSG, "profile file with an empty section; throwing PIX_ERR_BAD_PARAMETER");
+        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    }
+}
+
 } // namespace
 
 LONG WINAPI SDKIniProfileWriter(LPCSTR section, LPCSTR key, LPCSTR value, LPVOID user)
@@ -74,6 +84,7 @@ void SDKDriverBaseC::GetModelSection(char *buffer, size_t size)
 void SDKDriverBaseC::TagSaveFile(const char *section, const char *file)
 {
     char text[kSectionSize];
+    check_section(section);
     if (section)
         SDKSafeStrCpy(text, section, sizeof text);
     else
@@ -85,6 +96,7 @@ void SDKDriverBaseC::TagSaveFile(const char *section, const char *file)
 void SDKDriverBaseC::TagRestoreFile(const char *section, const char *file)
 {
     char text[kSectionSize];
+    check_section(section);
     if (section)
         SDKSafeStrCpy(text, section, sizeof text);
     else

@@ -8,6 +8,9 @@
 namespace {
 
 constexpr LONG kCat = SDK_TRACE_SCAN_THRD;
+// A batch start that answers a job separator is tried again this often; a
+// device that answers nothing else is at fault.
+constexpr int kBatchSepTries = 8;
 
 // One slot call: a thrown status becomes the answer, traced with the slot's name.
 template <class Call> LONG slot(const char *trace, Call call)
@@ -49,6 +52,12 @@ DWORD WINAPI SDKDriverBaseC::ScanPagesThread(LPVOID argument)
             queued = true;
         }
     });
+    if (status == PIX_ERR_BATCHSEP || (status != 0 && !SDKIsIsisError(status))) {
+        // The application side reads -4464 as a separator, not as the end of the run.
+        SDKPrintfCat(kCat, "ScanPagesThread got %ld (0x%lx) as the run's end; throwing PIX_ERR_SOFTWARE", status,
+                     static_cast<unsigned long>(status));
+        status = PIX_ERR_SOFTWARE;
+    }
     if (status == 0)
         SDKPrintfCat(kCat, "ScanPagesThread finishing with ScanDone message");
     else
@@ -342,11 +351,20 @@ void SDKDriverBaseC::ScanPages(LONG pagesToScan, DWORD flags)
         case kBatch: {
             m_moreInBatch = true;
             LONG status;
+            int tries = 0;
             do {
+                if (m_bScanCancel) {
+                    SDKPrintfCat(kCat, "ScanPages throwing PIX_ERR_CANCEL before the batch start");
+                    SDKRaise(PIX_ERR_CANCEL);
+                }
                 EnableTagCaching();
                 status = slot("ScanBatchStart() returns %ld", [&] { ScanBatchStart(flags); });
                 DisableTagCaching();
-            } while (status == PIX_ERR_BATCHSEP);
+            } while (status == PIX_ERR_BATCHSEP && ++tries < kBatchSepTries);
+            if (status == PIX_ERR_BATCHSEP) {
+                SDKPrintfCat(kCat, "ScanBatchStart() keeps returning PIX_ERR_BATCHSEP; throwing PIX_ERR_SOFTWARE");
+                status = PIX_ERR_SOFTWARE;
+            }
             if (status == PIX_ERR_NOPAGE && triedFlatbed) {
                 SDKPrintfCat(kCat, "ScanBatchStart() returned PIX_ERR_NOPAGE, trying flatbed");
                 step = kSource;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr LONG kFirstReadSize = 64;
 constexpr LONG kLargestRead = 1 << 20;
-constexpr LONG kMaxLength = 65535; // a length key outside 1..65535 counts as absent
 
 std::string length_key(const std::string &valueKey) { return valueKey + ".Length"; }
 
@@ -102,6 +101,15 @@ void store_text(SDKTagBaseC *tag, LONG n, const char *text)
 
 LONG element_count(SDKTagBaseC *tag) { return tag->GetType() == TIFF_ASCII ? 1 : tag->GetLength(); }
 
+// The most elements a length key may give the tag: the elements its kind
+// defaults to, or more when it holds more now. A tag of one element takes
+// no length key (a stored one would grow it without limit).
+LONG length_bound(SDKTagBaseC *tag)
+{
+    const LONG def = tag->GetLengthDefault(), now = tag->GetLength();
+    return def > now ? def : now;
+}
+
 void check(LONG status)
 {
     if (status < 0)
@@ -138,8 +146,8 @@ void SDKTagVersionIterC::ReadProfile(PIXPROFILEREADER reader, const char *sectio
             LONG got = reader(section, length_key(key).c_str(), "", &buffer[0], LONG(buffer.size()), user);
             buffer.back() = 0;
             if (got > 0 && buffer[0]) {
-                long length = strtol(buffer.c_str(), nullptr, 10);
-                if (length >= 1 && length <= kMaxLength) {
+                const long length = strtol(buffer.c_str(), nullptr, 10), bound = length_bound(m_tag);
+                if (bound > 1 && length >= 1 && length <= bound) {
                     m_tag->SetLength(LONG(length));
                     n = LONG(length);
                 }

@@ -31,6 +31,7 @@ void sim_reset_config()
         c.sheetLengthMils[u] = 11000;
     }
     c.chunkBytes = 65536;
+    c.readParts = 1;
     c.feederPresent = true;
     c.flatbedPresent = true;
     c.button = 0;
@@ -139,6 +140,12 @@ void WINAPI DovTestSetChunkSize(LONG bytes)
 {
     std::lock_guard<std::mutex> g(sim_config().lock);
     sim_config().chunkBytes = bytes < 1 ? 1 : bytes;
+}
+
+void WINAPI DovTestSetReadParts(LONG parts)
+{
+    std::lock_guard<std::mutex> g(sim_config().lock);
+    sim_config().readParts = parts < 1 ? 1 : parts;
 }
 
 void WINAPI DovTestSetUnits(BOOL feeder, BOOL flatbed)

@@ -134,6 +134,9 @@ typedef void(WINAPI *DOVTESTSETPAGESPROC)(LONG feederSheets, BOOL flatbedDocumen
 typedef void(WINAPI *DOVTESTSETSHEETSIZEPROC)(LONG unit, LONG widthMils, LONG lengthMils);
 // Largest chunk of image bytes per ScanReadData (whole rows; at least one).
 typedef void(WINAPI *DOVTESTSETCHUNKSIZEPROC)(LONG bytes);
+// SetData calls in which each ScanReadData hands over its rows (whole rows
+// each, as evenly as they go; 1 by default).
+typedef void(WINAPI *DOVTESTSETREADPARTSPROC)(LONG parts);
 // Whether get_feeder and get_flatbed hand out their unit (-4804 otherwise).
 typedef void(WINAPI *DOVTESTSETUNITSPROC)(BOOL feeder, BOOL flatbed);
 // Value of the flatbed's button tag 1818.
@@ -196,6 +199,7 @@ public:
         bind(setPages, "DovTestSetPages");
         bind(setSheetSize, "DovTestSetSheetSize");
         bind(setChunkSize, "DovTestSetChunkSize");
+        bind(setReadParts, "DovTestSetReadParts");
         bind(setUnits, "DovTestSetUnits");
         bind(setButton, "DovTestSetButton");
         bind(setMoreAnswer, "DovTestSetMoreAnswer");
@@ -277,6 +281,7 @@ public:
     DOVTESTSETPAGESPROC setPages = nullptr;
     DOVTESTSETSHEETSIZEPROC setSheetSize = nullptr;
     DOVTESTSETCHUNKSIZEPROC setChunkSize = nullptr;
+    DOVTESTSETREADPARTSPROC setReadParts = nullptr;
     DOVTESTSETUNITSPROC setUnits = nullptr;
     DOVTESTSETBUTTONPROC setButton = nullptr;
     DOVTESTSETMOREANSWERPROC setMoreAnswer = nullptr;

@@ -212,10 +212,11 @@ LONG SimScan::ReadData(IScanDataSink *sink)
         return PIX_ERR_SOFTWARE;
     if (!sink)
         return PIX_ERR_BAD_PARAMETER;
-    LONG chunk;
+    LONG chunk, parts;
     {
         std::lock_guard<std::mutex> g(sim_config().lock);
         chunk = sim_config().chunkBytes;
+        parts = sim_config().readParts;
     }
     LONG rowBytes = renderer_->rowBytes();
     LONG rows = std::max<LONG>(1, chunk / std::max<LONG>(rowBytes, 1));
@@ -227,12 +228,17 @@ LONG SimScan::ReadData(IScanDataSink *sink)
         ++got;
     if (got == 0)
         return PIX_ERR_END_OF_ZONE;
-    DWORD length = DWORD(got) * DWORD(rowBytes);
-    sim_note("sink.SetData %lu", static_cast<unsigned long>(length));
-    LONG status = sink->SetData(data.data(), length);
-    if (status)
-        return status;
-    bytes_ += LONG(length);
+    // Rows of part i: [got * i / parts, got * (i + 1) / parts).
+    parts = std::min(parts, got);
+    for (LONG i = 0; i < parts; ++i) {
+        const LONG from = got * i / parts, to = got * (i + 1) / parts;
+        DWORD length = DWORD(to - from) * DWORD(rowBytes);
+        sim_note("sink.SetData %lu", static_cast<unsigned long>(length));
+        LONG status = sink->SetData(&data[size_t(from) * size_t(rowBytes)], length);
+        if (status)
+            return status;
+        bytes_ += LONG(length);
+    }
     return 0;
 }
 

@@ -74,6 +74,7 @@ struct SimConfig {
     LONG sheetWidthMils[3] = {8500, 8500, 8500};   // by unit
     LONG sheetLengthMils[3] = {11000, 11000, 11000};
     LONG chunkBytes = 65536;
+    LONG readParts = 1; // SetData calls per read
     bool feederPresent = true;
     bool flatbedPresent = true;
     LONG button = 0;

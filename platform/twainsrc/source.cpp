@@ -5,10 +5,11 @@
 #include <windows.h>
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "dsorg_hooks.h"
+#include "lock.h"
+#include "module_runtime.h"
 
 namespace {
 
@@ -60,8 +61,9 @@ std::vector<Reply> builtin_replies()
 }
 
 struct Source {
-    // Guarded by lock.
-    std::mutex lock;
+    // Guarded by lock: a Win32 one, as the stand-in is loaded and unloaded
+    // with the proxy and links no winpthreads.
+    SDKCriticalSectionC lock;
     std::vector<Reply> replies = builtin_replies();
     std::vector<std::string> journal;
 
@@ -96,7 +98,7 @@ TW_UINT16 WINAPI DS_Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat, TW_U
 {
     try {
         Source &s = source();
-        std::lock_guard<std::mutex> g(s.lock);
+        SDKLockGuardC g(s.lock);
         if (s.journal.size() < kJournalMax)
             s.journal.push_back(DsOrgJournalEntry(origin, dg, dat, msg, data));
         const Reply *r = s.find(dg, dat, msg);
@@ -116,7 +118,7 @@ TW_UINT16 WINAPI DS_Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat, TW_U
 void WINAPI DsOrgTestReset(void)
 {
     Source &s = source();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     s.replies = builtin_replies();
     s.journal.clear();
 }
@@ -126,7 +128,7 @@ void WINAPI DsOrgTestSetIdentity(const TW_IDENTITY *identity)
     TW_IDENTITY id = identity ? *identity : builtin_identity();
     const BYTE *raw = reinterpret_cast<const BYTE *>(&id);
     Source &s = source();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     s.set({DG_CONTROL, DAT_IDENTITY, MSG_GET, TWRC_SUCCESS, std::vector<BYTE>(raw, raw + sizeof id)});
 }
 
@@ -138,14 +140,14 @@ void WINAPI DsOrgTestSetReply(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_UIN
     if (raw && size > 0)
         reply.bytes.assign(raw, raw + size);
     Source &s = source();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     s.set(std::move(reply));
 }
 
 LONG WINAPI DsOrgTestJournal(LONG index, LPSTR buffer, LONG size)
 {
     Source &s = source();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     if (buffer && size > 0) {
         const char *text = index >= 0 && size_t(index) < s.journal.size() ? s.journal[index].c_str() : "";
         lstrcpynA(buffer, text, size);
@@ -156,8 +158,15 @@ LONG WINAPI DsOrgTestJournal(LONG index, LPSTR buffer, LONG size)
 void WINAPI DsOrgTestClearJournal(void)
 {
     Source &s = source();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     s.journal.clear();
 }
 
 } // extern "C"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

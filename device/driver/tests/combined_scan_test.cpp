@@ -115,7 +115,7 @@ TEST_F(ScanTest, ReadsDeliverEveryByteUntilTheEndOfTheData)
 }
 
 // What came together with the end or an error is handed out before the
-// status is raised; a second chunk of one read replaces the first.
+// status is raised; the chunks of one read arrive in one message, in order.
 TEST_F(ScanTest, DataThatCameWithAStatusIsKept)
 {
     std::vector<BYTE> a(50, 0x33), b(30, 0x44), c(20, 0x55);
@@ -127,7 +127,9 @@ TEST_F(ScanTest, DataThatCameWithAStatusIsKept)
     EXPECT_EQ(r.bytes, a);
     r = read_once(driver());
     EXPECT_EQ(r.raised, PIX_ERR_CANCEL);
-    EXPECT_EQ(r.bytes, c);
+    std::vector<BYTE> bc = b;
+    bc.insert(bc.end(), c.begin(), c.end());
+    EXPECT_EQ(r.bytes, bc);
     EXPECT_TRUE(logged("m_scan->ScanReadData() error -4526"));
     EXPECT_EQ(scripted.refs, 1) << "the driver took no reference of its own";
 }

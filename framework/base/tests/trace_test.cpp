@@ -109,3 +109,50 @@ TEST_F(TraceTest, DumpShowsRowsAndCutsLongBuffers)
 }
 
 } // namespace
+
+namespace {
+
+// A relative trace file name goes under the temporary folder, never into
+// the current folder; names that would leave it, or that are relative to a
+// drive, open no file.
+TEST_F(TraceTest, RelativeFileNamesGoUnderTheTemporaryFolder)
+{
+    char saved[MAX_PATH] = {0};
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    const std::string here = temp_path("sdk_trace_cwd");
+    CreateDirectoryA(here.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA(here.c_str()));
+    struct Row {
+        const char *name;
+        const char *created; // under the temporary folder, or null for no file
+    } rows[] = {
+        {"sdk_trace_rel.log", "sdk_trace_rel.log"},
+        {"..\\sdk_trace_up.log", nullptr},
+        {"sub\\..\\..\\sdk_trace_up2.log", nullptr},
+        {"C:sdk_trace_drive.log", nullptr},
+        {"\\sdk_trace_root.log", nullptr},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string inTemp = temp_path(r.created ? r.created : "sdk_trace_none.log");
+        DeleteFileA(inTemp.c_str());
+        ini_set("Scanner", "SDKDebug", "8");
+        ini_set("Scanner", "SDKDebugFile", r.name);
+        SDKTraceTestRestart();
+        SDKPrintfCat(SDK_TRACE_ISIS_MSG, "line");
+        SDKTraceTestRestart();
+        const std::string bare = strrchr(r.name, '\\') ? strrchr(r.name, '\\') + 1 : r.name;
+        EXPECT_EQ(GetFileAttributesA((here + "\\" + bare).c_str()), INVALID_FILE_ATTRIBUTES) << "none in the current folder";
+        EXPECT_EQ(GetFileAttributesA(bare.c_str()), INVALID_FILE_ATTRIBUTES);
+        if (r.created) {
+            EXPECT_EQ(read_lines(inTemp).size(), 3u);
+            DeleteFileA(inTemp.c_str());
+        } else {
+            EXPECT_EQ(GetFileAttributesA(temp_path(bare.c_str()).c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+    }
+    SetCurrentDirectoryA(saved);
+    RemoveDirectoryA(here.c_str());
+}
+
+} // namespace

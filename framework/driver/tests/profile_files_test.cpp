@@ -176,3 +176,22 @@ TEST_F(ProfileFilesTest, NothingIsWrittenWhileAScanRuns)
 }
 
 } // namespace
+
+namespace {
+
+// A section that is given but empty is refused before anything is stored
+// or read.
+TEST_F(ProfileFilesTest, EmptySectionIsABadParameter)
+{
+    call(PIX_TAG_SET_LONG, tag_arg(TEST_TAG_GAMMA), 17);
+    for (DWORD message : {DWORD(PIX_TAG_SAVE_FILE), DWORD(PIX_TAG_RESTORE_FILE)}) {
+        SCOPED_TRACE(message);
+        EXPECT_EQ(call(message, ptr(""), ptr(file.c_str())), status_of(PIX_ERR_BAD_PARAMETER));
+        EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing was written";
+    }
+    EXPECT_EQ(get_long(TEST_TAG_GAMMA), 17);
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILE, ptr("Mine"), ptr(file.c_str())), 0);
+    EXPECT_EQ(ini_sections(file), std::vector<std::string>{"Mine"});
+}
+
+} // namespace

@@ -230,6 +230,8 @@ void ScanTestDriver::ScanReadData(SDKMsgDataC **data, DWORD)
         std::lock_guard<std::mutex> g(scan_script_lock());
         ++scan_script().reads;
     }
+    if (m_window.readSleepMs)
+        Sleep(m_window.readSleepMs);
     if (m_window.source && LONG(m_chunk) < m_window.sourceChunks) {
         ++m_chunk;
         const LONG n = m_window.sourceChunk;

@@ -38,6 +38,7 @@ struct ScriptWindow {
     LONG pageStart = 0;                     // thrown by ScanPageStart
     LONG forwardTags = 0;                   // thrown by ScanForwardTags after its tags
     int pageStartThrow = 0;                 // 1: std::bad_alloc, 2: another exception
+    DWORD readSleepMs = 0;                  // each read takes this long (a device that hangs)
 };
 
 struct ScanScript {

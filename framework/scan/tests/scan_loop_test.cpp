@@ -370,3 +370,102 @@ TEST_F(ScanLoop, AddressTagsFromOutsideTheDriverAreDropped)
 }
 
 } // namespace
+
+namespace {
+
+// What the application saw of one page: the start page's answer, the bytes
+// that came, the status that ended the data, and the end of page and stack.
+struct PageOutcome {
+    LONG start = 0;
+    LONG bytes = 0;
+    LONG dataEnd = 0;
+    LONG endPage = 0;
+    LONG endStack = 0;
+    bool operator==(const PageOutcome &o) const
+    {
+        return start == o.start && bytes == o.bytes && dataEnd == o.dataEnd && endPage == o.endPage &&
+               endStack == o.endStack;
+    }
+};
+
+std::ostream &operator<<(std::ostream &os, const PageOutcome &o)
+{
+    return os << "{start " << o.start << ", bytes " << o.bytes << ", data end " << o.dataEnd << ", end page "
+              << o.endPage << ", end stack " << o.endStack << "}";
+}
+
+} // namespace
+
+// Faults of the device's slots end the page with an ISIS status: never a
+// hang, a spinning scan thread, a separator that ends nothing, or a count.
+TEST_F(ScanLoop, DeviceFaultsEndThePageWithAStatus)
+{
+    const LONG software = status_of(PIX_ERR_SOFTWARE), endZone = status_of(PIX_ERR_END_OF_ZONE);
+    struct Row {
+        const char *name;
+        std::deque<LONG> batchStart;
+        LONG forwardTags;
+        LONG endStatus;
+        PageOutcome expected;
+    } rows[] = {
+        {"batch start answers a separator every time", std::deque<LONG>(1000, PIX_ERR_BATCHSEP), 0,
+         PIX_ERR_END_OF_ZONE, {software, 0, 0, 0, 0}},
+        {"batch start answers a separator twice", {PIX_ERR_BATCHSEP, PIX_ERR_BATCHSEP}, 0, PIX_ERR_END_OF_ZONE,
+         {0, 6, endZone, 0, 0}},
+        {"forward tags answers a separator", {}, PIX_ERR_BATCHSEP, PIX_ERR_END_OF_ZONE, {software, 0, 0, 0, 0}},
+        {"a read answers a positive value", {}, 0, 7, {0, 6, software, 0, 0}},
+        {"a read answers an HRESULT", {}, 0, LONG(0x80004005), {0, 6, software, 0, 0}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ScriptWindow w = counting_window({4, 2});
+        w.forwardTags = r.forwardTags;
+        w.endStatus = r.endStatus;
+        {
+            std::lock_guard<std::mutex> g(scan_script_lock());
+            scan_script().batchStart = r.batchStart;
+            scan_script().windows = {w};
+            scan_script().calls.clear();
+        }
+        scan_next().bytes.clear();
+        const DWORD start = GetTickCount();
+        PageOutcome got;
+        got.start = call(PIX_DRV_SPAGE);
+        if (got.start == 0) {
+            LONG status;
+            while ((status = data(100)) > 0)
+                got.bytes += status;
+            got.dataEnd = status;
+        }
+        got.endPage = call(PIX_DRV_EPAGE);
+        got.endStack = call(PIX_DRV_ESTACK);
+        EXPECT_EQ(got, r.expected);
+        EXPECT_LT(GetTickCount() - start, 10000u);
+        EXPECT_LE(count_calls(scan_calls(), "BatchStart"), 8) << "the batch start is tried a bounded number of times";
+        EXPECT_EQ(driver->m_scanState, ScanIdle);
+        EXPECT_EQ(settle([&] { return driver->m_scanBusy ? 0 : 1; }, 1), 1) << "the scan thread ended";
+    }
+}
+
+// A scan thread that does not end is given up after the drain's time-out:
+// the end of the page answers -4410, and once the thread has ended the
+// next page scans again.
+TEST_F(ScanLoop, DrainGivesUpOnAScanThreadThatDoesNotEnd)
+{
+    SDKScanTestSetDrainTimeout(300);
+    ScriptWindow slow = counting_window({4, 4, 4});
+    slow.readSleepMs = 1500;
+    scan_script().windows = {slow, counting_window({3})};
+    ASSERT_EQ(call(PIX_DRV_SPAGE), 0);
+    EXPECT_EQ(data(4), 4);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(call(PIX_DRV_EPAGE), status_of(PIX_ERR_COMMAND_HUNG));
+    EXPECT_LT(GetTickCount() - start, 1400u);
+    EXPECT_TRUE(driver->ScanThreadAlive());
+    EXPECT_EQ(settle([&] { return driver->ScanThreadAlive() ? 0 : 1; }, 1), 1);
+    SDKScanTestSetDrainTimeout(0);
+    ASSERT_EQ(call(PIX_DRV_SPAGE), 0);
+    EXPECT_EQ(data(10), 3);
+    EXPECT_EQ(call(PIX_DRV_EPAGE), 0);
+    EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+}

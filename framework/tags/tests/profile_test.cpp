@@ -131,23 +131,43 @@ TEST_F(ProfileTest, PerWindowTagWritesOneKeyPerVersionInOrder)
     EXPECT_EQ(tag.GetLong(0), 128); // a missing key keeps the value
 }
 
-TEST_F(ProfileTest, LengthKeysOutsideTheirRangeAreIgnored)
+// A length key counts only for a tag of several elements, up to the
+// elements it defaults to (or holds): a tag of one element keeps one, and a
+// round trip after a stray length key gives back the values saved.
+TEST_F(ProfileTest, LengthKeysOnlyWithinTheTagsBound)
 {
-    FixtureLongTag &tag = d.tags.Long("Gamma", 0x700);
+    FixtureChoice three = FixtureChoice::MakeRange(0, 1000, 1, 7);
+    three.defaultLength = 3;
+    FixtureLongTag &single = d.tags.Long("Gamma", 0x700);
+    FixtureLongTag &triple = d.tags.Long("Curve", 0x701, three);
     d.tags.Start();
-    for (const char *length : {"0", "70000", "-3", "x"}) {
-        SCOPED_TRACE(length);
-        store.keys["Gamma.Length"] = length;
-        store.keys["Gamma"] = "9";
-        Read(tag);
-        EXPECT_EQ(tag.GetLength(), 1);
-        EXPECT_EQ(tag.UserGetLong(0), 9);
+    struct Row {
+        SDKTagBaseC *tag;
+        const char *length;
+        LONG expected;
+    } rows[] = {
+        {&single, "0", 1},     {&single, "70000", 1}, {&single, "-3", 1}, {&single, "x", 1},
+        {&single, "2", 1},     {&single, "65535", 1}, {&triple, "0", 3},  {&triple, "4", 3},
+        {&triple, "70000", 3}, {&triple, "2", 2},     {&triple, "3", 3},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.tag->GetName()) + ".Length=" + r.length);
+        const std::string name = r.tag->GetName();
+        store.keys[name + ".Length"] = r.length;
+        store.keys[name] = "9 8 7";
+        Read(*r.tag);
+        EXPECT_EQ(r.tag->GetLength(), r.expected);
+        EXPECT_EQ(r.tag->GetLong(0), 9);
     }
-    store.keys["Gamma.Length"] = "2";
-    store.keys["Gamma"] = "4 5";
-    Read(tag);
-    EXPECT_EQ(tag.GetLength(), 2);
-    EXPECT_EQ(tag.UserGetLong(1), 5);
+    store.keys.clear();
+    store.keys["Gamma.Length"] = "5";
+    store.keys["Gamma"] = "200";
+    Read(single);
+    store.written.clear();
+    Write(single);
+    Read(single);
+    EXPECT_EQ(single.GetLength(), 1);
+    EXPECT_EQ(single.GetLong(0), 200) << "the round trip kept the value";
 }
 
 TEST_F(ProfileTest, WriterFailureEndsTheWalkAndRestoresTheIndexTags)

@@ -1,0 +1,130 @@
+// The product DLLs loaded and freed again and again in one process, as a
+// host that opens and closes its scanner does: what stays behind per cycle
+// (handles, heap blocks, private memory) is counted. A program of its own,
+// so that no other test's state is measured.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "dov_hooks.h"
+#include "twain.h"
+
+namespace {
+
+constexpr int kWarmUp = 10; // the first loads fill caches of the loader
+constexpr int kCycles = 200;
+
+std::string installed(const char *name)
+{
+    char folder[MAX_PATH] = {0};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\twain_32\\DE550\\" + name;
+}
+
+// What the process holds: open handles (every handle value probed), bytes
+// in use in all its heaps, and committed private memory.
+struct Holdings {
+    LONG handles = 0;
+    LONGLONG heapBytes = 0;
+    LONGLONG privateBytes = 0;
+};
+
+Holdings holdings()
+{
+    Holdings h;
+    DWORD flags;
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4)
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++h.handles;
+    HANDLE heaps[256];
+    const DWORD count = GetProcessHeaps(256, heaps);
+    for (DWORD i = 0; i < count && i < 256; ++i) {
+        PROCESS_HEAP_ENTRY entry = {};
+        HeapLock(heaps[i]);
+        while (HeapWalk(heaps[i], &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                h.heapBytes += entry.cbData;
+        HeapUnlock(heaps[i]);
+    }
+    MEMORY_BASIC_INFORMATION region;
+    for (const char *p = nullptr; VirtualQuery(p, &region, sizeof region) == sizeof region;) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            h.privateBytes += LONGLONG(region.RegionSize);
+        const char *next = static_cast<const char *>(region.BaseAddress) + region.RegionSize;
+        if (next <= p)
+            break;
+        p = next;
+    }
+    return h;
+}
+
+// Loads and frees `path` `cycles` times; false when a load fails.
+bool cycle(const std::string &path, int cycles)
+{
+    for (int i = 0; i < cycles; ++i) {
+        HMODULE module = LoadLibraryA(path.c_str());
+        if (!module)
+            return false;
+        FreeLibrary(module);
+    }
+    return true;
+}
+
+// An ISIS application holds the ISIS run time that DE550.pxn imports.
+class ModuleCycle : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char *name : {"PIXDFLTN.dll", "PIXLOCN.dll"})
+            LoadLibraryA(name);
+    }
+};
+
+TEST_F(ModuleCycle, LoadsAndUnloadsLeaveNothingBehind)
+{
+    struct Row {
+        const char *name;
+        LONG modules; // loaded with it: DE550.ds loads DE550.ds.org
+    } rows[] = {{"DE550.pxn", 1}, {"DE550.ds", 2}, {"ImagingProfile.dll", 1}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = installed(r.name);
+        ASSERT_TRUE(cycle(path, kWarmUp)) << "cannot load " << path << ": error " << GetLastError();
+        const Holdings before = holdings();
+        ASSERT_TRUE(cycle(path, kCycles));
+        const Holdings after = holdings();
+        // A leak of one heap block per cycle shows here: the old pool of the
+        // C++ run time alone was 19 KB per cycle.
+        EXPECT_LT(after.heapBytes - before.heapBytes, 16 * 1024) << "heap bytes";
+        EXPECT_LT(after.privateBytes - before.privateBytes, 128 * 1024) << "private bytes";
+        // libgcc's emulated thread-local storage makes one lock per module
+        // load that nothing closes (a semaphore); winpthreads' records of
+        // the loading thread (two handles per module load) are gone.
+        EXPECT_LE(after.handles - before.handles, kCycles * r.modules) << "handles";
+    }
+}
+
+// However often its identity is asked, the proxy holds the scanner-control
+// library once, and lets it go when it is freed itself.
+TEST_F(ModuleCycle, ProxyHoldsTheScannerLibraryOnce)
+{
+    const std::string dov = DovInstalledPath();
+    ASSERT_EQ(GetModuleHandleA(dov.c_str()), nullptr) << "nothing else holds DOV.dll here";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        HMODULE proxy = LoadLibraryA(installed("DE550.ds").c_str());
+        ASSERT_NE(proxy, nullptr);
+        auto entry = reinterpret_cast<DSENTRYPROC>(GetProcAddress(proxy, "DS_Entry"));
+        ASSERT_NE(entry, nullptr);
+        for (int query = 0; query < 5; ++query) {
+            TW_IDENTITY app = {}, id = {};
+            EXPECT_EQ(entry(&app, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id), TWRC_SUCCESS);
+        }
+        EXPECT_NE(GetModuleHandleA(dov.c_str()), nullptr) << "the identity came from DOV.dll";
+        FreeLibrary(proxy);
+        EXPECT_EQ(GetModuleHandleA(dov.c_str()), nullptr) << "DOV.dll was held more than once";
+    }
+}
+
+} // namespace

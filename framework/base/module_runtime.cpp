@@ -1,0 +1,180 @@
+// The run-time support that a DLL which is loaded and unloaded while the
+// process goes on links in (de550_module_runtime): its own emulated
+// thread-local storage in place of libgcc's, whose lock (a semaphore) and
+// TLS index outlive every unload, and the release of what the C++ run time
+// keeps. Compiled into each such DLL, never into a program.
+#include "module_runtime.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace __gnu_cxx {
+void __freeres() noexcept; // the C++ run time's release of its exception pool
+}
+
+extern "C" int __mingwthr_key_dtor(DWORD key, void (*dtor)(void *)); // the C run time's per-thread clean-up
+
+namespace {
+
+// The compiler's record of one thread-local variable (libgcc's layout).
+struct EmutlsObject {
+    unsigned size;
+    unsigned align;
+    union {
+        unsigned offset; // 1, 2, ... once the variable has a slot; 0 before
+        void *ptr;
+    } loc;
+    void *templ; // initial bytes, or null for zeros
+};
+
+// One thread's variables: data[offset - 1]; every array is on one list so
+// that the unload frees the arrays of all threads.
+struct ThreadArray {
+    ThreadArray *next;
+    ThreadArray *prev;
+    unsigned size;
+    void *data[1];
+};
+
+// ---- guarded by g_lock (held for a few pointer updates: a spin lock, so
+// that no handle stays behind) ----
+volatile LONG g_lock = 0;
+DWORD g_index = TLS_OUT_OF_INDEXES;
+unsigned g_offsets = 0;
+ThreadArray g_arrays = {&g_arrays, &g_arrays, 0, {nullptr}};
+
+void tls_lock()
+{
+    while (InterlockedCompareExchange(&g_lock, 1, 0) != 0)
+        Sleep(0);
+}
+
+void tls_unlock() { InterlockedExchange(&g_lock, 0); }
+
+void tls_unlink(ThreadArray *a)
+{
+    a->prev->next = a->next;
+    a->next->prev = a->prev;
+}
+
+void *tls_object_new(const EmutlsObject *obj)
+{
+    const size_t align = obj->align > sizeof(void *) ? obj->align : sizeof(void *);
+    char *raw = static_cast<char *>(malloc(obj->size + align + sizeof(void *)));
+    if (!raw)
+        abort();
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + sizeof(void *) + align - 1) & ~uintptr_t(align - 1);
+    void **object = reinterpret_cast<void **>(at);
+    object[-1] = raw;
+    if (obj->templ)
+        memcpy(object, obj->templ, obj->size);
+    else
+        memset(object, 0, obj->size);
+    return object;
+}
+
+void tls_array_free(ThreadArray *a)
+{
+    for (unsigned i = 0; i < a->size; ++i)
+        if (a->data[i])
+            free(static_cast<void **>(a->data[i])[-1]);
+    free(a);
+}
+
+// A thread ends (the C run time calls it with the thread's array).
+void tls_thread_end(void *value)
+{
+    auto *a = static_cast<ThreadArray *>(value);
+    if (!a)
+        return;
+    tls_lock();
+    tls_unlink(a);
+    tls_unlock();
+    tls_array_free(a);
+}
+
+} // namespace
+
+extern "C" {
+
+// The address of this thread's copy of a thread-local variable; memory that
+// cannot be had ends the process, as libgcc's does.
+void *__emutls_get_address(EmutlsObject *obj)
+{
+    unsigned offset = __atomic_load_n(&obj->loc.offset, __ATOMIC_ACQUIRE);
+    if (offset == 0) {
+        tls_lock();
+        if (g_index == TLS_OUT_OF_INDEXES) {
+            g_index = TlsAlloc();
+            if (g_index == TLS_OUT_OF_INDEXES)
+                abort();
+            __mingwthr_key_dtor(g_index, tls_thread_end);
+        }
+        offset = obj->loc.offset;
+        if (offset == 0) {
+            offset = ++g_offsets;
+            __atomic_store_n(&obj->loc.offset, offset, __ATOMIC_RELEASE);
+        }
+        tls_unlock();
+    }
+    auto *a = static_cast<ThreadArray *>(TlsGetValue(g_index));
+    if (!a || offset > a->size) {
+        const unsigned size = offset + 32;
+        auto *grown = static_cast<ThreadArray *>(calloc(1, sizeof(ThreadArray) + (size - 1) * sizeof(void *)));
+        if (!grown)
+            abort();
+        grown->size = size;
+        tls_lock();
+        if (a) {
+            memcpy(grown->data, a->data, a->size * sizeof(void *));
+            tls_unlink(a);
+        }
+        grown->next = g_arrays.next;
+        grown->prev = &g_arrays;
+        g_arrays.next->prev = grown;
+        g_arrays.next = grown;
+        tls_unlock();
+        free(a);
+        TlsSetValue(g_index, grown);
+        a = grown;
+    }
+    void *&slot = a->data[offset - 1];
+    if (!slot)
+        slot = tls_object_new(obj);
+    return slot;
+}
+
+void __emutls_register_common(EmutlsObject *obj, unsigned size, unsigned align, void *templ)
+{
+    if (obj->size < size) {
+        obj->size = size;
+        obj->templ = nullptr;
+    }
+    if (obj->align < align)
+        obj->align = align;
+    if (templ && size == obj->size)
+        obj->templ = templ;
+}
+
+} // extern "C"
+
+void ModuleRuntimeRelease(bool processExit)
+{
+    if (processExit)
+        return;
+    tls_lock();
+    ThreadArray *a = g_arrays.next;
+    g_arrays.next = g_arrays.prev = &g_arrays;
+    const DWORD index = g_index;
+    g_index = TLS_OUT_OF_INDEXES;
+    tls_unlock();
+    while (a != &g_arrays) {
+        ThreadArray *next = a->next;
+        tls_array_free(a);
+        a = next;
+    }
+    if (index != TLS_OUT_OF_INDEXES)
+        TlsFree(index); // clears every thread's value: the run time's clean-up then finds none
+    __gnu_cxx::__freeres();
+}

@@ -1,0 +1,12 @@
+// Run-time support of a DLL that is loaded and unloaded while the process
+// goes on (framework/base/module_runtime.cpp, linked in by
+// de550_module_runtime): the C and C++ run times keep memory, a TLS index
+// and a lock per load that they free only when asked, so such a DLL asks at
+// its detach and a load and unload leaves nothing behind.
+#pragma once
+
+#include <windows.h>
+
+// From DllMain's DLL_PROCESS_DETACH, last; `processExit` (DllMain's
+// reserved argument set): the process ends, and nothing needs freeing.
+void ModuleRuntimeRelease(bool processExit);
