@@ -135,21 +135,14 @@ LRESULT push_dialog_create(HWND window, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK SDKPushDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto *c = static_cast<SDKPushDlgC *>(SDKControlOf(window));
-    try {
-        switch (message) {
-        case WM_CREATE:
-            return push_dialog_create(window, wParam, lParam);
-        case WM_COMMAND:
-            if (c && HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
-                c->OnCommand();
-            break;
-        default:
-            break;
+    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
+        auto *c = static_cast<SDKPushDlgC *>(SDKControlOf(window));
+        if (message == WM_CREATE) {
+            result = push_dialog_create(window, wParam, lParam);
+            return true;
         }
-    } catch (LONG status) {
-        SDKReportError(c ? c->m_driver : nullptr, status);
-        return message == WM_CREATE ? -1 : 0;
-    }
-    return SDKControlWndProc(window, message, wParam, lParam);
+        if (message == WM_COMMAND && c && HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
+            c->OnCommand();
+        return false;
+    });
 }
