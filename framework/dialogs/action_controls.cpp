@@ -80,16 +80,12 @@ SDKBUTTONFUNC SDKPushFuncC::Function() const
 void SDKPushFuncC::Update()
 {
     try {
-        bool busy = m_driver && m_driver->m_scanBusy.load();
-        if (!m_tag) {
-            control_show(this, container_, true);
-            control_enable(this, container_, !busy);
-        } else if (m_tag->IsVisible()) {
-            control_show(this, container_, true);
-            control_enable(this, container_, control_may_enable(this));
-        } else {
-            control_show(this, container_, false);
+        if (m_tag) {
+            control_follow_tag(this, container_);
+            return;
         }
+        control_show(this, container_, true);
+        control_enable(this, container_, !(m_driver && m_driver->m_scanBusy.load()));
     } catch (LONG status) {
         SDKReportError(m_driver, status);
     }
@@ -415,30 +411,12 @@ void shell_open(const std::string &target)
 
 LRESULT CALLBACK SDKPushFuncProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
-        auto *c = static_cast<SDKPushFuncC *>(SDKControlOf(window));
-        if (message == WM_CREATE) {
-            result = push_func_create(window, wParam, lParam);
-            return true;
-        }
-        if (message == WM_COMMAND && c && HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
-            c->OnCommand();
-        return false;
-    });
+    return control_class_proc(window, message, wParam, lParam, push_func_create, true);
 }
 
 LRESULT CALLBACK SDKPreviewButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
-        auto *c = static_cast<SDKPreviewButtonC *>(SDKControlOf(window));
-        if (message == WM_CREATE) {
-            result = preview_button_create(window, wParam, lParam);
-            return true;
-        }
-        if (message == WM_COMMAND && c && HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
-            c->OnCommand();
-        return false;
-    });
+    return control_class_proc(window, message, wParam, lParam, preview_button_create, true);
 }
 
 LRESULT CALLBACK SDKTimerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

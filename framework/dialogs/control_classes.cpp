@@ -10,6 +10,7 @@
 #include "isis_tags.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -100,6 +101,49 @@ LONG control_combined_status(SDKDriverBaseC *driver, LONG status)
     if ((DWORD(status) >> 16) == 0xFFFF && driver)
         return LONG((DWORD(status) << 16) | driver->m_errorId);
     return status;
+}
+
+LRESULT control_class_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, SDKControlCreate create,
+                           bool clicks)
+{
+    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
+        if (message == WM_CREATE) {
+            result = create(window, wParam, lParam);
+            return true;
+        }
+        SDKControlC *c = SDKControlOf(window);
+        if (clicks && message == WM_COMMAND && c && HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
+            c->OnCommand();
+        return false;
+    });
+}
+
+int control_fields(char *text, char **fields, int count)
+{
+    for (int i = 0; i < count; ++i)
+        fields[i] = nullptr;
+    if (!text || count <= 0)
+        return 0;
+    fields[0] = text;
+    int found = 1;
+    for (; found < count; ++found) {
+        char *comma = strchr(fields[found - 1], ',');
+        if (!comma)
+            break;
+        *comma = 0;
+        fields[found] = comma + 1;
+    }
+    return found;
+}
+
+void control_follow_tag(SDKControlC *control, HWND container)
+{
+    if (control->m_tag->IsVisible()) {
+        control_show(control, container, true);
+        control_enable(control, container, control_may_enable(control));
+    } else {
+        control_show(control, container, false);
+    }
 }
 
 // Control classes that bind nothing yet: a container without a child.

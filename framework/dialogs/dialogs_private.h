@@ -58,6 +58,17 @@ LRESULT control_dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
     return SDKControlWndProc(window, message, wParam, lParam);
 }
+// The procedure of a class whose own part is its creation and, for a
+// button (`clicks`), the child's BN_CLICKED, which runs OnCommand.
+typedef LRESULT (*SDKControlCreate)(HWND window, WPARAM wParam, LPARAM lParam);
+LRESULT control_class_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, SDKControlCreate create,
+                           bool clicks);
+// Splits a window text in place at its first `count - 1` commas; the
+// fields that are not there are null. Answers the number of fields found.
+int control_fields(char *text, char **fields, int count);
+// The refresh of a control that only follows its tag: shown and enabled by
+// the standard rule while the tag is visible, else disabled and hidden.
+void control_follow_tag(SDKControlC *control, HWND container);
 // A plain status (high 16 bits all set) joined with the driver's error id.
 LONG control_combined_status(SDKDriverBaseC *driver, LONG status);
 

@@ -327,22 +327,12 @@ LRESULT CALLBACK SDKIconProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 LRESULT CALLBACK SDKCertifiedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
-        if (message != WM_CREATE)
-            return false;
-        result = certified_create(window, wParam, lParam);
-        return true;
-    });
+    return control_class_proc(window, message, wParam, lParam, certified_create, false);
 }
 
 LRESULT CALLBACK SDKAnimateProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
-        if (message != WM_CREATE)
-            return false;
-        result = animate_create(window, wParam, lParam);
-        return true;
-    });
+    return control_class_proc(window, message, wParam, lParam, animate_create, false);
 }
 
 LRESULT CALLBACK PixAnimateCtrlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

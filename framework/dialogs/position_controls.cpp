@@ -100,16 +100,9 @@ void SDKPositionC::ParseText(char *text)
         return;
     }
     pageStep_ = tickFreq_ = thumbLength_ = 0;
-    if (!text)
+    char *fields[4];
+    if (!control_fields(text, fields, 4))
         return;
-    char *fields[4] = {text, nullptr, nullptr, nullptr};
-    for (int i = 1; i < 4; ++i) {
-        char *comma = strchr(fields[i - 1], ',');
-        if (!comma)
-            break;
-        *comma = 0;
-        fields[i] = comma + 1;
-    }
     LONG *numbers[3] = {&pageStep_, &tickFreq_, &thumbLength_};
     for (int i = 0; i < 3; ++i)
         if (fields[i + 1])

@@ -289,6 +289,19 @@ void SDKStaticC::Update()
     }
 }
 
+LRESULT static_create(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+    auto *c = new (std::nothrow) SDKStaticC;
+    if (!c)
+        return -1;
+    c->container_ = window;
+    c->m_driver = SDKCurrentDialogDriver(); // the string lookup of the parser needs it
+    DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
+    return control_generic_create(window, c, wParam, lParam);
+}
+
 } // namespace
 
 LRESULT CALLBACK SDKEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -313,19 +326,5 @@ LRESULT CALLBACK SDKEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 LRESULT CALLBACK SDKStaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
-        if (message != WM_CREATE)
-            return false;
-        const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
-        auto *c = new (std::nothrow) SDKStaticC;
-        result = -1;
-        if (!c)
-            return true;
-        c->container_ = window;
-        c->m_driver = SDKCurrentDialogDriver(); // the string lookup of the parser needs it
-        DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-        c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
-        result = control_generic_create(window, c, wParam, lParam);
-        return true;
-    });
+    return control_class_proc(window, message, wParam, lParam, static_create, false);
 }

@@ -26,6 +26,17 @@ std::string text_of(HWND window)
     return text;
 }
 
+// The installed module loaded afresh with a created and started driver.
+struct StartedModule {
+    explicit StartedModule(const std::string &path = installed_driver()) : m(path), d(m)
+    {
+        ok = m.handle && d.create() == 0 && d.start() == 0;
+    }
+    Module m;
+    Driver d;
+    bool ok = false;
+};
+
 std::vector<std::string> child_classes(HWND window)
 {
     std::vector<std::string> out;
@@ -41,13 +52,12 @@ std::vector<std::string> child_classes(HWND window)
 // no tag in this driver and answers 0 without a box.
 TEST_F(InstalledModule, ExportsTheButtonFunctions)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr);
+    StartedModule started;
+    ASSERT_TRUE(started.ok);
+    Module &m = started.m;
     EXPECT_NE(GetProcAddress(m.handle, "SDKDefaultFunc"), nullptr);
     EXPECT_EQ(GetProcAddress(m.handle, "_SDKDefaultFunc@8"), nullptr);
-    Driver d(m);
-    ASSERT_EQ(d.create(), 0);
-    ASSERT_EQ(d.start(), 0);
+    Driver &d = started.d;
     for (const char *name : {"SDKDitherAReadFunc", "SDKDitherBReadFunc", "SDKGammaMonoReadFunc", "SDKGammaRedReadFunc",
                              "SDKGammaGreenReadFunc", "SDKGammaBlueReadFunc"}) {
         SCOPED_TRACE(name);
@@ -64,11 +74,9 @@ TEST_F(InstalledModule, ExportsTheButtonFunctions)
 // Config_1's value.
 TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr);
-    Driver d(m);
-    ASSERT_EQ(d.create(), 0);
-    ASSERT_EQ(d.start(), 0);
+    StartedModule started;
+    ASSERT_TRUE(started.ok);
+    Driver &d = started.d;
     auto resolution = [&] {
         LONG pair[2] = {0, 1};
         EXPECT_EQ(d.pixMain(d.block, PIX_TAG_GET_RATIONAL, 282, ptr(pair)), 0);
@@ -112,11 +120,9 @@ TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
 // line step to the next choice, Home to the first, End to the last.
 TEST_F(InstalledModule, SetDialogBrightnessBarFollowsItsChoices)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr);
-    Driver d(m);
-    ASSERT_EQ(d.create(), 0);
-    ASSERT_EQ(d.start(), 0);
+    StartedModule started;
+    ASSERT_TRUE(started.ok);
+    Driver &d = started.d;
     std::vector<int> positions;
     std::vector<std::string> shown;
     int high = 0;
@@ -217,13 +223,12 @@ TEST_F(InstalledModule, AboutBoxShowsTheCertificationMark)
 // the module's SDKDialogFunc, so that each is seen and saved.
 TEST_F(InstalledModule, TemplatesOfTheDriverFunctionsOpen)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr);
+    StartedModule started;
+    ASSERT_TRUE(started.ok);
+    Module &m = started.m;
+    Driver &d = started.d;
     auto dialogFunc = m.proc<DLGPROC>("SDKDialogFunc");
     ASSERT_NE(dialogFunc, nullptr);
-    Driver d(m);
-    ASSERT_EQ(d.create(), 0);
-    ASSERT_EQ(d.start(), 0);
     std::vector<INT_PTR> results;
     harness.SetScript([&](HWND dialog, const std::string &name) {
         if (name == "SETDIALOG")
@@ -233,8 +238,9 @@ TEST_F(InstalledModule, TemplatesOfTheDriverFunctionsOpen)
                 info.name = nested;
                 results.push_back(DialogBoxParamA(m.handle, nested, dialog, dialogFunc, LPARAM(&info)));
             }
-        if (name == "STANDARD_DLG") // its default button finds SDKDefaultFunc
+        if (name == "STANDARD_DLG") { // its default button finds SDKDefaultFunc
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 2017)));
+        }
         PressButton(dialog, IDCANCEL);
     });
     d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, 0);
