@@ -25,5 +25,9 @@ static_assert(offsetof(ExtendedDialogRecord, dialogFlags) == 8, "dialogFlags at 
 static_assert(offsetof(ExtendedDialogRecord, ok) == 12, "ok at 12");
 static_assert(offsetof(ExtendedDialogRecord, cancel) == 16, "cancel at 16");
 
+// The application's preview callback, set into PreviewCallback (1681): the
+// driver's handle block, the preview button's window and the number of its text.
+typedef void(WINAPI *PIXPREVIEWCALLBACK)(LPVOID handleBlock, HWND button, LONG number);
+
 // The dialog procedure of every modal dialog of a driver module (an export).
 extern "C" INT_PTR WINAPI SDKDialogFunc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

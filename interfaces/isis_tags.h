@@ -8,7 +8,9 @@
 
 // ---- TIFF field types of tags ----
 enum : WORD {
+    TIFF_BYTE = 1,
     TIFF_ASCII = 2,
+    TIFF_SHORT = 3,
     TIFF_LONG = 4,
     TIFF_RATIONAL = 5,
 };
@@ -116,6 +118,21 @@ enum : WORD {
     X(COUNTER_MODE, 5777, LONG)                                                                                \
     X(DETECT_PAGE_TYPE, 5792, LONG)                                                                            \
     X(SCANNER_CONNECTED, 5928, LONG)                                                                           \
+    /* the dither patterns and gamma tables that the framework's readers fill */                              \
+    X(DITHER_HEIGHT_A, 1304, LONG)                                                                             \
+    X(DITHER_HEIGHT_B, 1305, LONG)                                                                             \
+    X(DITHER_WIDTH_A, 1336, LONG)                                                                              \
+    X(DITHER_WIDTH_B, 1337, LONG)                                                                              \
+    X(DITHER_PATTERN_A, 1352, LONG)                                                                            \
+    X(DITHER_PATTERN_B, 1353, LONG)                                                                            \
+    X(GAMMA_COUNT_RED, 1368, LONG)                                                                             \
+    X(GAMMA_COUNT_GREEN, 1369, LONG)                                                                           \
+    X(GAMMA_COUNT_BLUE, 1370, LONG)                                                                            \
+    X(GAMMA_COUNT_MONO, 1371, LONG)                                                                            \
+    X(GAMMA_TABLE_RED, 1384, LONG)                                                                             \
+    X(GAMMA_TABLE_GREEN, 1385, LONG)                                                                           \
+    X(GAMMA_TABLE_BLUE, 1386, LONG)                                                                            \
+    X(GAMMA_TABLE_MONO, 1387, LONG)                                                                            \
     X(END_MARKER, 0x7FFF, LONG)
 
 enum : WORD {

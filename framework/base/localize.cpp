@@ -10,8 +10,10 @@ std::string SDKLocalize(const char *english)
         return std::string();
     LONG length = 0;
     LPVOID ref = PixLocLookup(english, &length);
-    if (!ref || length <= 0)
+    if (length <= 0)
         return english;
+    if (!ref) // no entry: the English text up to the length the run time reports
+        return std::string(english, strnlen(english, size_t(length - 1)));
     std::string text(size_t(length), '\0');
     PixLocCopy(&text[0], ref, length);
     text.resize(strnlen(text.c_str(), text.size()));

@@ -8,6 +8,7 @@
 #include "error_text.h"
 #include "localize.h"
 #include "raise.h"
+#include "scope.h"
 #include "tag_base.h"
 
 #include <cstdio>
@@ -38,21 +39,6 @@ std::string debug_caption(SDKControlC *c)
     else
         snprintf(text, sizeof text, "[%s]  Val=%s", c->m_tag->GetName(), c->m_firstText.c_str());
     return text;
-}
-
-LONG choice_count(SDKTagBaseC *tag)
-{
-    SDKChoiceHolderC holder;
-    tag->GetChoice(holder);
-    return holder.Ref().GetCount();
-}
-
-// A status that the push and radio buttons report themselves.
-void report_combined(SDKControlC *c, LONG status)
-{
-    if ((DWORD(status) >> 16) == 0xFFFF && c->m_driver)
-        status = LONG((DWORD(status) << 16) | c->m_driver->m_errorId);
-    SDKReportError(c->m_driver, status);
 }
 
 void SDKValueButtonC::Update()
@@ -93,7 +79,7 @@ void SDKValueButtonC::OnCommand()
     try {
         bool checked = kind_ != kRadio && SendMessageA(m_child, BM_GETCHECK, 0, 0) == BST_CHECKED;
         if (checked) {
-            LONG n = choice_count(m_tag);
+            LONG n = control_choice_count(m_tag);
             for (LONG i = 0; i < n; ++i) {
                 std::string text = m_tag->GetChoiceText(i, LONG(m_mask));
                 if (text != first) {
@@ -108,7 +94,7 @@ void SDKValueButtonC::OnCommand()
     } catch (LONG status) {
         if (kind_ == kCheckBox)
             throw;
-        report_combined(this, status);
+        SDKReportError(m_driver, control_combined_status(m_driver, status));
     }
     m_driver->UpdateControls(0);
 }
@@ -162,7 +148,7 @@ LRESULT value_button_create(HWND window, ButtonKind kind, WPARAM wParam, LPARAM 
     if (result == -1)
         return -1;
     if (c->m_tag) {
-        if (kind != kRadio && choice_count(c->m_tag) < 2) {
+        if (kind != kRadio && control_choice_count(c->m_tag) < 2) {
             if (kind == kCheckBox)
                 EnableWindow(c->m_child, FALSE);
             EnableWindow(window, FALSE);
@@ -179,36 +165,33 @@ LRESULT value_button_create(HWND window, ButtonKind kind, WPARAM wParam, LPARAM 
 
 LRESULT value_button_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, ButtonKind kind)
 {
-    SDKControlC *c = SDKControlOf(window);
-    try {
+    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
+        SDKControlC *c = SDKControlOf(window);
         switch (message) {
         case WM_CREATE:
-            return value_button_create(window, kind, wParam, lParam);
+            result = value_button_create(window, kind, wParam, lParam);
+            return true;
         case WM_COMMAND:
-            if (!c || !c->m_tag)
-                return -1;
+            if (!c || !c->m_tag) {
+                result = -1;
+                return true;
+            }
             if (HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
                 c->OnCommand();
-            if (kind == kRadio)
-                return 0;
-            break;
+            return kind == kRadio;
         case WM_USER + 5:
             if (kind != kCheckBox)
-                break;
-            if (!c || !c->m_tag)
-                return -1;
-            c->OnCommand();
-            return 1;
+                return false;
+            result = -1;
+            if (c && c->m_tag) {
+                c->OnCommand();
+                result = 1;
+            }
+            return true;
         default:
-            break;
+            return false;
         }
-    } catch (LONG status) {
-        SDKReportError(c ? c->m_driver : nullptr, status);
-        if (message == WM_CREATE)
-            return -1;
-        return 0;
-    }
-    return SDKControlWndProc(window, message, wParam, lParam);
+    });
 }
 
 // ---- the combo box ----
@@ -224,9 +207,7 @@ public:
     void Update() override;
     void Fill();
     bool HasFilter() const { return m_filter1 != -1 || m_filter2 != -1; }
-    std::string ItemText(const char *text);
-    bool Listed(LONG i, LONG n, SDKChoiceAnyC &choice);
-    LONG WholeItem(LONG i, SDKChoiceAnyC &choice);
+    std::string ItemText(const char *text) { return control_item_text(this, text); }
 
     HWND container_ = nullptr;
     bool refreshAllowed_ = true;
@@ -234,43 +215,6 @@ public:
     LONG lastItem_ = -1;
     bool listOnly_ = true;
 };
-
-std::string SDKComboBoxC::ItemText(const char *text)
-{
-    if (!m_driver || !m_driver->m_aboutTest || !m_tag)
-        return text;
-    char item[400];
-    if (WORD number = m_tag->GetTagID())
-        snprintf(item, sizeof item, "[tag#%d] %s", number, text);
-    else
-        snprintf(item, sizeof item, "[tag<%s>] %s", m_tag->GetName(), text);
-    return item;
-}
-
-LONG SDKComboBoxC::WholeItem(LONG i, SDKChoiceAnyC &choice)
-{
-    if (m_tag->GetType() == TIFF_RATIONAL)
-        return choice.GetRational(i).ToLong();
-    return choice.GetLong(i);
-}
-
-// First and last always; with filters: the divisors of the first filter
-// number and the multiples of the second. A 0 divides nothing and is
-// a multiple only of a non-zero filter.
-bool SDKComboBoxC::Listed(LONG i, LONG n, SDKChoiceAnyC &choice)
-{
-    if (i == 0 || i == n - 1 || !HasFilter())
-        return true;
-    WORD type = m_tag->GetType();
-    if (type == TIFF_ASCII)
-        return true;
-    if (type != 1 && type != 3 && type != TIFF_LONG && type != TIFF_RATIONAL)
-        return false;
-    LONG v = WholeItem(i, choice);
-    if (m_filter1 != -1 && v != 0 && m_filter1 % v == 0)
-        return true;
-    return m_filter2 != -1 && m_filter2 != 0 && v % m_filter2 == 0;
-}
 
 void SDKComboBoxC::Fill()
 {
@@ -281,7 +225,7 @@ void SDKComboBoxC::Fill()
         LONG n = choice.GetCount();
         SendMessageA(m_child, CB_RESETCONTENT, 0, 0);
         for (LONG i = 0; i < n; ++i)
-            if (Listed(i, n, choice))
+            if (control_listed(this, choice, i, n))
                 SendMessageA(m_child, CB_ADDSTRING, 0, LPARAM(ItemText(m_tag->GetChoiceText(i, LONG(m_mask))).c_str()));
         std::string value = ItemText(m_tag->GetValueText(0, LONG(m_mask)));
         LRESULT found = SendMessageA(m_child, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
@@ -321,9 +265,9 @@ void SDKComboBoxC::Update()
             if (bool(IsWindowEnabled(m_child)) != m_tag->IsEnabled())
                 rebuild = true;
             WORD type = m_tag->GetType();
-            if (type == 1 || type == 3 || type == TIFF_LONG || type == TIFF_RATIONAL) {
-                LONG first = WholeItem(SDK_CHOICE_FIRST, choice);
-                LONG last = WholeItem(SDK_CHOICE_LAST, choice);
+            if (type == TIFF_BYTE || type == TIFF_SHORT || type == TIFF_LONG || type == TIFF_RATIONAL) {
+                LONG first = control_whole_item(m_tag, choice, SDK_CHOICE_FIRST);
+                LONG last = control_whole_item(m_tag, choice, SDK_CHOICE_LAST);
                 if (first != firstItem_ || last != lastItem_)
                     rebuild = true;
                 firstItem_ = first;
@@ -391,12 +335,7 @@ void combo_take_selection(SDKComboBoxC *c)
             std::string text(size_t(length) + 1, '\0');
             SendMessageA(c->m_child, CB_GETLBTEXT, WPARAM(index), LPARAM(&text[0]));
             text.resize(size_t(length));
-            if (c->m_driver->m_aboutTest) {
-                size_t end = text.find("] ");
-                if (end != std::string::npos)
-                    text = text.substr(end + 2);
-            }
-            c->m_tag->SetValueText(text.c_str(), LONG(c->m_mask));
+            c->m_tag->SetValueText(control_item_value(c, text).c_str(), LONG(c->m_mask));
         }
     }
     c->m_driver->UpdateControls(0);
@@ -454,39 +393,36 @@ LRESULT CALLBACK SDKPushButtonProc(HWND w, UINT m, WPARAM a, LPARAM b)
 LRESULT CALLBACK SDKComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto *c = static_cast<SDKComboBoxC *>(SDKControlOf(window));
-    try {
+    SDKFlagScopeC<bool> resizing(g_comboResizing); // a throw leaves it as it was
+    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
         switch (message) {
         case WM_CREATE:
-            return combo_create(window, wParam, lParam);
+            result = combo_create(window, wParam, lParam);
+            return true;
         case WM_COMMAND:
-            return combo_command(window, c, wParam, lParam);
+            result = combo_command(window, c, wParam, lParam);
+            return true;
         case WM_WINDOWPOSCHANGED:
             if (c && c->HasFilter())
                 SendMessageA(c->m_child, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
-            break;
-        case WM_SETFONT: {
-            LRESULT result = SDKControlWndProc(window, message, wParam, lParam);
+            return false;
+        case WM_SETFONT:
+            result = SDKControlWndProc(window, message, wParam, lParam);
             if (c && c->m_child)
                 fit_container(window, c->m_child);
-            return result;
-        }
+            return true;
         case WM_SIZE:
             if (wParam != SIZE_RESTORED || !c || !c->m_child)
-                break;
+                return false;
             if (!g_comboResizing) {
                 g_comboResizing = true;
                 MoveWindow(c->m_child, 0, 0, LOWORD(lParam), kDroppedHeight, TRUE);
                 fit_container(window, c->m_child);
                 g_comboResizing = false;
             }
-            return 0;
+            return true;
         default:
-            break;
+            return false;
         }
-    } catch (LONG status) {
-        g_comboResizing = false;
-        SDKReportError(c ? c->m_driver : nullptr, status);
-        return message == WM_CREATE ? -1 : 0;
-    }
-    return SDKControlWndProc(window, message, wParam, lParam);
+    });
 }

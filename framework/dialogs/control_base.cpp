@@ -2,6 +2,8 @@
 // procedure and the seams of keys and beeps.
 #include "sdk_control.h"
 
+#include "dialogs_private.h"
+
 #include "choice.h"
 #include "driver_base.h"
 #include "error_text.h"
@@ -195,8 +197,8 @@ bool SDKControlC::IsValueValid(const char *text)
     }
     if (flags & SDK_CHOICE_RANGE) {
         switch (m_tag->GetType()) {
-        case 1:
-        case 3:
+        case TIFF_BYTE:
+        case TIFF_SHORT:
         case TIFF_LONG: {
             LONG v = SDKParseDecimal(text);
             LONG lo = choice.GetLong(SDK_CHOICE_FIRST);
@@ -309,6 +311,13 @@ LRESULT CALLBACK SDKControlWndProc(HWND window, UINT message, WPARAM wParam, LPA
             return 0;
         case WM_GETFONT:
             return control ? LRESULT(control->m_font) : 0;
+        case SDK_WM_HIDE_AGAIN:
+            if (control && control->m_hidden) {
+                if (control->m_child)
+                    ShowWindow(control->m_child, SW_HIDE);
+                ShowWindow(window, SW_HIDE);
+            }
+            return 0;
         case WM_SETFOCUS:
             if (control && control->m_child) {
                 SetFocus(control->m_child);

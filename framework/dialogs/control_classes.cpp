@@ -3,8 +3,14 @@
 #include "dialogs_private.h"
 #include "sdk_control.h"
 
+#include "choice.h"
 #include "driver_base.h"
+#include "error_text.h"
 #include "tag_base.h"
+#include "isis_tags.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -19,28 +25,26 @@ const ControlClassRow kClasses[] = {
     {"SDKCheckBox", SDKCheckBoxProc, false},
     {"SDKComboBox", SDKComboBoxProc, false},
     {"SDKEdit", SDKEditProc, false},
-    {"SDKHScroll", SDKPlainContainerProc, false},
+    {"SDKHScroll", SDKHScrollProc, false},
     {"SDKPreview", SDKPlainContainerProc, false},
     {"SDKRuler", SDKPlainContainerProc, false},
     {"SDKPrevImg", SDKPlainContainerProc, false},
     {"SDKPushButton", SDKPushButtonProc, false},
     {"SDKPushDlg", SDKPushDlgProc, false},
-    {"SDKPushFunc", SDKPlainContainerProc, false},
+    {"SDKPushFunc", SDKPushFuncProc, false},
     {"SDKRadio", SDKRadioProc, false},
     {"SDKStatic", SDKStaticProc, false},
-    {"SDKVScroll", SDKPlainContainerProc, false},
-    {"SDKTimer", SDKPlainContainerProc, true},
-    {"SDKPreviewButton", SDKPlainContainerProc, false},
-    {"SDKIcon", SDKPlainContainerProc, false},
-    {"SDKCertified", SDKPlainContainerProc, false},
-    {"SDKAnimate", SDKPlainContainerProc, false},
-    {"SDKHSlider", SDKPlainContainerProc, false},
-    {"SDKListBox", SDKPlainContainerProc, false},
-    {"SDKHotLink", SDKPlainContainerProc, false},
+    {"SDKVScroll", SDKVScrollProc, false},
+    {"SDKTimer", SDKTimerProc, true},
+    {"SDKPreviewButton", SDKPreviewButtonProc, false},
+    {"SDKIcon", SDKIconProc, false},
+    {"SDKCertified", SDKCertifiedProc, false},
+    {"SDKAnimate", SDKAnimateProc, false},
+    {"SDKHSlider", SDKHSliderProc, false},
+    {"SDKListBox", SDKListBoxProc, false},
+    {"SDKHotLink", SDKHotLinkProc, false},
 };
 static_assert(sizeof kClasses / sizeof kClasses[0] == 21, "21 control classes");
-
-constexpr const char *kAnimateClass = "PixAnimateCtrlNew";
 
 void register_class(const char *name, WNDPROC proc, HBRUSH brush)
 {
@@ -71,7 +75,7 @@ void dialog_classes_acquire(SDKDriverBaseC *driver)
 {
     if (!driver->m_controlClasses) {
         driver->m_controlClasses = new SDKControlClasses;
-        register_class(kAnimateClass, SDKPlainContainerProc, HBRUSH(COLOR_MENU + 1));
+        register_class(SDK_ANIMATE_CLASS, PixAnimateCtrlProc, HBRUSH(GetStockObject(BLACK_BRUSH)));
     }
     ++driver->m_openDialogs;
 }
@@ -82,7 +86,63 @@ void dialog_classes_release(SDKDriverBaseC *driver)
         driver->m_openDialogs = 0;
         delete driver->m_controlClasses;
         driver->m_controlClasses = nullptr;
-        UnregisterClassA(kAnimateClass, SDKModuleHandle());
+        UnregisterClassA(SDK_ANIMATE_CLASS, SDKModuleHandle());
+    }
+}
+
+void control_report(HWND window, LONG status)
+{
+    SDKControlC *control = SDKControlOf(window);
+    SDKReportError(control ? control->m_driver : nullptr, status);
+}
+
+LONG control_combined_status(SDKDriverBaseC *driver, LONG status)
+{
+    if ((DWORD(status) >> 16) == 0xFFFF && driver)
+        return LONG((DWORD(status) << 16) | driver->m_errorId);
+    return status;
+}
+
+LRESULT control_class_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, SDKControlCreate create,
+                           bool clicks)
+{
+    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
+        if (message == WM_CREATE) {
+            result = create(window, wParam, lParam);
+            return true;
+        }
+        SDKControlC *c = SDKControlOf(window);
+        if (clicks && message == WM_COMMAND && c && HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
+            c->OnCommand();
+        return false;
+    });
+}
+
+int control_fields(char *text, char **fields, int count)
+{
+    for (int i = 0; i < count; ++i)
+        fields[i] = nullptr;
+    if (!text || count <= 0)
+        return 0;
+    fields[0] = text;
+    int found = 1;
+    for (; found < count; ++found) {
+        char *comma = strchr(fields[found - 1], ',');
+        if (!comma)
+            break;
+        *comma = 0;
+        fields[found] = comma + 1;
+    }
+    return found;
+}
+
+void control_follow_tag(SDKControlC *control, HWND container)
+{
+    if (control->m_tag->IsVisible()) {
+        control_show(control, container, true);
+        control_enable(control, container, control_may_enable(control));
+    } else {
+        control_show(control, container, false);
     }
 }
 
@@ -110,6 +170,9 @@ void control_show(SDKControlC *control, HWND container, bool visible)
     if (control->m_child)
         ShowWindow(control->m_child, visible ? SW_SHOW : SW_HIDE);
     ShowWindow(container, visible ? SW_SHOW : SW_HIDE);
+    control->m_hidden = !visible;
+    if (!visible && !(GetWindowLongA(container, GWL_STYLE) & WS_VISIBLE))
+        PostMessageA(container, SDK_WM_HIDE_AGAIN, 0, 0);
 }
 
 void control_enable(SDKControlC *control, HWND container, bool enabled)
@@ -138,4 +201,77 @@ LRESULT control_generic_create(HWND container, SDKControlC *control, WPARAM wPar
 {
     SetWindowLongPtrA(container, GWLP_USERDATA, LONG_PTR(control));
     return SDKControlWndProc(container, WM_CREATE, wParam, lParam);
+}
+
+LONG control_choice_count(SDKTagBaseC *tag)
+{
+    SDKChoiceHolderC holder;
+    tag->GetChoice(holder);
+    return holder.Ref().GetCount();
+}
+
+LONG control_value_index(SDKControlC *c)
+{
+    SDKTagBaseC *tag = c->m_tag;
+    LONG mask = LONG(c->m_mask);
+    std::string value = tag->GetValueText(0, mask);
+    LONG n = control_choice_count(tag);
+    if (n > 10) {
+        long long v = SDKParseDecimal(value.c_str());
+        long long c0 = SDKParseDecimal(tag->GetChoiceText(0, mask));
+        long long c1 = SDKParseDecimal(tag->GetChoiceText(1, mask));
+        if (c0 != c1) {
+            long long guess = (v - c0) / (c1 - c0);
+            if (guess >= 0 && guess < n && value == tag->GetChoiceText(LONG(guess), mask))
+                return LONG(guess);
+        }
+    }
+    for (LONG i = 0; i < n; ++i)
+        if (value == tag->GetChoiceText(i, mask))
+            return i;
+    return -1;
+}
+
+LONG control_whole_item(SDKTagBaseC *tag, SDKChoiceAnyC &choice, LONG index)
+{
+    if (tag->GetType() == TIFF_RATIONAL)
+        return choice.GetRational(index).ToLong();
+    return choice.GetLong(index);
+}
+
+bool control_listed(SDKControlC *c, SDKChoiceAnyC &choice, LONG i, LONG n)
+{
+    if (i == 0 || i == n - 1 || (c->m_filter1 == -1 && c->m_filter2 == -1))
+        return true;
+    WORD type = c->m_tag->GetType();
+    if (type == TIFF_ASCII)
+        return true;
+    if (type != TIFF_BYTE && type != TIFF_SHORT && type != TIFF_LONG && type != TIFF_RATIONAL)
+        return false;
+    LONG v = control_whole_item(c->m_tag, choice, i);
+    if (c->m_filter1 != -1 && v != 0 && c->m_filter1 % v == 0)
+        return true;
+    return c->m_filter2 != -1 && c->m_filter2 != 0 && v % c->m_filter2 == 0;
+}
+
+std::string control_item_text(SDKControlC *c, const char *text)
+{
+    if (!c->m_driver || !c->m_driver->m_aboutTest || !c->m_tag)
+        return text;
+    char item[400];
+    if (WORD number = c->m_tag->GetTagID())
+        snprintf(item, sizeof item, "[tag#%d] %s", number, text);
+    else
+        snprintf(item, sizeof item, "[tag<%s>] %s", c->m_tag->GetName(), text);
+    return item;
+}
+
+std::string control_item_value(SDKControlC *c, std::string line)
+{
+    if (c->m_driver && c->m_driver->m_aboutTest) {
+        size_t end = line.find("] ");
+        if (end != std::string::npos)
+            return line.substr(end + 2);
+    }
+    return line;
 }

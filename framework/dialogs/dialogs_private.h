@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include "isis.h"
+#include "sdk_control.h"
+
 #include <string>
 
 class SDKControlC;
@@ -18,12 +21,63 @@ LRESULT CALLBACK SDKComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK SDKEditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK SDKStaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK SDKPushDlgProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKHScrollProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKVScrollProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKHSliderProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKPushFuncProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKPreviewButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKTimerProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKHotLinkProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKIconProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKCertifiedProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK SDKAnimateProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK PixAnimateCtrlProc(HWND, UINT, WPARAM, LPARAM);
 // The classes whose controls come later: a container that binds nothing.
 LRESULT CALLBACK SDKPlainContainerProc(HWND, UINT, WPARAM, LPARAM);
+
+// The skeleton of every class procedure: `handle` (bool(LRESULT &result))
+// does the class's own part of a message and answers true when it has the
+// result; everything else goes on to SDKControlWndProc. Nothing thrown
+// leaves: a status is reported for the control's driver, and a creation
+// that threw fails.
+void control_report(HWND window, LONG status);
+template <class Handle>
+LRESULT control_dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Handle handle)
+{
+    try {
+        LRESULT result = 0;
+        if (handle(result))
+            return result;
+    } catch (LONG status) {
+        control_report(window, status);
+        return message == WM_CREATE ? -1 : 0;
+    } catch (...) {
+        control_report(window, PIX_ERR_SOFTWARE);
+        return message == WM_CREATE ? -1 : 0;
+    }
+    return SDKControlWndProc(window, message, wParam, lParam);
+}
+// The procedure of a class whose own part is its creation and, for a
+// button (`clicks`), the child's BN_CLICKED, which runs OnCommand.
+typedef LRESULT (*SDKControlCreate)(HWND window, WPARAM wParam, LPARAM lParam);
+LRESULT control_class_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, SDKControlCreate create,
+                           bool clicks);
+// Splits a window text in place at its first `count - 1` commas; the
+// fields that are not there are null. Answers the number of fields found.
+int control_fields(char *text, char **fields, int count);
+// The refresh of a control that only follows its tag: shown and enabled by
+// the standard rule while the tag is visible, else disabled and hidden.
+void control_follow_tag(SDKControlC *control, HWND container);
+// A plain status (high 16 bits all set) joined with the driver's error id.
+LONG control_combined_status(SDKDriverBaseC *driver, LONG status);
 
 // ---- helpers of the control windows ----
 // Creates the control's child of a standard class, filling the container.
 HWND control_child(HWND container, const char *className, DWORD style, DWORD exStyle, int id);
+// A control hidden while its container is created: the container would be
+// shown after its WM_CREATE, so the hiding is repeated from the queue.
+constexpr UINT SDK_WM_HIDE_AGAIN = WM_APP + 0x50;
 // Shows or hides, enables or disables the child and the container together.
 void control_show(SDKControlC *control, HWND container, bool visible);
 void control_enable(SDKControlC *control, HWND container, bool enabled);
@@ -35,6 +89,23 @@ std::string window_text(HWND window, int size);
 // shared procedure; answers its result (-1: failed; the object is then
 // deleted by the container's destruction).
 LRESULT control_generic_create(HWND container, SDKControlC *control, WPARAM wParam, LPARAM lParam);
+
+// ---- the choice list as the controls see it ----
+class SDKChoiceAnyC;
+LONG control_choice_count(SDKTagBaseC *tag);
+// The index of the tag's value text among its choice texts (a guess from
+// the first two choices for more than 10, then a search); -1 when none.
+LONG control_value_index(SDKControlC *control);
+// A choice's whole value: integer value, or a rational's integer quotient.
+LONG control_whole_item(SDKTagBaseC *tag, SDKChoiceAnyC &choice, LONG index);
+// Whether a list shows choice i of n: the first and the last always; with
+// filter numbers the divisors of the first (never 0) and the multiples of
+// the second (none of 0).
+bool control_listed(SDKControlC *control, SDKChoiceAnyC &choice, LONG i, LONG n);
+// A list line: the text, or in tag-debug mode "[tag#n] text" / "[tag<name>] text".
+std::string control_item_text(SDKControlC *control, const char *text);
+// A selected line as the tag takes it: after "] " in tag-debug mode.
+std::string control_item_value(SDKControlC *control, std::string line);
 
 // ---- the runners' share of the control classes ----
 // The first call of a driver registers the classes; counts the nesting up.
@@ -69,6 +140,7 @@ struct SDKModelessDialogInfo {
     LONG width = 0;
     LONG height = 0;
     HWND window = nullptr; // the dialog while it exists
+    bool oldAffectsHeld = false; // UseOldAffects goes back when the dialog ends
 };
 
 // Opens a modal template as "<name>_<model>", else "<name>"; answers the

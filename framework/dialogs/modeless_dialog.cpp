@@ -10,6 +10,7 @@
 #include "driver_base.h"
 #include "error_text.h"
 #include "isis_runtime.h"
+#include "isis_tags.h"
 #include "localize.h"
 #include "raise.h"
 #include "tag_base.h"
@@ -35,9 +36,23 @@ void delete_scope(SDKDriverBaseC *d)
     d->m_modelessScope = nullptr;
 }
 
+// The dispatcher's save of UseOldAffects, held while the dialog was open.
+void release_old_affects(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
+{
+    if (!m->oldAffectsHeld)
+        return;
+    m->oldAffectsHeld = false;
+    try {
+        d->TagRestoreValue(ISIS_TAG_USE_OLD_AFFECTS);
+    } catch (...) {
+        SDKPrintf("modeless dialog: UseOldAffects could not be restored\n");
+    }
+}
+
 // The dialog is gone: the record, the current window and the nesting know it.
 void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
 {
+    release_old_affects(d, m);
     if (m->application)
         m->application->window = nullptr;
     if (m->window) {
@@ -275,8 +290,23 @@ bool SDKModelessOkMode(SDKDriverBaseC *d)
     return d && d->m_modeless && d->m_modeless->application && d->m_modeless->application->okMode != 0;
 }
 
+void SDKModelessDialogEnd(SDKDriverBaseC *d)
+{
+    if (HWND window = SDKModelessDialogWindow(d))
+        DestroyWindow(window);
+}
+
+bool SDKModelessHoldOldAffects(SDKDriverBaseC *d)
+{
+    if (!SDKModelessDialogWindow(d))
+        return false;
+    d->m_modeless->oldAffectsHeld = true;
+    return true;
+}
+
 void SDKReleaseDialogs(SDKDriverBaseC *d)
 {
+    // The tags are gone already: nothing is put back.
     if (HWND window = SDKModelessDialogWindow(d)) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         DestroyWindow(window);
@@ -285,6 +315,8 @@ void SDKReleaseDialogs(SDKDriverBaseC *d)
     d->m_modelessScope = nullptr;
     delete d->m_modeless;
     d->m_modeless = nullptr;
+    if (d->m_controlClasses)
+        UnregisterClassA(SDK_ANIMATE_CLASS, SDKModuleHandle());
     delete d->m_controlClasses;
     d->m_controlClasses = nullptr;
 }

@@ -30,16 +30,9 @@ public:
 // "NAME,label,1,Tag": the dialog, its label, area-only, the tag it follows.
 void SDKPushDlgC::ParseText(char *text)
 {
-    if (!text)
+    char *fields[4];
+    if (!control_fields(text, fields, 4))
         return;
-    char *fields[4] = {text, nullptr, nullptr, nullptr};
-    for (int i = 1; i < 4; ++i) {
-        char *comma = strchr(fields[i - 1], ',');
-        if (!comma)
-            break;
-        *comma = 0;
-        fields[i] = comma + 1;
-    }
     dialogName_ = fields[0];
     if (fields[1]) {
         m_secondText = fields[1];
@@ -55,12 +48,7 @@ void SDKPushDlgC::Update()
     if (!m_tag)
         return;
     try {
-        if (m_tag->IsVisible()) {
-            control_show(this, container_, true);
-            control_enable(this, container_, control_may_enable(this));
-        } else {
-            control_show(this, container_, false);
-        }
+        control_follow_tag(this, container_);
     } catch (LONG status) {
         SDKReportError(m_driver, status);
     }
@@ -135,21 +123,5 @@ LRESULT push_dialog_create(HWND window, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK SDKPushDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto *c = static_cast<SDKPushDlgC *>(SDKControlOf(window));
-    try {
-        switch (message) {
-        case WM_CREATE:
-            return push_dialog_create(window, wParam, lParam);
-        case WM_COMMAND:
-            if (c && HIWORD(wParam) == BN_CLICKED && HWND(lParam) == c->m_child)
-                c->OnCommand();
-            break;
-        default:
-            break;
-        }
-    } catch (LONG status) {
-        SDKReportError(c ? c->m_driver : nullptr, status);
-        return message == WM_CREATE ? -1 : 0;
-    }
-    return SDKControlWndProc(window, message, wParam, lParam);
+    return control_class_proc(window, message, wParam, lParam, push_dialog_create, true);
 }

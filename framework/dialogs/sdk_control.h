@@ -49,6 +49,7 @@ public:
     LONG m_filter1 = -1;
     LONG m_filter2 = -1;
     bool m_firstUpdate = true;
+    bool m_hidden = false; // hidden by its refresh (control_show)
     SDKTagBaseC *m_tag = nullptr;
     SDKDriverBaseC *m_driver = nullptr;
 };
@@ -68,6 +69,12 @@ public:
     SDKControlClasses(const SDKControlClasses &) = delete;
     SDKControlClasses &operator=(const SDKControlClasses &) = delete;
 };
+
+// The frame animation window class: WM_USER+60 sets its frames (wParam the
+// count, lParam the list of packed bitmaps, which must outlive the window).
+constexpr const char *SDK_ANIMATE_CLASS = "PixAnimateCtrlNew";
+// The frame an animation window shows (-1 for another window).
+LONG PixAnimateTestFrame(HWND animation);
 
 // The driver whose runner last opened a dialog (new controls take it).
 SDKDriverBaseC *SDKCurrentDialogDriver();
@@ -89,3 +96,11 @@ SDKKeyStateReader SDKSetKeyStateReader(SDKKeyStateReader reader);
 typedef BOOL(WINAPI *SDKBeeper)(UINT type);
 void SDKBeep();
 SDKBeeper SDKSetBeeper(SDKBeeper beeper);
+
+// Test seams of the action controls: the timer's step while a scan runs
+// (0: the normal 10000 ms), its process-wide flags cleared, and the shell
+// "open" of a hot link (null: the shell's).
+UINT SDKTimerTestSetBusyInterval(UINT milliseconds);
+void SDKTimerTestReset();
+typedef void (*SDKShellOpener)(const char *target);
+SDKShellOpener SDKHotLinkTestSetOpener(SDKShellOpener opener);

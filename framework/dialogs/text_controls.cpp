@@ -47,12 +47,7 @@ public:
     bool changedByUpdown_ = false;
 };
 
-LONG SDKEditC::ItemCount()
-{
-    SDKChoiceHolderC holder;
-    m_tag->GetChoice(holder);
-    return holder.Ref().GetCount();
-}
+LONG SDKEditC::ItemCount() { return control_choice_count(m_tag); }
 
 void SDKEditC::ApplyTextLimit()
 {
@@ -66,8 +61,8 @@ void SDKEditC::ApplyTextLimit()
     m_tag->GetChoice(holder);
     char text[64] = {0};
     switch (m_tag->GetType()) {
-    case 1:
-    case 3:
+    case TIFF_BYTE:
+    case TIFF_SHORT:
     case TIFF_LONG:
         snprintf(text, sizeof text, "%ld", holder.Ref().GetLong(SDK_CHOICE_LAST));
         break;
@@ -83,22 +78,8 @@ void SDKEditC::ApplyTextLimit()
 
 LONG SDKEditC::IndexOfValue()
 {
-    std::string value = m_tag->GetValueText(0, LONG(m_mask));
-    LONG n = ItemCount();
-    if (n > 10) {
-        LONG a = SDKParseDecimal(value.c_str());
-        LONG b = SDKParseDecimal(m_tag->GetChoiceText(0, LONG(m_mask)));
-        LONG c = SDKParseDecimal(m_tag->GetChoiceText(1, LONG(m_mask)));
-        if (b != c) {
-            long long index = ((long long)a - b) / ((long long)c - b);
-            if (index >= 0 && index < n && value == m_tag->GetChoiceText(LONG(index), LONG(m_mask)))
-                return LONG(index);
-        }
-    }
-    for (LONG i = 0; i < n; ++i)
-        if (value == m_tag->GetChoiceText(i, LONG(m_mask)))
-            return i;
-    return 0;
+    LONG index = control_value_index(this);
+    return index < 0 ? 0 : index;
 }
 
 void SDKEditC::Update()
@@ -308,33 +289,8 @@ void SDKStaticC::Update()
     }
 }
 
-} // namespace
-
-LRESULT CALLBACK SDKEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT static_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    auto *c = static_cast<SDKEditC *>(SDKControlOf(window));
-    try {
-        switch (message) {
-        case WM_CREATE:
-            return edit_create(window, wParam, lParam);
-        case WM_COMMAND:
-            return edit_command(window, c, wParam, lParam);
-        case WM_NOTIFY:
-            return edit_notify(window, c, wParam, lParam);
-        default:
-            break;
-        }
-    } catch (LONG status) {
-        SDKReportError(c ? c->m_driver : nullptr, status);
-        return message == WM_CREATE ? -1 : 0;
-    }
-    return SDKControlWndProc(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK SDKStaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != WM_CREATE)
-        return SDKControlWndProc(window, message, wParam, lParam);
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKStaticC;
     if (!c)
@@ -344,4 +300,31 @@ LRESULT CALLBACK SDKStaticProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
     c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
     return control_generic_create(window, c, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK SDKEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return control_dispatch(window, message, wParam, lParam, [&](LRESULT &result) {
+        auto *c = static_cast<SDKEditC *>(SDKControlOf(window));
+        switch (message) {
+        case WM_CREATE:
+            result = edit_create(window, wParam, lParam);
+            return true;
+        case WM_COMMAND:
+            result = edit_command(window, c, wParam, lParam);
+            return true;
+        case WM_NOTIFY:
+            result = edit_notify(window, c, wParam, lParam);
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
+LRESULT CALLBACK SDKStaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return control_class_proc(window, message, wParam, lParam, static_create, false);
 }

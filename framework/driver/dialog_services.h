@@ -25,5 +25,10 @@ bool SDKCallDialogExport(SDKDriverBaseC *driver, const std::string &name, const 
 HWND SDKModelessDialogWindow(SDKDriverBaseC *driver);
 // The modeless dialog's application record asks for settings only.
 bool SDKModelessOkMode(SDKDriverBaseC *driver);
+// Destroys an open modeless dialog (ending its scope with the current values).
+void SDKModelessDialogEnd(SDKDriverBaseC *driver);
+// With the modeless dialog open, it takes over the restore of UseOldAffects
+// until it ends; answers whether it did.
+bool SDKModelessHoldOldAffects(SDKDriverBaseC *driver);
 // The driver's end: the modeless dialog, its record and the classes that are left.
 void SDKReleaseDialogs(SDKDriverBaseC *driver);

@@ -1,6 +1,7 @@
 // Handlers of the driver, pipe, dialog and scan messages.
 
 #include "dispatch.h"
+#include "dialog_services.h"
 
 #include "ini_file.h"
 #include "isis_runtime.h"
@@ -24,13 +25,19 @@ void clear_job_sep_detected(SDKDriverBaseC &d)
 
 // The dialogs that change settings run with UseOldAffects at 0; its saved
 // value comes back on every path, also when the dialog fails.
-template <class Run> LONG use_old_affects(SDKDriverBaseC &d, const char *name, Run run)
+// UseOldAffects is 0 for the dialog's life: until the runner returns, or
+// for a modeless dialog that opened, until that dialog ends.
+template <class Run> LONG use_old_affects(SDKDriverBaseC &d, const char *name, Run run, bool modeless = false)
 {
     SDKPrintfCat(kCat, "%s\n", name);
+    if (modeless)
+        SDKModelessDialogEnd(&d); // its own hold ends before the new one starts
     if (!d.FindTagNE(ISIS_TAG_USE_OLD_AFFECTS))
         return run();
     d.TagSaveValue(ISIS_TAG_USE_OLD_AFFECTS);
-    SDKScopeGuardC restore([&d] {
+    SDKScopeGuardC restore([&d, modeless] {
+        if (modeless && SDKModelessHoldOldAffects(&d))
+            return;
         try {
             d.TagRestoreValue(ISIS_TAG_USE_OLD_AFFECTS);
         } catch (...) {
@@ -138,7 +145,7 @@ LONG on_drv_extended_dialog(SDKDriverBaseC &d, SDKMessageArgsC &a)
 {
     return use_old_affects(d, "PIX_DRV_EXTENDED_DIALOG", [&] {
         return d.RunExtendedDialog(window_of(a.lParam1), reinterpret_cast<LPVOID>(a.lParam2));
-    });
+    }, true);
 }
 
 LONG on_drv_set_paint_callback(SDKDriverBaseC &d, SDKMessageArgsC &a)
@@ -152,7 +159,7 @@ LONG on_drv_wia_dialog(SDKDriverBaseC &d, SDKMessageArgsC &a)
 {
     return use_old_affects(d, "PIX_DRV_WIA_DIALOG", [&] {
         return d.RunWiaDialog(window_of(a.lParam1), reinterpret_cast<LPVOID>(a.lParam2));
-    });
+    }, true);
 }
 
 // ---- stacks, pages, zones ----

@@ -321,6 +321,7 @@ public:
     std::vector<SDKControlC *> m_controls; // live dialog controls, newest first (not owned)
     BYTE m_updateCause = 0;                // set while UpdateControls runs
     bool m_aboutTest = false;              // tag-debug captions
+    bool m_previewChanged = false;         // the preview button ran the application's preview
 
     // ---- driver state ----
     LONG m_modelIndex = -1;                 // string-resource id of the model (150 up)

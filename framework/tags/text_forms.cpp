@@ -94,61 +94,65 @@ void SDKRationalToText(const SDKRationalC &r, char *buffer, size_t size)
 
 // ---- value and choice texts ----
 
+// With Window 0 (both sides) a per-window tag's text is the front's, as
+// the check reads give it: a dialog that edits both sides shows that.
 const char *SDKTagBaseC::GetValueText(LONG index, LONG mask)
 {
     static char text[kTextSize];
-    WORD type = GetType();
-    bool isLong = is_long_type(type);
-    if (mask != 0 && isLong) {
-        snprintf(text, sizeof text, "%ld", field_of(UserGetLong(index), mask));
-        return text;
-    }
-    SDKChoiceHolderC holder;
-    GetChoice(holder);
-    SDKChoiceAnyC *c = holder.Get();
-    LONG flags = c ? c->GetFlags() : 0;
-    if (c && (flags & SDK_CHOICE_LIST)) {
-        LONG n = c->GetCount();
-        if (isLong) {
-            LONG v = UserGetLong(index);
-            for (LONG j = 0; j < n; ++j)
-                if (c->GetLong(j) == v)
-                    return GetChoiceText(j, 0);
-        } else if (type == TIFF_ASCII) {
-            char t[128];
-            SDKSafeStrCpy(t, UserGetAscii(), sizeof t);
-            for (LONG j = 0; j < n; ++j)
-                if (strcmp(c->GetAscii(j), t) == 0)
-                    return GetChoiceText(j, 0);
-        } else if (type == TIFF_RATIONAL) {
-            SDKRationalC v = UserGetRational(index);
-            for (LONG j = 0; j < n; ++j)
-                if (c->GetRational(j) == v)
-                    return GetChoiceText(j, 0);
-        }
-    }
-    if (isLong) {
-        LONG v = UserGetLong(index);
-        if (!c || !(flags & SDK_CHOICE_RANGE)) {
-            snprintf(text, sizeof text, "%ld", v);
+    return ReadBothWindows([&]() -> const char * {
+        WORD type = GetType();
+        bool isLong = is_long_type(type);
+        if (mask != 0 && isLong) {
+            snprintf(text, sizeof text, "%ld", field_of(UserGetLong(index), mask));
             return text;
         }
-        long long step = c->GetLong(SDK_CHOICE_STEP);
-        if (step == 0)
-            step = 1;
-        return GetChoiceText(LONG((v - (long long)c->GetLong(SDK_CHOICE_FIRST)) / step), 0);
-    }
-    if (type == TIFF_ASCII) {
-        const char *t = UserGetAscii();
-        if (c && flags == SDK_CHOICE_SINGLE && same(t, c->GetAsciiDefault()))
-            return SDKTagLocalText(this, t);
-        return t;
-    }
-    if (type == TIFF_RATIONAL) {
-        SDKRationalToText(UserGetRational(index), text, sizeof text);
-        return text;
-    }
-    return "bad type";
+        SDKChoiceHolderC holder;
+        GetChoice(holder);
+        SDKChoiceAnyC *c = holder.Get();
+        LONG flags = c ? c->GetFlags() : 0;
+        if (c && (flags & SDK_CHOICE_LIST)) {
+            LONG n = c->GetCount();
+            if (isLong) {
+                LONG v = UserGetLong(index);
+                for (LONG j = 0; j < n; ++j)
+                    if (c->GetLong(j) == v)
+                        return GetChoiceText(j, 0);
+            } else if (type == TIFF_ASCII) {
+                char t[128];
+                SDKSafeStrCpy(t, UserGetAscii(), sizeof t);
+                for (LONG j = 0; j < n; ++j)
+                    if (strcmp(c->GetAscii(j), t) == 0)
+                        return GetChoiceText(j, 0);
+            } else if (type == TIFF_RATIONAL) {
+                SDKRationalC v = UserGetRational(index);
+                for (LONG j = 0; j < n; ++j)
+                    if (c->GetRational(j) == v)
+                        return GetChoiceText(j, 0);
+            }
+        }
+        if (isLong) {
+            LONG v = UserGetLong(index);
+            if (!c || !(flags & SDK_CHOICE_RANGE)) {
+                snprintf(text, sizeof text, "%ld", v);
+                return text;
+            }
+            long long step = c->GetLong(SDK_CHOICE_STEP);
+            if (step == 0)
+                step = 1;
+            return GetChoiceText(LONG((v - (long long)c->GetLong(SDK_CHOICE_FIRST)) / step), 0);
+        }
+        if (type == TIFF_ASCII) {
+            const char *t = UserGetAscii();
+            if (c && flags == SDK_CHOICE_SINGLE && same(t, c->GetAsciiDefault()))
+                return SDKTagLocalText(this, t);
+            return t;
+        }
+        if (type == TIFF_RATIONAL) {
+            SDKRationalToText(UserGetRational(index), text, sizeof text);
+            return text;
+        }
+        return "bad type";
+    });
 }
 
 const char *SDKTagBaseC::GetChoiceText(LONG index, LONG mask)
@@ -183,56 +187,35 @@ const char *SDKTagBaseC::GetChoiceText(LONG index, LONG mask)
     return "bad type";
 }
 
+// With Window 0 a per-window tag takes the text on both sides, as the
+// check writes do (a dialog that edits both sides relies on it).
 void SDKTagBaseC::SetValueTextAt(LONG index, const char *value, LONG mask)
 {
     // A copy: the caller's text may be one of the static answers below.
     const std::string text(value ? value : "");
-    WORD type = GetType();
-    bool isLong = is_long_type(type);
-    if (mask != 0 && isLong) {
-        DWORD v = DWORD(strtol(text.c_str(), nullptr, 10));
-        DWORD old = DWORD(UserGetLong(index));
-        UserSetLong(index, LONG(((v << trailing_zeros(mask)) & DWORD(mask)) | (old & ~DWORD(mask))));
-        return;
-    }
-    SDKChoiceHolderC holder;
-    GetChoice(holder);
-    SDKChoiceAnyC &c = holder.Ref();
-    LONG n = c.GetCount();
-    LONG flags = c.GetFlags();
-    auto store_entry = [&](LONG j) {
-        if (isLong)
-            UserSetLong(index, c.GetLong(j));
-        else if (type == TIFF_ASCII)
-            UserSetAscii(c.GetAscii(j));
-        else if (type == TIFF_RATIONAL)
-            UserSetRational(index, c.GetRational(j));
-    };
-    if (flags & SDK_CHOICE_LIST) {
-        for (LONG j = 0; j < n; ++j) {
-            if (text == GetChoiceText(j, 0)) {
-                store_entry(j);
-                return;
-            }
+    auto set = [&] {
+        WORD type = GetType();
+        bool isLong = is_long_type(type);
+        if (mask != 0 && isLong) {
+            DWORD v = DWORD(strtol(text.c_str(), nullptr, 10));
+            DWORD old = DWORD(UserGetLong(index));
+            UserSetLong(index, LONG(((v << trailing_zeros(mask)) & DWORD(mask)) | (old & ~DWORD(mask))));
+            return;
         }
-    }
-    if (isLong) {
-        constexpr LONG kGuessFrom = 10;
-        constexpr LONG kSearchBelow = 10000;
-        LONG tv = LONG(strtol(text.c_str(), nullptr, 10));
-        if (n > kGuessFrom) {
-            // An evenly spaced list or range: guess the position from the first two texts.
-            long long t0 = strtol(GetChoiceText(0, 0), nullptr, 10);
-            long long t1 = strtol(GetChoiceText(1, 0), nullptr, 10);
-            if (t0 != t1) {
-                long long j = (tv - t0) / (t1 - t0);
-                if (j >= 0 && j < n && text == GetChoiceText(LONG(j), 0)) {
-                    store_entry(LONG(j));
-                    return;
-                }
-            }
-        }
-        if (n < kSearchBelow) {
+        SDKChoiceHolderC holder;
+        GetChoice(holder);
+        SDKChoiceAnyC &c = holder.Ref();
+        LONG n = c.GetCount();
+        LONG flags = c.GetFlags();
+        auto store_entry = [&](LONG j) {
+            if (isLong)
+                UserSetLong(index, c.GetLong(j));
+            else if (type == TIFF_ASCII)
+                UserSetAscii(c.GetAscii(j));
+            else if (type == TIFF_RATIONAL)
+                UserSetRational(index, c.GetRational(j));
+        };
+        if (flags & SDK_CHOICE_LIST) {
             for (LONG j = 0; j < n; ++j) {
                 if (text == GetChoiceText(j, 0)) {
                     store_entry(j);
@@ -240,19 +223,48 @@ void SDKTagBaseC::SetValueTextAt(LONG index, const char *value, LONG mask)
                 }
             }
         }
-        UserSetLong(index, tv);
-    } else if (type == TIFF_ASCII) {
-        if (flags == SDK_CHOICE_SINGLE) {
-            std::string d = c.GetAsciiDefault();
-            if (text == SDKTagLocalText(this, d.c_str())) {
-                UserSetAscii(d.c_str());
-                return;
+        if (isLong) {
+            constexpr LONG kGuessFrom = 10;
+            constexpr LONG kSearchBelow = 10000;
+            LONG tv = LONG(strtol(text.c_str(), nullptr, 10));
+            if (n > kGuessFrom) {
+                // An evenly spaced list or range: guess the position from the first two texts.
+                long long t0 = strtol(GetChoiceText(0, 0), nullptr, 10);
+                long long t1 = strtol(GetChoiceText(1, 0), nullptr, 10);
+                if (t0 != t1) {
+                    long long j = (tv - t0) / (t1 - t0);
+                    if (j >= 0 && j < n && text == GetChoiceText(LONG(j), 0)) {
+                        store_entry(LONG(j));
+                        return;
+                    }
+                }
             }
+            if (n < kSearchBelow) {
+                for (LONG j = 0; j < n; ++j) {
+                    if (text == GetChoiceText(j, 0)) {
+                        store_entry(j);
+                        return;
+                    }
+                }
+            }
+            UserSetLong(index, tv);
+        } else if (type == TIFF_ASCII) {
+            if (flags == SDK_CHOICE_SINGLE) {
+                std::string d = c.GetAsciiDefault();
+                if (text == SDKTagLocalText(this, d.c_str())) {
+                    UserSetAscii(d.c_str());
+                    return;
+                }
+            }
+            UserSetAscii(text.c_str());
+        } else if (type == TIFF_RATIONAL) {
+            UserSetRational(index, SDKTextToRational(text.c_str()));
         }
-        UserSetAscii(text.c_str());
-    } else if (type == TIFF_RATIONAL) {
-        UserSetRational(index, SDKTextToRational(text.c_str()));
-    }
+    };
+    if (IsBothWindows())
+        WriteBothWindows(set);
+    else
+        set();
 }
 
 // ---- measures ----

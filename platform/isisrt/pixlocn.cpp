@@ -2,6 +2,9 @@
 // translated from a table that tests fill or that a language file loads;
 // without a translation the lookup answers null and the caller keeps English.
 //
+// A label ending in "~" and a model word has a built-in entry without that
+// ending, as the run time offers it.
+//
 // Language file format (ordinal 62): one "english<TAB>translation" pair per
 // line, "#" starts a comment line. Relative names are taken from the folder
 // of this library.
@@ -23,6 +26,7 @@ struct State {
     std::mutex lock;
     std::map<std::string, std::string> translations;
     std::map<std::string, std::string> wideTexts; // untranslated wide texts, kept for copying
+    std::map<std::string, std::string> builtIn;   // model-word labels without their ending
     LONG languageId = 1033;
     LONG locale = 0;
     LONG lookups = 0;
@@ -74,6 +78,17 @@ LPVOID lookup(const std::string &english, LONG *length)
     ++state().lookups;
     auto it = state().translations.find(english);
     if (it == state().translations.end()) {
+        // A label that ends in "~" and a model word ("&Mode :~DE550") has a
+        // built-in entry: the label without that ending.
+        size_t tilde = english.rfind('~');
+        if (tilde != std::string::npos && tilde + 1 < english.size() &&
+            english.find_first_of(" \t", tilde) == std::string::npos) {
+            std::string &entry = state().builtIn[english];
+            entry = english.substr(0, tilde);
+            if (length)
+                *length = LONG(entry.size() + 1);
+            return &entry;
+        }
         if (length)
             *length = LONG(english.size() + 1);
         return nullptr;

@@ -7,6 +7,7 @@
 #include "sdk_control.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <wincodec.h>
 
 #include <cstdio>
@@ -30,6 +31,12 @@ DialogHarness *g_harness = nullptr;
 HHOOK g_hook = nullptr;
 UINT_PTR g_timer = 0;
 std::vector<Pending> g_pending;
+
+struct LaterStep {
+    DWORD due;
+    std::function<void()> step;
+};
+std::vector<LaterStep> g_later;
 
 std::wstring widen(const std::string &s)
 {
@@ -67,8 +74,9 @@ void save_png(HWND dialog, const std::string &name)
     if (test)
         file += std::string(test->test_suite_name()) + "." + test->name() + "-";
     file += name.empty() ? "dialog" : name;
+    std::string base = file;
     for (size_t n = 2; GetFileAttributesA((file + ".png").c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
-        file += "-" + std::to_string(n);
+        file = base + "-" + std::to_string(n);
     file += ".png";
     IWICImagingFactory *factory = nullptr;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -106,6 +114,13 @@ void CALLBACK harness_tick(HWND, UINT, UINT_PTR, DWORD)
 {
     if (!g_harness)
         return;
+    for (size_t i = 0; i < g_later.size(); ++i)
+        if (LONG(GetTickCount() - g_later[i].due) >= 0) {
+            std::function<void()> step = std::move(g_later[i].step);
+            g_later.erase(g_later.begin() + LONG(i));
+            step();
+            return; // the step may have changed the lists
+        }
     for (size_t i = 0; i < g_pending.size(); ++i) {
         Pending p = g_pending[i];
         if (!IsWindow(p.dialog)) {
@@ -166,8 +181,12 @@ BOOL WINAPI harness_beep(UINT)
 
 DialogHarness::DialogHarness(Script script) : script_(std::move(script))
 {
+    // As an application must before a dialog with common controls opens.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     g_harness = this;
     g_pending.clear();
+    g_later.clear();
     g_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, harness_hook, nullptr, GetCurrentThreadId());
     g_timer = SetTimer(nullptr, 0, kTickMs, harness_tick);
     SDKMessageBoxTestSetHook(harness_box);
@@ -183,7 +202,13 @@ DialogHarness::~DialogHarness()
         UnhookWindowsHookEx(g_hook);
     g_hook = nullptr;
     g_pending.clear();
+    g_later.clear();
     g_harness = nullptr;
+}
+
+void DialogHarness::Later(DWORD milliseconds, std::function<void()> step)
+{
+    g_later.push_back({GetTickCount() + milliseconds, std::move(step)});
 }
 
 void DialogHarness::Pump(DWORD milliseconds)

@@ -30,6 +30,9 @@ public:
 
     // Pumps messages for a while (for modeless dialogs).
     static void Pump(DWORD milliseconds);
+    // Runs `step` from the dialog's own message loop after `milliseconds`,
+    // so that posted keys have passed the dialog manager first.
+    void Later(DWORD milliseconds, std::function<void()> step);
 
     std::vector<std::string> opened; // template names, in order
     std::vector<HarnessBox> boxes;   // message boxes shown

@@ -121,4 +121,14 @@ TEST_F(ErrorTextTest, LocaliseFallsBackToEnglish)
     EXPECT_EQ(PixLocTestLookups(), 3);
 }
 
+// The run time's built-in entry for a label with a model word.
+TEST_F(ErrorTextTest, ModelWordLabelsLoseTheirEnding)
+{
+    EXPECT_EQ(SDKLocalize("M&ore...~DE550"), "M&ore...");
+    EXPECT_EQ(SDKLocalize("&Mode :~DE550"), "&Mode :");
+    EXPECT_EQ(SDKLocalize("A ~ B"), "A ~ B") << "a blank after the ~: no model word";
+    PixLocTestSetTranslation("&Mode :~DE550", "&Modus :");
+    EXPECT_EQ(SDKLocalize("&Mode :~DE550"), "&Modus :");
+}
+
 } // namespace

@@ -34,8 +34,8 @@ inline DialogScript &dialog_script()
     return s;
 }
 
-// The user of the real configure dialog: reads Config_1's list through the
-// tag API, as the dialog's list does, picks and presses OK or Cancel.
+// The user of the real configure dialog: reads what Config_1's combo box
+// (1100) lists, picks an entry as the list does and presses OK or Cancel.
 inline void dialog_user(HWND dialog, const std::string &name)
 {
     DialogScript &s = dialog_script();
@@ -44,12 +44,18 @@ inline void dialog_user(HWND dialog, const std::string &name)
     SDKDriverBaseC *driver = SDKCurrentDialogDriver();
     s.flags = driver ? driver->m_dialogFlags : 0;
     s.offered.clear();
-    if (driver) {
-        WORD count = driver->GetChoiceCount(ISIS_TAG_CONFIG_1);
-        for (WORD i = 0; i < count; ++i)
-            s.offered.push_back(driver->GetChoiceAscii(ISIS_TAG_CONFIG_1, i));
-        if (s.pick >= 0 && size_t(s.pick) < s.offered.size())
-            driver->TagSetAscii(ISIS_TAG_CONFIG_1, s.offered[size_t(s.pick)].c_str());
+    HWND container = GetDlgItem(dialog, 1100);
+    HWND combo = container ? GetWindow(container, GW_CHILD) : nullptr;
+    LRESULT count = combo ? SendMessageA(combo, CB_GETCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < count; ++i) {
+        char text[300] = {0};
+        if (SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(i), 0) < LRESULT(sizeof text))
+            SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+        s.offered.push_back(text);
+    }
+    if (s.pick >= 0 && s.pick < count) {
+        SendMessageA(combo, CB_SETCURSEL, WPARAM(s.pick), 0);
+        SendMessageA(container, WM_COMMAND, MAKEWPARAM(0, CBN_SELENDOK), LPARAM(combo));
     }
     PressButton(dialog, s.answer == 0 ? IDOK : IDCANCEL);
 }

@@ -88,6 +88,11 @@ const TestTagRow kFilterChainRows[] = {
     {nullptr, 0, kLong, nullptr, false, 0},
 };
 
+const TestTagRow kPreviewRows[] = {
+    {"PreviewCallback", 1681, kLong, current, false, 0},
+    {nullptr, 0, kLong, nullptr, false, 0},
+};
+
 // Three models: their match patterns, and the time-outs in model 150's group.
 const SDKDefaultValueRowC kDefaults[] = {
     SDKDefaultGroup(150),
@@ -163,6 +168,8 @@ TestDriver::TestDriver()
         add_rows(tags, kCounterRows);
     if (s.filterChainTags)
         add_rows(tags, kFilterChainRows);
+    if (s.previewTags)
+        add_rows(tags, kPreviewRows);
     TagAs<FixtureLongTag>("Locked").enabled = false;
     m_deviceType = s.deviceType;
 }
@@ -183,6 +190,15 @@ bool TestDriver::AcceptDevice(const char *pattern)
         SDKRaise(PIX_ERR_CMD_FAILED);
     return std::find(s.refusedPatterns.begin(), s.refusedPatterns.end(), pattern ? pattern : "") ==
            s.refusedPatterns.end();
+}
+
+void TestDriver::PrepareScan()
+{
+    TestDriverScript &s = test_driver_script();
+    ++s.prepareScans;
+    s.prepareOnScanThread = IsScanThread();
+    if (s.prepareThrows)
+        SDKRaise(s.prepareThrows);
 }
 
 // ---- the fake device layer ----

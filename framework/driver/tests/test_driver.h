@@ -42,6 +42,7 @@ struct TestDriverScript {
     // ---- tags and table of the next driver ----
     bool counterTags = false;     // tags 5777, 1412, 1770, 1771, 1772
     bool filterChainTags = false; // tags 5408 and 5409
+    bool previewTags = false;     // tag 1681 (PreviewCallback)
     std::string omitTag;          // a row left out (by name)
     const SDKDefaultValueRowC *defaults = nullptr; // null: the test driver's own table
 
@@ -51,6 +52,11 @@ struct TestDriverScript {
     std::vector<std::string> refusedPatterns; // AcceptDevice answers false for these
     bool acceptThrows = false;                // AcceptDevice raises
     DWORD deviceType = 0;
+
+    // ---- the scan preparation hook ----
+    int prepareScans = 0;          // calls of PrepareScan
+    bool prepareOnScanThread = false; // the last call ran as the driver's scan thread
+    LONG prepareThrows = 0;        // not 0: PrepareScan raises it
 };
 
 TestDriverScript &test_driver_script();
@@ -102,6 +108,7 @@ public:
     void IterateBegin() override;
     bool IterateNext(std::string &name, std::string &description) override;
     bool Match(const char *pattern, const char *mask, LONG length) override;
+    void PrepareScan() override;
 
     // The tag of a name (one of the rows).
     SDKTagBaseC &Tag(const char *name) { return *FindTagByName(name); }

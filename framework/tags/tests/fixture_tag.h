@@ -72,6 +72,7 @@ public:
     FixtureChoice choice;
     std::vector<SDKIndexTagRefC> indexTags;
     bool enabled = true;
+    bool visible = true;
     bool cachedDuringScan = false;
     int saved = -1; // -1: the base rule (saved when numbered)
     bool sticky = true;
@@ -95,6 +96,7 @@ public:
     bool IsSaved() override { return saved < 0 ? Layer::IsSaved() : saved != 0; }
     bool IsSticky() override { return sticky; }
     bool IsEnabled() override { return enabled; }
+    bool IsVisible() override { return visible; }
     bool IsCachedDuringScan() override { return cachedDuringScan; }
     DWORD GetTwainInfo() override { return twain; }
 
