@@ -2,6 +2,7 @@
 
 #include "fixup_private.h"
 
+#include "fixup_kernels.h"
 #include "isis_runtime.h"
 #include "raise.h"
 #include "trace.h"
@@ -144,9 +145,7 @@ int SDKBitRepacker::Process(const BYTE *&in, const BYTE *end, BYTE *line)
     if (m_bits == 8 && m_outGap == 16 && m_inGap == 0 && m_inOffset == 0) {
         // Every input byte to every third output byte.
         LONG n = std::min<LONG>(m_samplesLeft, LONG(end - in));
-        BYTE *o = line + m_outBit / 8;
-        for (LONG i = 0; i < n; ++i)
-            o[3 * i] = in[i];
+        SDKFixKernels().spread3(in, line + m_outBit / 8, n);
         in += n;
         m_inBytesLeft -= n;
         m_samplesLeft -= n;
