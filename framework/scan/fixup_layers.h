@@ -127,7 +127,7 @@ public:
     // `m` itself when nothing is ready.
     SDKMsgC *AfterReady(SDKMsgC *m)
     {
-        if (m_ready.IsEmpty())
+        if (m_ready.NoneQueued())
             return m;
         m_ready.PutBuffer(m);
         return m_ready.TakeHead();
