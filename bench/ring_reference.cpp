@@ -195,7 +195,7 @@ struct alignas(64) Index {
 
 double ring_run(const RingSpec &spec)
 {
-    const LONG slots = std::max<LONG>(2, spec.ringBytes / spec.chunk);
+    const LONG slots = std::max<LONG>(2, spec.slots);
     std::vector<BYTE> ring(size_t(slots) * size_t(spec.chunk));
     const LONGLONG chunks = spec.total / spec.chunk;
     Index put, taken;

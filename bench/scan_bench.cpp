@@ -10,7 +10,7 @@
 // tag get through PixMain and the peak of the bytes queued against the
 // byte limit.
 //
-//   scan_bench [--mb N] [--runs N] [--seconds S] [--plain] [--no-device]
+//   scan_bench [--mb N] [--runs N] [--seconds S] [--plain | --vector] [--no-device]
 
 #include "isis.h"
 #include "pixmain.h"
@@ -42,6 +42,7 @@ struct Options {
     int runs = 5;         // of each figure at least
     double seconds = 0.5; // of each figure's runs at least
     bool plain = false;   // the layers and references use the plain loops
+    bool vector = false;  // ... every vector loop the CPU has, faster or not
     bool device = true;
 };
 
@@ -219,11 +220,10 @@ public:
     {
         RingSpec r;
         r.work = p.work;
-        r.kernels = &(options_.plain ? SDKFixPlainKernels() : SDKFixBestKernels());
+        r.kernels = &SDKFixKernels();
         r.source = source_.data();
         r.sourceSize = kSourceSize;
         r.chunk = p.chunk;
-        r.ringBytes = Limit() > 0 ? Limit() : kSourceSize; // the ring holds what the queue may
         r.readSize = kRead;
         r.total = Total();
         r.line = p.line;
@@ -269,10 +269,12 @@ bool parse(int argc, char **argv, Options &o)
             o.seconds = std::max(0.0, atof(argv[++i]));
         else if (!strcmp(argv[i], "--plain"))
             o.plain = true;
+        else if (!strcmp(argv[i], "--vector"))
+            o.vector = true;
         else if (!strcmp(argv[i], "--no-device"))
             o.device = false;
         else {
-            fprintf(stderr, "usage: scan_bench [--mb N] [--runs N] [--seconds S] [--plain] [--no-device]\n");
+            fprintf(stderr, "usage: scan_bench [--mb N] [--runs N] [--seconds S] [--plain | --vector] [--no-device]\n");
             return false;
         }
     }
@@ -306,7 +308,8 @@ int main(int argc, char **argv)
     Options options;
     if (!parse(argc, argv, options))
         return 2;
-    SDKFixTestUsePlain(options.plain);
+    if (options.plain || options.vector)
+        SDKFixTestUseKernels(options.plain ? &SDKFixPlainKernels() : &SDKFixTestVectorKernels());
     PixTestSetInvertPlain(options.plain);
     Bench bench(options);
     if (!bench.Start()) {

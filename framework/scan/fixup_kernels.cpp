@@ -142,20 +142,66 @@ SDK_VECTOR("ssse3") void cube6_ssse3(const BYTE *in, BYTE *out, LONG pixels)
 }
 
 // ---- choice ----
+// A vector form is used where CPUID reports its set and, timed once on a
+// few buffers, it beats the plain form: emulators and some older CPUs run
+// the shuffles slower than the byte loop.
 
 const SDKFixKernelsC kPlain = {"plain", gray4_plain, spread3_plain, cube6_plain};
+
+constexpr LONG kTrialBytes = 12288; // of input, a multiple of 6
+constexpr int kTrials = 3;
+
+template <class Kernel> LONGLONG best_ticks(Kernel kernel, const BYTE *in, BYTE *out, LONG n)
+{
+    LONGLONG best = -1;
+    for (int i = 0; i < kTrials; ++i) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        kernel(in, out, n);
+        QueryPerformanceCounter(&end);
+        LONGLONG t = end.QuadPart - start.QuadPart;
+        if (best < 0 || t < best)
+            best = t;
+    }
+    return best;
+}
+
+template <class Kernel> bool faster(Kernel vector, Kernel plain, LONG n)
+{
+    static BYTE in[kTrialBytes], out[3 * kTrialBytes];
+    for (LONG i = 0; i < kTrialBytes; ++i)
+        in[i] = BYTE(i * 7);
+    return best_ticks(vector, in, out, n) < best_ticks(plain, in, out, n);
+}
 
 SDKFixKernelsC choose_best()
 {
     SDKFixKernelsC k = kPlain;
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d))
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & bit_SSE2))
         return k;
-    if (d & bit_SSE2) {
-        k.name = "sse2";
+    const bool ssse3 = (c & bit_SSSE3) != 0;
+    if (faster(gray4_sse2, gray4_plain, kTrialBytes / 2))
         k.gray4 = gray4_sse2;
-    }
-    if ((d & bit_SSE2) && (c & bit_SSSE3)) {
+    if (ssse3 && faster(spread3_ssse3, spread3_plain, kTrialBytes))
+        k.spread3 = spread3_ssse3;
+    if (ssse3 && faster(cube6_ssse3, cube6_plain, kTrialBytes / 3))
+        k.cube6 = cube6_ssse3;
+    k.name = k.gray4 == gray4_sse2 ? (k.spread3 != spread3_plain || k.cube6 != cube6_plain ? "sse2, ssse3" : "sse2")
+                                   : (k.spread3 != spread3_plain || k.cube6 != cube6_plain ? "ssse3" : "plain");
+    return k;
+}
+
+// The vector forms whatever they cost, for the tests that compare them.
+SDKFixKernelsC all_vector()
+{
+    SDKFixKernelsC k = kPlain;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & bit_SSE2))
+        return k;
+    k.name = "sse2";
+    k.gray4 = gray4_sse2;
+    if (c & bit_SSSE3) {
         k.name = "sse2, ssse3";
         k.spread3 = spread3_ssse3;
         k.cube6 = cube6_ssse3;
@@ -163,7 +209,7 @@ SDKFixKernelsC choose_best()
     return k;
 }
 
-std::atomic<bool> g_usePlain{false};
+std::atomic<const SDKFixKernelsC *> g_forced{nullptr};
 
 } // namespace
 
@@ -177,7 +223,14 @@ const SDKFixKernelsC &SDKFixBestKernels()
 
 const SDKFixKernelsC &SDKFixKernels()
 {
-    return g_usePlain.load(std::memory_order_relaxed) ? kPlain : SDKFixBestKernels();
+    const SDKFixKernelsC *forced = g_forced.load(std::memory_order_relaxed);
+    return forced ? *forced : SDKFixBestKernels();
 }
 
-void SDKFixTestUsePlain(bool plain) { g_usePlain = plain; }
+void SDKFixTestUseKernels(const SDKFixKernelsC *kernels) { g_forced = kernels; }
+
+const SDKFixKernelsC &SDKFixTestVectorKernels()
+{
+    static const SDKFixKernelsC vector = all_vector();
+    return vector;
+}

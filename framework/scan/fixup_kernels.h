@@ -17,11 +17,14 @@ struct SDKFixKernelsC {
     void (*cube6)(const BYTE *in, BYTE *out, LONG pixels);
 };
 
-// What the layers use: the vector forms where the CPU has them.
+// What the layers use: the best forms, unless a test seam chose others.
 const SDKFixKernelsC &SDKFixKernels();
-// The plain forms, and the best this CPU runs.
+// The plain forms, and the best this CPU runs: a vector form where the CPU
+// has its set and it proved faster in a short trial at the first call.
 const SDKFixKernelsC &SDKFixPlainKernels();
 const SDKFixKernelsC &SDKFixBestKernels();
 
-// Test seam: the layers use the plain forms (true) or the best (false).
-void SDKFixTestUsePlain(bool plain);
+// Test seams: the forms the layers use (null: the best); every vector form
+// that the CPU has, whether or not it is the faster.
+void SDKFixTestUseKernels(const SDKFixKernelsC *kernels);
+const SDKFixKernelsC &SDKFixTestVectorKernels();
