@@ -11,22 +11,42 @@
 
 namespace {
 
-constexpr int kSpins = 4000;          // looks before a yield of the time slice
+constexpr int kSpins = 4000;          // looks before a wait (as the queues do)
 constexpr LONG kInvertPiece = 16384;  // the run time's invert takes at most this much
 constexpr LONG kOutputMessage = 65536; // the layers' output messages
 constexpr LONG kPaletteMessage = 8192;
+constexpr DWORD kWaitMs = 10;         // a wait's longest sleep
 
-template <class Ready> void spin_until(Ready ready)
-{
-    for (int i = 0; !ready(); ++i) {
-        if (i < kSpins) {
-            YieldProcessor();
-        } else {
-            SwitchToThread();
-            i = 0;
+// One side's index, and its wait for the other side: a spin, then an event
+// that the other side sets after it moved its index while this one waits.
+struct alignas(64) Side {
+    std::atomic<LONGLONG> index{0};
+    std::atomic<bool> waiting{false};
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ~Side() { CloseHandle(event); }
+
+    template <class Ready> void WaitUntil(Ready ready)
+    {
+        for (;;) {
+            for (int i = 0; i < kSpins; ++i) {
+                if (ready())
+                    return;
+                YieldProcessor();
+            }
+            waiting = true;
+            if (!ready())
+                WaitForSingleObject(event, kWaitMs);
+            waiting = false;
         }
     }
-}
+    // Moves the index on and wakes the other side when it waits.
+    void Move(LONGLONG to, Side &other)
+    {
+        index.store(to);
+        if (other.waiting.load())
+            SetEvent(other.event);
+    }
+};
 
 // The application's reads: each fills a buffer of the read size from the
 // pieces in turn and counts what it passed on.
@@ -187,10 +207,6 @@ private:
     LONG m_carried = 0;
 };
 
-struct alignas(64) Index {
-    std::atomic<LONGLONG> value{0};
-};
-
 } // namespace
 
 double ring_run(const RingSpec &spec)
@@ -198,7 +214,7 @@ double ring_run(const RingSpec &spec)
     const LONG slots = std::max<LONG>(2, spec.slots);
     std::vector<BYTE> ring(size_t(slots) * size_t(spec.chunk));
     const LONGLONG chunks = spec.total / spec.chunk;
-    Index put, taken;
+    Side put, taken; // the producer's and the consumer's
     Reads reads(spec.readSize);
     Work work(spec, reads);
 
@@ -207,18 +223,18 @@ double ring_run(const RingSpec &spec)
     std::thread producer([&] {
         LONG at = 0;
         for (LONGLONG c = 0; c < chunks; ++c) {
-            spin_until([&] { return c - taken.value.load(std::memory_order_acquire) < slots; });
+            put.WaitUntil([&] { return c - taken.index.load() < slots; });
             if (at + spec.chunk > spec.sourceSize)
                 at = 0;
             memcpy(ring.data() + size_t(c % slots) * size_t(spec.chunk), spec.source + at, size_t(spec.chunk));
             at += spec.chunk;
-            put.value.store(c + 1, std::memory_order_release);
+            put.Move(c + 1, taken);
         }
     });
     for (LONGLONG c = 0; c < chunks; ++c) {
-        spin_until([&] { return put.value.load(std::memory_order_acquire) > c; });
+        taken.WaitUntil([&] { return put.index.load() > c; });
         work.Chunk(ring.data() + size_t(c % slots) * size_t(spec.chunk), spec.chunk);
-        taken.value.store(c + 1, std::memory_order_release);
+        taken.Move(c + 1, put);
     }
     work.End();
     producer.join();
