@@ -85,7 +85,7 @@ public:
     Work(const RingSpec &spec, Reads &reads)
         : m_spec(spec), m_kernels(*spec.kernels), m_reads(reads), m_out(size_t(kOutputMessage) + 64)
     {
-        m_segmentLeft = spec.line;
+        m_strip.Start(spec.line, spec.pad);
     }
 
     void Chunk(BYTE *p, LONG n)
@@ -126,24 +126,7 @@ public:
     }
 
 private:
-    void Strip(BYTE *p, LONG n)
-    {
-        LONG read = 0, write = 0;
-        while (read < n) {
-            LONG take = std::min(m_segmentLeft, n - read);
-            if (!m_inPad) {
-                memmove(p + write, p + read, size_t(take));
-                write += take;
-            }
-            read += take;
-            m_segmentLeft -= take;
-            if (m_segmentLeft == 0) {
-                m_inPad = !m_inPad;
-                m_segmentLeft = m_inPad ? m_spec.pad : m_spec.line;
-            }
-        }
-        m_reads.Put(p, write);
-    }
+    void Strip(BYTE *p, LONG n) { m_reads.Put(p, m_strip.Compact(p, n)); }
 
     // Plane lines that start at chunk boundaries (the line divides the chunk).
     void Interleave(const BYTE *p, LONG n)
@@ -197,9 +180,7 @@ private:
     Reads &m_reads;
     std::vector<BYTE> m_out;
     LONG m_pos = 0;
-    // ---- strip ----
-    LONG m_segmentLeft = 0;
-    bool m_inPad = false;
+    SDKFixStripC m_strip;
     // ---- interleave ----
     LONG m_plane = 0;
     // ---- palette ----

@@ -3,7 +3,6 @@
 
 #include "fixup_private.h"
 
-#include "fixup_kernels.h"
 #include "raise.h"
 #include "trace.h"
 

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 struct SDKFixKernelsC {
     const char *name;
     // out[i] = high nibble of in[2i], then that of in[2i + 1].
@@ -28,3 +30,42 @@ const SDKFixKernelsC &SDKFixBestKernels();
 // that the CPU has, whether or not it is the faster.
 void SDKFixTestUseKernels(const SDKFixKernelsC *kernels);
 const SDKFixKernelsC &SDKFixTestVectorKernels();
+
+// Drops the padding of padded lines in place: the bytes are alternating
+// segments of line bytes (kept, moved down) and pad bytes; the place within
+// a segment carries over from one run of bytes to the next.
+class SDKFixStripC {
+public:
+    void Start(LONG lineBytes, LONG padBytes)
+    {
+        m_line = lineBytes;
+        m_pad = padBytes;
+        m_left = lineBytes;
+        m_inPad = false;
+    }
+    // The bytes kept of the n at p, now at its start.
+    LONG Compact(BYTE *p, LONG n)
+    {
+        LONG read = 0, write = 0;
+        while (read < n) {
+            LONG take = m_left < n - read ? m_left : n - read;
+            if (!m_inPad) {
+                if (write != read)
+                    memmove(p + write, p + read, size_t(take));
+                write += take;
+            }
+            read += take;
+            m_left -= take;
+            if (m_left == 0) {
+                m_inPad = !m_inPad;
+                m_left = m_inPad ? m_pad : m_line;
+            }
+        }
+        return write;
+    }
+
+private:
+    LONG m_line = 0, m_pad = 0;
+    LONG m_left = 0; // of the current segment
+    bool m_inPad = false;
+};

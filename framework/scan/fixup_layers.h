@@ -21,6 +21,7 @@
 #include <array>
 #include <vector>
 
+#include "fixup_kernels.h"
 #include "isis_tags.h"
 #include "scan_queues.h"
 
@@ -284,8 +285,7 @@ private:
 
     Mode m_mode = kPass;
     // ---- strip padding ----
-    LONG m_lineBytes = 0, m_padBytes = 0, m_segmentLeft = 0;
-    bool m_inPad = false;
+    SDKFixStripC m_strip;
     // ---- interleave ----
     SDKBitRepacker m_repacker;
     LONG m_plane = 0;

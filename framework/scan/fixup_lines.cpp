@@ -2,7 +2,6 @@
 
 #include "fixup_private.h"
 
-#include "fixup_kernels.h"
 #include "isis_runtime.h"
 #include "raise.h"
 #include "trace.h"
@@ -235,10 +234,7 @@ bool SDKLineQueueC::Decide()
     if (pad == alignment)
         return false;
     m_mode = kStrip;
-    m_lineBytes = LONG(line);
-    m_padBytes = pad;
-    m_segmentLeft = m_lineBytes;
-    m_inPad = false;
+    m_strip.Start(LONG(line), pad);
     return true;
 }
 
@@ -254,26 +250,7 @@ SDKMsgC *SDKLineQueueC::Work(SDKMsgDataC *data)
 
 // Keeps the line bytes, drops the pad bytes, in place; the place within a
 // line carries over to the next message.
-void SDKLineQueueC::Strip(SDKMsgDataC *data)
-{
-    BYTE *p = data->GetData();
-    LONG n = data->byteCount, read = 0, write = 0;
-    while (read < n) {
-        LONG take = std::min(m_segmentLeft, n - read);
-        if (!m_inPad) {
-            if (write != read)
-                memmove(p + write, p + read, size_t(take));
-            write += take;
-        }
-        read += take;
-        m_segmentLeft -= take;
-        if (m_segmentLeft == 0) {
-            m_inPad = !m_inPad;
-            m_segmentLeft = m_inPad ? m_padBytes : m_lineBytes;
-        }
-    }
-    data->byteCount = write;
-}
+void SDKLineQueueC::Strip(SDKMsgDataC *data) { data->byteCount = m_strip.Compact(data->GetData(), data->byteCount); }
 
 // Plane lines in, chunky lines out: the three planes of a line write into
 // the same output line, each at its own bit offset.

@@ -87,24 +87,8 @@ protected:
     // The bytes that reach the next element for the case's data.
     std::vector<BYTE> scan(const Case &k, const std::vector<ScriptChunk> &chunks)
     {
-        EXPECT_EQ(call(PIX_TAG_SET_DEFAULT, 0), 0);
-        for (const TagSet &t : k.driverTags)
-            EXPECT_EQ(set_long(t.tag, t.value), 0) << t.tag;
-        driver->m_caps.alignment3300 = k.alignment;
-        driver->m_caps.gray4BitStandard = k.gray4;
-        ScriptWindow w;
-        w.chunks = chunks;
-        w.tags = k.deviceTags;
-        {
-            std::lock_guard<std::mutex> g(scan_script_lock());
-            scan_script().windows = {w};
-        }
-        scan_next() = ScanNext();
-        EXPECT_EQ(call(PIX_DRV_SPAGE), 0);
-        LONG status;
-        while ((status = data(60001)) > 0) {
-        }
-        EXPECT_EQ(status, status_of(PIX_ERR_END_OF_ZONE));
+        EXPECT_EQ(scan_window(k.driverTags, k.deviceTags, chunks, k.alignment, k.gray4, 60001),
+                  status_of(PIX_ERR_END_OF_ZONE));
         EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
         return scan_next().bytes;
     }
