@@ -232,5 +232,32 @@ void SDKPaletteQueueC::Finish()
     }
 }
 
+// ---- the way past the layers ----
+
+// Every layer passes a data message of plane 0 or 4 unchanged while none of
+// them works on the window or holds anything for the consumer; such a
+// message is taken from the innermost queue without the eight calls of the
+// layers' loops. Only the consumer takes messages out, so the head it looked
+// at is the one it takes.
+bool SDKPaletteQueueC::PassesStraight() const
+{
+    SDKMsgC *head = PeekHead();
+    if (!head || head->GetType() != SDK_MSG_DATA)
+        return false;
+    const LONG plane = static_cast<SDKMsgDataC *>(head)->plane;
+    return (plane == 0 || plane == 4) && SDKFixLayerT<SDKPaletteQueueC, SDKGray4QueueC>::PassesData() &&
+           SDKFixLayerT<SDKGray4QueueC, SDKLineQueueC>::PassesData() &&
+           SDKFixLayerT<SDKLineQueueC, SDKPhotometricQueueC>::PassesData() &&
+           SDKFixLayerT<SDKPhotometricQueueC, SDKRGBOrderQueueC>::PassesData() && SDKRGBOrderQueueC::PassesData() &&
+           SDKWindowQueueC::PassesData();
+}
+
+SDKMsgC *SDKPaletteQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
+{
+    if (PassesStraight())
+        return GetInnermost(timeout, yield, category);
+    return SDKFixLayerT::GetBuffer(timeout, yield, category);
+}
+
 template class SDKFixLayerT<SDKGray4QueueC, SDKLineQueueC>;
 template class SDKFixLayerT<SDKPaletteQueueC, SDKGray4QueueC>;

@@ -63,6 +63,8 @@ public:
 protected:
     void Discard(SDKQueueC &queue);
     void Discard(SDKMsgC *message);
+    // Holds nothing: data passes unchanged.
+    bool PassesData() const { return !m_holding && m_hold.NoneQueued(); }
 
 private:
     SDKQueueC m_hold;
@@ -95,6 +97,11 @@ public:
     SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
     void DiscardPending() override;
 
+protected:
+    // Nothing ready or held, and not before a window's first data: data of
+    // plane 0 or 4 passes unchanged.
+    bool PassesData() const { return m_ready.NoneQueued() && !m_heldEnd && !m_noDataYet; }
+
 private:
     SDKMsgC *NextInput(LONG timeout, SDKYieldProcP yield, LONG category);
     void RingPut(SDKMsgDataC *data);
@@ -121,6 +128,7 @@ public:
 
     // ---- the ready queue ----
     SDKMsgC *TakeReady() { return m_ready.TakeHead(); }
+    bool NoneReady() const { return m_ready.NoneQueued(); }
     SDKQueueC &Ready() { return m_ready; }
     // A tag message that announces a changed format.
     void Announce(WORD tag, LONG value) { m_ready.PutBuffer(new SDKMsgTagLongC(tag, value)); }
@@ -211,6 +219,9 @@ protected:
     SDKMsgC *Work(SDKMsgDataC *data) = delete;
     void Finish() {}
     void Forget() {}
+    // Past the window's first data, not working on it, nothing ready: data
+    // passes unchanged.
+    bool PassesData() const { return !m_windowStart && !m_active && m_out.NoneReady(); }
 
     SDKFixOutputC m_out;
     SDKFixFormatC m_format;
@@ -313,9 +324,13 @@ private:
 class SDKPaletteQueueC : public SDKFixLayerT<SDKPaletteQueueC, SDKGray4QueueC> {
 public:
     SDKPaletteQueueC() : SDKFixLayerT(ISIS_TAG_COLOR_REDUCT_METHOD, 0) {}
+    // The layers' loop, or the innermost queue's head straight when every
+    // layer would pass it unchanged.
+    SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
 
 private:
     friend SDKFixLayerT;
+    bool PassesStraight() const;
     bool Decide();
     SDKMsgC *Work(SDKMsgDataC *data); // takes the message
     void Finish();

@@ -38,8 +38,11 @@ public:
     // The head message or null, without waiting (for queues that only the
     // consumer's own thread fills).
     SDKMsgC *TakeHead() { return NoneQueued() ? nullptr : TakeLockedHead(); }
-    // True when nothing is queued, read without the lock (the same queues).
-    bool NoneQueued() const { return __atomic_load_n(&m_Head, __ATOMIC_ACQUIRE) == nullptr; }
+    // The head without taking it, read without the lock: for the queue's
+    // consumer (only it takes messages out, so the head stays valid).
+    SDKMsgC *PeekHead() const { return __atomic_load_n(&m_Head, __ATOMIC_ACQUIRE); }
+    // True when nothing is queued (the same reading).
+    bool NoneQueued() const { return PeekHead() == nullptr; }
     // Moves every message of `other` behind this queue's last.
     void Append(SDKQueueC &other);
     // Deletes every queued message.
