@@ -122,7 +122,6 @@ struct Rates {
     std::vector<double> runs;
     void Add(double rate) { runs.push_back(rate); }
     double Min() const { return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end()); }
-    double Max() const { return runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end()); }
     double Median() const
     {
         if (runs.empty())
@@ -341,9 +340,9 @@ int main(int argc, char **argv)
                mb(path.Median()), what, mb(ref.Min()), mb(ref.Median()), path.Median() / ref.Median(), target,
                path.Median() / copy);
         if (p.chunk == 4096)
-            perMessage = (p.chunk / path.Max() - p.chunk / ref.Max()) * 1e6; // the quietest runs
+            perMessage = (p.chunk / path.Median() - p.chunk / ref.Median()) * 1e6;
     }
-    printf("\n  %-30s %9.2f us (best runs)\n", "per message over the ring, 4 KB", perMessage);
+    printf("\n  %-30s %9.2f us\n", "per message over the ring, 4 KB", perMessage);
     printf("  %-30s %9.2f us\n", "tag get through PixMain", bench.TagGet());
     printf("  %-30s %9.2f ms\n", "start page to the first data", bench.StartSeconds() * 1000);
     printf("  %-30s %9.0f KB of %ld KB\n", "peak bytes queued", double(bench.Peak()) / 1024,
