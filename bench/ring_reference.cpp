@@ -192,7 +192,7 @@ private:
 
 double ring_run(const RingSpec &spec)
 {
-    const LONG slots = std::max<LONG>(2, spec.slots);
+    const LONG slots = std::max<LONG>(2, spec.ringBytes / spec.chunk);
     std::vector<BYTE> ring(size_t(slots) * size_t(spec.chunk));
     const LONGLONG chunks = spec.total / spec.chunk;
     Side put, taken; // the producer's and the consumer's

@@ -3,8 +3,8 @@
 // thread copies chunks from the device's buffer into the ring's slots; the
 // consumer does a layer's work on each chunk with a plain best loop and
 // copies the result into read-sized buffers, as an application's
-// PIX_DRV_DATA calls take the data. The ring has a few slots: the
-// hand-off between the threads is the design's, not a deep buffer's.
+// PIX_DRV_DATA calls take the data. The ring holds as many bytes as the
+// driver's byte limit lets the queue hold.
 #pragma once
 
 #include <windows.h>
@@ -26,7 +26,7 @@ struct RingSpec {
     const BYTE *source = nullptr; // the device's buffer; the copies go round it
     LONG sourceSize = 0;
     LONG chunk = 65536;
-    LONG slots = 8;
+    LONG ringBytes = 2 << 20;
     LONG readSize = 65535;
     LONGLONG total = 0; // device bytes of one run
     LONG line = 0;

@@ -224,6 +224,7 @@ public:
         r.source = source_.data();
         r.sourceSize = kSourceSize;
         r.chunk = p.chunk;
+        r.ringBytes = Limit() > 0 ? Limit() : kSourceSize;
         r.readSize = kRead;
         r.total = Total();
         r.line = p.line;
