@@ -143,13 +143,14 @@ SDK_VECTOR("ssse3") void cube6_ssse3(const BYTE *in, BYTE *out, LONG pixels)
 
 // ---- choice ----
 // A vector form is used where CPUID reports its set and, timed once on a
-// few buffers, it beats the plain form: emulators and some older CPUs run
-// the shuffles slower than the byte loop.
+// few buffers, it clearly beats the plain form: emulators and some older
+// CPUs run the shuffles slower than the byte loop.
 
 const SDKFixKernelsC kPlain = {"plain", gray4_plain, spread3_plain, cube6_plain};
 
 constexpr LONG kTrialBytes = 12288; // of input, a multiple of 6
-constexpr int kTrials = 3;
+constexpr int kTrials = 5;
+constexpr int kMarginPercent = 90; // a vector form must take at most this share of the plain form's time
 
 template <class Kernel> LONGLONG best_ticks(Kernel kernel, const BYTE *in, BYTE *out, LONG n)
 {
@@ -171,7 +172,7 @@ template <class Kernel> bool faster(Kernel vector, Kernel plain, LONG n)
     static BYTE in[kTrialBytes], out[3 * kTrialBytes];
     for (LONG i = 0; i < kTrialBytes; ++i)
         in[i] = BYTE(i * 7);
-    return best_ticks(vector, in, out, n) < best_ticks(plain, in, out, n);
+    return best_ticks(vector, in, out, n) * 100 < best_ticks(plain, in, out, n) * kMarginPercent;
 }
 
 SDKFixKernelsC choose_best()
