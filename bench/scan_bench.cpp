@@ -1,23 +1,30 @@
 // scan_bench: how fast the scan data path is. A framework test driver
 // delivers chunks copied from a source buffer, as a device's data sink does;
 // an application thread takes them through PixMain with PIX_DRV_DATA and
-// the next pipe element receives them. For the bare path and for each
-// fix-up layer at work it prints megabytes per second of device data, next
-// to an in-process memcpy of the same total in the same chunk size, and the
-// ratio to it; then the time of a tag get through PixMain and the peak of
-// the bytes queued against the byte limit.
+// the next pipe element receives them. Each figure of the path (the bare
+// path at 64, 16 and 4 KB chunks, each fix-up layer at work) is printed in
+// megabytes per second of device data beside the reference it is judged
+// by, measured in turn with it: a minimal two-thread ring with the same
+// copies, chunk and read sizes, doing the layer's work with a plain best
+// loop (ring_reference.h). memcpy is the outer bound. Then the time of a
+// tag get through PixMain and the peak of the bytes queued against the
+// byte limit.
 //
-//   scan_bench [--mb N] [--runs N]
+//   scan_bench [--mb N] [--runs N] [--seconds S] [--plain | --vector] [--no-device]
 
 #include "isis.h"
 #include "pixmain.h"
 #include "scan_driver.h"
 #include "device_path.h"
+#include "fixup_kernels.h"
+#include "isisrt_hooks.h"
+#include "ring_reference.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,13 +32,17 @@
 namespace {
 
 constexpr LONG kChunk = 65536;         // one device chunk, the largest data message
+constexpr LONG kSmallChunks[] = {16384, 4096};
 constexpr WORD kRead = 65535;          // the largest PIX_DRV_DATA request
 constexpr LONG kSourceSize = 8 << 20;  // the device's buffer the chunks are copied from
 constexpr int kTagGets = 20000;
 
 struct Options {
-    LONG megabytes = 128;
-    int runs = 5;
+    LONG megabytes = 64;  // of one run
+    int runs = 5;         // of each figure at least
+    double seconds = 0.5; // of each figure's runs at least
+    bool plain = false;   // the layers and references use the plain loops
+    bool vector = false;  // ... every vector loop the CPU has, faster or not
     bool device = true;
 };
 
@@ -59,7 +70,8 @@ LARGE_INTEGER now()
     return t;
 }
 
-// One kind of data: the application's settings and the device's own form.
+// One kind of data: the application's settings, the device's own form and
+// the reference of the same work.
 struct Path {
     const char *name;
     std::vector<std::pair<WORD, LONG>> settings;
@@ -67,12 +79,16 @@ struct Path {
     LONG alignment = 1;
     bool gray4 = false;
     bool planes = false; // the device sends colour planes in turn
+    LONG chunk = kChunk;
+    RingWork work = RingWork::kCopy;
+    LONG line = 0, pad = 0;
+    double target = 0.8; // share of the reference to reach
 };
 
 std::vector<Path> paths()
 {
-    return {
-        {"bare path", {}, {}},
+    std::vector<Path> p = {
+        {"bare path, 64 KB chunks", {}, {}},
         {"photometric inversion", {{STAG_PHOTOMETRIC, 1}}, {}},
         {"4-bit grey packing", {{STAG_BITS, 4}, {STAG_IMAGE_WIDTH, 2000}}, {{STAG_BITS, 8, false}}, 1, true},
         {"pad stripping (2001 in 2004)", {{STAG_IMAGE_WIDTH, 2001}}, {}, 4},
@@ -82,7 +98,39 @@ std::vector<Path> paths()
         {"palette reduction", {{STAG_PHOTOMETRIC, 3}}, {{STAG_SAMPLES, 3, false}, {STAG_PLANAR, 1, false}}},
         {"colour-plane order", {}, {}, 1, false, true},
     };
+    p[0].target = 0.9;
+    p[1].work = RingWork::kInvert;
+    p[2].work = RingWork::kGray4;
+    p[3].work = RingWork::kStrip;
+    p[3].line = 2001;
+    p[3].pad = 3;
+    p[4].work = RingWork::kInterleave;
+    p[4].line = 2048;
+    p[5].work = RingWork::kPalette;
+    for (LONG chunk : kSmallChunks) {
+        Path small = p[0];
+        small.name = chunk == 16384 ? "bare path, 16 KB chunks" : "bare path, 4 KB chunks";
+        small.chunk = chunk;
+        small.target = chunk == 4096 ? 0.7 : 0;
+        p.insert(p.begin() + (chunk == 16384 ? 1 : 2), small);
+    }
+    return p;
 }
+
+// The rates of a figure's runs.
+struct Rates {
+    std::vector<double> runs;
+    void Add(double rate) { runs.push_back(rate); }
+    double Min() const { return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end()); }
+    double Median() const
+    {
+        if (runs.empty())
+            return 0;
+        std::vector<double> r = runs;
+        std::sort(r.begin(), r.end());
+        return r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
+    }
+};
 
 class Bench {
 public:
@@ -109,70 +157,79 @@ public:
 
     LONGLONG Total() const { return LONGLONG(options_.megabytes) << 20; }
 
-    // memcpy of the total in chunks, from the source into one buffer.
+    // One run of memcpy of the total in chunks, from the source into one buffer.
     double Memcpy()
     {
-        double best = 0;
         std::vector<BYTE> target(kChunk);
-        for (int run = 0; run < options_.runs; ++run) {
-            LARGE_INTEGER start = now();
-            LONG at = 0;
-            for (LONGLONG done = 0; done < Total(); done += kChunk) {
-                if (at + kChunk > kSourceSize)
-                    at = 0;
-                memcpy(target.data(), source_.data() + at, kChunk);
-                at += kChunk;
-            }
-            best = std::max(best, double(Total()) / seconds_since(start));
+        LARGE_INTEGER start = now();
+        LONG at = 0;
+        for (LONGLONG done = 0; done < Total(); done += kChunk) {
+            if (at + kChunk > kSourceSize)
+                at = 0;
+            memcpy(target.data(), source_.data() + at, kChunk);
+            at += kChunk;
         }
+        double rate = double(Total()) / seconds_since(start);
         sink_ = target[size_t(kChunk / 2)];
-        return best;
+        return rate;
     }
 
-    // Device bytes per second through the data path to the next element.
-    double DataPath(const Path &p, bool &ok)
+    // Device bytes per second of one run through the data path to the next
+    // element, from the window's first data on; 0 when the scan failed.
+    double DataPath(const Path &p)
     {
-        double best = 0;
-        ok = true;
-        for (int run = 0; run < options_.runs && ok; ++run) {
-            Call(PIX_TAG_SET_DEFAULT, 0, 0);
-            for (const auto &s : p.settings)
-                Call(PIX_TAG_SET_LONG, s.first, s.second);
-            driver_->m_caps.alignment3300 = p.alignment;
-            driver_->m_caps.gray4BitStandard = p.gray4;
-            ScriptWindow w;
-            w.source = source_.data();
-            w.sourceSize = kSourceSize;
-            w.sourceChunk = kChunk;
-            w.sourceChunks = LONG(Total() / kChunk);
-            w.tags = p.device;
-            w.cyclePlanes = p.planes;
-            {
-                std::lock_guard<std::mutex> g(scan_script_lock());
-                scan_script() = ScanScript();
-                scan_script().windows = {w};
-            }
-            driver_->m_qScan.Bytes().ResetPeak();
-            g_received = 0;
-            LARGE_INTEGER start = now();
-            LONG status = Call(PIX_DRV_SPAGE, 0, 0);
-            if (status == 0)
-                status = Call(PIX_DRV_FORWARD, 0, 0);
-            start_ = std::min(start_, seconds_since(start));
-            start = now(); // the data path from the window's first data on
-            while (status == 0 || status > 0)
-                status = Call(PIX_DRV_DATA, kRead, LONG(INT_PTR(buffer_.data())));
-            double s = seconds_since(start);
-            peak_ = std::max(peak_, driver_->m_qScan.Bytes().GetPeak());
-            if (status != LONG(DWORD(PIX_ERR_END_OF_ZONE) << 16) || g_received == 0) {
-                printf("  %s: the scan ended with status 0x%08lx after %lld bytes\n", p.name, DWORD(status),
-                       g_received);
-                ok = false;
-            }
-            Call(PIX_DRV_ESTACK, 0, 0);
-            best = std::max(best, double(Total()) / s);
+        Call(PIX_TAG_SET_DEFAULT, 0, 0);
+        for (const auto &s : p.settings)
+            Call(PIX_TAG_SET_LONG, s.first, s.second);
+        driver_->m_caps.alignment3300 = p.alignment;
+        driver_->m_caps.gray4BitStandard = p.gray4;
+        ScriptWindow w;
+        w.source = source_.data();
+        w.sourceSize = kSourceSize;
+        w.sourceChunk = p.chunk;
+        w.sourceChunks = LONG(Total() / p.chunk);
+        w.tags = p.device;
+        w.cyclePlanes = p.planes;
+        {
+            std::lock_guard<std::mutex> g(scan_script_lock());
+            scan_script() = ScanScript();
+            scan_script().windows = {w};
         }
-        return best;
+        driver_->m_qScan.Bytes().ResetPeak();
+        g_received = 0;
+        LARGE_INTEGER start = now();
+        LONG status = Call(PIX_DRV_SPAGE, 0, 0);
+        if (status == 0)
+            status = Call(PIX_DRV_FORWARD, 0, 0);
+        start_ = std::min(start_, seconds_since(start));
+        start = now();
+        while (status == 0 || status > 0)
+            status = Call(PIX_DRV_DATA, kRead, LONG(INT_PTR(buffer_.data())));
+        double s = seconds_since(start);
+        peak_ = std::max(peak_, driver_->m_qScan.Bytes().GetPeak());
+        Call(PIX_DRV_ESTACK, 0, 0);
+        if (status != LONG(DWORD(PIX_ERR_END_OF_ZONE) << 16) || g_received == 0) {
+            printf("  %s: the scan ended with status 0x%08lx after %lld bytes\n", p.name, DWORD(status), g_received);
+            return 0;
+        }
+        return double(Total()) / s;
+    }
+
+    // One run of the path's reference.
+    double Reference(const Path &p)
+    {
+        RingSpec r;
+        r.work = p.work;
+        r.kernels = &SDKFixKernels();
+        r.source = source_.data();
+        r.sourceSize = kSourceSize;
+        r.chunk = p.chunk;
+        r.ringBytes = Limit() > 0 ? Limit() : kSourceSize;
+        r.readSize = kRead;
+        r.total = Total();
+        r.line = p.line;
+        r.pad = p.pad;
+        return ring_run(r);
     }
 
     // Microseconds of one PIX_TAG_GET_LONG through PixMain.
@@ -209,11 +266,35 @@ bool parse(int argc, char **argv, Options &o)
             o.megabytes = std::max(1L, atol(argv[++i]));
         else if (!strcmp(argv[i], "--runs") && i + 1 < argc)
             o.runs = std::max(1, atoi(argv[++i]));
+        else if (!strcmp(argv[i], "--seconds") && i + 1 < argc)
+            o.seconds = std::max(0.0, atof(argv[++i]));
+        else if (!strcmp(argv[i], "--plain"))
+            o.plain = true;
+        else if (!strcmp(argv[i], "--vector"))
+            o.vector = true;
         else if (!strcmp(argv[i], "--no-device"))
             o.device = false;
         else {
-            fprintf(stderr, "usage: scan_bench [--mb N] [--runs N] [--no-device]\n");
+            fprintf(stderr, "usage: scan_bench [--mb N] [--runs N] [--seconds S] [--plain | --vector] [--no-device]\n");
             return false;
+        }
+    }
+    return true;
+}
+
+// Runs each of `runs` in turn until every one has `options.runs` runs and
+// together they took `options.seconds`; a run that answers 0 failed.
+bool measure(const Options &options, std::initializer_list<std::function<double()>> runs, std::vector<Rates> &rates)
+{
+    rates.assign(runs.size(), Rates());
+    LARGE_INTEGER start = now();
+    for (int n = 0; n < options.runs || seconds_since(start) < options.seconds; ++n) {
+        size_t i = 0;
+        for (const auto &run : runs) {
+            double rate = run();
+            if (rate <= 0)
+                return false;
+            rates[i++].Add(rate);
         }
     }
     return true;
@@ -228,31 +309,45 @@ int main(int argc, char **argv)
     Options options;
     if (!parse(argc, argv, options))
         return 2;
+    if (options.plain || options.vector)
+        SDKFixTestUseKernels(options.plain ? &SDKFixPlainKernels() : &SDKFixTestVectorKernels());
+    PixTestSetInvertPlain(options.plain);
     Bench bench(options);
     if (!bench.Start()) {
         fprintf(stderr, "scan_bench: the driver did not start\n");
         return 1;
     }
-    printf("scan data path: %ld MB in %ld-byte chunks, read %u bytes at a time, best of %d runs\n\n",
-           options.megabytes, kChunk, unsigned(kRead), options.runs);
-    const double copy = bench.Memcpy();
-    printf("  %-30s %9.1f MB/s\n", "memcpy", mb(copy));
+    printf("scan data path: %ld MB a run, read %u bytes at a time, each figure at least %d runs and %.1f s;\n"
+           "MB/s as min / median of the runs; loops: %s; share and target: of the reference's median\n\n",
+           options.megabytes, unsigned(kRead), options.runs, options.seconds, SDKFixKernels().name);
+    std::vector<Rates> r;
+    measure(options, {[&] { return bench.Memcpy(); }}, r);
+    const double copy = r[0].Median();
+    printf("  %-30s %7.0f / %-7.0f   (the outer bound)\n", "memcpy, 64 KB pieces", mb(r[0].Min()), mb(copy));
+    printf("\n  %-30s %-17s   %-32s %s\n", "", "path", "reference", "share  target  of memcpy");
     bool allOk = true;
-    double bare = 0;
+    double perMessage = 0;
     for (const Path &p : paths()) {
-        bool ok = false;
-        double rate = bench.DataPath(p, ok);
-        allOk = allOk && ok;
-        if (bare == 0)
-            bare = rate;
-        printf("  %-30s %9.1f MB/s   %5.2f of memcpy\n", p.name, mb(rate), rate / copy);
+        if (!measure(options, {[&] { return bench.DataPath(p); }, [&] { return bench.Reference(p); }}, r)) {
+            allOk = false;
+            continue;
+        }
+        const Rates &path = r[0], &ref = r[1];
+        const char *what = p.work == RingWork::kCopy ? "ring" : p.work == RingWork::kInvert ? "ring, run time's invert" : "ring, best loop";
+        char target[16] = "";
+        if (p.target > 0)
+            snprintf(target, sizeof target, "%.2f", p.target);
+        printf("  %-30s %7.0f / %-7.0f   %-23s %7.0f / %-7.0f %5.2f  %-6s  %5.2f\n", p.name, mb(path.Min()),
+               mb(path.Median()), what, mb(ref.Min()), mb(ref.Median()), path.Median() / ref.Median(), target,
+               path.Median() / copy);
+        if (p.chunk == 4096)
+            perMessage = (p.chunk / path.Median() - p.chunk / ref.Median()) * 1e6;
     }
-    printf("\n  %-30s %9.2f us\n", "tag get through PixMain", bench.TagGet());
+    printf("\n  %-30s %9.2f us\n", "per message over the ring, 4 KB", perMessage);
+    printf("  %-30s %9.2f us\n", "tag get through PixMain", bench.TagGet());
     printf("  %-30s %9.2f ms\n", "start page to the first data", bench.StartSeconds() * 1000);
     printf("  %-30s %9.0f KB of %ld KB\n", "peak bytes queued", double(bench.Peak()) / 1024,
            bench.Limit() / 1024);
-    bool fast = bare >= copy / 2;
-    printf("\n  bare path %s half of memcpy's rate\n", fast ? "reaches" : "does NOT reach");
     bench.End();
     if (options.device) {
         printf("\nDE550.pxn over the simulated DOV.dll: a colour flatbed page at 300 dpi, best of %d\n"

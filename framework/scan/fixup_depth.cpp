@@ -16,17 +16,8 @@ constexpr WORD kLevels6[] = {0, 13107, 26214, 39321, 52428, 65535};
 constexpr WORD kLevelOf4Bit[] = {0,     0,     13107, 13107, 13107, 26214, 26214, 26214,
                                  39321, 39321, 39321, 52428, 52428, 52428, 65535, 65535};
 
-// A sample's sixth, 0 to 5: value x 6 / 256.
-struct SixthTable {
-    BYTE v[256];
-    constexpr SixthTable() : v()
-    {
-        for (int i = 0; i < 256; ++i)
-            v[i] = BYTE(i * 6 / 256);
-    }
-    constexpr BYTE operator[](BYTE i) const { return v[i]; }
-};
-constexpr SixthTable kSixth;
+// A sample's sixth, 0 to 5.
+constexpr LONG sixth(BYTE value) { return value * 6 / 256; }
 
 // Index of a level in a level table (the table holds it).
 LONG level_index(const WORD *levels, LONG count, WORD value)
@@ -79,8 +70,10 @@ SDKMsgC *SDKGray4QueueC::Work(SDKMsgDataC *data)
             m_carried = false;
             i = 1;
         }
-        for (; i + 1 < k; i += 2)
-            *o++ = BYTE((p[i] & 0xF0) | (p[i + 1] >> 4));
+        const LONG pairs = (k - i) / 2;
+        SDKFixKernels().gray4(p + i, o, pairs);
+        o += pairs;
+        i += 2 * pairs;
         if (i < k) {
             m_nibble = BYTE(p[i] & 0xF0);
             m_carried = true;
@@ -188,7 +181,7 @@ SDKMsgC *SDKPaletteQueueC::Work(SDKMsgDataC *data)
     if (m_format.bits == 8) {
         LONG i = 0;
         while (i < n && m_carry != 0) { // a triple begun in the last message
-            m_partial = m_partial * 6 + kSixth[p[i++]];
+            m_partial = m_partial * 6 + sixth(p[i++]);
             if (++m_carry == 3) {
                 m_out.Put(BYTE(m_partial));
                 m_partial = 0;
@@ -196,16 +189,14 @@ SDKMsgC *SDKPaletteQueueC::Work(SDKMsgDataC *data)
             }
         }
         while (n - i >= 3) { // whole triples, in runs that fit the output message
-            BYTE *const start = m_out.Room();
-            BYTE *o = start;
+            BYTE *const o = m_out.Room();
             const LONG k = std::min((n - i) / 3, m_out.Left());
-            for (const BYTE *q = p + i, *end = q + 3 * k; q < end; q += 3)
-                *o++ = BYTE((kSixth[q[0]] * 6 + kSixth[q[1]]) * 6 + kSixth[q[2]]);
+            SDKFixKernels().cube6(p + i, o, k);
             i += 3 * k;
-            m_out.Wrote(LONG(o - start));
+            m_out.Wrote(k);
         }
         for (; i < n; ++i, ++m_carry) // the start of a triple that ends in the next message
-            m_partial = m_partial * 6 + kSixth[p[i]];
+            m_partial = m_partial * 6 + sixth(p[i]);
         delete data;
         return nullptr;
     }
@@ -239,6 +230,33 @@ void SDKPaletteQueueC::Finish()
         m_out.Put(BYTE(m_partial));
         m_multiplier = 16;
     }
+}
+
+// ---- the way past the layers ----
+
+// Every layer passes a data message of plane 0 or 4 unchanged while none of
+// them works on the window or holds anything for the consumer; such a
+// message is taken from the innermost queue without the eight calls of the
+// layers' loops. Only the consumer takes messages out, so the head it looked
+// at is the one it takes.
+bool SDKPaletteQueueC::PassesStraight() const
+{
+    SDKMsgC *head = PeekHead();
+    if (!head || head->GetType() != SDK_MSG_DATA)
+        return false;
+    const LONG plane = static_cast<SDKMsgDataC *>(head)->plane;
+    return (plane == 0 || plane == 4) && SDKFixLayerT<SDKPaletteQueueC, SDKGray4QueueC>::PassesData() &&
+           SDKFixLayerT<SDKGray4QueueC, SDKLineQueueC>::PassesData() &&
+           SDKFixLayerT<SDKLineQueueC, SDKPhotometricQueueC>::PassesData() &&
+           SDKFixLayerT<SDKPhotometricQueueC, SDKRGBOrderQueueC>::PassesData() && SDKRGBOrderQueueC::PassesData() &&
+           SDKWindowQueueC::PassesData();
+}
+
+SDKMsgC *SDKPaletteQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
+{
+    if (PassesStraight())
+        return GetInnermost(timeout, yield, category);
+    return SDKFixLayerT::GetBuffer(timeout, yield, category);
 }
 
 template class SDKFixLayerT<SDKGray4QueueC, SDKLineQueueC>;

@@ -21,6 +21,7 @@
 #include <array>
 #include <vector>
 
+#include "fixup_kernels.h"
 #include "isis_tags.h"
 #include "scan_queues.h"
 
@@ -62,6 +63,8 @@ public:
 protected:
     void Discard(SDKQueueC &queue);
     void Discard(SDKMsgC *message);
+    // Holds nothing: data passes unchanged.
+    bool PassesData() const { return !m_holding && m_hold.NoneQueued(); }
 
 private:
     SDKQueueC m_hold;
@@ -94,6 +97,11 @@ public:
     SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
     void DiscardPending() override;
 
+protected:
+    // Nothing ready or held, and not before a window's first data: data of
+    // plane 0 or 4 passes unchanged.
+    bool PassesData() const { return m_ready.NoneQueued() && !m_heldEnd && !m_noDataYet; }
+
 private:
     SDKMsgC *NextInput(LONG timeout, SDKYieldProcP yield, LONG category);
     void RingPut(SDKMsgDataC *data);
@@ -120,6 +128,7 @@ public:
 
     // ---- the ready queue ----
     SDKMsgC *TakeReady() { return m_ready.TakeHead(); }
+    bool NoneReady() const { return m_ready.NoneQueued(); }
     SDKQueueC &Ready() { return m_ready; }
     // A tag message that announces a changed format.
     void Announce(WORD tag, LONG value) { m_ready.PutBuffer(new SDKMsgTagLongC(tag, value)); }
@@ -127,7 +136,7 @@ public:
     // `m` itself when nothing is ready.
     SDKMsgC *AfterReady(SDKMsgC *m)
     {
-        if (m_ready.IsEmpty())
+        if (m_ready.NoneQueued())
             return m;
         m_ready.PutBuffer(m);
         return m_ready.TakeHead();
@@ -210,6 +219,9 @@ protected:
     SDKMsgC *Work(SDKMsgDataC *data) = delete;
     void Finish() {}
     void Forget() {}
+    // Past the window's first data, not working on it, nothing ready: data
+    // passes unchanged.
+    bool PassesData() const { return !m_windowStart && !m_active && m_out.NoneReady(); }
 
     SDKFixOutputC m_out;
     SDKFixFormatC m_format;
@@ -284,8 +296,7 @@ private:
 
     Mode m_mode = kPass;
     // ---- strip padding ----
-    LONG m_lineBytes = 0, m_padBytes = 0, m_segmentLeft = 0;
-    bool m_inPad = false;
+    SDKFixStripC m_strip;
     // ---- interleave ----
     SDKBitRepacker m_repacker;
     LONG m_plane = 0;
@@ -313,9 +324,13 @@ private:
 class SDKPaletteQueueC : public SDKFixLayerT<SDKPaletteQueueC, SDKGray4QueueC> {
 public:
     SDKPaletteQueueC() : SDKFixLayerT(ISIS_TAG_COLOR_REDUCT_METHOD, 0) {}
+    // The layers' loop, or the innermost queue's head straight when every
+    // layer would pass it unchanged.
+    SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
 
 private:
     friend SDKFixLayerT;
+    bool PassesStraight() const;
     bool Decide();
     SDKMsgC *Work(SDKMsgDataC *data); // takes the message
     void Finish();

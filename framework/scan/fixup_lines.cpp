@@ -144,9 +144,7 @@ int SDKBitRepacker::Process(const BYTE *&in, const BYTE *end, BYTE *line)
     if (m_bits == 8 && m_outGap == 16 && m_inGap == 0 && m_inOffset == 0) {
         // Every input byte to every third output byte.
         LONG n = std::min<LONG>(m_samplesLeft, LONG(end - in));
-        BYTE *o = line + m_outBit / 8;
-        for (LONG i = 0; i < n; ++i)
-            o[3 * i] = in[i];
+        SDKFixKernels().spread3(in, line + m_outBit / 8, n);
         in += n;
         m_inBytesLeft -= n;
         m_samplesLeft -= n;
@@ -236,10 +234,7 @@ bool SDKLineQueueC::Decide()
     if (pad == alignment)
         return false;
     m_mode = kStrip;
-    m_lineBytes = LONG(line);
-    m_padBytes = pad;
-    m_segmentLeft = m_lineBytes;
-    m_inPad = false;
+    m_strip.Start(LONG(line), pad);
     return true;
 }
 
@@ -255,26 +250,7 @@ SDKMsgC *SDKLineQueueC::Work(SDKMsgDataC *data)
 
 // Keeps the line bytes, drops the pad bytes, in place; the place within a
 // line carries over to the next message.
-void SDKLineQueueC::Strip(SDKMsgDataC *data)
-{
-    BYTE *p = data->GetData();
-    LONG n = data->byteCount, read = 0, write = 0;
-    while (read < n) {
-        LONG take = std::min(m_segmentLeft, n - read);
-        if (!m_inPad) {
-            if (write != read)
-                memmove(p + write, p + read, size_t(take));
-            write += take;
-        }
-        read += take;
-        m_segmentLeft -= take;
-        if (m_segmentLeft == 0) {
-            m_inPad = !m_inPad;
-            m_segmentLeft = m_inPad ? m_padBytes : m_lineBytes;
-        }
-    }
-    data->byteCount = write;
-}
+void SDKLineQueueC::Strip(SDKMsgDataC *data) { data->byteCount = m_strip.Compact(data->GetData(), data->byteCount); }
 
 // Plane lines in, chunky lines out: the three planes of a line write into
 // the same output line, each at its own bit offset.

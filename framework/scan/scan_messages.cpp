@@ -32,22 +32,52 @@ constexpr const char *kDataCaption = "SDKMsgDataC";
 
 // ---- the pool of data-message room ----
 // Room for capacities from 2 KB to 64 KB is kept in five sizes (4 KB to
-// 64 KB) on lock-free lists, a few blocks each; other sizes come from the
-// heap. A block starts with its header; the message follows it.
+// 64 KB), a few blocks each; other sizes come from the heap. A block starts
+// with its header; the message follows it.
+//
+// Usually one thread takes room (the producer) and another gives it back
+// (the consumer). Each side works on a stage of its own, a short array
+// behind a flag that only that side writes, and the two meet on the shared
+// lock-free list only once a batch: whole batches of blocks are pushed and
+// popped there. A thread that finds a stage busy goes to the list directly.
 
 constexpr LONG kPoolSizes = 5;
 constexpr LONG kPoolSmallest = 4096;
-constexpr LONG kPoolBlocks = 48; // kept per size at most
+constexpr LONG kPoolBlocks = 48; // kept per size at most, on the list
+constexpr LONG kBatch = 8;       // blocks that travel between the stages together
 constexpr LONG kNotPooled = -1;
 
 struct alignas(8) RoomHeader {
-    SLIST_ENTRY entry; // while the block is in the pool
-    LONG size;         // its pool size, or kNotPooled
+    SLIST_ENTRY entry;  // while the block heads a batch on the list
+    LONG size;          // its pool size, or kNotPooled
+    RoomHeader *chain;  // the next block of its batch
+    LONG chainCount;    // blocks in the batch it heads
+};
+static_assert(sizeof(RoomHeader) == 16, "the message follows the header at 16 bytes");
+
+// One side's blocks of one size, on a cache line of their own.
+struct alignas(64) Stage {
+    std::atomic<LONG> busy{0};
+    LONG count = 0;
+    RoomHeader *blocks[kBatch] = {};
+
+    bool Enter() { return busy.exchange(1, std::memory_order_acquire) == 0; }
+    void Leave() { busy.store(0, std::memory_order_release); }
 };
 
+void delete_batch(RoomHeader *h)
+{
+    while (h) {
+        RoomHeader *next = h->chain;
+        ::operator delete(h);
+        h = next;
+    }
+}
+
 struct Pool {
-    SLIST_HEADER lists[kPoolSizes];
-    volatile LONG counts[kPoolSizes] = {};
+    SLIST_HEADER lists[kPoolSizes]; // batches
+    Stage takes[kPoolSizes];
+    Stage gives[kPoolSizes];
     std::atomic<bool> open{true};
 
     Pool()
@@ -58,10 +88,28 @@ struct Pool {
     ~Pool()
     {
         open = false;
-        for (SLIST_HEADER &l : lists)
-            while (PSLIST_ENTRY e = InterlockedPopEntrySList(&l))
-                ::operator delete(e);
+        for (LONG size = 0; size < kPoolSizes; ++size) {
+            while (PSLIST_ENTRY e = InterlockedPopEntrySList(&lists[size]))
+                delete_batch(reinterpret_cast<RoomHeader *>(e));
+            for (Stage *s : {&takes[size], &gives[size]})
+                for (LONG i = 0; i < s->count; ++i)
+                    ::operator delete(s->blocks[i]);
+        }
     }
+
+    // The blocks[0..count) as one batch on the list, or freed when the list is full.
+    void PushBatch(LONG size, RoomHeader *const *blocks, LONG count)
+    {
+        for (LONG i = 0; i < count; ++i)
+            blocks[i]->chain = i + 1 < count ? blocks[i + 1] : nullptr;
+        blocks[0]->chainCount = count;
+        if (QueryDepthSList(&lists[size]) * kBatch >= kPoolBlocks) {
+            delete_batch(blocks[0]);
+            return;
+        }
+        InterlockedPushEntrySList(&lists[size], &blocks[0]->entry);
+    }
+    RoomHeader *PopBatch(LONG size) { return reinterpret_cast<RoomHeader *>(InterlockedPopEntrySList(&lists[size])); }
 };
 
 Pool &pool()
@@ -80,17 +128,48 @@ LONG pool_size_of(LONG capacity)
     return size;
 }
 
+// A pooled block of `size`, or null when the pool has none.
+RoomHeader *pool_take(Pool &p, LONG size)
+{
+    Stage &stage = p.takes[size];
+    if (!stage.Enter()) { // another thread takes too: one block of a batch, the rest back
+        RoomHeader *batch = p.PopBatch(size);
+        if (batch && batch->chain) {
+            RoomHeader *rest = batch->chain;
+            rest->chainCount = batch->chainCount - 1;
+            InterlockedPushEntrySList(&p.lists[size], &rest->entry);
+        }
+        return batch;
+    }
+    if (stage.count == 0)
+        for (RoomHeader *h = p.PopBatch(size); h && stage.count < kBatch; h = h->chain)
+            stage.blocks[stage.count++] = h;
+    RoomHeader *h = stage.count > 0 ? stage.blocks[--stage.count] : nullptr;
+    stage.Leave();
+    return h;
+}
+
+void pool_give(Pool &p, RoomHeader *h)
+{
+    Stage &stage = p.gives[h->size];
+    if (!stage.Enter()) { // another thread gives too: a batch of one
+        p.PushBatch(h->size, &h, 1);
+        return;
+    }
+    stage.blocks[stage.count++] = h;
+    if (stage.count == kBatch) {
+        p.PushBatch(h->size, stage.blocks, kBatch);
+        stage.count = 0;
+    }
+    stage.Leave();
+}
+
 // Room for a message with `capacity` inline bytes; null without memory.
 void *room_take(LONG capacity)
 {
     const LONG size = pool_size_of(capacity);
     Pool &p = pool();
-    RoomHeader *h = nullptr;
-    if (size != kNotPooled && p.open) {
-        h = reinterpret_cast<RoomHeader *>(InterlockedPopEntrySList(&p.lists[size]));
-        if (h)
-            InterlockedDecrement(&p.counts[size]);
-    }
+    RoomHeader *h = size != kNotPooled && p.open ? pool_take(p, size) : nullptr;
     if (!h) {
         size_t room = size_t(size == kNotPooled ? capacity : kPoolSmallest << size);
         h = static_cast<RoomHeader *>(::operator new(sizeof(RoomHeader) + sizeof(SDKMsgDataC) + room, std::nothrow));
@@ -104,15 +183,11 @@ void *room_take(LONG capacity)
 void room_give(void *room)
 {
     RoomHeader *h = static_cast<RoomHeader *>(room) - 1;
-    const LONG size = h->size;
     Pool &p = pool();
-    if (size != kNotPooled && p.open && InterlockedIncrement(&p.counts[size]) <= kPoolBlocks) {
-        InterlockedPushEntrySList(&p.lists[size], &h->entry);
-        return;
-    }
-    if (size != kNotPooled && p.open)
-        InterlockedDecrement(&p.counts[size]);
-    ::operator delete(h);
+    if (h->size != kNotPooled && p.open)
+        pool_give(p, h);
+    else
+        ::operator delete(h);
 }
 
 // Room for the record and `extra` bytes behind it; -4500 when the sum

@@ -64,15 +64,7 @@ SDKMsgC *SDKQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
                 SDKRaise(answer);
             }
         }
-        SDKMsgC *head = nullptr;
-        {
-            SDKLockGuardC lock(m_lock);
-            if ((head = m_Head) != nullptr) {
-                m_Head = head->next;
-                head->next = nullptr;
-            }
-        }
-        if (head) {
+        if (SDKMsgC *head = TakeHead()) {
             Trace("GetBuffer returning", head, category);
             return head;
         }
@@ -129,7 +121,7 @@ void SDKQueueC::PutBuffer(SDKMsgC *message)
     if (m_Head) {
         m_Tail->next = message;
     } else {
-        m_Head = message;
+        __atomic_store_n(&m_Head, message, __ATOMIC_RELEASE); // read without the lock by the consumer
         if (m_waiters)
             SetEvent(m_hEvent.Get());
     }
@@ -142,16 +134,14 @@ bool SDKQueueC::IsEmpty()
     return m_Head == nullptr;
 }
 
-// An empty queue answers without the lock: a message put meanwhile is
-// taken by the caller's next call.
-SDKMsgC *SDKQueueC::TakeHead()
+// TakeHead answers an empty queue without the lock: a message put
+// meanwhile is taken by the caller's next call.
+SDKMsgC *SDKQueueC::TakeLockedHead()
 {
-    if (!__atomic_load_n(&m_Head, __ATOMIC_ACQUIRE))
-        return nullptr;
     SDKLockGuardC lock(m_lock);
     SDKMsgC *head = m_Head;
     if (head) {
-        m_Head = head->next;
+        __atomic_store_n(&m_Head, head->next, __ATOMIC_RELAXED);
         head->next = nullptr;
     }
     return head;
@@ -169,7 +159,7 @@ void SDKQueueC::Append(SDKQueueC &other)
     if (m_Head) {
         m_Tail->next = other.m_Head;
     } else {
-        m_Head = other.m_Head;
+        __atomic_store_n(&m_Head, other.m_Head, __ATOMIC_RELEASE);
         if (m_waiters)
             SetEvent(m_hEvent.Get());
     }
@@ -184,8 +174,12 @@ void SDKQueueC::DeleteAll()
 }
 
 // ---- MaxCountSemaphore ----
-// The count changes with interlocked operations; the lock orders only the
-// producer's wait against the consumer's wake-up.
+// A producer that finds the count over the limit marks itself waiting and
+// looks at the count again; the consumer looks at the mark after its take.
+// Both steps are sequentially consistent, so one of them sees the other:
+// either the producer sees the room or the consumer sees the mark. The
+// consumer clears the mark when it sets the event, so that one release
+// wakes one wait.
 
 MaxCountSemaphore::MaxCountSemaphore() : m_lock(kLockSpins), m_hEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
@@ -193,28 +187,32 @@ MaxCountSemaphore::~MaxCountSemaphore() = default;
 
 void MaxCountSemaphore::Wait(DWORD n, DWORD ms)
 {
-    const DWORD count = m_count.fetch_add(n) + n;
+    const DWORD count = m_added.fetch_add(n) + n - m_taken.load();
     DWORD peak = m_peak.load(std::memory_order_relaxed);
     while (count > peak && !m_peak.compare_exchange_weak(peak, count)) {
     }
-    if (count <= m_limit)
+    if (count <= m_limit.load(std::memory_order_relaxed))
         return;
     SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer = %lu; Pausing", count);
     // The consumer usually makes room within microseconds: spin first.
     for (int i = 0; i < kSpins; ++i) {
-        if (m_count.load() <= m_limit)
+        if (Count() <= m_limit)
             return;
         YieldProcessor();
     }
     {
         SDKLockGuardC lock(m_lock);
-        if (m_count.load() <= m_limit)
-            return;
         m_waiting = true;
+        if (Count() <= m_limit) {
+            m_waiting = false;
+            return;
+        }
     }
     DWORD result = WaitForSingleObject(m_hEvent.Get(), ms);
-    {
+    if (result != WAIT_OBJECT_0) {
         SDKLockGuardC lock(m_lock);
+        if (!m_waiting) // released meanwhile: the event is set, take it
+            result = WaitForSingleObject(m_hEvent.Get(), 0);
         m_waiting = false;
     }
     if (result != WAIT_OBJECT_0) {
@@ -225,13 +223,15 @@ void MaxCountSemaphore::Wait(DWORD n, DWORD ms)
 
 void MaxCountSemaphore::Release(DWORD n)
 {
-    const DWORD before = m_count.fetch_sub(n);
-    const DWORD after = before - n;
-    if (before > m_limit && after <= m_limit) {
+    m_taken.fetch_add(n);
+    if (!m_waiting.load())
+        return;
+    SDKLockGuardC lock(m_lock);
+    const DWORD after = Count();
+    if (m_waiting && after <= m_limit) {
         SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer == %lu; Restarting", after);
-        SDKLockGuardC lock(m_lock);
-        if (m_waiting)
-            SetEvent(m_hEvent.Get());
+        m_waiting = false;
+        SetEvent(m_hEvent.Get());
     }
 }
 
@@ -239,7 +239,7 @@ void MaxCountSemaphore::SetLimit(DWORD limit) { m_limit = limit; }
 
 DWORD MaxCountSemaphore::GetPeak() { return m_peak; }
 
-void MaxCountSemaphore::ResetPeak() { m_peak = m_count.load(); }
+void MaxCountSemaphore::ResetPeak() { m_peak = Count(); }
 
 // ---- SDKCountQueueC ----
 

@@ -37,7 +37,12 @@ public:
 
     // The head message or null, without waiting (for queues that only the
     // consumer's own thread fills).
-    SDKMsgC *TakeHead();
+    SDKMsgC *TakeHead() { return NoneQueued() ? nullptr : TakeLockedHead(); }
+    // The head without taking it, read without the lock: for the queue's
+    // consumer (only it takes messages out, so the head stays valid).
+    SDKMsgC *PeekHead() const { return __atomic_load_n(&m_Head, __ATOMIC_ACQUIRE); }
+    // True when nothing is queued (the same reading).
+    bool NoneQueued() const { return PeekHead() == nullptr; }
     // Moves every message of `other` behind this queue's last.
     void Append(SDKQueueC &other);
     // Deletes every queued message.
@@ -46,6 +51,7 @@ public:
 protected:
     void Trace(const char *what, SDKMsgC *message, LONG category);
     bool spin_for_head();
+    SDKMsgC *TakeLockedHead(); // the head or null, under the lock
 
     // ---- guarded by m_lock ----
     SDKCriticalSectionC m_lock;
@@ -75,13 +81,24 @@ public:
     void ResetPeak();
 
 private:
-    std::atomic<DWORD> m_count{0};
-    std::atomic<DWORD> m_limit{0};
+    // The count is what the producers added less what the consumer took
+    // (modulo 2^32): each side writes its own cache line once a message.
+    DWORD Count() const { return m_added.load() - m_taken.load(); }
+
+    static constexpr size_t kLine = 64;
+    char m_before[kLine];
+    // ---- written by the producers ----
+    std::atomic<DWORD> m_added{0};
     std::atomic<DWORD> m_peak{0};
-    // ---- guarded by m_lock ----
+    char m_producerEnd[kLine];
+    // ---- written by the consumer ----
+    std::atomic<DWORD> m_taken{0};
+    char m_consumerEnd[kLine];
+    // ---- rarely written ----
+    std::atomic<DWORD> m_limit{0};
+    std::atomic<bool> m_waiting{false}; // a producer waits for the release (set and cleared under m_lock)
     SDKCriticalSectionC m_lock;
-    bool m_waiting = false; // the producer waits for the release
-    SDKHandleC m_hEvent;    // set when the count comes back to the limit while the producer waits
+    SDKHandleC m_hEvent; // set once when the count comes back to the limit while a producer waits
 };
 
 class SDKCountQueueC : public SDKQueueC {

@@ -54,6 +54,9 @@ PIXRT_HOOK_API void WINAPI PixTestSetPieceSize(LONG bytes);
 PIXRT_HOOK_API void WINAPI PixTestSetElement(LPCSTR name, PIXENTRY entry);
 // Elements not closed; *pages (may be null) receives the pages not closed.
 PIXRT_HOOK_API LONG WINAPI PixTestLivePipe(LONG *pages);
+// PixInvertBytes uses its plain word loop (TRUE) or, where the CPU has
+// SSE2, its vector loop (FALSE, the start).
+PIXRT_HOOK_API void WINAPI PixTestSetInvertPlain(BOOL plain);
 
 // ---- PIXLOCN.dll ----
 // Empty translation table, language 1033, no context.

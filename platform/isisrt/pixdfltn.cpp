@@ -9,6 +9,10 @@
 #include "isisrt_hooks.h"
 #include "pipe.h"
 
+#include <cpuid.h>
+#include <emmintrin.h>
+
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -189,12 +193,12 @@ LONG WINAPI PixFileClose(LONG file)
     return 0;
 }
 
-LONG WINAPI PixInvertBytes(const void *src, void *dst, DWORD count)
+namespace {
+
+// The word loop runs on any CPU; with SSE2 (checked once) 16 bytes go at a
+// time, built for that set alone so that the DLL's minimum CPU stays.
+void invert_words(const BYTE *s, BYTE *d, DWORD count)
 {
-    if (!src || !dst || count > 16384)
-        return kBadParameter;
-    const BYTE *s = static_cast<const BYTE *>(src);
-    BYTE *d = static_cast<BYTE *>(dst);
     DWORD i = 0;
     for (; i + 4 <= count; i += 4) { // a word at a time; memcpy keeps it alignment-safe
         DWORD w;
@@ -204,6 +208,42 @@ LONG WINAPI PixInvertBytes(const void *src, void *dst, DWORD count)
     }
     for (; i < count; ++i)
         d[i] = BYTE(~s[i]);
+}
+
+__attribute__((target("sse2"), force_align_arg_pointer)) void invert_sse2(const BYTE *s, BYTE *d, DWORD count)
+{
+    const __m128i ones = _mm_set1_epi32(-1);
+    DWORD i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_xor_si128(v, ones));
+    }
+    invert_words(s + i, d + i, count - i);
+}
+
+bool has_sse2()
+{
+    static const bool yes = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
+    }();
+    return yes;
+}
+
+std::atomic<bool> g_invertPlain{false};
+
+} // namespace
+
+LONG WINAPI PixInvertBytes(const void *src, void *dst, DWORD count)
+{
+    if (!src || !dst || count > 16384)
+        return kBadParameter;
+    const BYTE *s = static_cast<const BYTE *>(src);
+    BYTE *d = static_cast<BYTE *>(dst);
+    if (has_sse2() && !g_invertPlain.load(std::memory_order_relaxed))
+        invert_sse2(s, d, count);
+    else
+        invert_words(s, d, count);
     return 0;
 }
 
@@ -218,6 +258,8 @@ LONG WINAPI PixCertificationLevel(LPVOID, LONG *level)
 
 // ---- test hooks ----
 
+void WINAPI PixTestSetInvertPlain(BOOL plain) { g_invertPlain = plain != FALSE; }
+
 void WINAPI PixTestReset(void)
 {
     std::lock_guard<std::mutex> g(state().lock);
@@ -226,6 +268,7 @@ void WINAPI PixTestReset(void)
     state().errorTexts.clear();
     state().certStatus = 0;
     state().certLevel = 0x7FFF;
+    g_invertPlain = false;
     pixrt_pipe_reset();
 }
 

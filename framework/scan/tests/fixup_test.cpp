@@ -136,24 +136,8 @@ TEST_F(Fixup, LayersRewriteTheDataAndAnnounceTheFormat)
 {
     for (const Case &k : cases()) {
         SCOPED_TRACE(k.name);
-        ASSERT_EQ(call(PIX_TAG_SET_DEFAULT, 0), 0);
-        for (const TagSet &t : k.driverTags)
-            ASSERT_EQ(set_long(t.tag, t.value), 0) << t.tag;
-        driver->m_caps.alignment3300 = k.alignment;
-        driver->m_caps.gray4BitStandard = k.gray4;
-        ScriptWindow w;
-        w.chunks = k.chunks;
-        w.tags = k.deviceTags;
-        {
-            std::lock_guard<std::mutex> g(scan_script_lock());
-            scan_script().windows = {w};
-        }
-        scan_next() = ScanNext();
-        ASSERT_EQ(call(PIX_DRV_SPAGE), 0);
-        LONG status;
-        while ((status = data(1000)) > 0) {
-        }
-        EXPECT_EQ(status, status_of(PIX_ERR_END_OF_ZONE));
+        EXPECT_EQ(scan_window(k.driverTags, k.deviceTags, k.chunks, k.alignment, k.gray4, 1000),
+                  status_of(PIX_ERR_END_OF_ZONE));
         EXPECT_EQ(scan_next().bytes, k.expected);
         // The device's tags and the layers' announcements follow the framework's format.
         const auto &tags = scan_next().tags;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -114,6 +115,52 @@ TEST(Queues, CountQueueHoldsTheProducerOverTheLimit)
     EXPECT_EQ(puts.load(), 3);
     EXPECT_EQ(q.Bytes().GetPeak(), 120u);
     q.DeleteAll();
+}
+
+// A producer and a consumer at full speed, with a third thread taking and
+// giving data room of the same sizes: every message arrives once, in order
+// and intact, the queued bytes never exceed the limit by more than one
+// message, and the count ends at 0.
+TEST(Queues, ByteLimitHoldsExactlyBetweenBusyThreads)
+{
+    const LONG sizes[] = {4096, 1, 65536, 5000, 2049, 16384, 65535, 3000};
+    const LONG limit = 100000, messages = 4000;
+    SDKCountQueueC q;
+    q.SetMaxBytes(limit);
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        for (LONG i = 0; !done; ++i)
+            delete SDKMsgDataC::New(sizes[i % 8]);
+    });
+    std::thread producer([&] {
+        for (LONG i = 0; i < messages; ++i) {
+            SDKMsgDataC *m = SDKMsgDataC::New(sizes[i % 8]);
+            memset(m->GetData(), BYTE(i), size_t(m->byteCount));
+            q.PutBuffer(m);
+            if (i % 500 == 0)
+                q.PutBuffer(new SDKMsgTagLongC(1, i));
+        }
+    });
+    LONG next = 0, bad = 0;
+    while (next < messages) {
+        std::unique_ptr<SDKMsgC> m(q.GetBuffer(0, nullptr, 16));
+        if (m->GetType() != SDK_MSG_DATA)
+            continue;
+        auto *d = static_cast<SDKMsgDataC *>(m.get());
+        const BYTE *p = d->GetData();
+        if (d->byteCount != sizes[next % 8] || p[0] != BYTE(next) || p[d->byteCount - 1] != BYTE(next))
+            ++bad;
+        ++next;
+    }
+    producer.join();
+    done = true;
+    churn.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(q.Bytes().GetPeak(), DWORD(limit));
+    EXPECT_LE(q.Bytes().GetPeak(), DWORD(limit + 65536));
+    q.Bytes().ResetPeak();
+    EXPECT_EQ(q.Bytes().GetPeak(), 0u);
+    EXPECT_TRUE(q.IsEmpty());
 }
 
 TEST(Queues, PageLimitHoldsTheProducerAfterAWindowEnd)

@@ -98,6 +98,29 @@ LONG ScanTest::data(WORD count, std::vector<BYTE> *got)
     return status;
 }
 
+LONG ScanTest::scan_window(const std::vector<TagSet> &settings, const std::vector<ScriptTag> &deviceTags,
+                           const std::vector<ScriptChunk> &chunks, LONG alignment, bool gray4, WORD read)
+{
+    EXPECT_EQ(call(PIX_TAG_SET_DEFAULT, 0), 0);
+    for (const TagSet &t : settings)
+        EXPECT_EQ(set_long(t.tag, t.value), 0) << t.tag;
+    driver->m_caps.alignment3300 = alignment;
+    driver->m_caps.gray4BitStandard = gray4;
+    ScriptWindow w;
+    w.chunks = chunks;
+    w.tags = deviceTags;
+    {
+        std::lock_guard<std::mutex> g(scan_script_lock());
+        scan_script().windows = {w};
+    }
+    scan_next() = ScanNext();
+    EXPECT_EQ(call(PIX_DRV_SPAGE), 0);
+    LONG status;
+    while ((status = data(read)) > 0) {
+    }
+    return status;
+}
+
 LONG ScanTest::stack(LONG lParam1)
 {
     LONG answer = -1;

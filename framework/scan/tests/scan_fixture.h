@@ -62,6 +62,12 @@ protected:
     LONG data(WORD count, std::vector<BYTE> *got = nullptr);
     LONG set_long(WORD tag, LONG value) { return call(PIX_TAG_SET_LONG, tag, value); }
     LONG stack(LONG lParam1);
+    // One window with the application's settings (after the defaults), the
+    // device's format tags and chunks and the driver's line alignment and
+    // grey packing, read to its end in reads of `read` bytes: the last
+    // read's status; the bytes are in scan_next().
+    LONG scan_window(const std::vector<TagSet> &settings, const std::vector<ScriptTag> &deviceTags,
+                     const std::vector<ScriptChunk> &chunks, LONG alignment, bool gray4, WORD read);
 
     // Waits until `count()` reaches `want` (at most `ms`), then a little
     // more to see that it stays there; answers the last count.
