@@ -101,6 +101,7 @@ enum : WORD {
     X(TEXT_ENHANCE, 4880, LONG)                                                                                \
     X(LAST_PAGE_ENDORSER, 5086, ASCII)                                                                         \
     X(FILTER_CHAIN_OBJECT, 5135, LONG)                                                                         \
+    X(OVERSCAN, 5316, LONG)                                                                                    \
     X(NOPAGE_TIMEOUT, 5361, LONG)                                                                              \
     X(TWAIN_SCAN_MODE, 5363, LONG)                                                                             \
     X(MODE_LIMIT, 5371, LONG)                                                                                  \
