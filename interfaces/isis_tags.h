@@ -113,6 +113,7 @@ enum : WORD {
     X(FILTER_CONFIGURE, 5410, LONG)                                                                            \
     X(PREVIEW_MODE, 5411, LONG)                                                                                \
     X(SCAN_BITS_PER_PIXEL, 5412, LONG)                                                                         \
+    X(SKIP_BLANK_PAGE, 5440, LONG)                                                                             \
     X(SWITCH_5632, 5632, LONG)                                                                                 \
     X(COUNTER_MODE, 5777, LONG)                                                                                \
     X(DETECT_PAGE_TYPE, 5792, LONG)                                                                            \

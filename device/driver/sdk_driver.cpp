@@ -382,6 +382,12 @@ LONG SDK_DRIVERC::update(SDKTagBaseC *sender)
 
 CTagCtrl *SDK_DRIVERC::NewTagCtrl(SDKTagBaseC *owner, int row, LONG place) { return DadNewTagCtrl(owner, row, place); }
 
+void SDK_DRIVERC::SelectUnit(LONG unit)
+{
+    if (m_scanner)
+        m_scanner->SelectUnit(unit);
+}
+
 LONG SDK_DRIVERC::GetStoredPageList(IPageSizeList **list)
 {
     if (!list)

@@ -131,6 +131,7 @@ public:
     IUnitDriver *GetFeederUnit() override { return m_feeder.Get(); }
     IUnitDriver *GetFlatbedUnit() override { return m_flatbed.Get(); }
     CTagCtrl *NewTagCtrl(SDKTagBaseC *owner, int row, LONG place) override;
+    void SelectUnit(LONG unit) override;
     LONG GetStoredPageList(IPageSizeList **list) override;
     LONG GetDriverProfileInt(const char *key, LONG fallback) override;
     const char *GetStiNameWithFlatbed() override;

@@ -47,6 +47,9 @@ public:
     virtual bool IsManualArea() = 0;
 
     // ---- the scanner-control library and the scanner ----
+    // The library's unit for the scans (0 automatic, 1 feeder, 2 flatbed);
+    // its result is not used.
+    virtual void SelectUnit(LONG unit) = 0;
     // The library's feeder and flatbed units; null while none is held.
     virtual IUnitDriver *GetFeederUnit() = 0;
     virtual IUnitDriver *GetFlatbedUnit() = 0;
