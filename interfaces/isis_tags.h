@@ -103,6 +103,7 @@ enum : WORD {
     X(TEXT_ENHANCE, 4880, LONG)                                                                                \
     X(LAST_PAGE_ENDORSER, 5086, ASCII)                                                                         \
     X(FILTER_CHAIN_OBJECT, 5135, LONG)                                                                         \
+    X(OVERSCAN, 5316, LONG)                                                                                    \
     X(NOPAGE_TIMEOUT, 5361, LONG)                                                                              \
     X(TWAIN_SCAN_MODE, 5363, LONG)                                                                             \
     X(MODE_LIMIT, 5371, LONG)                                                                                  \
@@ -114,6 +115,7 @@ enum : WORD {
     X(FILTER_CONFIGURE, 5410, LONG)                                                                            \
     X(PREVIEW_MODE, 5411, LONG)                                                                                \
     X(SCAN_BITS_PER_PIXEL, 5412, LONG)                                                                         \
+    X(SKIP_BLANK_PAGE, 5440, LONG)                                                                             \
     X(SWITCH_5632, 5632, LONG)                                                                                 \
     X(COUNTER_MODE, 5777, LONG)                                                                                \
     X(DETECT_PAGE_TYPE, 5792, LONG)                                                                            \

@@ -86,8 +86,8 @@ void SDK_DRIVERC::CheckPageSizeListInRegistry()
 {
     DadLogScopeC log("SDK_DRIVERC::CheckPageSizeListInRegistry()");
     SDKComPtrC<IPageSizeList> list;
-    LONG status = m_scanner ? m_scanner->GetPageSizeList(nullptr, list.Put()) : PIX_ERR_SOFTWARE;
-    if (status != 0 || !list) {
+    LONG status = GetStoredPageList(list.Put());
+    if (status != 0) {
         DAD_LOG_ERROR(status);
         return;
     }

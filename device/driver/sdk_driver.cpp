@@ -10,8 +10,10 @@
 
 #include "dad_private.h"
 #include "raise.h"
+#include "tag_controls.h"
 #include "trace.h"
 #include "unit_messages.h"
+#include "update_rules.h"
 
 namespace {
 
@@ -366,17 +368,36 @@ void SDK_DRIVERC::default_tags()
     m_DadManualFeed.SetCtrlDefaults();
 }
 
-// The settings-coordination rules are not built: the driver only tells
-// that it was asked.
-LONG SDK_DRIVERC::update(SDKTagBaseC *)
+// Always 0: a rule's failure is logged and the next one runs.
+LONG SDK_DRIVERC::update(SDKTagBaseC *sender)
 {
     DadLogScopeC log("SDK_DRIVERC::update()");
     if (!m_scanner) {
         log.End("SDK_DRIVERC::update() end(2)");
         return 0;
     }
+    DadRunUpdateRules(*this, sender);
     log.End();
     return 0;
+}
+
+CTagCtrl *SDK_DRIVERC::NewTagCtrl(SDKTagBaseC *owner, int row, LONG place) { return DadNewTagCtrl(owner, row, place); }
+
+void SDK_DRIVERC::SelectUnit(LONG unit)
+{
+    if (m_scanner)
+        m_scanner->SelectUnit(unit);
+}
+
+LONG SDK_DRIVERC::GetStoredPageList(IPageSizeList **list)
+{
+    if (!list)
+        return PIX_ERR_BAD_PARAMETER;
+    *list = nullptr;
+    LONG status = m_scanner ? m_scanner->GetPageSizeList(nullptr, list) : PIX_ERR_SOFTWARE;
+    if (status == 0 && !*list)
+        status = PIX_ERR_SOFTWARE;
+    return status;
 }
 
 // The preference store is not built: nothing is applied, and the caller

@@ -119,7 +119,7 @@ public:
     bool InSettingsFile() const override { return m_settingsFile; }
     bool IsCertified();
     bool IsOkMode();
-    bool IsDialogShown();
+    bool IsDialogShown() override;
     // The driver's own profile section (the module base name) into a
     // 260-byte buffer; answers it.
     const char *GetDriverSection(char *buffer);
@@ -130,6 +130,9 @@ public:
     SDKTagBaseC &RowTag(int row) override;
     IUnitDriver *GetFeederUnit() override { return m_feeder.Get(); }
     IUnitDriver *GetFlatbedUnit() override { return m_flatbed.Get(); }
+    CTagCtrl *NewTagCtrl(SDKTagBaseC *owner, int row, LONG place) override;
+    void SelectUnit(LONG unit) override;
+    LONG GetStoredPageList(IPageSizeList **list) override;
     LONG GetDriverProfileInt(const char *key, LONG fallback) override;
     const char *GetStiNameWithFlatbed() override;
     void GetScannerModelName(char *buffer, size_t size) override;

@@ -10,7 +10,9 @@
 
 #include "tag_level.h"
 
+struct IPageSizeList;
 struct IUnitDriver;
+class CTagCtrl;
 
 // DadTagDriverC: the driver as the tag classes reach it: the framework's
 // driver base and the few answers of the device layer that the tags ask for.
@@ -33,12 +35,21 @@ public:
     // While a settings-file handler runs.
     virtual bool InSettingsFile() const = 0;
 
+    // A new tag control of `owner` (roster row `row`) for a document place;
+    // null when the tag has none for that place.
+    virtual CTagCtrl *NewTagCtrl(SDKTagBaseC *owner, int row, LONG place) = 0;
+
     // ---- dialogs ----
     virtual bool IsAreaDialog() const = 0;
+    // A settings dialog is open (modal or modeless).
+    virtual bool IsDialogShown() = 0;
     // The scan area is set by hand (neither size nor direction detected).
     virtual bool IsManualArea() = 0;
 
     // ---- the scanner-control library and the scanner ----
+    // The library's unit for the scans (0 automatic, 1 feeder, 2 flatbed);
+    // its result is not used.
+    virtual void SelectUnit(LONG unit) = 0;
     // The library's feeder and flatbed units; null while none is held.
     virtual IUnitDriver *GetFeederUnit() = 0;
     virtual IUnitDriver *GetFlatbedUnit() = 0;
@@ -51,6 +62,9 @@ public:
     // The scanner information's model name into `buffer`; nothing without
     // the information.
     virtual void GetScannerModelName(char *buffer, size_t size) = 0;
+    // The library's stored list of the feeder's pages (the caller releases
+    // it); 0 or the failure.
+    virtual LONG GetStoredPageList(IPageSizeList **list) = 0;
     // The feeder's largest ImageWidth and ImageLength, in pixels.
     virtual LONG GetFeederMaxWidth() const = 0;
     virtual LONG GetFeederMaxLength() const = 0;
@@ -124,15 +138,19 @@ public:
     const char *GetChoiceText(LONG index, LONG) override { return DadChoiceText(this, Table, index); }
 };
 
+// Keeps one value per Window side only (the framework's classes also index
+// by SubWindow).
+template <class Base> class DadWindowIndexedC : public Base {
+public:
+    SDKIndexTagRefC *GetIndexTags(LONG &count) override { return SDKStdIndexTags(SDK_INDEX_WINDOW, count); }
+};
+
 namespace driver_tags {
 
 template <int Row> using UpdateOnChangeC = DadUpdateOnChangeLongC<DadRowLevelC<Row>>;
 
-class PageSizeUIC : public DadUpdateAlwaysAsciiC<DadRowLevelC<dad_row::PageSizeUI>> {};
-
 } // namespace driver_tags
-
-DAD_TAG_LEVEL(PageSizeUI, driver_tags::PageSizeUIC);
 
 #include "geometry_tags.h"
 #include "option_tags.h"
+#include "settings_tags.h"

@@ -269,45 +269,6 @@ template class WindowCountC<dad_row::WindowCountBack, DadUnitTag(dad_row::Window
 
 // ---- resolution and orientation ----
 
-namespace {
-
-constexpr LONG kDisableResolution = 2; // DisableTags bit: the resolution is fixed
-constexpr size_t kDpiTextSize = 64;
-
-} // namespace
-
-bool XResolutionC::IsEnabled() { return (DadDriverOf(this).Tag<dad_row::DisableTags>().GetLong(0) & kDisableResolution) == 0; }
-
-// Read as an enabled read would: the front side while both are selected.
-void XResolutionC::GetDisabledValue(SDKRationalC &out)
-{
-    out = ReadBothWindows([&] { return Base::GetRational(0); });
-}
-
-const char *XResolutionC::GetChoiceText(LONG index, LONG)
-{
-    static char text[kDpiTextSize];
-    SDKChoiceHolderC holder = Choice();
-    SDKStdFormatText(this, text, sizeof text, "%d dpi", int(holder.Ref().GetRational(index).ToLong()));
-    return text;
-}
-
-void XResolutionC::SetRational(LONG index, const SDKRationalC &value)
-{
-    DadLogScopeC log("XResolutionC::SetRational()", "XResolutionC::SetRational(%ld, %ld / %ld) start", long(index),
-                     long(value.num), long(value.den));
-    SDKRationalC old = Base::GetRational(index);
-    WriteDriverLog("oldvalue is %ld / %ld", long(old.num), long(old.den));
-    {
-        DadLogScopeC base("SDKBaseClassC::SetRational()");
-        Base::SetRational(index, value);
-        base.End();
-    }
-    if (Base::GetRational(index) != old)
-        DadUpdate(this);
-    log.End();
-}
-
 bool DataOrientationC::IsEnabled() { return DadDriverOf(this).Tag<dad_row::AutoDirection>().GetLong(0) == 0; }
 
 // ---- units and scan area ----

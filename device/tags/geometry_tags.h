@@ -3,10 +3,7 @@
 // whose rules go beyond their roster row. Rows of this group that are not
 // named here (Configurations, Rescan, SubWindow, the orientation views, the
 // image-format components ...) are their framework class under the row.
-//
-// The tag controls of the settings coordination (the automatic, feeder and
-// flatbed behaviours of PageSize, XResolution and DadManualFeed) are not
-// part of this driver yet: those tags behave as without a current control.
+// PageSize, XResolution and DadManualFeed are in settings_tags.h.
 #pragma once
 
 #include "driver_tags.h"
@@ -98,9 +95,6 @@ public:
     void SetLong(LONG index, LONG value) override;
 };
 
-// Without a tag control the only value is 0.
-using DadManualFeedC = DadListC<UpdateOnChangeC<dad_row::DadManualFeed>>;
-
 // ---- windows ----
 
 // The Window range: `high` and `low` (never positive) from the driver's
@@ -143,30 +137,6 @@ extern template class WindowCountC<dad_row::WindowCountFront, DadUnitTag(dad_row
 extern template class WindowCountC<dad_row::WindowCountBack, DadUnitTag(dad_row::WindowCountBack)>;
 
 // ---- page size, resolution and orientation ----
-
-// Keeps one value per Window side only (the framework's classes also index
-// by SubWindow).
-template <class Base> class DadWindowIndexedC : public Base {
-public:
-    SDKIndexTagRefC *GetIndexTags(LONG &count) override { return SDKStdIndexTags(SDK_INDEX_WINDOW, count); }
-};
-
-class PageSizeC : public DadUpdateOnChangeAsciiC<DadRowLevelC<dad_row::PageSize>> {};
-
-// Disabled by bit 1 of DisableTags; choice texts "%d dpi".
-class XResolutionC : public DadWindowIndexedC<DadRowLevelC<dad_row::XResolution>> {
-public:
-    using Base = DadWindowIndexedC<DadRowLevelC<dad_row::XResolution>>;
-
-    bool IsEnabled() override;
-    // Without a tag control: the value as it stands, so that a disabled
-    // resolution keeps reading what was set.
-    void GetDisabledValue(SDKRationalC &out) override;
-    // The choice's value at `index` in whole dots per inch, in one
-    // process-wide buffer that the next call overwrites.
-    const char *GetChoiceText(LONG index, LONG mask) override;
-    void SetRational(LONG index, const SDKRationalC &value) override;
-};
 
 using YResolutionC = DadWindowIndexedC<DadRowLevelC<dad_row::YResolution>>;
 
@@ -243,13 +213,10 @@ DAD_TAG_LEVEL(DefaultPageSize, driver_tags::DefaultPageSizeC);
 DAD_TAG_LEVEL(Feeder, driver_tags::FeederC);
 DAD_TAG_LEVEL(ScanType, driver_tags::ScanTypeC);
 DAD_TAG_LEVEL(TwainScanMode, driver_tags::UpdateOnChangeC<dad_row::TwainScanMode>);
-DAD_TAG_LEVEL(DadManualFeed, driver_tags::DadManualFeedC);
 DAD_TAG_LEVEL(ScanAhead, driver_tags::UpdateOnChangeC<dad_row::ScanAhead>);
 DAD_TAG_LEVEL(Window, driver_tags::WindowC);
 DAD_TAG_LEVEL(WindowCountFront, driver_tags::WindowCountFrontC);
 DAD_TAG_LEVEL(WindowCountBack, driver_tags::WindowCountBackC);
-DAD_TAG_LEVEL(PageSize, driver_tags::PageSizeC);
-DAD_TAG_LEVEL(XResolution, driver_tags::XResolutionC);
 DAD_TAG_LEVEL(YResolution, driver_tags::YResolutionC);
 DAD_TAG_LEVEL(DataOrientation, driver_tags::DataOrientationC);
 DAD_TAG_LEVEL(Units, driver_tags::UnitsC);

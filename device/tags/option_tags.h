@@ -217,7 +217,6 @@ DAD_TAG_LEVEL(LastPageEndorser, driver_tags::LastPageEndorserC);
 
 DAD_TAG_LEVEL(CoverOpenedScan, driver_tags::CoverOpenedScanC);
 DAD_TAG_LEVEL(AutoDirection, driver_tags::ListOnChangeC<dad_row::AutoDirection>);
-DAD_TAG_LEVEL(AutoSize, driver_tags::ListOnChangeC<dad_row::AutoSize>);
 DAD_TAG_LEVEL(FeederAutomaticOption,
                  driver_tags::TextListOnChangeC<dad_row::FeederAutomaticOption, kDadSideTexts>);
 DAD_TAG_LEVEL(ScanningSide, driver_tags::ListOnChangeC<dad_row::ScanningSide>);

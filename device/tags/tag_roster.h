@@ -292,7 +292,6 @@ constexpr DadListRowC DadList(int row, std::initializer_list<LONG> values, LONG 
 inline constexpr DadListRowC kDadListRows[] = {
     DadList(dad_row::DocumentPlace, {0, 1, 2}, 0), // auto, flatbed, main scanner
     DadList(dad_row::ScanType, {0, 2, 3, 4}, 0),
-    DadList(dad_row::DadManualFeed, {0}, 0), // without a tag control
     DadList(dad_row::DataOrientation, {1, 2, 3, 4}, 1),
     DadList(dad_row::Units, {SDK_UNIT_PIXELS, SDK_UNIT_INCHES, SDK_UNIT_CENTIMETRES}, SDK_UNIT_CENTIMETRES),
     DadList(dad_row::JobSepDetected, {0, 1}, 0),

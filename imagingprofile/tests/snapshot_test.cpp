@@ -29,8 +29,10 @@ LONG round48(LONG v) { return (v + 47) / 48 * 48; }
 TEST_F(Snapshot, WindowRecordIsInMudMirroredInsideTheLargestArea)
 {
     start();
-    set_rational(282, 300, 1);
+    // YResolution follows XResolution in the driver, which tells the feeder:
+    // the feeder's 283 first, then both XResolutions.
     set_rational(283, 200, 1);
+    set_rational(282, 300, 1);
     set_long(286, 60);
     set_long(287, 40);
     set_long(256, 1000);
@@ -178,7 +180,13 @@ TEST_F(Snapshot, TurnedAreaIsNotMirrored)
     } rows[] = {{1, 0, true}, {2, 3, false}, {3, 2, true}, {4, 1, false}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.dataOrientation);
-        start_with({{276, r.dataOrientation}, {286, 30}, {287, 45}, {256, 900}, {257, 1200}});
+        // The start measures the feeder's pages, which puts its area back to
+        // the page: the area is set after it.
+        start_with({{276, r.dataOrientation}});
+        set_long(286, 30);
+        set_long(287, 45);
+        set_long(256, 900);
+        set_long(257, 1200);
         const LONG widest = choice_max(256), longest = choice_max(257);
         ASSERT_EQ(init(), 0);
         EXPECT_EQ(profile->get_value(1, IPV_ORIENTATION), r.orientation);

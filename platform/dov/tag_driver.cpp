@@ -1,6 +1,8 @@
 // The table-driven ISIS tag driver of the simulated units.
 #include "tag_driver.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,11 +94,16 @@ SimChoice SimTagDriver::ChoiceOf(const SimTagRow &r, int version) const
     return r.dynamic ? r.dynamic(*this, r, version) : r.choice;
 }
 
+LONG SimTagDriver::StoredWindow() const
+{
+    return std::clamp(GetLong(SIM_TAG_WINDOW, 0), SIM_WINDOW_MIN, SIM_WINDOW_MAX);
+}
+
 int SimTagDriver::CurrentVersion(const SimTagRow &r) const
 {
     if (!(r.flags & SIM_WINDOWED))
         return 0;
-    LONG w = GetLong(SIM_TAG_WINDOW, 0);
+    LONG w = StoredWindow();
     if (w == 0)
         w = 1;
     return VersionOf(w);
@@ -106,7 +113,7 @@ std::vector<int> SimTagDriver::SetVersions(const SimTagRow &r) const
 {
     if (!(r.flags & SIM_WINDOWED))
         return {0};
-    LONG w = GetLong(SIM_TAG_WINDOW, 0);
+    LONG w = StoredWindow();
     if (w == 0)
         return {VersionOf(1), VersionOf(-1)};
     return {VersionOf(w)};

@@ -135,6 +135,9 @@ private:
     // The versions a set addresses: the current one, or front and back for
     // "both" on a windowed tag.
     std::vector<int> SetVersions(const SimTagRow &row) const;
+    // The Window value within the windows kept (SIM_WINDOW_MIN to MAX): a
+    // Window choice set wider addresses the nearest one kept.
+    LONG StoredWindow() const;
     void SetDefault(State &s);
 
     LONG OnGet(WORD message, LONG lParam1, LONG lParam2);

@@ -151,7 +151,7 @@ TEST_F(GeometryTags, DocumentPlaceOffersItsPlacesAndEveryStoreUpdates)
 
     clear_log();
     driver().m_DocumentPlace.UserSetLong(0, place);
-    EXPECT_EQ(updates(), 1);
+    EXPECT_EQ(updates(), 2) << "and PageSize, selected again for the place, runs them once more";
 
     SDKTagBaseC &twain = driver().m_TwainScanMode;
     LONG mode = twain.GetLong(0);
@@ -162,7 +162,8 @@ TEST_F(GeometryTags, DocumentPlaceOffersItsPlacesAndEveryStoreUpdates)
     EXPECT_EQ(updates(), 1);
 }
 
-// Which stores run the update rules: a change, or every store for DocumentPlace.
+// Which stores run the update rules: a change, or every store for
+// DocumentPlace and PageSize.
 TEST_F(GeometryTags, ChangedValuesRunTheUpdateRules)
 {
     started();
@@ -177,8 +178,8 @@ TEST_F(GeometryTags, ChangedValuesRunTheUpdateRules)
         std::function<void()> store;
         long runs;
     } rows[] = {
-        {"DocumentPlace, same value", [&] { d.m_DocumentPlace.UserSetLong(0, d.m_DocumentPlace.GetLong(0)); }, 1},
-        {"PageSize, same name", [&] { d.m_PageSize.UserSetAscii(page.c_str()); }, 0},
+        {"DocumentPlace, same value", [&] { d.m_DocumentPlace.UserSetLong(0, d.m_DocumentPlace.GetLong(0)); }, 2},
+        {"PageSize, same name", [&] { d.m_PageSize.UserSetAscii(page.c_str()); }, 1},
         {"PageSize, another name", [&] { d.m_PageSize.UserSetAscii(otherPage.c_str()); }, 1},
         {"XResolution, same value", [&] { d.m_XResolution.UserSetRational(0, dpi); }, 0},
         {"XResolution, another value", [&] { d.m_XResolution.UserSetRational(0, dpi + SDKRationalC(100)); }, 1},
@@ -213,12 +214,12 @@ TEST_F(GeometryTags, FeederIsTheFeedersValueWithBitOne)
     EXPECT_TRUE(logged("SDK_DRIVERC::FeederC::GetLong error -4501"));
 }
 
-TEST_F(GeometryTags, ScanTypeAndManualFeedOfferTheirFixedValues)
+TEST_F(GeometryTags, ScanTypeAndManualFeedOfferTheirValues)
 {
     started();
     EXPECT_EQ(values(driver().m_ScanType), (std::vector<LONG>{0, 2, 3, 4}));
     EXPECT_EQ(default_of(driver().m_ScanType), 0);
-    EXPECT_EQ(values(driver().m_DadManualFeed), (std::vector<LONG>{0}));
+    EXPECT_EQ(values(driver().m_DadManualFeed), (std::vector<LONG>{0, 2})) << "off the feeder's place";
     driver().m_ScanType.SDKTagLongC::SetLong(0, 1);
     EXPECT_EQ(driver().m_ScanType.GetLong(0), 0) << "a value outside the list reads as its default";
 
@@ -337,10 +338,10 @@ TEST_F(GeometryTags, DisableTagsBitOneFixesTheResolution)
     ASSERT_EQ(x.GetRational(0), SDKRationalC(200));
     driver().m_DisableTags.SDKTagLongC::SetLong(0, 2);
     EXPECT_FALSE(x.IsEnabled());
-    EXPECT_EQ(x.GetRational(0), SDKRationalC(200)) << "a disabled resolution reads what was set";
+    EXPECT_EQ(x.GetRational(0), SDKRationalC(300)) << "a disabled resolution reads the place's default";
     SDKChoiceHolderC holder = x.Choice();
     EXPECT_EQ(holder.Ref().GetCount(), 1);
-    EXPECT_EQ(holder.Ref().GetRational(0), SDKRationalC(200));
+    EXPECT_EQ(holder.Ref().GetRational(0), SDKRationalC(300));
     driver().m_DisableTags.SDKTagLongC::SetLong(0, 0);
     EXPECT_TRUE(x.IsEnabled());
 }

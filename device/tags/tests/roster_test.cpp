@@ -215,8 +215,8 @@ TEST_F(RosterDriver, ChangedValuesRunTheUpdateRules)
         LONG value;
         long runs;
     } rows[] = {
-        {&driver().m_DocumentPlace, 0, 1}, // every store
-        {&driver().m_AutoSize, 1, 1},     {&driver().m_AutoSize, 1, 0}, // only a change
+        {&driver().m_DocumentPlace, 0, 2}, // every store; PageSize, selected again, runs them too
+        {&driver().m_AutoSize, 1, 2},     {&driver().m_AutoSize, 1, 0}, // only a change; the largest page runs them
         {&driver().m_ModeUI, 2, 1},       {&driver().m_Window, 1, 0},   // Window runs none
     };
     for (const Row &r : rows) {
@@ -228,7 +228,8 @@ TEST_F(RosterDriver, ChangedValuesRunTheUpdateRules)
     clear_log();
     driver().m_PageSizeUI.UserSetAscii("Letter");
     driver().m_PageSizeUI.UserSetAscii("Letter");
-    EXPECT_EQ(updates(), 2) << "PageSizeUI runs them after every store";
+    // Every store runs them, and each selects its page; the first also turns AutoSize off.
+    EXPECT_EQ(updates(), 6) << "PageSizeUI runs them after every store";
     driver().m_Window.UserSetLong(0, 0);
 }
 

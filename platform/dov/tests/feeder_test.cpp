@@ -155,6 +155,25 @@ TEST_F(Feeder, ChoicesAnswerTheSpecialIndexes)
     EXPECT_STREQ(name, "Scanner's Maximum");
 }
 
+// A Window choice wider than the windows kept: its ends address the
+// outermost ones.
+TEST_F(Feeder, AWiderWindowChoiceAddressesTheOutermostWindows)
+{
+    const LONG windows[] = {-5, 0, 5};
+    hooks.setFeederChoice(1690, 3, windows);
+    release_all();
+    open();
+    EXPECT_EQ(getLong(1690), -5);
+    ASSERT_EQ(setRational(282, 200, 1), 0);
+    EXPECT_EQ(getRational(282), std::make_pair(200L, 1L));
+    EXPECT_GT(getLong(256), 0);
+    ASSERT_EQ(setLong(1690, 5), 0);
+    EXPECT_EQ(getRational(282), std::make_pair(300L, 1L)) << "the front keeps its own";
+    ASSERT_EQ(setLong(1690, -5), 0);
+    EXPECT_EQ(getRational(282), std::make_pair(200L, 1L));
+    hooks.setFeederChoice(1690, 0, nullptr);
+}
+
 TEST_F(Feeder, WindowsKeepTheirOwnResolutionAndArea)
 {
     ASSERT_EQ(setLong(1690, 1), 0);
