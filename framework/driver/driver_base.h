@@ -114,6 +114,8 @@ public:
     virtual LONG ReadDitherFile(WORD number, HWND window);
     virtual LONG SendDitherTag(SDKTagBaseC *tag);
     virtual LONG SendDither(WORD number);
+    // Raises -4501 unless the tag is none or its choice lists the value.
+    void CheckLegalValue(SDKTagBaseC *tag, LONG value);
     // Tag profiles through a writer or reader callback (every savable tag,
     // in table order, with the bulk-loading flag set).
     virtual void TagSaveFileEx(PIXPROFILEWRITER writer, LPVOID user);

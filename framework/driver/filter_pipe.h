@@ -34,3 +34,7 @@ void SDKFilterDrainInput(SDKDriverBaseC &driver, bool ended);
 // A new empty filter-chain object (through the factory seam); null when the
 // class cannot be made. COM initialised by the caller.
 SDKComPtrC<IPixFilterChain> SDKCreateEmptyFilterChain();
+
+// Test seam: the dialog template the chooser looks for (null: "PIXIPDIALOG").
+// The product never calls it.
+void SDKIpDialogTestSetTemplate(const char *name);

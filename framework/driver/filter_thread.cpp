@@ -42,7 +42,7 @@ bool filt_ends_run(const SDKMsgC *m)
 }
 
 // The tag message as the arguments of a tag set to an element.
-void filt_tag_call(const SDKMsgC *m, DWORD &message, LONG &tag, LONG &value)
+void filt_tag_call(const SDKMsgC *m, DWORD &message, LONG &tag, LONG &value, LONG (&rational)[2])
 {
     const auto *t = static_cast<const SDKMsgTagC *>(m);
     tag = t->wTag;
@@ -57,12 +57,13 @@ void filt_tag_call(const SDKMsgC *m, DWORD &message, LONG &tag, LONG &value)
         break;
     default:
         message = PIX_TAG_SET_RATIONAL;
-        value = LONG(reinterpret_cast<INT_PTR>(&static_cast<const SDKMsgTagRatC *>(m)->num));
+        rational[0] = static_cast<const SDKMsgTagRatC *>(m)->num;
+        rational[1] = static_cast<const SDKMsgTagRatC *>(m)->den;
+        value = LONG(reinterpret_cast<INT_PTR>(rational)); // the numerator and denominator as two words
         break;
     }
 }
 
-static_assert(offsetof(SDKMsgTagRatC, den) == offsetof(SDKMsgTagRatC, num) + 4, "a rational travels as two words");
 
 LONG filt_send(const PIXNEXTELEMENT *record, DWORD message, LONG lParam1, LONG lParam2)
 {
@@ -154,16 +155,16 @@ void FilterRunC::Setup()
 void FilterRunC::SendToPage(const SDKMsgC *m)
 {
     DWORD message;
-    LONG tag, value;
-    filt_tag_call(m, message, tag, value);
+    LONG tag, value, rational[2];
+    filt_tag_call(m, message, tag, value, rational);
     filt_send(m_pageRecord, message, tag, value);
 }
 
 void FilterRunC::SendToHead(const SDKMsgC *m)
 {
     DWORD message;
-    LONG tag, value;
-    filt_tag_call(m, message, tag, value);
+    LONG tag, value, rational[2];
+    filt_tag_call(m, message, tag, value, rational);
     filt_send(&m_head, message, tag, value);
 }
 

@@ -206,12 +206,3 @@ void SDKDriverBaseC::QueueSeparatorPage()
     m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
     m_qScan.PutBuffer(new SDKMsgNextPageC);
 }
-
-// ---- gamma and dither (not part of this driver yet) ----
-
-LONG SDKDriverBaseC::ReadGammaTable(SDKTagBaseC *, SDKTagBaseC *, HWND) { SDKNotSupported("ReadGammaTable"); }
-LONG SDKDriverBaseC::ReadDitherPattern(SDKTagBaseC *, SDKTagBaseC *, SDKTagBaseC *, HWND)
-{
-    SDKNotSupported("ReadDitherPattern");
-}
-LONG SDKDriverBaseC::ShowPixipDialog(IPixFilterChain *, HWND, LONG) { SDKNotSupported("ShowPixipDialog"); }
