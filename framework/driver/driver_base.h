@@ -303,6 +303,10 @@ public:
     void AddPatchcodeFilter(IPixFilterChain *chain);
     void RemoveCodeFilters(IPixFilterChain *chain);
     void ClearFilterChain(IPixFilterChain *chain);
+    // The filter configuration of the FilterConfigure tag: the chain of the
+    // filter tags with its code filters in the chooser (mode 2), stored back
+    // into the tags afterwards. Answers the chooser's result.
+    LONG ConfigureFilters(HWND parent);
     // Whether <Windows folder>\ISIS\<name> exists.
     bool IsisFileExists(const char *name);
     // FilterChainEnabled, BarcodeEnabled or PatchcodeEnabled is set.

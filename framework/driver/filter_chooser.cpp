@@ -11,6 +11,8 @@
 #include "filter_pipe.h"
 #include "localize.h"
 #include "raise.h"
+#include "scope.h"
+#include "tag_base.h"
 #include "trace.h"
 
 #include <comcat.h>
@@ -427,4 +429,28 @@ LONG SDKDriverBaseC::ShowPixipDialog(IPixFilterChain *chain, HWND owner, LONG mo
         SDKRaise(PIX_ERR_SOFTWARE);
     }
     return 0;
+}
+
+LONG SDKDriverBaseC::ConfigureFilters(HWND parent)
+{
+    const bool com = SUCCEEDED(CoInitialize(nullptr));
+    SDKScopeGuardC done([&] {
+        LoadPixip(SDK_PIXIP_UNLOAD);
+        if (com)
+            CoUninitialize();
+    });
+    LoadPixip(SDK_PIXIP_LOAD);
+    SDKComPtrC<IPixFilterChain> chain = CreateFilterChain();
+    if (!chain)
+        SDKRaise(PIX_ERR_SOFTWARE);
+    if (m_tagFilterChainEnabled && m_tagFilterChainEnabled->GetLong(0) != 0)
+        RemoveCodeFilters(chain.Get());
+    else
+        ClearFilterChain(chain.Get());
+    AddBarcodeFilter(chain.Get());
+    AddPatchcodeFilter(chain.Get());
+    const LONG result = ShowPixipDialog(chain.Get(), parent, 2);
+    SDKBulkLoadingScopeC storing(this); // the stored switch starts no run of its own
+    StoreFilterChain(chain.Get());
+    return result;
 }

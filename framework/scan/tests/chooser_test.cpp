@@ -113,7 +113,12 @@ class Chooser : public ScanTest {
 protected:
     void SetUp() override
     {
+        scan_extra_tags() = {
+            {"FilterChain", 5408, 'A', FixtureChoice()},
+            {"FilterChainEnabled", 5409, 'L', FixtureChoice::MakeList({0, 1}, 0)},
+        };
         ScanTest::SetUp();
+        scan_extra_tags().clear();
         INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_UPDOWN_CLASS};
         InitCommonControlsEx(&icc);
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
@@ -127,18 +132,23 @@ protected:
         CoUninitialize();
         ScanTest::TearDown();
     }
-    LONG Show(LONG mode, Script script)
+    // `open` shows the chooser; `script` is its user.
+    LONG Drive(Script script, const std::function<LONG()> &open)
     {
         g_script = std::move(script);
         g_dialog = nullptr;
         g_ran = false;
         g_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, catch_dialog, nullptr, GetCurrentThreadId());
         UINT_PTR timer = SetTimer(nullptr, 0, 30, run_script);
-        LONG result = driver->ShowPixipDialog(chain.Get(), nullptr, mode);
+        LONG result = open();
         KillTimer(nullptr, timer);
         UnhookWindowsHookEx(g_hook);
         EXPECT_TRUE(g_ran) << "the chooser did not show";
         return result;
+    }
+    LONG Show(LONG mode, Script script)
+    {
+        return Drive(std::move(script), [&] { return driver->ShowPixipDialog(chain.Get(), nullptr, mode); });
     }
     std::vector<std::string> ChainNames()
     {
@@ -264,6 +274,26 @@ TEST_F(Chooser, TheUpDownMovesTheSelectedEntriesOnePlace)
         EXPECT_EQ(after, r.after);
         EXPECT_EQ(sorted(order), sorted(before)) << "entries keep their texts";
     }
+}
+
+// The FilterConfigure operation: the chain of the filter tags in the
+// chooser, stored back into them.
+TEST_F(Chooser, ConfiguringTheFiltersStoresTheChosenChainInTheFilterTags)
+{
+    SDKTagBaseC *text = driver->FindTagNE(5408), *enabled = driver->FindTagNE(5409);
+    ASSERT_TRUE(text && enabled);
+    driver->m_tagFilterChain = text;
+    driver->m_tagFilterChainEnabled = enabled;
+    EXPECT_EQ(Drive(
+                  [](HWND d) {
+                      select(d, kFrom, {index_of(d, kFrom, "Rotation")});
+                      command(d, kAdd);
+                      command(d, IDOK);
+                  },
+                  [&] { return driver->ConfigureFilters(nullptr); }),
+              0);
+    EXPECT_EQ(std::string(text->GetAscii()).compare(0, 6, "ROTATE"), 0) << text->GetAscii();
+    EXPECT_EQ(enabled->GetLong(0), 1);
 }
 
 TEST_F(Chooser, WithoutTheTemplateTheChainsOwnDialogRuns)
