@@ -28,6 +28,9 @@ constexpr LONG kChunk = 65536;         // one device chunk, the largest data mes
 constexpr WORD kRead = 65535;          // the largest PIX_DRV_DATA request
 constexpr LONG kSourceSize = 8 << 20;  // the device's buffer the chunks are copied from
 constexpr int kTagGets = 20000;
+constexpr LONG kKeptPageMb = 24;       // the most a path that keeps the page scans
+constexpr WORD kThreshType = 4165, kDataOrientation = 276;
+constexpr LONG kColourWidth = 2048;
 
 struct Options {
     LONG megabytes = 128;
@@ -67,10 +70,23 @@ struct Path {
     LONG alignment = 1;
     bool gray4 = false;
     bool planes = false; // the device sends colour planes in turn
+    bool keepsPage = false; // timed from the page's start, on a page of at most kKeptPageMb
 };
 
-std::vector<Path> paths()
+// The colour window of the paths that keep the page: its length from the total.
+std::vector<std::pair<WORD, LONG>> colour_page(LONG megabytes, std::vector<std::pair<WORD, LONG>> more)
 {
+    std::vector<std::pair<WORD, LONG>> s = {{STAG_SAMPLES, 3},
+                                            {STAG_PHOTOMETRIC, 2},
+                                            {STAG_IMAGE_WIDTH, kColourWidth},
+                                            {STAG_IMAGE_LENGTH, LONG((LONGLONG(megabytes) << 20) / (kColourWidth * 3))}};
+    s.insert(s.end(), more.begin(), more.end());
+    return s;
+}
+
+std::vector<Path> paths(LONG megabytes)
+{
+    const LONG kept = std::min(megabytes, kKeptPageMb);
     return {
         {"bare path", {}, {}},
         {"photometric inversion", {{STAG_PHOTOMETRIC, 1}}, {}},
@@ -81,6 +97,8 @@ std::vector<Path> paths()
          {}},
         {"palette reduction", {{STAG_PHOTOMETRIC, 3}}, {{STAG_SAMPLES, 3, false}, {STAG_PLANAR, 1, false}}},
         {"colour-plane order", {}, {}, 1, false, true},
+        {"thresholding (colour to 1 bit)", colour_page(kept, {}), {{kThreshType, 5, false}}, 1, false, false, true},
+        {"rotation, filter thread (24-bit)", colour_page(kept, {{kDataOrientation, 2}}), {}, 1, false, false, true},
     };
 }
 
@@ -94,6 +112,8 @@ public:
 
     bool Start()
     {
+        const FixtureChoice orientations = FixtureChoice::MakeList({1, 2, 3, 4}, 1);
+        scan_extra_tags() = {{"ScanOrientation", 275, 'L', orientations}, {"DataOrientation", kDataOrientation, 'L', orientations}};
         DWORD record[4] = {0, 0, 0, 0};
         if (PixMain(nullptr, PIX_DRV_NDRIVER, 0, LONG(INT_PTR(record))) != 0)
             return false;
@@ -101,13 +121,20 @@ public:
         driver_ = static_cast<ScanTestDriver *>(block_->driver);
         if (Call(PIX_DRV_SDRIVER, 0, 0) != 0)
             return false;
+        if (driver_->m_thresholder.Load())
+            driver_->m_thresholder.Open();
         PIXNEXTELEMENT next = {next_entry, 0, reinterpret_cast<LPVOID>(0x1234), 0};
         return Call(PIX_DRV_SETNEXT, LONG(INT_PTR(&next)), 0) == 0;
     }
 
-    void End() { PixMain(block_, PIX_DRV_EDRIVER, 0, 0); }
+    void End()
+    {
+        driver_->m_thresholder.Close();
+        PixMain(block_, PIX_DRV_EDRIVER, 0, 0);
+    }
 
     LONGLONG Total() const { return LONGLONG(options_.megabytes) << 20; }
+    LONGLONG Total(const Path &p) const { return p.keepsPage ? LONGLONG(std::min(options_.megabytes, kKeptPageMb)) << 20 : Total(); }
 
     // memcpy of the total in chunks, from the source into one buffer.
     double Memcpy()
@@ -144,7 +171,7 @@ public:
             w.source = source_.data();
             w.sourceSize = kSourceSize;
             w.sourceChunk = kChunk;
-            w.sourceChunks = LONG(Total() / kChunk);
+            w.sourceChunks = LONG(Total(p) / kChunk);
             w.tags = p.device;
             w.cyclePlanes = p.planes;
             {
@@ -158,8 +185,10 @@ public:
             LONG status = Call(PIX_DRV_SPAGE, 0, 0);
             if (status == 0)
                 status = Call(PIX_DRV_FORWARD, 0, 0);
-            start_ = std::min(start_, seconds_since(start));
-            start = now(); // the data path from the window's first data on
+            if (!p.keepsPage) {
+                start_ = std::min(start_, seconds_since(start));
+                start = now(); // the data path from the window's first data on
+            }
             while (status == 0 || status > 0)
                 status = Call(PIX_DRV_DATA, kRead, LONG(INT_PTR(buffer_.data())));
             double s = seconds_since(start);
@@ -170,7 +199,7 @@ public:
                 ok = false;
             }
             Call(PIX_DRV_ESTACK, 0, 0);
-            best = std::max(best, double(Total()) / s);
+            best = std::max(best, double(Total(p)) / s);
         }
         return best;
     }
@@ -236,16 +265,16 @@ int main(int argc, char **argv)
     printf("scan data path: %ld MB in %ld-byte chunks, read %u bytes at a time, best of %d runs\n\n",
            options.megabytes, kChunk, unsigned(kRead), options.runs);
     const double copy = bench.Memcpy();
-    printf("  %-30s %9.1f MB/s\n", "memcpy", mb(copy));
+    printf("  %-32s %9.1f MB/s\n", "memcpy", mb(copy));
     bool allOk = true;
     double bare = 0;
-    for (const Path &p : paths()) {
+    for (const Path &p : paths(options.megabytes)) {
         bool ok = false;
         double rate = bench.DataPath(p, ok);
         allOk = allOk && ok;
         if (bare == 0)
             bare = rate;
-        printf("  %-30s %9.1f MB/s   %5.2f of memcpy\n", p.name, mb(rate), rate / copy);
+        printf("  %-32s %9.1f MB/s   %5.2f of memcpy\n", p.name, mb(rate), rate / copy);
     }
     printf("\n  %-30s %9.2f us\n", "tag get through PixMain", bench.TagGet());
     printf("  %-30s %9.2f ms\n", "start page to the first data", bench.StartSeconds() * 1000);
