@@ -303,6 +303,7 @@ public:
     void AddPatchcodeFilter(IPixFilterChain *chain);
     void RemoveCodeFilters(IPixFilterChain *chain);
     void ClearFilterChain(IPixFilterChain *chain);
+    void AddCodeFilter(IPixFilterChain *chain, SDKTagBaseC *enabled, REFCLSID cls, bool barcode);
     // The filter configuration of the FilterConfigure tag: the chain of the
     // filter tags with its code filters in the chooser (mode 2), stored back
     // into the tags afterwards. Answers the chooser's result.

@@ -207,6 +207,16 @@ LONG WINAPI SDKFiltMini(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2
 
 // ---- the pipe as a list ----
 
+namespace {
+
+// The record that follows `element` (PIX_DRV_GETNEXT); its status.
+LONG pipe_next(const PIXNEXTELEMENT &element, PIXNEXTELEMENT &next)
+{
+    return element.entry(element.handle, PIX_DRV_GETNEXT, 0, LONG(reinterpret_cast<INT_PTR>(&next)));
+}
+
+} // namespace
+
 LONG SDKGetLastPipeElement(const PIXNEXTELEMENT *head, PIXNEXTELEMENT *last)
 {
     if (!head)
@@ -214,8 +224,7 @@ LONG SDKGetLastPipeElement(const PIXNEXTELEMENT *head, PIXNEXTELEMENT *last)
     PIXNEXTELEMENT current = *head;
     while (current.entry) {
         PIXNEXTELEMENT next = {};
-        LONG status = current.entry(current.handle, PIX_DRV_GETNEXT, 0, LONG(reinterpret_cast<INT_PTR>(&next)));
-        if (status != 0)
+        if (LONG status = pipe_next(current, next))
             return status;
         if (!next.entry)
             break;
@@ -244,8 +253,7 @@ LONG SDKRemovePipeElement(const PIXNEXTELEMENT *head, const PIXNEXTELEMENT *elem
     PIXNEXTELEMENT current = *head;
     while (current.entry) {
         PIXNEXTELEMENT next = {};
-        LONG status = current.entry(current.handle, PIX_DRV_GETNEXT, 0, LONG(reinterpret_cast<INT_PTR>(&next)));
-        if (status != 0)
+        if (LONG status = pipe_next(current, next))
             return status;
         if (memcmp(&next, element, sizeof next) == 0)
             return current.entry(current.handle, PIX_DRV_SETNEXT, 0, 0);
@@ -330,30 +338,32 @@ bool tag_on(SDKTagBaseC *tag) { return tag && tag->GetLong(0) != 0; }
 
 } // namespace
 
-void SDKDriverBaseC::AddBarcodeFilter(IPixFilterChain *chain)
+// The code filter of `cls` at the chain's end when its switch is on and the
+// chain lacks it; COM errors ignored.
+void SDKDriverBaseC::AddCodeFilter(IPixFilterChain *chain, SDKTagBaseC *enabled, REFCLSID cls, bool barcode)
 {
-    if (!chain || !tag_on(m_tagBarcodeEnabled))
+    if (!chain || !tag_on(enabled))
         return;
     LONG position = 0;
     SDKGuard([&]() -> LONG {
-        GetBarcodeFilter(chain, &position);
+        if (barcode)
+            GetBarcodeFilter(chain, &position);
+        else
+            GetPatchcodeFilter(chain, &position);
         return 0;
     });
     if (position == 0)
-        code_filter_append(chain, CLSID_PixBarcodeFilter);
+        code_filter_append(chain, cls);
+}
+
+void SDKDriverBaseC::AddBarcodeFilter(IPixFilterChain *chain)
+{
+    AddCodeFilter(chain, m_tagBarcodeEnabled, CLSID_PixBarcodeFilter, true);
 }
 
 void SDKDriverBaseC::AddPatchcodeFilter(IPixFilterChain *chain)
 {
-    if (!chain || !tag_on(m_tagPatchcodeEnabled))
-        return;
-    LONG position = 0;
-    SDKGuard([&]() -> LONG {
-        GetPatchcodeFilter(chain, &position);
-        return 0;
-    });
-    if (position == 0)
-        code_filter_append(chain, CLSID_PixPatchcodeFilter);
+    AddCodeFilter(chain, m_tagPatchcodeEnabled, CLSID_PixPatchcodeFilter, false);
 }
 
 void SDKDriverBaseC::RemoveCodeFilters(IPixFilterChain *chain)

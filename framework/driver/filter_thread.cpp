@@ -93,6 +93,7 @@ private:
     void ClosePage(bool checked);
     void EndWith(LONG status);
     void Other(std::unique_ptr<SDKMsgC> m);
+    void PageError(std::unique_ptr<SDKMsgC> m);
     void StartState();
     void TagsState();
     void DataState();
@@ -214,6 +215,20 @@ void FilterRunC::Other(std::unique_ptr<SDKMsgC> m)
     SDKPrintfCat(kCat, "FilterPages dropped %s", SDKMsgTypeShort(type));
 }
 
+// An error while a page is open: a job separator closes the page and goes
+// on (forwarded), any other ends the run.
+void FilterRunC::PageError(std::unique_ptr<SDKMsgC> m)
+{
+    if (scan_error_code(m.get()) == PIX_ERR_BATCHSEP) {
+        ClosePage(false);
+        Forward(std::move(m));
+        m_state = FiltStateE::ScanNext;
+    } else {
+        m_kept = std::move(m);
+        m_state = FiltStateE::End;
+    }
+}
+
 void FilterRunC::StartState()
 {
     SDKPrintfCat(kCat, "Waiting in start state for WINDOW_START or SCAN_DONE\n");
@@ -255,14 +270,7 @@ void FilterRunC::TagsState()
             m_state = FiltStateE::Data;
             return;
         case SDK_MSG_ERROR:
-            if (scan_error_code(m.get()) == PIX_ERR_BATCHSEP) {
-                ClosePage(false);
-                Forward(std::move(m));
-                m_state = FiltStateE::ScanNext;
-            } else {
-                m_kept = std::move(m);
-                m_state = FiltStateE::End;
-            }
+            PageError(std::move(m));
             return;
         case SDK_MSG_WINDOW_START:
         case SDK_MSG_WINDOW_DONE:
@@ -300,14 +308,7 @@ void FilterRunC::DataState()
             m_state = FiltStateE::ScanNext;
             return;
         case SDK_MSG_ERROR:
-            if (scan_error_code(m.get()) == PIX_ERR_BATCHSEP) {
-                ClosePage(false);
-                Forward(std::move(m));
-                m_state = FiltStateE::ScanNext;
-            } else {
-                m_kept = std::move(m);
-                m_state = FiltStateE::End;
-            }
+            PageError(std::move(m));
             return;
         case SDK_MSG_WINDOW_START:
         case SDK_MSG_SCAN_DONE:

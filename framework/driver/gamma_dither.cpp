@@ -27,10 +27,17 @@ constexpr DWORD kFileNameSize = 261;
 
 SDKOpenFileHookP g_openHook = nullptr;
 
-// The open file; closed on every path.
+// The open file, read past its first line (any text); closed on every path.
+// A file that cannot be opened raises -4515.
 class IsisFileC {
 public:
-    explicit IsisFileC(const char *path) : m_handle(PixFileOpen(path, 0, 0, 0, 0)) {}
+    explicit IsisFileC(const char *path) : m_handle(PixFileOpen(path, 0, 0, 0, 0))
+    {
+        if (m_handle < 0)
+            SDKRaise(PIX_ERR_FILE_OPEN);
+        char title[SDK_FILE_LINE_SIZE];
+        SDKReadFileLine(m_handle, title);
+    }
     ~IsisFileC()
     {
         if (m_handle >= 0)
@@ -78,13 +85,6 @@ bool choose_file(HWND owner, const char *description, const char *pattern, char 
     const BOOL chosen = g_openHook ? g_openHook(&ofn) : GetOpenFileNameA(&ofn);
     path[kFileNameSize - 1] = 0;
     return chosen && path[0];
-}
-
-// Reads past the first line, which holds any text.
-void skip_title(LONG file)
-{
-    char line[SDK_FILE_LINE_SIZE];
-    SDKReadFileLine(file, line);
 }
 
 } // namespace
@@ -158,9 +158,6 @@ LONG SDKDriverBaseC::ReadGammaTable(SDKTagBaseC *table, SDKTagBaseC *count, HWND
     if (!choose_file(window, "Gamma Table (*.PXG)", "*.pxg", path))
         return PIX_ERR_CANCEL;
     IsisFileC file(path);
-    if (file.Handle() < 0)
-        SDKRaise(PIX_ERR_FILE_OPEN);
-    skip_title(file.Handle());
     char line[SDK_FILE_LINE_SIZE];
     SDKReadFileLine(file.Handle(), line);
     const LONG n = SDKParseDecimal(line, nullptr);
@@ -190,9 +187,6 @@ LONG SDKDriverBaseC::ReadDitherPattern(SDKTagBaseC *pattern, SDKTagBaseC *height
     if (!choose_file(window, "Dither Pattern (*.PXH)", "*.pxh", path))
         SDKRaise(PIX_ERR_CANCEL);
     IsisFileC file(path);
-    if (file.Handle() < 0)
-        SDKRaise(PIX_ERR_FILE_OPEN);
-    skip_title(file.Handle());
     char line[SDK_FILE_LINE_SIZE];
     SDKReadFileLine(file.Handle(), line);
     LONG digits = 0;

@@ -140,12 +140,6 @@ protected:
         got->assign(scan_next().bytes.begin() + LONG(before), scan_next().bytes.end());
         return status;
     }
-    LONG LastSent(WORD tag)
-    {
-        const auto &tags = scan_next().tags;
-        auto it = std::find_if(tags.rbegin(), tags.rend(), [tag](const TagSet &t) { return t.tag == tag; });
-        return it == tags.rend() ? -12345 : it->value;
-    }
 };
 
 TEST_F(FilterThread, ChainTextFollowsOrientationCompressionAndFilterTags)
@@ -200,8 +194,8 @@ TEST_F(FilterThread, PagesArriveTurnedAQuarterForEachPixelSize)
         Script(bytes, {5, 17, 1000});
         EXPECT_EQ(Page(&got), status_of(PIX_ERR_END_OF_ZONE));
         EXPECT_EQ(got, turned(bytes, r.width, r.rows, r.bits));
-        EXPECT_EQ(LastSent(STAG_IMAGE_WIDTH), r.rows);
-        EXPECT_EQ(LastSent(STAG_IMAGE_LENGTH), r.width);
+        EXPECT_EQ(last_sent(STAG_IMAGE_WIDTH), r.rows);
+        EXPECT_EQ(last_sent(STAG_IMAGE_LENGTH), r.width);
         EXPECT_EQ(journal_count(pipe_journal(), r.chain), 1);
         EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
         EXPECT_EQ(call(PIX_DRV_ESTACK), 0);

@@ -62,6 +62,16 @@ protected:
     LONG data(WORD count, std::vector<BYTE> *got = nullptr);
     LONG set_long(WORD tag, LONG value) { return call(PIX_TAG_SET_LONG, tag, value); }
     LONG stack(LONG lParam1);
+    // The last value of a long tag that reached the next element; kNotSent for none.
+    static constexpr LONG kNotSent = -12345;
+    static LONG last_sent(WORD tag)
+    {
+        const auto &tags = scan_next().tags;
+        for (auto it = tags.rbegin(); it != tags.rend(); ++it)
+            if (it->tag == tag)
+                return it->value;
+        return kNotSent;
+    }
 
     // Waits until `count()` reaches `want` (at most `ms`), then a little
     // more to see that it stays there; answers the last count.

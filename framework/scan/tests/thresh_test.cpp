@@ -74,13 +74,7 @@ protected:
         got->assign(scan_next().bytes.begin() + LONG(before), scan_next().bytes.end());
         return status;
     }
-    LONG TagSent(WORD tag)
-    {
-        const auto &tags = scan_next().tags;
-        auto it = std::find_if(tags.rbegin(), tags.rend(), [tag](const TagSet &t) { return t.tag == tag; });
-        return it == tags.rend() ? -12345 : it->value;
-    }
-    bool Sent(WORD tag) { return TagSent(tag) != -12345; }
+    bool Sent(WORD tag) { return last_sent(tag) != kNotSent; }
 
     Thr thr;
 };
@@ -111,12 +105,12 @@ TEST_F(Thresholding, ColourWindowArrivesAsTheLibrarysOneBitImage)
     std::vector<BYTE> got;
     EXPECT_EQ(Page(&got), status_of(PIX_ERR_END_OF_ZONE));
     EXPECT_EQ(got, kOneBit);
-    EXPECT_EQ(TagSent(STAG_SAMPLES), 1);
-    EXPECT_EQ(TagSent(STAG_BITS), 1);
-    EXPECT_EQ(TagSent(STAG_PHOTOMETRIC), 0);
-    EXPECT_EQ(TagSent(STAG_COMPRESSION), 1);
-    EXPECT_EQ(TagSent(STAG_IMAGE_WIDTH), 10);
-    EXPECT_EQ(TagSent(STAG_IMAGE_LENGTH), 2);
+    EXPECT_EQ(last_sent(STAG_SAMPLES), 1);
+    EXPECT_EQ(last_sent(STAG_BITS), 1);
+    EXPECT_EQ(last_sent(STAG_PHOTOMETRIC), 0);
+    EXPECT_EQ(last_sent(STAG_COMPRESSION), 1);
+    EXPECT_EQ(last_sent(STAG_IMAGE_WIDTH), 10);
+    EXPECT_EQ(last_sent(STAG_IMAGE_LENGTH), 2);
     // Brightness and contrast reach the thresholder, never the application.
     EXPECT_FALSE(Sent(STAG_BRIGHTNESS));
     EXPECT_FALSE(Sent(kContrast));
@@ -160,7 +154,7 @@ TEST_F(Thresholding, TypeZeroOrMinusOneAndAnUnloadedLibraryPassTheData)
         for (const ScriptChunk &c : w.chunks)
             scanned.insert(scanned.end(), c.bytes.begin(), c.bytes.end());
         EXPECT_EQ(got, scanned);
-        EXPECT_EQ(TagSent(STAG_SAMPLES), 3);
+        EXPECT_EQ(last_sent(STAG_SAMPLES), 3);
         EXPECT_EQ(Sent(kThreshType), row.typeSent);
         EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
     }
@@ -179,7 +173,7 @@ TEST_F(Thresholding, KeepScannedDeliversTheScannedWindowFirstAndCountsOnce)
     EXPECT_EQ(call(PIX_DRV_ESTACK), 0); // takes the next page
     EXPECT_EQ(Page(&oneBit), status_of(PIX_ERR_END_OF_ZONE));
     EXPECT_EQ(oneBit, kOneBit);
-    EXPECT_EQ(TagSent(STAG_BITS), 1);
+    EXPECT_EQ(last_sent(STAG_BITS), 1);
     EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
     // Both windows of the one scanned window finished it once.
     EXPECT_EQ(driver->m_qScan.GetPagesScannedAhead(), 0);
