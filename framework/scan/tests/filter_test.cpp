@@ -7,6 +7,7 @@
 
 #include "filter_pipe.h"
 #include "pixip_hooks.h"
+#include "thr_hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -267,6 +268,35 @@ TEST_F(FilterThread, AFailingPipeEndsTheRunWithItsStatus)
         EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
         EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
     }
+}
+
+// A layer of the scan queue that raises on the filter thread (here the
+// thresholder's write): the input is drained and the run ends with -4433.
+TEST_F(FilterThread, ARaiseOnTheFilterThreadEndsTheRunWithASoftwareError)
+{
+    ASSERT_TRUE(driver->m_thresholder.Load());
+    driver->m_thresholder.Open();
+    HMODULE thr = GetModuleHandleA("THR.DLL");
+    ASSERT_TRUE(thr);
+    reinterpret_cast<ThrTestFailCallProc>(reinterpret_cast<void *>(GetProcAddress(thr, "ThrTestFailCall")))(
+        "ThrWrite", 1, 7);
+    Format(24, 10, 2);
+    std::vector<BYTE> bytes = page_bytes(10, 2, 24), got;
+    Script(bytes, {20});
+    {
+        std::lock_guard<std::mutex> g(scan_script_lock());
+        scan_script().windows.front().tags = {{4165, 5}};
+    }
+    EXPECT_EQ(Page(&got), status_of(PIX_ERR_SOFTWARE));
+    EXPECT_EQ(driver->m_scanState.load(), ScanIdle);
+    EXPECT_EQ(settle([&] { return driver->m_filterRunning[0] ? 0 : 1; }, 1, 5000), 1);
+    driver->m_thresholder.Close(); // the next run is not thresholded
+    Format(24, 10, 2);
+    Script(bytes, {});
+    EXPECT_EQ(Page(&got), status_of(PIX_ERR_END_OF_ZONE));
+    EXPECT_EQ(got, turned(bytes, 10, 2, 24));
+    EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+    EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
 }
 
 TEST_F(FilterThread, AFilterThreadThatCannotStartFailsTheStartPage)
