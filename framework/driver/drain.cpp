@@ -75,6 +75,8 @@ void SDKDriverBaseC::ScanAheadClearInternal()
     const DWORD start = GetTickCount();
     m_discardedWindows = 0;
     m_current.reset();
+    if (m_runStarted && !m_runEndRead && m_appQueue != &m_qScan)
+        DrainFilterRun();
     if (m_runStarted && !m_runEndRead) {
         SetScanCancel();
         // What the layers hold is thrown away; the rest is taken from the innermost queue.

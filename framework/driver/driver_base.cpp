@@ -1,5 +1,7 @@
 #include "driver_base.h"
 
+#include "filter_pipe.h"
+
 #include "dialog_services.h"
 #include "raise.h"
 #include "tag_base.h"
@@ -25,6 +27,8 @@ SDKDriverBaseC::SDKDriverBaseC()
 {
     SDKPrintf("SDKDriverBaseC init\n");
     SetDriver(this);
+    m_qScan.SetOwnBinding(&m_thresholder);
+    LoadPixip(SDK_PIXIP_RESET);
     SDKModuleBaseName(SDKModuleHandle(), m_moduleName, sizeof m_moduleName);
     memcpy(m_locContext, m_moduleName, sizeof m_locContext);
     for (char *p = m_locContext; *p; ++p)

@@ -96,8 +96,11 @@ public:
     virtual void CustomFilterPages();
     virtual void PostFilterPages();
     virtual const char *GetFilterChain(); // empty: no filter thread runs
-    virtual void LoadPixip(bool load);
-    virtual void ShowPixipDialog();
+    // The image-processing module: SDK_PIXIP_RESET, _LOAD or _UNLOAD (filter_pipe.h).
+    virtual void LoadPixip(LONG mode);
+    // The filter chooser for the chain (0 after OK, -4526 after Cancel), or
+    // the chain's own dialog without the chooser's template (0).
+    virtual LONG ShowPixipDialog(IPixFilterChain *chain, HWND owner, LONG mode);
     // A value of -1 becomes 0.
     virtual void FixValue(LONG *value);
     virtual void ScanInitHook(); // first on the scan thread
@@ -111,6 +114,8 @@ public:
     virtual LONG ReadDitherFile(WORD number, HWND window);
     virtual LONG SendDitherTag(SDKTagBaseC *tag);
     virtual LONG SendDither(WORD number);
+    // Raises -4501 unless the tag is none or its choice lists the value.
+    void CheckLegalValue(SDKTagBaseC *tag, LONG value);
     // Tag profiles through a writer or reader callback (every savable tag,
     // in table order, with the bulk-loading flag set).
     virtual void TagSaveFileEx(PIXPROFILEWRITER writer, LPVOID user);
@@ -294,6 +299,33 @@ public:
     // and its 1-based position; null and 0 when there is none.
     SDKComPtrC<IUnknown> GetPatchcodeFilter(IPixFilterChain *chain, LONG *position);
     SDKComPtrC<IUnknown> GetBarcodeFilter(IPixFilterChain *chain, LONG *position);
+    // The code filters that their enable tags ask for, at the chain's end
+    // when it lacks them (COM errors ignored); taken out again; every filter out.
+    void AddBarcodeFilter(IPixFilterChain *chain);
+    void AddPatchcodeFilter(IPixFilterChain *chain);
+    void RemoveCodeFilters(IPixFilterChain *chain);
+    void ClearFilterChain(IPixFilterChain *chain);
+    void AddCodeFilter(IPixFilterChain *chain, SDKTagBaseC *enabled, REFCLSID cls, bool barcode);
+    // The filter configuration of the FilterConfigure tag: the chain of the
+    // filter tags with its code filters in the chooser (mode 2), stored back
+    // into the tags afterwards. Answers the chooser's result.
+    LONG ConfigureFilters(HWND parent);
+    // Whether <Windows folder>\ISIS\<name> exists.
+    bool IsisFileExists(const char *name);
+    // FilterChainEnabled, BarcodeEnabled or PatchcodeEnabled is set.
+    bool FiltersWanted();
+
+    // ==== the filter thread (filter_thread.cpp) ====
+    static DWORD WINAPI FilterPagesThread(LPVOID driver);
+    // Application thread, while a run starts: AppQueue becomes the filter
+    // output and the thread starts (-4433 when it cannot); the stop lets a
+    // started thread go when the scan thread could not start.
+    void StartFilterThread(const char *chain);
+    void StopFilterThread();
+    // The drain of a run whose AppQueue is the filter output.
+    void DrainFilterRun();
+    std::unique_ptr<SDKMsgErrorC> m_spareFilterEnd; // the filter thread's last message without memory
+
     // After the configure dialog: close the device and open it again with
     // the "Connection" of the module's section of setscan.ini.
     void ReconnectDevice();

@@ -3,6 +3,7 @@
 #include "filter_chain.h"
 
 #include "driver_base.h"
+#include "filter_pipe.h"
 #include "raise.h"
 #include "tag_base.h"
 #include "trace.h"
@@ -102,9 +103,7 @@ SDKFilterChainFactoryP SDKFilterChainTestSetFactory(SDKFilterChainFactoryP facto
     return old;
 }
 
-// No chain (null) when the class cannot be made; a chain whose text does not
-// load stays empty.
-SDKComPtrC<IPixFilterChain> SDKDriverBaseC::CreateFilterChain()
+SDKComPtrC<IPixFilterChain> SDKCreateEmptyFilterChain()
 {
     SDKComPtrC<IPixFilterChain> chain;
     HRESULT hr = g_factory ? g_factory(chain.Put())
@@ -113,8 +112,17 @@ SDKComPtrC<IPixFilterChain> SDKDriverBaseC::CreateFilterChain()
     if (FAILED(hr) || !chain) {
         SDKPrintf("CreateFilterChain: no filter-chain object; error 0x%08lx\n", DWORD(hr));
         chain.Reset();
-        return chain;
     }
+    return chain;
+}
+
+// No chain (null) when the class cannot be made; a chain whose text does not
+// load stays empty.
+SDKComPtrC<IPixFilterChain> SDKDriverBaseC::CreateFilterChain()
+{
+    SDKComPtrC<IPixFilterChain> chain = SDKCreateEmptyFilterChain();
+    if (!chain)
+        return chain;
     if (m_tagFilterChain) {
         BstrHolder text(m_tagFilterChain->GetAscii());
         if (FAILED(chain->LoadText(text.Get())))

@@ -115,10 +115,6 @@ void SDKDriverBaseC::StartRun(bool &start)
         ScanAheadClearInternal(); // a run left behind by a fault: stop it first
     EndScanThread();
     const char *chain = GetFilterChain();
-    if (chain && *chain) {
-        SDKPrintfCat(kCat, "StartPage got filter [%s]; the filter chain is not part of this driver", chain);
-        SDKNotSupported("filter chain");
-    }
     BeginScanSnapshot();
     m_scanBusy = true;
     // Until the scan thread runs, a failure leaves the driver idle.
@@ -149,10 +145,13 @@ void SDKDriverBaseC::StartRun(bool &start)
     m_appQueue = &m_qScan;
     std::fill(std::begin(m_filterInput), std::end(m_filterInput), nullptr);
     m_spareEnd.reset(new SDKMsgErrorC(PIX_ERR_OUT_OF_MEMORY));
+    if (chain && *chain)
+        StartFilterThread(chain);
     m_runStarted = true;
     m_runEndRead = false;
     m_scanRunning = true;
     SDKScopeGuardC notStarted([this] {
+        StopFilterThread();
         m_scanRunning = false;
         m_runStarted = false;
         m_spareEnd.reset();

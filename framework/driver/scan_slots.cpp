@@ -108,8 +108,7 @@ void SDKDriverBaseC::ScanInitHook()
 // from the driver's tag (the scan-thread copy) at index 0.
 void SDKDriverBaseC::ScanForwardTags(DWORD)
 {
-    // The value is not read: the thresholding layer takes the binding from its driver.
-    put_long(*this, SDK_TAG_THRESHOLDER, 0);
+    put_long(*this, SDK_TAG_THRESHOLDER, LONG(reinterpret_cast<INT_PTR>(static_cast<SDKThrBindingC *>(&m_thresholder))));
     const LONG samples = required(*this, m_tagSamplesPerPixel, ISIS_TAG_SAMPLES_PER_PIXEL);
     const LONG bits = required(*this, m_tagBitsPerSample, ISIS_TAG_BITS_PER_SAMPLE);
     const LONG photo = required(*this, m_tagPhotoMetric, ISIS_TAG_PHOTOMETRIC);
@@ -206,19 +205,4 @@ void SDKDriverBaseC::QueueSeparatorPage()
     put_long(*this, ISIS_TAG_JOB_SEP_DETECTED, 1);
     m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
     m_qScan.PutBuffer(new SDKMsgNextPageC);
-}
-
-// ---- filter threads, gamma and dither (not part of this driver yet) ----
-
-void SDKDriverBaseC::FilterPages() { SDKNotSupported("FilterPages"); }
-void SDKDriverBaseC::CustomFilterPages() { SDKNotSupported("CustomFilterPages"); }
-void SDKDriverBaseC::PostFilterPages() { SDKNotSupported("PostFilterPages"); }
-const char *SDKDriverBaseC::GetFilterChain() { return ""; }
-void SDKDriverBaseC::LoadPixip(bool) { SDKPrintf("LoadPixip: no filter chain"); }
-void SDKDriverBaseC::ShowPixipDialog() { SDKNotSupported("ShowPixipDialog"); }
-
-LONG SDKDriverBaseC::ReadGammaTable(SDKTagBaseC *, SDKTagBaseC *, HWND) { SDKNotSupported("ReadGammaTable"); }
-LONG SDKDriverBaseC::ReadDitherPattern(SDKTagBaseC *, SDKTagBaseC *, SDKTagBaseC *, HWND)
-{
-    SDKNotSupported("ReadDitherPattern");
 }

@@ -9,12 +9,14 @@
 
 #include <vector>
 
+#include "fixup_layers.h"
+#include "isis.h"
 #include "thr.h"
 #include "win_handles.h"
 
 constexpr size_t SDK_THR_VERSION_SIZE = 512;
 
-class SDKThresholderC {
+class SDKThresholderC : public SDKThrBindingC {
 public:
     SDKThresholderC();
     SDKThresholderC(const SDKThresholderC &) = delete;
@@ -32,7 +34,11 @@ public:
     void Open();
     // Closes, deinitialises and frees a bound library.
     void Close();
-    bool IsLoaded() const { return bool(m_library); }
+    bool IsLoaded() const override { return bool(m_library); }
+    // ---- the thresholding layer's calls (scan side, while a scan runs) ----
+    THRCONTEXT &Context() override { return m_context; }
+    LONG LayerClose() override { return ThrClose ? ThrClose(&m_context) : PIX_ERR_SOFTWARE; }
+    LONG LayerOpen(DWORD mode) override { return ThrOpen ? ThrOpen(mode, &m_context) : PIX_ERR_SOFTWARE; }
 
     // ---- the binding ----
     SDKLibraryC m_library;
@@ -40,7 +46,6 @@ public:
     THRPARAMS m_params;
     LONG m_openType = 0;              // the type the driver start opened (5)
     char m_version[SDK_THR_VERSION_SIZE];
-    LONG m_layerType = -1;            // the type the scan side last opened; none yet
     THRVERLENPROC ThrVerLen = nullptr;
     THRVERCOPYPROC ThrVerCopy = nullptr;
     THRENUMPROC ThrEnum = nullptr;

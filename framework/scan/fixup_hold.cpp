@@ -77,24 +77,7 @@ void SDKWindowQueueC::DiscardPending()
     m_holding = false;
 }
 
-// ---- layer 6: software thresholding ----
-
-// The thresholder is not part of this driver yet: the layer only takes its
-// private control tags out of the stream, so that no application sees them.
-SDKMsgC *SDKThreshQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
-{
-    for (;;) {
-        SDKMsgC *m = SDKWindowQueueC::GetBuffer(timeout, yield, category);
-        if (!m)
-            return nullptr;
-        WORD tag = fix_long_tag(m);
-        if (tag >= SDK_TAG_THRESHOLDER && tag <= SDK_TAG_THRESH_PHOTO) {
-            delete m;
-            continue;
-        }
-        return m;
-    }
-}
+// ---- layer 6: the puts (the thresholding itself is in fixup_thresh.cpp) ----
 
 void SDKThreshQueueC::PutBuffer(SDKMsgC *m)
 {

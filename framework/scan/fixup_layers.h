@@ -9,7 +9,7 @@
 //   3 SDKLineQueueC         plane-line interleave, line padding
 //   4 SDKPhotometricQueueC  inversion, RGB marking
 //   5 SDKRGBOrderQueueC     order of colour-plane messages
-//   6 SDKThreshQueueC       software thresholding (not built: control tags only)
+//   6 SDKThreshQueueC       software thresholding
 //   7 SDKWindowQueueC       holds a window's start until its first data
 //   8 SDKScanAheadQueueC    byte and page limits
 //
@@ -24,6 +24,7 @@
 #include "fixup_kernels.h"
 #include "isis_tags.h"
 #include "scan_queues.h"
+#include "thr.h"
 
 // Private control tags from the driver's ScanForwardTags to the layers.
 enum : WORD {
@@ -72,14 +73,62 @@ private:
     LONG m_discardedEnds = 0;
 };
 
+// The thresholding layer's view of its driver's thresholder binding: the
+// library's context and the two calls that reopen it with another mode.
+class SDKThrBindingC {
+public:
+    virtual bool IsLoaded() const = 0;
+    virtual THRCONTEXT &Context() = 0;
+    virtual LONG LayerClose() = 0;           // ThrClose (context)
+    virtual LONG LayerOpen(DWORD mode) = 0;  // ThrOpen (mode, context)
+    LONG m_layerType = -1;                   // the type the layer last opened; none yet
+
+protected:
+    ~SDKThrBindingC() = default;
+};
+
 class SDKThreshQueueC : public SDKWindowQueueC {
 public:
+    SDKThreshQueueC();
+    ~SDKThreshQueueC() override;
     SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
     // The put of every layer above the window hold: traces and queues.
     void PutBuffer(SDKMsgC *message) override;
     // The put for messages from outside the driver (the scanner-control
     // library's tags, the filter pipe): address-carrying tags are dropped.
     void PutFromOutside(SDKMsgC *message);
+    void DiscardPending() override;
+    // The driver's own binding: tag 30775 is honoured only with its address.
+    void SetOwnBinding(SDKThrBindingC *binding) { m_own = binding; }
+    // The application has taken a window's end. The end that closes a kept
+    // scanned window is the layer's own: it finishes nothing, so that both
+    // windows of one scanned window count once against the page limit.
+    void FinishedWindow();
+
+private:
+    SDKMsgC *Take(SDKMsgC *message); // the message, or null when the layer took it
+    bool TakeTag(SDKMsgC *message);
+    void BeginWindow(SDKMsgDataC *data);
+    void Write(SDKMsgDataC *data, const char *which);
+    void EndWindow(SDKMsgC *end);
+    void Announce(WORD tag, LONG value);
+    void Forget();
+    void DropReady();
+
+    SDKQueueC m_ready;
+    SDKThrBindingC *m_own = nullptr;
+    SDKThrBindingC *m_binding = nullptr; // from tag 30775
+    bool m_enabled = false;
+    LONG m_type = 0;
+    bool m_keep = false;
+    LONG m_window = 9999;
+    LONG m_photo = 0;
+    LONG m_brightness = 50, m_contrast = 50;
+    LONG m_width = 2544, m_length = 3300, m_resolution = 300, m_compression = 6;
+    // ---- the window ----
+    bool m_firstData = false, m_thresholding = false, m_announce = false;
+    THRPARAMS *m_params = nullptr; // owned while a window is thresholded
+    std::atomic<LONG> m_extraEnds{0}; // the layer's own window ends not yet finished
 };
 
 // The format tags that a layer watches as they pass it (each layer keeps

@@ -113,7 +113,7 @@ void SDKTagFilterChainEnabledC::SetLong(LONG index, LONG value)
 void SDKTagFilterConfigureC::SetLong(LONG index, LONG value)
 {
     if (value == 1 && !bulk(Driver()))
-        configuration_not_built("bar-code filter configuration");
+        Driver().ConfigureFilters(Driver().GetOwnerWindow());
     SDKTagLongC::SetLong(index, value);
 }
 

@@ -28,11 +28,9 @@ inline constexpr SDKStdRowC kRows[] = {
         .Built(ChoiceConfigurations),
     Row(SDK_STD_FILTER_CHAIN_ENABLED, "SDKTagFilterChainEnabledC", ISIS_TAG_FILTER_CHAIN_ENABLED)
         .List({0, 1}, 0)
-        .Answers(SDK_ANSWERS_UNBUILT),
+        .Answers(SDK_ANSWERS_OWN), // 1 runs the configuration, which stores the switch anew
     Row(SDK_STD_FILTER_CHAIN, "SDKTagFilterChainC", ISIS_TAG_FILTER_CHAIN),
-    Row(SDK_STD_FILTER_CONFIGURE, "SDKTagFilterConfigureC", ISIS_TAG_FILTER_CONFIGURE)
-        .List({0, 1}, 0)
-        .Answers(SDK_ANSWERS_UNBUILT),
+    Row(SDK_STD_FILTER_CONFIGURE, "SDKTagFilterConfigureC", ISIS_TAG_FILTER_CONFIGURE).List({0, 1}, 0),
     Row(SDK_STD_ANY_FILTER_ENABLED, "SDKTagAnyFilterEnabledC", ISIS_TAG_NONE).List({0, 1}, 0),
     Row(SDK_STD_CODE_FILTERS, "SDKTagCodeFiltersC", ISIS_TAG_NONE).List({0, 1}, 0),
     Row(SDK_STD_BARCODE_ENABLED, "SDKTagBarcodeEnabledC", ISIS_TAG_NONE).List({0, 1}, 0),

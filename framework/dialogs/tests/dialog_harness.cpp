@@ -226,6 +226,8 @@ void DialogHarness::Pump(DWORD milliseconds)
 
 DialogHarness *CurrentHarness() { return g_harness; }
 
+void SaveDialogPng(HWND dialog, const std::string &name) { save_png(dialog, name); }
+
 void PressButton(HWND dialog, int id)
 {
     HWND button = GetDlgItem(dialog, id);

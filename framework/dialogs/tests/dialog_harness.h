@@ -50,5 +50,7 @@ DialogHarness *CurrentHarness();
 void PressButton(HWND dialog, int id);
 // The template name of one of the driver's dialogs ("" when unknown).
 std::string DialogName(HWND dialog);
+// Saves a picture of a dialog as build/screenshots/<test>-<name>.png.
+void SaveDialogPng(HWND dialog, const std::string &name);
 // The container's child of a control with that id.
 HWND ControlChild(HWND dialog, int id);

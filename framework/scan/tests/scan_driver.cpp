@@ -113,9 +113,23 @@ ScanTestDriver::ScanTestDriver()
         else
             tags.Rational(row->name, row->id, row->choice());
     }
+    for (const ScanExtraTag &t : scan_extra_tags()) {
+        if (t.type == 'A')
+            tags.Ascii(t.name, t.id, t.choice);
+        else if (t.type == 'R')
+            tags.Rational(t.name, t.id, t.choice);
+        else
+            tags.Long(t.name, t.id, t.choice);
+    }
 }
 
 ScanTestDriver::~ScanTestDriver() { --g_scanDriversLive; }
+
+std::vector<ScanExtraTag> &scan_extra_tags()
+{
+    static std::vector<ScanExtraTag> extra;
+    return extra;
+}
 
 // What a device layer's start does for these tags: defaults, cached
 // pointers, the two-sided flag and the last empty-feeder time.
@@ -139,6 +153,10 @@ void ScanTestDriver::StartDriver()
     m_tagNopageTimeout = FindTagNE(STAG_NOPAGE_TIMEOUT);
     m_tagDetectJobSep = FindTagNE(STAG_DETECT_JOB_SEP);
     m_tagJobSepDetected = FindTagNE(STAG_JOB_SEP_DETECTED);
+    m_tagScanOrientation = FindTagNE(ISIS_TAG_SCAN_ORIENTATION);
+    m_tagDataOrientation = FindTagNE(ISIS_TAG_DATA_ORIENTATION);
+    m_tagFilterChain = FindTagNE(ISIS_TAG_FILTER_CHAIN);
+    m_tagFilterChainEnabled = FindTagNE(ISIS_TAG_FILTER_CHAIN_ENABLED);
     m_twoSided = true;
     m_lastEmptyFeederTime = GetTickCount() - 3600000;
 }

@@ -86,6 +86,16 @@ enum : WORD {
     STAG_NOPAGE_TIMEOUT = 5361,
 };
 
+// Tags a test program adds to the driver it creates next (name, number,
+// 'L' long, 'R' rational or 'A' ASCII, choice).
+struct ScanExtraTag {
+    const char *name;
+    WORD id;
+    char type;
+    FixtureChoice choice;
+};
+std::vector<ScanExtraTag> &scan_extra_tags();
+
 class ScanTestDriver : public SDKDriverBaseC {
 public:
     ScanTestDriver();

@@ -68,6 +68,16 @@ protected:
     // read's status; the bytes are in scan_next().
     LONG scan_window(const std::vector<TagSet> &settings, const std::vector<ScriptTag> &deviceTags,
                      const std::vector<ScriptChunk> &chunks, LONG alignment, bool gray4, WORD read);
+    // The last value of a long tag that reached the next element; kNotSent for none.
+    static constexpr LONG kNotSent = -12345;
+    static LONG last_sent(WORD tag)
+    {
+        const auto &tags = scan_next().tags;
+        for (auto it = tags.rbegin(); it != tags.rend(); ++it)
+            if (it->tag == tag)
+                return it->value;
+        return kNotSent;
+    }
 
     // Waits until `count()` reaches `want` (at most `ms`), then a little
     // more to see that it stays there; answers the last count.

@@ -38,12 +38,12 @@ TEST_F(StdTest, VersionAndCapabilityCode)
     }
 }
 
-// Configuration runs of the image-processing module are not built: they
-// answer "not supported"; while bulk loading no run starts.
+// A configuration run shows the chain's own dialog (this program has no
+// chooser template) and stores the chain; while bulk loading no run starts.
 TEST_F(StdTest, FilterSwitches)
 {
     Start();
-    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(kConfigure), 1), status_of(PIX_ERR_SOFTWARE));
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(kConfigure), 1), 0);
     set_long(kConfigure, 0);
     EXPECT_EQ(get_long(kConfigure), 0);
     {
@@ -57,8 +57,10 @@ TEST_F(StdTest, FilterSwitches)
     set_ascii(5408, std::string(60, 'F').c_str());
     set_long(kChainEnabled, 1);
     EXPECT_EQ(get_long(kConfigure), 0);
-    set_ascii(5408, "PIXIP");
-    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(kChainEnabled), 1), status_of(PIX_ERR_SOFTWARE));
+    set_ascii(5408, "ROTATE,1");
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(kChainEnabled), 1), 0);
+    EXPECT_EQ(get_long(kConfigure), 1);
+    EXPECT_EQ(get_ascii(5408).compare(0, 6, "ROTATE"), 0) << "the run stored the chain: " << get_ascii(5408);
 
     // AnyFilterEnabled reads 1 while a switch is on; a set of 1 asks for the dialog.
     set_long(kChainEnabled, 0);
