@@ -68,7 +68,8 @@ endforeach()
 # record (two handles and its memory) of each thread it saw and frees none
 # of them at unload, and its own emulated thread-local storage
 # (module_runtime.cpp) in place of libgcc's, whose lock and TLS index stay
-# behind. Such a DLL uses Win32 threads and locks only (a std::mutex or
+# behind, and the unwinder's frame registration wrapped so that its lock
+# goes with the unload. Such a DLL uses Win32 threads and locks only (a std::mutex or
 # std::thread does not link), and its DllMain calls ModuleRuntimeRelease
 # (module_runtime.h) at detach.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
@@ -81,7 +82,8 @@ if(NOT EXISTS "${DE550_WIN32_RUNTIME_DIR}/libstdc++.a")
 endif()
 function(de550_module_runtime)
     foreach(t ${ARGN})
-        target_link_options(${t} PRIVATE -no-pthread -L${DE550_WIN32_RUNTIME_DIR})
+        target_link_options(${t} PRIVATE -no-pthread -L${DE550_WIN32_RUNTIME_DIR}
+            -Wl,--wrap=__register_frame_info,--wrap=__deregister_frame_info)
         target_sources(${t} PRIVATE $<TARGET_OBJECTS:module_runtime>)
     endforeach()
 endfunction()

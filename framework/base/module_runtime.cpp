@@ -1,8 +1,9 @@
 // The run-time support that a DLL which is loaded and unloaded while the
 // process goes on links in (de550_module_runtime): its own emulated
 // thread-local storage in place of libgcc's, whose lock (a semaphore) and
-// TLS index outlive every unload, and the release of what the C++ run time
-// keeps. Compiled into each such DLL, never into a program.
+// TLS index outlive every unload; the close of the lock that the unwinder's
+// frame registration makes at every load; and the release of what the C++
+// run time keeps. Compiled into each such DLL, never into a program.
 #include "module_runtime.h"
 
 #include <cstdint>
@@ -155,6 +156,56 @@ void __emutls_register_common(EmutlsObject *obj, unsigned size, unsigned align, 
         obj->align = align;
     if (templ && size == obj->size)
         obj->templ = templ;
+}
+
+
+} // extern "C"
+
+// ---- the unwinder's frame registration ----
+// Registering the module's unwind tables makes the unwinder's lock, a
+// semaphore that libgcc never closes. The registration and its undoing are
+// wrapped (--wrap), and the module's CreateSemaphoreW import goes through
+// here, so the semaphore made while registering is closed once the tables
+// are deregistered at the unload.
+
+namespace {
+
+HANDLE g_frameLock = nullptr;
+bool g_registering = false; // only the loader's thread, during the module's constructors
+
+HANDLE WINAPI create_semaphore(LPSECURITY_ATTRIBUTES attributes, LONG initial, LONG maximum, LPCWSTR name)
+{
+    // CreateSemaphoreExW is another import: the call does not come back here.
+    HANDLE made = CreateSemaphoreExW(attributes, initial, maximum, name, 0, SEMAPHORE_ALL_ACCESS);
+    if (g_registering && !g_frameLock)
+        g_frameLock = made;
+    return made;
+}
+
+} // namespace
+
+extern "C" {
+
+void *g_createSemaphoreImport __asm__("__imp__CreateSemaphoreW@16") = reinterpret_cast<void *>(&create_semaphore);
+
+void __real___register_frame_info(const void *begin, void *object);
+void *__real___deregister_frame_info(const void *begin);
+
+void __wrap___register_frame_info(const void *begin, void *object)
+{
+    g_registering = true;
+    __real___register_frame_info(begin, object);
+    g_registering = false;
+}
+
+void *__wrap___deregister_frame_info(const void *begin)
+{
+    void *object = __real___deregister_frame_info(begin);
+    if (g_frameLock) {
+        CloseHandle(g_frameLock);
+        g_frameLock = nullptr;
+    }
+    return object;
 }
 
 } // extern "C"

@@ -98,10 +98,10 @@ TEST_F(ModuleCycle, LoadsAndUnloadsLeaveNothingBehind)
         // C++ run time alone was 19 KB per cycle.
         EXPECT_LT(after.heapBytes - before.heapBytes, 16 * 1024) << "heap bytes";
         EXPECT_LT(after.privateBytes - before.privateBytes, 128 * 1024) << "private bytes";
-        // libgcc's emulated thread-local storage makes one lock per module
-        // load that nothing closes (a semaphore); winpthreads' records of
-        // the loading thread (two handles per module load) are gone.
-        EXPECT_LE(after.handles - before.handles, kCycles * r.modules) << "handles";
+        // Neither a lock per load (libgcc's mutexes and emulated
+        // thread-local storage) nor winpthreads' records of the loading
+        // thread (two handles per load) stay behind.
+        EXPECT_LT(after.handles - before.handles, 4) << "handles";
     }
 }
 
