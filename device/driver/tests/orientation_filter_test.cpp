@@ -2,44 +2,27 @@
 // the simulated DOV.dll, with the axis mode (13001) at 1 for the whole
 // process, so a DataOrientation a quarter from ScanOrientation sends the
 // page through the "PIXROT" element, as an ISIS application sees it.
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <string>
 #include <vector>
 
-#include "dov_hooks.h"
-#include "host_driver.h"
-#include "host_scan.h"
 #include "host_settings.h"
+#include "installed_flatbed.h"
 #include "isis_tags.h"
 
 namespace {
 
-constexpr const char *kSection = "DE550";
 constexpr LONG kDpi = 100;
 
 inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
 
-class OrientationFilter : public ::testing::Test {
+class OrientationFilter : public InstalledFlatbedTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(hooks.ok()) << "DOV.dll not installed at " << DovInstalledPath();
         ASSERT_TRUE(hooks.setSDKDef) << "DOV.dll without DovTestSetSDKDef";
-        hooks.reset();
+        InstalledFlatbedTest::SetUp();
         // Read once, at the process's first start of the driver.
         hooks.setSDKDef(13001, 1);
-        WritePrivateProfileStringA(kSection, "Model", "Dezode QJ w/flatbed", "SETSCAN.INI");
-        WritePrivateProfileStringA(kSection, "Connection", "None", "SETSCAN.INI");
-        std::string error;
-        ASSERT_TRUE(driver.Load(host_installed_driver(), &error)) << error;
-    }
-    void TearDown() override
-    {
-        driver.End();
-        EXPECT_EQ(hooks.liveObjects(), 0);
-        WritePrivateProfileStringA(kSection, nullptr, nullptr, "SETSCAN.INI");
     }
 
     // Scans one grey flatbed page with the orientations given.
@@ -72,10 +55,6 @@ protected:
         driver.End();
         return page;
     }
-
-    DovHooks hooks;
-    HostDriver driver;
-    HostPipe pipe;
 };
 
 // Dark pixels (below 64) of a grey page in a box given in inches.
