@@ -6,7 +6,10 @@
 // megabytes per second of device data beside the reference it is judged
 // by, measured in turn with it: a minimal two-thread ring with the same
 // copies, chunk and read sizes, doing the layer's work with a plain best
-// loop (ring_reference.h). memcpy is the outer bound. Then the time of a
+// loop (ring_reference.h). The two paths that keep the whole page
+// (thresholding, rotation on the filter thread) are timed from the page's
+// start on a page of at most 24 MB, against memcpy of the same total and
+// chunk size. memcpy is the outer bound. Then the time of a
 // tag get through PixMain and the peak of the bytes queued against the
 // byte limit.
 //
@@ -36,6 +39,11 @@ constexpr LONG kSmallChunks[] = {16384, 4096};
 constexpr WORD kRead = 65535;          // the largest PIX_DRV_DATA request
 constexpr LONG kSourceSize = 8 << 20;  // the device's buffer the chunks are copied from
 constexpr int kTagGets = 20000;
+constexpr LONG kKeptPageMb = 24;       // the most a path that keeps the page scans
+constexpr WORD kThreshType = 4165, kScanOrientation = 275, kDataOrientation = 276;
+constexpr LONG kColourWidth = 2048;
+constexpr LONG kColourRow = kColourWidth * 3;
+constexpr LONG kKeptUnit = 3 * kChunk; // whole rows and whole chunks
 
 struct Options {
     LONG megabytes = 64;  // of one run
@@ -83,9 +91,33 @@ struct Path {
     RingWork work = RingWork::kCopy;
     LONG line = 0, pad = 0;
     double target = 0.8; // share of the reference to reach
+    bool keepsPage = false; // timed from the page's start, on a page of the kept total; memcpy is its reference
 };
 
-std::vector<Path> paths()
+// Bytes of a page the paths that keep it scan: whole rows and chunks.
+LONGLONG kept_total(LONG megabytes)
+{
+    LONGLONG bytes = LONGLONG(std::min(megabytes, kKeptPageMb)) << 20;
+    return std::max<LONGLONG>(kKeptUnit, bytes / kKeptUnit * kKeptUnit);
+}
+
+// A colour window of the kept total and the settings that follow.
+Path kept_colour_page(const char *name, LONG megabytes, std::vector<std::pair<WORD, LONG>> more,
+                      std::vector<ScriptTag> device)
+{
+    Path p{name,
+           {{STAG_SAMPLES, 3},
+            {STAG_PHOTOMETRIC, 2},
+            {STAG_IMAGE_WIDTH, kColourWidth},
+            {STAG_IMAGE_LENGTH, LONG(kept_total(megabytes) / kColourRow)}},
+           device};
+    p.settings.insert(p.settings.end(), more.begin(), more.end());
+    p.keepsPage = true;
+    p.target = 0;
+    return p;
+}
+
+std::vector<Path> paths(LONG megabytes)
 {
     std::vector<Path> p = {
         {"bare path, 64 KB chunks", {}, {}},
@@ -114,6 +146,8 @@ std::vector<Path> paths()
         small.target = chunk == 4096 ? 0.7 : 0;
         p.insert(p.begin() + (chunk == 16384 ? 1 : 2), small);
     }
+    p.push_back(kept_colour_page("thresholding (colour to 1 bit)", megabytes, {}, {{kThreshType, 5, false}}));
+    p.push_back(kept_colour_page("rotation, filter thread (24-bit, a quarter turn)", megabytes, {{kDataOrientation, 2}}, {}));
     return p;
 }
 
@@ -142,6 +176,9 @@ public:
 
     bool Start()
     {
+        const FixtureChoice orientations = FixtureChoice::MakeList({1, 2, 3, 4}, 1);
+        scan_extra_tags() = {{"ScanOrientation", kScanOrientation, 'L', orientations},
+                             {"DataOrientation", kDataOrientation, 'L', orientations}};
         DWORD record[4] = {0, 0, 0, 0};
         if (PixMain(nullptr, PIX_DRV_NDRIVER, 0, LONG(INT_PTR(record))) != 0)
             return false;
@@ -149,33 +186,42 @@ public:
         driver_ = static_cast<ScanTestDriver *>(block_->driver);
         if (Call(PIX_DRV_SDRIVER, 0, 0) != 0)
             return false;
+        if (driver_->m_thresholder.Load())
+            driver_->m_thresholder.Open();
         PIXNEXTELEMENT next = {next_entry, 0, reinterpret_cast<LPVOID>(0x1234), 0};
         return Call(PIX_DRV_SETNEXT, LONG(INT_PTR(&next)), 0) == 0;
     }
 
-    void End() { PixMain(block_, PIX_DRV_EDRIVER, 0, 0); }
+    void End()
+    {
+        driver_->m_thresholder.Close();
+        PixMain(block_, PIX_DRV_EDRIVER, 0, 0);
+    }
 
     LONGLONG Total() const { return LONGLONG(options_.megabytes) << 20; }
+    LONGLONG Total(const Path &p) const { return p.keepsPage ? kept_total(options_.megabytes) : Total(); }
 
-    // One run of memcpy of the total in chunks, from the source into one buffer.
-    double Memcpy()
+    // One run of memcpy of a total in chunks, from the source into one buffer.
+    double Memcpy() { return Memcpy(Total(), kChunk); }
+    double Memcpy(LONGLONG total, LONG chunk)
     {
-        std::vector<BYTE> target(kChunk);
+        std::vector<BYTE> target(static_cast<size_t>(chunk));
         LARGE_INTEGER start = now();
         LONG at = 0;
-        for (LONGLONG done = 0; done < Total(); done += kChunk) {
-            if (at + kChunk > kSourceSize)
+        for (LONGLONG done = 0; done < total; done += chunk) {
+            if (at + chunk > kSourceSize)
                 at = 0;
-            memcpy(target.data(), source_.data() + at, kChunk);
-            at += kChunk;
+            memcpy(target.data(), source_.data() + at, size_t(chunk));
+            at += chunk;
         }
-        double rate = double(Total()) / seconds_since(start);
-        sink_ = target[size_t(kChunk / 2)];
+        double rate = double(total) / seconds_since(start);
+        sink_ = target[size_t(chunk / 2)];
         return rate;
     }
 
     // Device bytes per second of one run through the data path to the next
-    // element, from the window's first data on; 0 when the scan failed.
+    // element, from the window's first data on (from the page's start for a
+    // path that keeps the page); 0 when the scan failed.
     double DataPath(const Path &p)
     {
         Call(PIX_TAG_SET_DEFAULT, 0, 0);
@@ -187,7 +233,7 @@ public:
         w.source = source_.data();
         w.sourceSize = kSourceSize;
         w.sourceChunk = p.chunk;
-        w.sourceChunks = LONG(Total() / p.chunk);
+        w.sourceChunks = LONG(Total(p) / p.chunk);
         w.tags = p.device;
         w.cyclePlanes = p.planes;
         {
@@ -201,8 +247,10 @@ public:
         LONG status = Call(PIX_DRV_SPAGE, 0, 0);
         if (status == 0)
             status = Call(PIX_DRV_FORWARD, 0, 0);
-        start_ = std::min(start_, seconds_since(start));
-        start = now();
+        if (!p.keepsPage) {
+            start_ = std::min(start_, seconds_since(start));
+            start = now();
+        }
         while (status == 0 || status > 0)
             status = Call(PIX_DRV_DATA, kRead, LONG(INT_PTR(buffer_.data())));
         double s = seconds_since(start);
@@ -212,12 +260,14 @@ public:
             printf("  %s: the scan ended with status 0x%08lx after %lld bytes\n", p.name, DWORD(status), g_received);
             return 0;
         }
-        return double(Total()) / s;
+        return double(Total(p)) / s;
     }
 
     // One run of the path's reference.
     double Reference(const Path &p)
     {
+        if (p.keepsPage)
+            return Memcpy(Total(p), p.chunk);
         RingSpec r;
         r.work = p.work;
         r.kernels = &SDKFixKernels();
@@ -323,21 +373,24 @@ int main(int argc, char **argv)
     std::vector<Rates> r;
     measure(options, {[&] { return bench.Memcpy(); }}, r);
     const double copy = r[0].Median();
-    printf("  %-30s %7.0f / %-7.0f   (the outer bound)\n", "memcpy, 64 KB pieces", mb(r[0].Min()), mb(copy));
-    printf("\n  %-30s %-17s   %-32s %s\n", "", "path", "reference", "share  target  of memcpy");
+    printf("  %-48s %7.0f / %-7.0f   (the outer bound)\n", "memcpy, 64 KB pieces", mb(r[0].Min()), mb(copy));
+    printf("\n  %-48s %-17s   %-32s %s\n", "", "path", "reference", "share  target  of memcpy");
     bool allOk = true;
     double perMessage = 0;
-    for (const Path &p : paths()) {
+    for (const Path &p : paths(options.megabytes)) {
         if (!measure(options, {[&] { return bench.DataPath(p); }, [&] { return bench.Reference(p); }}, r)) {
             allOk = false;
             continue;
         }
         const Rates &path = r[0], &ref = r[1];
-        const char *what = p.work == RingWork::kCopy ? "ring" : p.work == RingWork::kInvert ? "ring, run time's invert" : "ring, best loop";
+        const char *what = p.keepsPage                   ? "memcpy, same total"
+                           : p.work == RingWork::kCopy   ? "ring"
+                           : p.work == RingWork::kInvert ? "ring, run time's invert"
+                                                         : "ring, best loop";
         char target[16] = "";
         if (p.target > 0)
             snprintf(target, sizeof target, "%.2f", p.target);
-        printf("  %-30s %7.0f / %-7.0f   %-23s %7.0f / %-7.0f %5.2f  %-6s  %5.2f\n", p.name, mb(path.Min()),
+        printf("  %-48s %7.0f / %-7.0f   %-23s %7.0f / %-7.0f %5.2f  %-6s  %5.2f\n", p.name, mb(path.Min()),
                mb(path.Median()), what, mb(ref.Min()), mb(ref.Median()), path.Median() / ref.Median(), target,
                path.Median() / copy);
         if (p.chunk == 4096)

@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dov_hooks.h"
-#include "host_driver.h"
-#include "host_scan.h"
 #include "host_settings.h"
+#include "installed_flatbed.h"
 
 namespace {
 
-constexpr const char *kSection = "DE550";
 constexpr LONG kPageBytes = 850 * 1100; // grey, 100 dpi, 8.5 x 11 inches
 constexpr LONG kChunkBytes = 65450;     // the simulator's rows of one read (77 rows of 850 bytes)
 constexpr DWORD kBoundMs = 20000;       // every row answers well within this
@@ -53,24 +50,12 @@ std::ostream &operator<<(std::ostream &os, const Outcome &o)
               << ", end page " << o.endPage << ", end stack " << o.endStack << "}";
 }
 
-class LibraryFaults : public ::testing::Test {
+class LibraryFaults : public InstalledFlatbedTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(hooks.ok()) << "DOV.dll not installed at " << DovInstalledPath();
         ASSERT_TRUE(hooks.setReadParts) << "DOV.dll without DovTestSetReadParts";
-        hooks.reset();
-        WritePrivateProfileStringA(kSection, "Model", "Dezode QJ w/flatbed", "SETSCAN.INI");
-        WritePrivateProfileStringA(kSection, "Connection", "None", "SETSCAN.INI");
-        std::string error;
-        ASSERT_TRUE(driver.Load(host_installed_driver(), &error)) << error;
-    }
-    void TearDown() override
-    {
-        driver.End();
-        hooks.clearFailures();
-        EXPECT_EQ(hooks.liveObjects(), 0);
-        WritePrivateProfileStringA(kSection, nullptr, nullptr, "SETSCAN.INI");
+        InstalledFlatbedTest::SetUp();
     }
 
     // Starts a driver, scans one grey flatbed page at 100 dpi and ends the
@@ -114,10 +99,6 @@ protected:
         driver.End();
         return o;
     }
-
-    DovHooks hooks;
-    HostDriver driver;
-    HostPipe pipe;
 };
 
 // Every fault ends the page with an ISIS status within a bounded time;

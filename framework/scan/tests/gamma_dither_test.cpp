@@ -4,9 +4,13 @@
 // file can be refused.
 #include "scan_fixture.h"
 
+#include "dialog_harness.h"
 #include "gamma_dither.h"
 
+#include <dlgs.h>
+
 #include <climits>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -174,6 +178,63 @@ TEST_F(TableFiles, DitherFilesThatAreRefused)
         EXPECT_EQ(Values(r.pattern), std::vector<LONG>{0}) << "nothing written";
     }
     EXPECT_EQ(PixTestLiveBlocks(), blocks);
+}
+
+// The real file-open dialog: found on this thread while it is up, saved,
+// given the file's name and confirmed with OK.
+struct OpenDialogUser {
+    static OpenDialogUser *current;
+    std::string file;
+    bool seen = false;
+    int ticksOpen = 0; // since the name went in; at 100 the dialog is cancelled
+
+    static BOOL CALLBACK Find(HWND w, LPARAM found)
+    {
+        char name[16] = {0};
+        GetClassNameA(w, name, sizeof name);
+        if (IsWindowVisible(w) && !strcmp(name, "#32770")) {
+            *reinterpret_cast<HWND *>(found) = w;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND dialog = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), Find, LPARAM(&dialog));
+        if (!dialog || !current)
+            return;
+        if (current->seen) {
+            if (++current->ticksOpen == 100) {
+                ADD_FAILURE() << "the file-open dialog stayed open";
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+            return;
+        }
+        current->seen = true;
+        DialogHarness::Pump(300); // so that the folder view has filled
+        SaveDialogPng(dialog, "open-gamma-file");
+        SetDlgItemTextA(dialog, edt1, current->file.c_str());
+        SetDlgItemTextA(dialog, cmb13, current->file.c_str());
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+};
+OpenDialogUser *OpenDialogUser::current = nullptr;
+
+TEST_F(TableFiles, TheRealOpenDialogChoosesTheGammaFile)
+{
+    Choose("x\r\n3\r\n0\r\n128\r\n255\r\n");
+    SDKOpenFileTestSetHook(nullptr);
+    OpenDialogUser user;
+    user.file = g_chosen;
+    OpenDialogUser::current = &user;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, OpenDialogUser::Tick);
+    EXPECT_EQ(Gamma(), 0);
+    KillTimer(nullptr, timer);
+    OpenDialogUser::current = nullptr;
+    EXPECT_TRUE(user.seen) << "no file-open dialog showed";
+    EXPECT_EQ(Values(kGammaCount), std::vector<LONG>{3});
+    EXPECT_EQ(Values(kGammaTable), (std::vector<LONG>{0, 128, 255}));
 }
 
 } // namespace

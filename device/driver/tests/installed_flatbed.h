@@ -1,0 +1,39 @@
+// Tests of the installed DE550.pxn over the simulated DOV.dll, loaded as an
+// ISIS application loads it, with the setscan.ini section of a flatbed
+// model without a connection stored for the test and cleared after it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "dov_hooks.h"
+#include "host_driver.h"
+#include "host_scan.h"
+
+class InstalledFlatbedTest : public ::testing::Test {
+protected:
+    static constexpr const char *kSection = "DE550";
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(hooks.ok()) << "DOV.dll not installed at " << DovInstalledPath();
+        hooks.reset();
+        WritePrivateProfileStringA(kSection, "Model", "Dezode QJ w/flatbed", "SETSCAN.INI");
+        WritePrivateProfileStringA(kSection, "Connection", "None", "SETSCAN.INI");
+        std::string error;
+        ASSERT_TRUE(driver.Load(host_installed_driver(), &error)) << error;
+    }
+    void TearDown() override
+    {
+        driver.End();
+        hooks.clearFailures();
+        EXPECT_EQ(hooks.liveObjects(), 0);
+        WritePrivateProfileStringA(kSection, nullptr, nullptr, "SETSCAN.INI");
+    }
+
+    DovHooks hooks;
+    HostDriver driver;
+    HostPipe pipe;
+};
