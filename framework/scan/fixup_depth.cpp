@@ -249,7 +249,7 @@ bool SDKPaletteQueueC::PassesStraight() const
            SDKFixLayerT<SDKGray4QueueC, SDKLineQueueC>::PassesData() &&
            SDKFixLayerT<SDKLineQueueC, SDKPhotometricQueueC>::PassesData() &&
            SDKFixLayerT<SDKPhotometricQueueC, SDKRGBOrderQueueC>::PassesData() && SDKRGBOrderQueueC::PassesData() &&
-           SDKWindowQueueC::PassesData();
+           SDKThreshQueueC::PassesData() && SDKWindowQueueC::PassesData();
 }
 
 SDKMsgC *SDKPaletteQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)

@@ -104,6 +104,9 @@ public:
     // scanned window is the layer's own: it finishes nothing, so that both
     // windows of one scanned window count once against the page limit.
     void FinishedWindow();
+    // A data message goes past unchanged: no window's first data is awaited,
+    // none is thresholded and nothing the layer made waits.
+    bool PassesData() const { return !m_firstData && !m_thresholding && m_ready.NoneQueued(); }
 
 private:
     SDKMsgC *Take(SDKMsgC *message); // the message, or null when the layer took it

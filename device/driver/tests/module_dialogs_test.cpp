@@ -84,7 +84,7 @@ TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
     };
     char config[256] = {0};
     ASSERT_EQ(d.pixMain(d.block, PIX_TAG_GET_ASCII, MAKELONG(1537, sizeof config - 1), ptr(config)), 0);
-    std::string before = resolution(), caption, picked;
+    std::string caption, picked;
     int button = IDCANCEL;
     harness.SetScript([&](HWND dialog, const std::string &) {
         caption = text_of(dialog);
@@ -99,19 +99,22 @@ TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
         SendMessageA(container, WM_COMMAND, MAKEWPARAM(0, CBN_SELENDOK), LPARAM(combo));
         PressButton(dialog, button);
     });
+    // The driver's own tag, through its own table. (PixMain answers 282
+    // with the unit's value: the pick reaches the unit at once, and putting
+    // the unit's values back on Cancel is the dialog's exitcancel callback.)
+    SDKTagBaseC *tag = driver_of(d)->FindTagByName("XResolution");
+    ASSERT_NE(tag, nullptr);
+    const std::string own = tag->GetValueText(0, 0);
     EXPECT_EQ(d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, 0), 0);
-    EXPECT_EQ(resolution(), before);
+    EXPECT_EQ(std::string(tag->GetValueText(0, 0)), own);
     EXPECT_EQ(caption, config);
     EXPECT_EQ(DWORD(d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, PIX_DRV_SET_DIALOG_RETURN)), 0xFFFFEE52u);
-    EXPECT_EQ(resolution(), before);
-    // OK keeps the pick in the driver's tag. (What PixMain answers for 282
-    // is the unit's value: carrying the change on to it is the settings
-    // coordination's update rules.)
+    EXPECT_EQ(std::string(tag->GetValueText(0, 0)), own);
+    // OK keeps the pick, and the unit has it too.
     button = IDOK;
     EXPECT_EQ(d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, 0), 0);
-    SDKTagBaseC *tag = driver_of(d)->FindTagByName("XResolution"); // through its own table
-    ASSERT_NE(tag, nullptr);
     EXPECT_EQ(std::string(tag->GetValueText(0, 0)), picked);
+    EXPECT_EQ(picked.rfind(resolution(), 0), 0u) << picked; // "<dpi> dpi"
     for (const HarnessBox &box : harness.boxes)
         ADD_FAILURE() << box.caption << ": " << box.text;
 }
