@@ -68,6 +68,20 @@ private:
     LPVOID m_block;
 };
 
+// The common dialogs' library is loaded only while a file is chosen: linked
+// to the driver, each load of the driver would leave one of its handles behind.
+BOOL open_file_dialog(OPENFILENAMEA *ofn)
+{
+    HMODULE library = LoadLibraryA("comdlg32.dll");
+    if (!library)
+        return FALSE;
+    using OpenFn = BOOL(WINAPI *)(OPENFILENAMEA *);
+    auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void *>(GetProcAddress(library, "GetOpenFileNameA")));
+    const BOOL chosen = open ? open(ofn) : FALSE;
+    FreeLibrary(library);
+    return chosen;
+}
+
 // The file-open dialog: false when the user cancels.
 bool choose_file(HWND owner, const char *description, const char *pattern, char (&path)[kFileNameSize])
 {
@@ -82,7 +96,7 @@ bool choose_file(HWND owner, const char *description, const char *pattern, char 
     ofn.lpstrFile = path;
     ofn.nMaxFile = kFileNameSize;
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-    const BOOL chosen = g_openHook ? g_openHook(&ofn) : GetOpenFileNameA(&ofn);
+    const BOOL chosen = g_openHook ? g_openHook(&ofn) : open_file_dialog(&ofn);
     path[kFileNameSize - 1] = 0;
     return chosen && path[0];
 }

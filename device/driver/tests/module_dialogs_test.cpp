@@ -99,17 +99,19 @@ TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
         SendMessageA(container, WM_COMMAND, MAKEWPARAM(0, CBN_SELENDOK), LPARAM(combo));
         PressButton(dialog, button);
     });
-    // The driver's own tag, through its own table. (PixMain answers 282
-    // with the unit's value: the pick reaches the unit at once, and putting
-    // the unit's values back on Cancel is the dialog's exitcancel callback.)
+    // The driver's own tag (through its own table) and the unit's (what
+    // PixMain answers for 282): the pick reaches the unit at once, and the
+    // exitcancel callback puts the unit's values back.
     SDKTagBaseC *tag = driver_of(d)->FindTagByName("XResolution");
     ASSERT_NE(tag, nullptr);
-    const std::string own = tag->GetValueText(0, 0);
+    const std::string own = tag->GetValueText(0, 0), before = resolution();
     EXPECT_EQ(d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, 0), 0);
     EXPECT_EQ(std::string(tag->GetValueText(0, 0)), own);
+    EXPECT_EQ(resolution(), before);
     EXPECT_EQ(caption, config);
     EXPECT_EQ(DWORD(d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, PIX_DRV_SET_DIALOG_RETURN)), 0xFFFFEE52u);
     EXPECT_EQ(std::string(tag->GetValueText(0, 0)), own);
+    EXPECT_EQ(resolution(), before);
     // OK keeps the pick, and the unit has it too.
     button = IDOK;
     EXPECT_EQ(d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, 0), 0);
