@@ -82,10 +82,10 @@ private:
 // The consumer's side of one layer: what it does with each chunk.
 class Work {
 public:
-    Work(const RingSpec &spec, Reads &reads)
-        : m_spec(spec), m_kernels(*spec.kernels), m_reads(reads), m_out(size_t(kOutputMessage) + 64)
+    Work(const RingSpec &setup, Reads &reads)
+        : m_spec(setup), m_kernels(*setup.kernels), m_reads(reads), m_out(size_t(kOutputMessage) + 64)
     {
-        m_strip.Start(spec.line, spec.pad);
+        m_strip.Start(setup.line, setup.pad);
     }
 
     void Chunk(BYTE *p, LONG n)
@@ -190,14 +190,14 @@ private:
 
 } // namespace
 
-double ring_run(const RingSpec &spec)
+double ring_run(const RingSpec &setup)
 {
-    const LONG slots = std::max<LONG>(2, spec.ringBytes / spec.chunk);
-    std::vector<BYTE> ring(size_t(slots) * size_t(spec.chunk));
-    const LONGLONG chunks = spec.total / spec.chunk;
+    const LONG slots = std::max<LONG>(2, setup.ringBytes / setup.chunk);
+    std::vector<BYTE> ring(size_t(slots) * size_t(setup.chunk));
+    const LONGLONG chunks = setup.total / setup.chunk;
     Side put, taken; // the producer's and the consumer's
-    Reads reads(spec.readSize);
-    Work work(spec, reads);
+    Reads reads(setup.readSize);
+    Work work(setup, reads);
 
     LARGE_INTEGER start, end, freq;
     QueryPerformanceCounter(&start);
@@ -205,16 +205,16 @@ double ring_run(const RingSpec &spec)
         LONG at = 0;
         for (LONGLONG c = 0; c < chunks; ++c) {
             put.WaitUntil([&] { return c - taken.index.load() < slots; });
-            if (at + spec.chunk > spec.sourceSize)
+            if (at + setup.chunk > setup.sourceSize)
                 at = 0;
-            memcpy(ring.data() + size_t(c % slots) * size_t(spec.chunk), spec.source + at, size_t(spec.chunk));
-            at += spec.chunk;
+            memcpy(ring.data() + size_t(c % slots) * size_t(setup.chunk), setup.source + at, size_t(setup.chunk));
+            at += setup.chunk;
             put.Move(c + 1, taken);
         }
     });
     for (LONGLONG c = 0; c < chunks; ++c) {
         taken.WaitUntil([&] { return put.index.load() > c; });
-        work.Chunk(ring.data() + size_t(c % slots) * size_t(spec.chunk), spec.chunk);
+        work.Chunk(ring.data() + size_t(c % slots) * size_t(setup.chunk), setup.chunk);
         taken.Move(c + 1, put);
     }
     work.End();
@@ -223,5 +223,5 @@ double ring_run(const RingSpec &spec)
     QueryPerformanceFrequency(&freq);
     if (reads.Sent() == 0)
         return 0;
-    return double(chunks * spec.chunk) * double(freq.QuadPart) / double(end.QuadPart - start.QuadPart);
+    return double(chunks * setup.chunk) * double(freq.QuadPart) / double(end.QuadPart - start.QuadPart);
 }

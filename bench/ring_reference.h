@@ -34,4 +34,4 @@ struct RingSpec {
 };
 
 // Device bytes per second of one run; 0 when the output came out short.
-double ring_run(const RingSpec &spec);
+double ring_run(const RingSpec &setup);
