@@ -94,6 +94,11 @@ public:
     void InitAutoSizeArea();
     // The ModeUI control again when the feeder refuses some of its modes.
     void RefreshModeUI();
+    // Around the feeder's own More dialog: its manual feed and units before,
+    // its state read back after OK; Cancel leaves the driver's tags alone.
+    LONG PreShowMoreUI();
+    LONG PostShowMoreUI_OK();
+    LONG PostShowMoreUI_Cancel();
     // The page-size controls again when the library's stored page list
     // differs from the feeder's.
     void CheckPageSizeListInRegistry();

@@ -1,0 +1,5 @@
+#include "dialog_decor.h"
+
+void AttachTrackbars(SDKDriverBaseC *, HWND) {}
+
+void CreateIconControl(SDKDriverBaseC *, HWND, int, int) {}
