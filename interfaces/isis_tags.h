@@ -88,6 +88,8 @@ enum : WORD {
     X(FOLIO, 1831, LONG)                                                                                       \
     X(AUTO_DIRECTION, 1840, LONG)                                                                              \
     X(TEXT_ENHANCE_KIND, 1848, LONG)                                                                           \
+    X(TEXT_ENHANCE_BRIGHTNESS, 1850, LONG)                                                                     \
+    X(TEXT_ENHANCE_CONTRAST, 1902, LONG)                                                                       \
     X(DISABLE_TAGS, 1890, LONG)                                                                                \
     X(FEEDER_AUTOMATIC_OPTION, 1925, LONG)                                                                     \
     X(COVER_OPENED_SCAN, 1958, LONG)                                                                           \

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dad_private.h"
+#include "dialog_decor.h"
 #include "dialog_services.h"
 #include "isis_runtime.h"
 #include "raise.h"
@@ -79,7 +80,8 @@ void SDK_DRIVERC::RefreshModeUI()
     if (refused == 0 || refused == kModeBits)
         return;
     m_ModeUI.uninit();
-    m_ModeUI.init();
+    if (LONG status = m_ModeUI.init())
+        DAD_LOG_ERROR(status);
 }
 
 void SDK_DRIVERC::CheckPageSizeListInRegistry()
@@ -239,6 +241,13 @@ bool SDK_DRIVERC::IsCertified()
 bool SDK_DRIVERC::IsOkMode() { return SDKModelessOkMode(this); }
 
 bool SDK_DRIVERC::IsDialogShown() { return SDKModelessDialogWindow(this) || m_dialogRunning; }
+
+void SDK_DRIVERC::AttachDialogTrackbars()
+{
+    DadLogScopeC log("AttachTrackbars()");
+    AttachTrackbars(this, m_dialogWindow);
+    log.End();
+}
 
 // Config_1 builds its list of devices again.
 void SDK_DRIVERC::OnDeviceArrival()

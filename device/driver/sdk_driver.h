@@ -125,6 +125,8 @@ public:
     bool IsCertified();
     bool IsOkMode();
     bool IsDialogShown() override;
+    // AttachTrackbars over the current dialog window.
+    void AttachDialogTrackbars() override;
     // The driver's own profile section (the module base name) into a
     // 260-byte buffer; answers it.
     const char *GetDriverSection(char *buffer);

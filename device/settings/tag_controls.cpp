@@ -7,20 +7,20 @@
 
 #include "driver_log.h"
 #include "driver_tags.h"
+#include "mode_controls.h"
 #include "page_size_controls.h"
 #include "raise.h"
 #include "unit_messages.h"
 
-namespace {
-
-// make_choice's init: a failure is logged and thrown.
-void InitOrThrow(CTagCtrl &ctrl)
+void DadCtrlInitOrThrow(CTagCtrl &ctrl)
 {
     if (LONG status = ctrl.init()) {
         WriteDriverLog("init failed error and throw %d %s %d", int(status), DadSourceName(__FILE__), __LINE__);
         SDKRaise(status);
     }
 }
+
+namespace {
 
 LONG ChoiceValue(IUnitDriver *feeder, WORD tag, WORD index, LONG &value)
 {
@@ -86,6 +86,8 @@ CTagCtrl *DadNewTagCtrl(SDKTagBaseC *owner, int row, LONG place)
         return MakeFor<CXResolutionTagCtrlAuto, CXResolutionTagCtrlFeeder, CXResolutionTagCtrlFlatbed>(owner, place);
     case dad_row::PageSize:
         return MakeFor<CPageSizeTagCtrlAuto, CPageSizeTagCtrlFeeder, CPageSizeTagCtrlFlatbed>(owner, place);
+    case dad_row::ModeUI:
+        return MakeFor<CModeUITagCtrlAuto, CModeUITagCtrlFeeder, CModeUITagCtrlFlatbed>(owner, place);
     }
     return nullptr;
 }
@@ -101,7 +103,7 @@ LONG CAutoSizeTagCtrlBase::init()
 
 SDKChoiceAnyC *CAutoSizeTagCtrlBase::make_choice()
 {
-    InitOrThrow(*this);
+    DadCtrlInitOrThrow(*this);
     return new DadOwnedLongListC(std::vector<LONG>{0}, 0);
 }
 
@@ -147,7 +149,7 @@ LONG CManualFeedTagCtrlBase::init()
 
 SDKChoiceAnyC *CManualFeedTagCtrlBase::make_choice()
 {
-    InitOrThrow(*this);
+    DadCtrlInitOrThrow(*this);
     LONG defaultValue = m_list.front();
     for (LONG v : m_list)
         if (v == 0)
@@ -197,7 +199,7 @@ SDKRationalC CXResolutionTagCtrlBase::Default()
 
 SDKChoiceAnyC *CXResolutionTagCtrlBase::make_choice()
 {
-    InitOrThrow(*this);
+    DadCtrlInitOrThrow(*this);
     return new DadOwnedRationalListC(m_list, Default());
 }
 

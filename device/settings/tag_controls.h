@@ -13,6 +13,9 @@
 // when the tag has none there.
 CTagCtrl *DadNewTagCtrl(SDKTagBaseC *owner, int row, LONG place);
 
+// make_choice's init: a failure is logged and thrown.
+void DadCtrlInitOrThrow(CTagCtrl &ctrl);
+
 // ---- AutoSize: the list {0, 1}; each place remembers its value ----
 
 class CAutoSizeTagCtrlBase : public CTagCtrl {

@@ -2,11 +2,12 @@
 // rule sees the same sender.
 #include "update_rules.h"
 
-#include "driver_log.h"
-#include "driver_tags.h"
-#include "unit_messages.h"
+#include "image_rules.h"
+#include "rule_support.h"
 
 namespace {
+
+using namespace dad_rules;
 
 // Units of SelectUnit.
 constexpr LONG kUnitAuto = 0, kUnitFeeder = 1, kUnitFlatbed = 2;
@@ -17,29 +18,6 @@ constexpr LONG kBothSides = 4; // ScanningSide: the feeder scans both sides
 constexpr LONG kSideDuplex = 1, kSideSkipBlank = 2, kSideFolio = 3;
 // TwainScanModeUI values.
 constexpr LONG kModeScanAhead = 1, kModeSinglePage = 2;
-
-template <int Row> bool Is(DadTagDriverC &d, SDKTagBaseC *sender) { return sender == &d.Tag<Row>(); }
-template <int Row> LONG Value(DadTagDriverC &d) { return d.Tag<Row>().GetLong(0); }
-// The plain store: no validation, no rules.
-template <int Row> void Store(DadTagDriverC &d, LONG value) { d.Tag<Row>().SDKTagLongC::SetLong(0, value); }
-
-// feeder `tag` := value; a failure is logged.
-void FeederSet(DadTagDriverC &d, WORD tag, LONG value)
-{
-    if (LONG status = DadUnit::TagSetLong(d.GetFeederUnit(), tag, 0, value))
-        DAD_LOG_ERROR(status);
-}
-
-// The feeder's `tag`, `fallback` when the read fails (logged).
-LONG FeederGet(DadTagDriverC &d, WORD tag, LONG fallback = 0)
-{
-    LONG v = fallback;
-    if (LONG status = DadUnit::TagGetLong(d.GetFeederUnit(), tag, 0, &v)) {
-        DAD_LOG_ERROR(status);
-        v = fallback;
-    }
-    return v;
-}
 
 // Rule 1: DocumentPlace picks the unit; a ScanType change picks the place.
 LONG DocumentPlaceRule(DadTagDriverC &d, SDKTagBaseC *s)
@@ -179,12 +157,12 @@ const DadRuleRowC kDadRules[] = {
     {"DocumentPlaceC::update", DocumentPlaceRule},
     {"SDKDef_update", nullptr},
     {"ScanningSideC::update", nullptr},
-    {"SamplesPerPixel_update", nullptr},
-    {"BitsPerSample_update", nullptr},
-    {"SamplesPerPixelAndBitsPerPixelForDetectPageType_update", nullptr},
-    {"Dither_update", nullptr},
-    {"DataOrientationC::update", nullptr},
-    {"AutoDirectionC::update", nullptr},
+    {"SamplesPerPixel_update", DadSamplesPerPixelRule},
+    {"BitsPerSample_update", DadBitsPerSampleRule},
+    {"SamplesPerPixelAndBitsPerPixelForDetectPageType_update", DadColourDetectionPullRule},
+    {"Dither_update", DadDitherRule},
+    {"DataOrientationC::update", DadDataOrientationRule},
+    {"AutoDirectionC::update", DadAutoDirectionRule},
     {"PageSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSize>().update(s); }},
     {"XResolutionC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::XResolution>().update(s); }},
     {"XPositionC::update", nullptr},
@@ -193,22 +171,22 @@ const DadRuleRowC kDadRules[] = {
     {"ImageLengthC::update", nullptr},
     {"ScanTypeC::update", nullptr},
     {"FeederAutomaticOptionC::update", FeederAutomaticOptionRule},
-    {"DetectPageType_update", nullptr},
+    {"DetectPageType_update", DadDetectPageTypeRule},
     {"SkipBlankPage_update", SkipBlankPageRule},
     {"Folio_update", FolioRule},
     {"AutoSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::AutoSize>().update(s); }},
     {"AutoSizeAreaLengthInchC::update", nullptr},
-    {"TextEnhance_update", nullptr},
+    {"TextEnhance_update", DadTextEnhanceRule},
     {"DadManualFeedC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::DadManualFeed>().update(s); }},
     {"ScanAheadC::update", ScanAheadRule},
     {"TwainScanModeC::update", TwainScanModeRule},
-    {"Brightness_update", nullptr},
-    {"Contrast_update", nullptr},
-    {"BrightnessUIC::update", nullptr},
-    {"ContrastUIC::update", nullptr},
+    {"Brightness_update", DadBrightnessRule},
+    {"Contrast_update", DadContrastRule},
+    {"BrightnessUIC::update", DadBrightnessUIRule},
+    {"ContrastUIC::update", DadContrastUIRule},
     {"PageSizeUIC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSizeUI>().update(s); }},
-    {"ModeUIC::update", nullptr},
-    {"DadDeskewUIC::update", nullptr},
+    {"ModeUIC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::ModeUI>().update(s); }},
+    {"DadDeskewUIC::update", DadDeskewUIRule},
     {"TwainScanModeUIC::update", TwainScanModeUIRule},
     {"ScanSideUIC::update", ScanSideUIRule},
     {"AutoSizeUIC::update", AutoSizeUIRule},

@@ -83,6 +83,16 @@ bool DadScanRunning(SDKTagBaseC *tag) { return DadDriverOf(tag).m_scanRunning; }
 
 IUnitDriver *DadFeederOf(SDKTagBaseC *tag) { return DadDriverOf(tag).GetFeederUnit(); }
 
+LONG DadFeederLong(IUnitDriver *feeder, WORD tag, LONG fallback)
+{
+    LONG value = fallback;
+    if (LONG status = DadUnit::TagGetLong(feeder, tag, 0, &value)) {
+        DAD_LOG_ERROR(status);
+        value = fallback;
+    }
+    return value;
+}
+
 const char *DadChoiceText(SDKTagBaseC *tag, const SDKIdNameC *table, LONG index)
 {
     SDKChoiceHolderC holder;

@@ -45,6 +45,8 @@ public:
     virtual bool IsDialogShown() = 0;
     // The scan area is set by hand (neither size nor direction detected).
     virtual bool IsManualArea() = 0;
+    // The trackbars of the current dialog follow BrightnessUI and ContrastUI.
+    virtual void AttachDialogTrackbars() = 0;
 
     // ---- the scanner-control library and the scanner ----
     // The library's unit for the scans (0 automatic, 1 feeder, 2 flatbed);
@@ -78,6 +80,8 @@ LONG DadUpdate(SDKTagBaseC *sender);
 bool DadScanRunning(SDKTagBaseC *tag);
 // The feeder unit of the tag's driver (null while none is held).
 IUnitDriver *DadFeederOf(SDKTagBaseC *tag);
+// Element 0 of a feeder tag, `fallback` when the read fails (logged).
+LONG DadFeederLong(IUnitDriver *feeder, WORD tag, LONG fallback);
 
 // ---- set-then-update ----
 

@@ -28,16 +28,8 @@ const SDKRationalC kLongestCoverOpenedPage = SDKRationalC(3507, 300) + SDKRation
 constexpr const char *kPreferenceListKey = "Software\\Dezode Electronics Inc.\\%s\\UserPreference";
 constexpr DWORD kPreferenceNameSize = 34; // longer subkey names are skipped
 
-// Element 0 of a feeder tag, or `start` when the feeder cannot answer (logged).
-LONG feeder_long(SDKTagBaseC *tag, WORD feederTag, LONG start)
-{
-    LONG value = start;
-    if (LONG status = DadUnit::TagGetLong(DadFeederOf(tag), feederTag, 0, &value)) {
-        DAD_LOG_ERROR(status);
-        value = start;
-    }
-    return value;
-}
+// Element 0 of a feeder tag of the tag's driver, or `start`.
+LONG feeder_long(SDKTagBaseC *tag, WORD feederTag, LONG start) { return DadFeederLong(DadFeederOf(tag), feederTag, start); }
 
 // The HRESULT form of a registry error, as the preference store logs it.
 DWORD registry_code(LONG error) { return 0x80070000u | (DWORD(error) & 0xFFFF); }
@@ -65,6 +57,14 @@ public:
 };
 
 } // namespace
+
+bool IsTextEnhanceIIOn(IUnitDriver *feeder)
+{
+    if (DadFeederLong(feeder, kFeederTextEnhancementTag, 0) == 0)
+        return false;
+    LONG kind = DadFeederLong(feeder, kFeederEnhancementModeTag, 0);
+    return kind == 3 || kind == 4;
+}
 
 namespace driver_tags {
 
@@ -108,16 +108,29 @@ bool CoverOpenedScanC::IsEnabled()
 
 bool ModeUIC::IsEnabled() { return (DadDriverOf(this).Tag<dad_row::DisableTags>().GetLong(0) & 1) == 0; }
 
+void ModeUIC::GetChoice(SDKChoiceHolderC &holder)
+{
+    if (!CurrentChoice(holder))
+        Base::GetChoice(holder);
+}
+
+LONG ModeUIC::init()
+{
+    DadLogScopeC log("SDK_DRIVERC::ModeUIC::init()");
+    if (LONG status = InstallCtrls(this, kRow, kDadEveryPlace, false))
+        return status;
+    m_cur = CtrlOf(DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0));
+    log.End();
+    return 0;
+}
+
 template <int Row, WORD FeederTag, LONG FeederStart, LONG CountStart>
 bool FeederLevelUIC<Row, FeederTag, FeederStart, CountStart>::IsEnabled()
 {
     if (feeder_long(this, kFeederLevelFixedTag, 0) != 0)
         return false;
-    if (feeder_long(this, kFeederTextEnhancementTag, 0) != 0) {
-        LONG mode = feeder_long(this, kFeederEnhancementModeTag, 0);
-        if (mode == 3 || mode == 4)
-            return true;
-    }
+    if (IsTextEnhanceIIOn(DadFeederOf(this)))
+        return true;
     if (feeder_long(this, FeederTag, FeederStart) < 0)
         return false;
     WORD count = WORD(CountStart);

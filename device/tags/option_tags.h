@@ -2,8 +2,8 @@
 // states, scan options, the settings-dialog tags, user preferences and the
 // size-detection area, DisableTags and CheckTwainUIOKCancel. Each class
 // adds only what its roster row and its framework class do not say; the
-// tags whose rows say everything (image format, brightness and contrast,
-// preview and housekeeping) have no class here.
+// tags whose rows say everything (brightness and contrast, preview and
+// housekeeping) have no class here.
 //
 // Threads: the application thread; reads on the scan thread go to the
 // typed layers' scan copy.
@@ -13,6 +13,7 @@
 
 #include "driver_tags.h"
 #include "standard.h"
+#include "tag_ctrl.h"
 
 inline constexpr SDKIdNameC kDadSideTexts[] = {
     {0, "Simplex"}, {1, "Duplex"}, {2, "Skip blank page"}, {SDK_ID_OTHER, "unknown"}};
@@ -42,12 +43,30 @@ inline bool DadIsCallbackAddressTag(WORD number)
 // The dialog flag of a dialog without preference buttons.
 constexpr DWORD kDadDialogNoPreference = 0x1000;
 
+// The feeder's text enhancement is on with kind 3 or 4 (failed reads, logged,
+// count as off).
+bool IsTextEnhanceIIOn(IUnitDriver *feeder);
+
 namespace driver_tags {
 
 template <int Row> using ListC = DadListC<DadRowLevelC<Row>>;
 template <int Row> using ListOnChangeC = DadUpdateOnChangeLongC<ListC<Row>>;
 template <int Row, const SDKIdNameC *Table>
 using TextListOnChangeC = DadUpdateOnChangeLongC<DadTextsC<ListC<Row>, Table>>;
+
+// ---- image format ----
+
+// Assigning a value gives every element of the current version that value.
+template <int Row> class DadAssignedLongC : public DadRowLevelC<Row> {
+public:
+    DadAssignedLongC &operator=(LONG value)
+    {
+        this->SetLongAll(value);
+        return *this;
+    }
+};
+using SamplesPerPixelC = DadAssignedLongC<dad_row::SamplesPerPixel>;
+using BitsPerSampleC = DadAssignedLongC<dad_row::BitsPerSample>;
 
 // ---- scan results and unit states ----
 
@@ -80,10 +99,22 @@ public:
 
 // ---- settings dialog ----
 
-// Disabled by bit 0 of DisableTags.
-class ModeUIC : public DadUpdateOnChangeLongC<DadTextsC<DadRowLevelC<dad_row::ModeUI>, kDadModeTexts>> {
+// The colour modes of the document place, from its tag control (the
+// current value alone before the controls exist); disabled by bit 0 of
+// DisableTags.
+class ModeUIC : public DadUpdateOnChangeLongC<DadTextsC<DadRowLevelC<dad_row::ModeUI>, kDadModeTexts>>,
+                public DadCtrlSetC {
 public:
+    using Base = DadUpdateOnChangeLongC<DadTextsC<DadRowLevelC<dad_row::ModeUI>, kDadModeTexts>>;
+    using DadCtrlSetC::SetCtrlDefaults;
+
     bool IsEnabled() override;
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    // Run again, the control of DocumentPlace becomes current.
+    LONG init();
+    void uninit() {}
+    // The place switch (the controls keep their lists).
+    LONG update(SDKTagBaseC *sender) { return Switch(this, sender, false); }
 };
 
 // The feeder's own brightness or contrast (its FeederTag) decides whether
@@ -207,6 +238,9 @@ public:
 };
 
 } // namespace driver_tags
+
+DAD_TAG_LEVEL(SamplesPerPixel, driver_tags::SamplesPerPixelC);
+DAD_TAG_LEVEL(BitsPerSample, driver_tags::BitsPerSampleC);
 
 DAD_TAG_LEVEL(JobSepDetected, driver_tags::ListC<dad_row::JobSepDetected>);
 DAD_TAG_LEVEL(ScannerButton, driver_tags::ScannerButtonC);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr LONG kDisableResolution = 2; // DisableTags bit: the resolution is fixed
 constexpr size_t kDpiTextSize = 64;
-constexpr unsigned kAllPlaces = (1u << kDadPlaceAuto) | (1u << kDadPlaceFlatbed) | (1u << kDadPlaceMainScanner);
+constexpr unsigned kAllPlaces = kDadEveryPlace;
 constexpr unsigned kNoFlatbed = (1u << kDadPlaceAuto) | (1u << kDadPlaceMainScanner);
 const char kAutoDetection[] = "Auto-detection";
 

@@ -31,6 +31,8 @@ enum : LONG {
     kDadPlaceFlatbed = 1,
     kDadPlaceMainScanner = 2,
 };
+// Bits (1 << place) of every document place.
+constexpr unsigned kDadEveryPlace = (1u << kDadPlaceAuto) | (1u << kDadPlaceFlatbed) | (1u << kDadPlaceMainScanner);
 
 class CTagCtrl {
 public:

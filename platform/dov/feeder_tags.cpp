@@ -174,8 +174,11 @@ SimChoice page_type_choice(const SimTagDriver &d, const SimTagRow &, int)
     return colour ? list_long({0, 1}, 0) : list_long({0}, 0);
 }
 
-void format_changed(SimTagDriver &d, const SimTagRow &, int, const SimValue &)
+// A set that keeps the value changes nothing else.
+void format_changed(SimTagDriver &d, const SimTagRow &row, int version, const SimValue &old)
 {
+    if (sim_same(row.type, d.Get(row.tag, version), old))
+        return;
     bool colour = d.GetLong(FT_SAMPLES_PER_PIXEL, 0) == 3;
     if (colour && d.GetLong(FT_BITS_PER_SAMPLE, 0) != 8)
         d.Put(FT_BITS_PER_SAMPLE, 0, SimValue::Long(8));

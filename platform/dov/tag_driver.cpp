@@ -26,6 +26,20 @@ void write_rational(LONG lParam2, const SimValue &v)
     r[1] = v.d;
 }
 
+bool same_versions(WORD type, const std::vector<std::vector<SimValue>> &a, const std::vector<std::vector<SimValue>> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t v = 0; v < a.size(); ++v) {
+        if (a[v].size() != b[v].size())
+            return false;
+        for (size_t e = 0; e < a[v].size(); ++e)
+            if (!sim_same(type, a[v][e], b[v][e]))
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- the driver ----------------------------------------------------------------
@@ -502,10 +516,15 @@ LONG SimTagDriver::OnStack(WORD message, LONG lParam1)
             continue;
         }
         if (message == PIX_TAG_RESTORE_VALUE) {
+            // A restore that changes the value undoes what its sets coupled
+            // to it; one that leaves the value keeps later sets of the
+            // coupled tags.
             const Saved &saved = s->saved.back();
+            bool changed = !same_versions(s->row->type, s->versions, saved.versions);
             s->versions = saved.versions;
-            for (const auto &c : saved.coupled)
-                state(c.first)->versions = c.second;
+            if (changed)
+                for (const auto &c : saved.coupled)
+                    state(c.first)->versions = c.second;
         }
         s->saved.pop_back();
     }

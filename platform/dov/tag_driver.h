@@ -81,7 +81,7 @@ struct SimTagRow {
     SimMapFn onGet = nullptr;   // the value as the tag reports it
     SimMapFn onSet = nullptr;   // the value as it is stored
     // Tags that `changed` may write: a save of this tag keeps their values
-    // too, and its restore puts them back.
+    // too, and a restore that changes this tag's value puts them back.
     std::vector<WORD> coupled;
 };
 

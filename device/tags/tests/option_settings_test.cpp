@@ -50,7 +50,7 @@ TEST_F(OptionTags, SettingsFilesHoldExactlyTheSavedOptionTags)
     // contrast as they were set last.
     SDK_DRIVERC &d = driver();
     plain_long(d.m_ScanningSide, 4);
-    plain_long(d.m_AutoDirection, 1);
+    d.m_AutoDirection.SetLongCheck(0, 1); // the feeder's too: the rules read it back after the restore
     file.clear();
     ASSERT_EQ(call(PIX_TAG_SAVE_FILEEX, ptr(reinterpret_cast<void *>(&write_setting)), ptr(&file)), 0);
     plain_long(d.m_ScanningSide, 3);

@@ -127,15 +127,20 @@ TEST_F(OptionTags, ChoiceTextsNameTheValues)
     EXPECT_STREQ(twain.GetChoiceText(2, 0), "Scan Single Page");
     EXPECT_STREQ(side.GetChoiceText(0, 0), "Simplex") << "only 0 before its control collected sides";
     struct Row {
-        LONG value;
+        LONG index;
         const char *text;
-    } modes[] = {{0, "Black and White"}, {2, "24-bit Color"}, {7, "Auto Color Detection"}, {9, "unknown"}};
+    } modes[] = {{0, "Black and White"}, {1, "Error Diffusion"}, {4, "24-bit Color"}, {5, "Auto Color Detection"}};
     for (const Row &r : modes) {
-        SCOPED_TRACE(r.value);
-        plain_long(mode, r.value); // ModeUI offers its current value until its control exists
-        EXPECT_STREQ(mode.GetChoiceText(0, 0), r.text);
+        SCOPED_TRACE(r.index);
+        EXPECT_STREQ(mode.GetChoiceText(r.index, 0), r.text) << "the modes of the automatic place";
     }
+    // Without a current control ModeUI offers its current value.
+    CTagCtrl *current = driver().m_ModeUI.m_cur;
+    driver().m_ModeUI.m_cur = nullptr;
+    plain_long(mode, 9);
+    EXPECT_STREQ(mode.GetChoiceText(0, 0), "unknown");
     plain_long(mode, 0);
+    driver().m_ModeUI.m_cur = current;
 }
 
 TEST_F(OptionTags, ScannerButtonIsTheFlatbeds)

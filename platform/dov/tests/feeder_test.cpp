@@ -291,6 +291,16 @@ TEST_F(Feeder, RestoreBringsBackTheCoupledFormatTags)
     ASSERT_EQ(feeder->DrvSend(PIX_TAG_FLUSH_VALUE, 277, 0), 0);
     EXPECT_EQ(getLong(258), 8);
     EXPECT_EQ(getLong(262), 2);
+    // Restores that leave the format as it is keep a later set of a coupled tag.
+    ASSERT_EQ(setLong(5792, 1), 0);
+    ASSERT_EQ(feeder->DrvSend(PIX_TAG_SAVE_VALUE, 258, 0), 0);
+    ASSERT_EQ(feeder->DrvSend(PIX_TAG_SAVE_VALUE, 277, 0), 0);
+    ASSERT_EQ(setLong(277, 3), 0);
+    ASSERT_EQ(setLong(5792, 0), 0);
+    ASSERT_EQ(feeder->DrvSend(PIX_TAG_RESTORE_VALUE, 277, 0), 0);
+    ASSERT_EQ(feeder->DrvSend(PIX_TAG_RESTORE_VALUE, 258, 0), 0);
+    EXPECT_EQ(getLong(5792), 0) << "colour detection stays off";
+    EXPECT_EQ(getLong(262), 2);
 }
 
 TEST_F(Feeder, SaveRestoreAndFlushStacks)
