@@ -141,6 +141,15 @@ LONG CModeUITagCtrlBase::ProbeFeeder(LONG &limit, CFeederColorCaps &caps)
     return caps.Probe();
 }
 
+void CModeUITagCtrlBase::ModeListC::Add(bool offered, LONG mode, bool isStandard)
+{
+    if (!offered)
+        return;
+    modes.push_back(mode);
+    if (isStandard)
+        standard.push_back(mode);
+}
+
 LONG CModeUITagCtrlBase::init()
 {
     if (!m_modes.empty())
@@ -149,69 +158,49 @@ LONG CModeUITagCtrlBase::init()
     CFeederColorCaps caps(DadFeederOf(m_tag));
     if (LONG status = ProbeFeeder(limit, caps))
         return status;
-    std::vector<LONG> modes, standard;
+    ModeListC list;
     try {
-        modes.reserve(kMaxModes);
-        standard.reserve(kMaxStandard);
-        auto add = [&](bool offered, LONG mode, bool isStandard) {
-            if (!offered)
-                return;
-            modes.push_back(mode);
-            if (isStandard)
-                standard.push_back(mode);
-        };
-        if (!(limit & kNoBlackAndWhite)) {
-            add(caps.HasPair(1, 1), kBlackAndWhite, true);
-            add(caps.m_dither, kErrorDiffusion, false);
-            add(caps.m_kind3or4, kTextEnhancementII, false);
-        }
-        if (!(limit & kNoGrey))
-            add(caps.HasPair(1, 8), kGrey, true);
-        if (!(limit & kNoColour)) {
-            add(caps.HasPair(3, 8), kColour, true);
-            add(caps.HasAutoColor(), kAutoColour, false);
-        }
+        list.modes.reserve(kMaxModes);
+        list.standard.reserve(kMaxStandard);
+        ListModes(limit, caps, list);
     } catch (const std::bad_alloc &) {
         return PIX_ERR_OUT_OF_MEMORY;
     }
-    if (modes.empty())
+    if (list.modes.empty() && !AllowsNoMode())
         return PIX_ERR_SOFTWARE;
-    m_modes = std::move(modes);
-    m_standard = std::move(standard);
+    m_modes = std::move(list.modes);
+    m_standard = std::move(list.standard);
     return 0;
 }
 
-LONG CModeUITagCtrlFeeder::init()
+void CModeUITagCtrlBase::ListModes(LONG limit, CFeederColorCaps &caps, ModeListC &list)
 {
-    if (!m_modes.empty())
-        return 0;
-    LONG limit = 0;
-    CFeederColorCaps caps(DadFeederOf(m_tag));
-    if (LONG status = ProbeFeeder(limit, caps))
-        return status;
-    std::vector<LONG> modes;
-    try {
-        modes.reserve(kMaxModes);
-        auto add = [&](bool offered, LONG mode) {
-            if (offered)
-                modes.push_back(mode);
-        };
-        if (!(limit & kNoBlackAndWhite)) {
-            add(caps.HasPair(1, 1), kBlackAndWhite);
-            add(caps.m_dither, kErrorDiffusion);
-            add(caps.m_kind1, kTextEnhancement);
-            add(caps.m_kind3or4, kTextEnhancementII);
-            add(caps.m_kind2, kFastTextEnhancement);
-        }
-        add(caps.HasPair(1, 8), kGrey);
-        add(caps.HasPair(3, 8), kColour);
-        if (!(limit & kNoColour))
-            add(caps.HasAutoColor(), kAutoColour);
-    } catch (const std::bad_alloc &) {
-        return PIX_ERR_OUT_OF_MEMORY;
+    if (!(limit & kNoBlackAndWhite)) {
+        list.Add(caps.HasPair(1, 1), kBlackAndWhite, true);
+        list.Add(caps.m_dither, kErrorDiffusion);
+        list.Add(caps.m_kind3or4, kTextEnhancementII);
     }
-    m_modes = std::move(modes);
-    return 0;
+    if (!(limit & kNoGrey))
+        list.Add(caps.HasPair(1, 8), kGrey, true);
+    if (!(limit & kNoColour)) {
+        list.Add(caps.HasPair(3, 8), kColour, true);
+        list.Add(caps.HasAutoColor(), kAutoColour);
+    }
+}
+
+void CModeUITagCtrlFeeder::ListModes(LONG limit, CFeederColorCaps &caps, ModeListC &list)
+{
+    if (!(limit & kNoBlackAndWhite)) {
+        list.Add(caps.HasPair(1, 1), kBlackAndWhite);
+        list.Add(caps.m_dither, kErrorDiffusion);
+        list.Add(caps.m_kind1, kTextEnhancement);
+        list.Add(caps.m_kind3or4, kTextEnhancementII);
+        list.Add(caps.m_kind2, kFastTextEnhancement);
+    }
+    list.Add(caps.HasPair(1, 8), kGrey);
+    list.Add(caps.HasPair(3, 8), kColour);
+    if (!(limit & kNoColour))
+        list.Add(caps.HasAutoColor(), kAutoColour);
 }
 
 SDKChoiceAnyC *CModeUITagCtrlBase::make_choice()

@@ -63,7 +63,7 @@ public:
     // formats; without modes the current value alone.
     SDKChoiceAnyC *make_choice() override;
     LONG update(SDKTagBaseC *sender) override; // always 0
-    LONG init() override; // -4433 when no mode is left
+    LONG init() override; // -4433 when no mode is left (the feeder's place allows none)
     void uninit() override
     {
         m_modes.clear();
@@ -74,6 +74,15 @@ public:
     virtual LONG _update(SDKTagBaseC *sender);
 
 protected:
+    // The modes offered, in order, and the standard formats among them.
+    struct ModeListC {
+        std::vector<LONG> modes;
+        std::vector<LONG> standard;
+        void Add(bool offered, LONG mode, bool isStandard = false);
+    };
+    // The modes that the feeder's capabilities and its ModeLimit leave.
+    virtual void ListModes(LONG limit, CFeederColorCaps &caps, ModeListC &list);
+    virtual bool AllowsNoMode() const { return false; }
     // ModeLimit and the probe; 0 or the failure.
     LONG ProbeFeeder(LONG &limit, CFeederColorCaps &caps);
     // Sender null: the mode the feeder's image settings stand for becomes
@@ -102,6 +111,9 @@ public:
 class CModeUITagCtrlFeeder final : public CModeUITagCtrlBase {
 public:
     using CModeUITagCtrlBase::CModeUITagCtrlBase;
-    LONG init() override;
     LONG _update(SDKTagBaseC *sender) override;
+
+protected:
+    void ListModes(LONG limit, CFeederColorCaps &caps, ModeListC &list) override;
+    bool AllowsNoMode() const override { return true; }
 };

@@ -120,6 +120,22 @@ TEST_F(ModeRules, TheStartLeavesTheFeedersFormatAsItWas)
             << "probe " << i / 4;
 }
 
+// A save that failed is not restored: the feeder's stack keeps what was
+// saved before.
+TEST_F(ModeRules, AFailedSaveIsNotRestored)
+{
+    started();
+    ASSERT_EQ(DadUnit::TagSaveValue(feeder(), ISIS_TAG_SAMPLES_PER_PIXEL), 0);
+    hooks.fail("feeder.DrvSend 0x343 0x115", 0, PIX_ERR_CMD_FAILED);
+    hooks.clearJournal();
+    mode(1);
+    hooks.clearFailures();
+    EXPECT_SEQUENCE(journal({"feeder.DrvSend 0x343", "feeder.DrvSend 0x345"}),
+                    (std::vector<std::string>{"feeder.DrvSend 0x343 0x102", "feeder.DrvSend 0x343 0x115",
+                                              "feeder.DrvSend 0x345 0x102"}));
+    EXPECT_EQ(DadUnit::TagRestoreValue(feeder(), ISIS_TAG_SAMPLES_PER_PIXEL), 0) << "the earlier save is there";
+}
+
 // Without any mode the automatic place cannot start.
 TEST_F(ModeRules, AFeederRefusingEveryModeFailsTheStart)
 {
