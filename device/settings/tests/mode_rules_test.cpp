@@ -353,14 +353,17 @@ TEST_F(ModeRules, PulledLevelsRefreshTheDialogsTrackbars)
     });
 }
 
-// Running ModeUI's init again keeps the control of the place.
-TEST_F(ModeRules, ModeUIsInitAgainKeepsThePlacesControl)
+// A ModeLimit refusing some modes builds the controls again from a new
+// probe; the control of the place stays current.
+TEST_F(ModeRules, ANewModeLimitRebuildsTheModesForThePlace)
 {
     started();
     tag("DocumentPlace").SetLongCheck(0, 2);
-    driver().m_ModeUI.uninit();
-    ASSERT_EQ(driver().m_ModeUI.init(), 0);
+    set_feeder(ISIS_TAG_MODE_LIMIT, 0x80);
+    driver().RefreshModeUI();
     EXPECT_EQ(offered(tag("ModeUI")).values, (std::vector<LONG>{0, 3, 4, 6, 5, 1, 2, 7}));
+    tag("DocumentPlace").SetLongCheck(0, 0);
+    EXPECT_EQ(offered(tag("ModeUI")).values, (std::vector<LONG>{0, 3, 6, 2, 7})) << "probed again: no grey";
 }
 
 } // namespace
