@@ -65,7 +65,8 @@ LONG DadSamplesPerPixelRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     if (Is<dad_row::ModeUI>(d, s)) {
         LONG mode = Value<dad_row::ModeUI>(d);
-        FeederSetLogged(d.GetFeederUnit(), ISIS_TAG_SAMPLES_PER_PIXEL, mode == kColour || mode == kAutoColour ? 3 : 1, kSamplesFailed);
+        FeederSetLogged(d.GetFeederUnit(), ISIS_TAG_SAMPLES_PER_PIXEL, mode == kColour || mode == kAutoColour ? 3 : 1,
+                        kSamplesFailed);
     }
     return 0;
 }
@@ -74,8 +75,8 @@ LONG DadBitsPerSampleRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     if (Is<dad_row::ModeUI>(d, s)) {
         LONG mode = Value<dad_row::ModeUI>(d);
-        FeederSetLogged(d.GetFeederUnit(), ISIS_TAG_BITS_PER_SAMPLE, mode == kGrey || mode == kColour || mode == kAutoColour ? 8 : 1,
-                        kBitsFailed);
+        FeederSetLogged(d.GetFeederUnit(), ISIS_TAG_BITS_PER_SAMPLE,
+                        mode == kGrey || mode == kColour || mode == kAutoColour ? 8 : 1, kBitsFailed);
     }
     return 0;
 }

@@ -30,9 +30,9 @@ bool InDialogWith(DadTagDriverC &d, DWORD flag) { return d.IsDialogShown() && (d
 void SetFeederFormat(IUnitDriver *feeder, LONG samples, LONG bits)
 {
     dad_rules::FeederSetLogged(feeder, ISIS_TAG_SAMPLES_PER_PIXEL, samples,
-                    "TagGetLong(m_pfeeder, TAG_SAMPLESPERPIXEL, 0, lValue); error %d");
+                               "TagGetLong(m_pfeeder, TAG_SAMPLESPERPIXEL, 0, lValue); error %d");
     dad_rules::FeederSetLogged(feeder, ISIS_TAG_BITS_PER_SAMPLE, bits,
-                    "TagGetLong(m_pfeeder, TAG_BITSPERSAMPLE, 0, lValue); error %d");
+                               "TagGetLong(m_pfeeder, TAG_BITSPERSAMPLE, 0, lValue); error %d");
 }
 
 } // namespace
@@ -72,7 +72,8 @@ LONG CFeederColorCaps::Probe()
         return PIX_ERR_OUT_OF_MEMORY;
     }
     WORD samplesCount = 0, bitsCount = 0;
-    for (auto [tag, count] : {std::pair{ISIS_TAG_SAMPLES_PER_PIXEL, &samplesCount}, {ISIS_TAG_BITS_PER_SAMPLE, &bitsCount}})
+    for (auto [tag, count] :
+         {std::pair{ISIS_TAG_SAMPLES_PER_PIXEL, &samplesCount}, {ISIS_TAG_BITS_PER_SAMPLE, &bitsCount}})
         if (LONG status = DadUnit::GetChoiceCount(m_pfeeder, tag, count)) {
             DAD_LOG_ERROR(status);
             return status;

@@ -29,7 +29,10 @@ constexpr const char *kPreferenceListKey = "Software\\Dezode Electronics Inc.\\%
 constexpr DWORD kPreferenceNameSize = 34; // longer subkey names are skipped
 
 // Element 0 of a feeder tag of the tag's driver, or `start`.
-LONG feeder_long(SDKTagBaseC *tag, WORD feederTag, LONG start) { return DadFeederLong(DadFeederOf(tag), feederTag, start); }
+LONG feeder_long(SDKTagBaseC *tag, WORD feederTag, LONG start)
+{
+    return DadFeederLong(DadFeederOf(tag), feederTag, start);
+}
 
 // The HRESULT form of a registry error, as the preference store logs it.
 DWORD registry_code(LONG error) { return 0x80070000u | (DWORD(error) & 0xFFFF); }

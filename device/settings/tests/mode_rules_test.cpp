@@ -21,7 +21,10 @@ protected:
         EXPECT_EQ(DadUnit::TagGetLong(feeder(), number, 0, &v), 0) << number;
         return v;
     }
-    void set_feeder(WORD number, LONG value) { ASSERT_EQ(DadUnit::TagSetLong(feeder(), number, 0, value), 0) << number; }
+    void set_feeder(WORD number, LONG value)
+    {
+        ASSERT_EQ(DadUnit::TagSetLong(feeder(), number, 0, value), 0) << number;
+    }
     std::string feeder_dither()
     {
         char text[256] = {0};
