@@ -327,6 +327,26 @@ TEST_F(ModeRules, ADialogsFlagsPickTheModes)
                   [&] { EXPECT_EQ(offered(tag("ModeUI")).values, (std::vector<LONG>{0, 3, 4, 6, 5, 1, 2, 7})); });
 }
 
+// Inside a dialog each place brings back its own mode; the defaults reset
+// the places not in use.
+TEST_F(ModeRules, InsideADialogEachPlaceKeepsItsMode)
+{
+    started();
+    inside_dialog(0, [&] {
+        tag("DocumentPlace").SetLongCheck(0, 2);
+        mode(4);
+        tag("DocumentPlace").SetLongCheck(0, 0);
+        EXPECT_EQ(read("ModeUI"), 0);
+        tag("DocumentPlace").SetLongCheck(0, 2);
+        EXPECT_EQ(read("ModeUI"), 4);
+        EXPECT_EQ(feeder_long(ISIS_TAG_TEXT_ENHANCE), 1) << "the mode went to the feeder again";
+        tag("DocumentPlace").SetLongCheck(0, 0);
+        driver().default_tags();
+        tag("DocumentPlace").SetLongCheck(0, 2);
+        EXPECT_EQ(read("ModeUI"), 0);
+    });
+}
+
 // On the feeder's place the list may be empty: ModeUI then offers its value.
 TEST_F(ModeRules, AnEmptyFeederListOffersTheCurrentValue)
 {
