@@ -286,46 +286,67 @@ TEST_F(DriverDialogs, NestedDialogsMatchEveryFeederSave)
     }
 }
 
-// "Se&ttings..." opens the size-detection area dialog on the area of the
-// current length; A4 writes its length and the common width.
+// "Se&ttings..." (AutoSize on, DocumentPlace not 2) opens the size-detection
+// area dialog on the area of the current length, the one without "&All
+// Area" when ambient-light canceling is on; each confirmed choice writes its
+// length, the common width 2550/300 and the other dialog's choice.
 TEST_F(DriverDialogs, SizeDetectionAreaFollowsTheLength)
 {
     StartedDriver s;
     ASSERT_TRUE(s.ok);
     s.set_long(ISIS_TAG_AUTO_SIZE, 1);
     ASSERT_NE(s.get_long(ISIS_TAG_DOCUMENT_PLACE), 2);
-    std::vector<int> shownOn;
-    std::vector<bool> allEnabled;
-    int pick = 0;
-    harness.SetScript([&](HWND dialog, const std::string &name) {
-        if (name == "SETDIALOG") {
-            click(dialog, 1244);
+    const struct {
+        LONG length;  // in 1/300 inch; 0: as the row before left it
+        LONG cover;   // CoverOpenedScan
+        int shownOn;  // the radio checked at the start
+        int pick;     // the radio confirmed
+        std::pair<LONG, LONG> written;
+        const char *other;
+        LONG otherValue;
+    } rows[] = {
+        {0, 0, 1060, 1061, {1169, 100}, "AutoSizeAreaUI2", 0}, // the driver's default length
+        {0, 0, 1061, 1061, {1169, 100}, "AutoSizeAreaUI2", 0}, // reopens on A4
+        {2480, 0, 1062, 1060, {14, 1}, "AutoSizeAreaUI2", 0},
+        {4200, 0, 1060, 1062, {1748, 300}, "AutoSizeAreaUI2", 1},
+        {2480, 1, 1062, 1061, {1169, 100}, "AutoSizeAreaUI1", 1},
+        {4200, 1, 1061, 1062, {1748, 300}, "AutoSizeAreaUI1", 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::to_string(row.length) + " cover " + std::to_string(row.cover));
+        fresh();
+        s.set_long(ISIS_TAG_COVER_OPENED_SCAN, row.cover);
+        LONG length[2] = {row.length, 300};
+        if (row.length)
+            ASSERT_EQ(s.call(PIX_TAG_SET_RATIONAL, ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, ptr(length)), 0);
+        int shownOn = 0;
+        bool allEnabled = false;
+        harness.SetScript([&](HWND dialog, const std::string &name) {
+            if (name == "SETDIALOG") {
+                click(dialog, 1244);
+                PressButton(dialog, IDOK);
+                return;
+            }
+            for (int id : {1060, 1061, 1062})
+                if (checked(dialog, id))
+                    shownOn = id;
+            allEnabled = IsWindowEnabled(GetDlgItem(dialog, 1060)) && IsWindowEnabled(GetDlgItem(dialog, 1064));
+            click(dialog, row.pick);
             PressButton(dialog, IDOK);
-            return;
-        }
-        for (int id : {1060, 1061, 1062})
-            if (checked(dialog, id))
-                shownOn.push_back(id);
-        allEnabled.push_back(IsWindowEnabled(GetDlgItem(dialog, 1060)) && IsWindowEnabled(GetDlgItem(dialog, 1064)));
-        if (pick)
-            click(dialog, pick);
-        PressButton(dialog, IDOK);
-    });
-    pick = 1061;
-    s.call(PIX_DRV_SET_DIALOG, 0, 0);
-    EXPECT_EQ(harness.opened, (std::vector<std::string>{"SETDIALOG", "AUTOSIZEDIALOG1"}));
-    EXPECT_EQ(s.get_rational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH), std::make_pair(LONG(1169), LONG(100)));
-    EXPECT_EQ(s.get_rational(ISIS_TAG_AUTO_SIZE_AREA_WIDTH_INCH), std::make_pair(LONG(17), LONG(2)));
-    pick = 0;
-    s.call(PIX_DRV_SET_DIALOG, 0, 0);
-    // With ambient-light canceling, the dialog without "&All Area".
-    s.set_long(ISIS_TAG_COVER_OPENED_SCAN, 1);
-    fresh();
-    s.call(PIX_DRV_SET_DIALOG, 0, 0);
-    EXPECT_EQ(harness.opened, (std::vector<std::string>{"SETDIALOG", "AUTOSIZEDIALOG2"}));
-    EXPECT_EQ(shownOn, (std::vector<int>{1060, 1061, 1061}));
-    EXPECT_EQ(allEnabled, (std::vector<bool>{true, true, false}));
-    expect_no_boxes();
+        });
+        s.call(PIX_DRV_SET_DIALOG, 0, 0);
+        EXPECT_EQ(harness.opened,
+                  (std::vector<std::string>{"SETDIALOG", row.cover ? "AUTOSIZEDIALOG2" : "AUTOSIZEDIALOG1"}));
+        EXPECT_EQ(shownOn, row.shownOn);
+        EXPECT_EQ(allEnabled, row.cover == 0);
+        auto written = s.get_rational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH);
+        EXPECT_EQ(SDKRationalC(written.first, written.second), SDKRationalC(row.written.first, row.written.second));
+        EXPECT_EQ(s.get_rational(ISIS_TAG_AUTO_SIZE_AREA_WIDTH_INCH), std::make_pair(LONG(17), LONG(2)));
+        SDKTagBaseC *other = s.driver()->FindTagByName(row.other);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->GetLong(0), row.otherValue);
+        expect_no_boxes();
+    }
 }
 
 // ---- the extended dialog ----
@@ -336,19 +357,21 @@ TEST_F(DriverDialogs, ExtendedDialogClosesAsCancel)
 {
     StartedDriver s;
     ASSERT_TRUE(s.ok);
+    enum Close { kCloseBox, kOkThenCloseBox, kDestroyed };
     const struct {
         LONG okMode;
-        bool okFirst;
+        Close close;
         const char *button;
         std::vector<std::string> feeder;
         const char *ending;
     } rows[] = {
-        {1, false, "OK", {kSaveAll, kRestoreAll}, "Cancel"},
-        {0, false, "Scan", {kSaveAll, kRestoreAll}, "Cancel"},
-        {0, true, "Scan", {kSaveAll, kFlushAll}, "OK"},
+        {1, kCloseBox, "OK", {kSaveAll, kRestoreAll}, "Cancel"},
+        {0, kCloseBox, "Scan", {kSaveAll, kRestoreAll}, "Cancel"},
+        {0, kOkThenCloseBox, "Scan", {kSaveAll, kFlushAll}, "OK"},
+        {0, kDestroyed, "Scan", {kSaveAll, kFlushAll}, "OK"}, // the application keeps the values
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.button + std::string(row.okFirst ? " after OK" : ""));
+        SCOPED_TRACE(row.button + std::to_string(int(row.close)));
         fresh();
         harness.SetScript([](HWND, const std::string &) {});
         ExtendedDialogRecord record = {nullptr, row.okMode, 0, nullptr, nullptr};
@@ -357,9 +380,12 @@ TEST_F(DriverDialogs, ExtendedDialogClosesAsCancel)
         ASSERT_NE(window, nullptr);
         DialogHarness::Pump(200);
         EXPECT_EQ(item_text(window, IDOK), row.button);
-        if (row.okFirst)
+        if (row.close == kOkThenCloseBox)
             SendMessageA(window, WM_COMMAND, IDOK, 0);
-        SendMessageA(window, WM_CLOSE, 0, 0);
+        if (row.close == kDestroyed)
+            DestroyWindow(window);
+        else
+            SendMessageA(window, WM_CLOSE, 0, 0);
         EXPECT_FALSE(IsWindow(window));
         EXPECT_EQ(record.window, nullptr);
         EXPECT_EQ(snapshots(), row.feeder);
