@@ -29,6 +29,7 @@ constexpr LONG kStringDriverVersion = LONG(0xFF800000); // string code -128
 constexpr LONG kStringProduct = LONG(0xFF7F0000);       // string code -129
 constexpr size_t kDeviceTextSize = 256;
 constexpr size_t kParagraphSize = 1024;
+constexpr LONG kLookupLimit = 0x10000; // the longest localised text taken
 constexpr size_t kVersionSize = 256;
 
 const wchar_t kNoticeLine[] = L"Copyright \u00A9 the authors of the ISIS driver framework";
@@ -50,7 +51,7 @@ std::string notice_line()
 {
     LONG length = 0;
     LPVOID ref = PixLocLookupWide(kNoticeLine, &length);
-    if (ref && length > 0 && size_t(length) <= kParagraphSize) {
+    if (ref && length > 0 && length <= kLookupLimit) {
         std::string text(size_t(length) + 1, '\0');
         PixLocCopy(&text[0], ref, length);
         text.resize(strnlen(text.c_str(), size_t(length)));

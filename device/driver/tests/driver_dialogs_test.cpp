@@ -34,7 +34,7 @@ const std::string kRestoreArea = "feeder.DrvSend 0x345 0x57b";
 
 std::string text_of(HWND window)
 {
-    char text[1024] = {0};
+    char text[4096] = {0};
     GetWindowTextA(window, text, sizeof text);
     return text;
 }
@@ -117,8 +117,14 @@ protected:
     void SetUp() override
     {
         InstalledModule::SetUp();
+        PixLocTestReset();
         ini_set("DE550", "WriteLog", "1");
         DeleteFileA(DriverLogPath());
+    }
+    void TearDown() override
+    {
+        PixLocTestReset();
+        InstalledModule::TearDown();
     }
     std::vector<std::string> snapshots() const
     {
@@ -485,6 +491,12 @@ TEST_F(DriverDialogs, AboutBoxOnTheSimulatedConnection)
     EXPECT_TRUE(logged("Kestrel does not read FeederScanner Version"));
     for (const std::string &e : journal(""))
         EXPECT_EQ(e.find("DrvSend 0x220"), std::string::npos) << e;
+
+    // A localised notice line of any length is cut to the paragraph's 1024 bytes.
+    PixLocTestSetTranslation("Copyright \xA9 the authors of the ISIS driver framework", std::string(3000, 'x').c_str());
+    seen = open_about(s, harness);
+    EXPECT_EQ(seen.text[1276].size(), 1023u);
+    EXPECT_EQ(seen.text[1276].substr(seen.text[1276].size() - 10), std::string(10, 'x'));
     expect_no_boxes();
 }
 
