@@ -292,6 +292,46 @@ TEST_F(DriverDialogs, NestedDialogsMatchEveryFeederSave)
     }
 }
 
+// Only the area dialogs' exit and cancel hand the feeder's status back, and
+// the runner closes the dialog all the same.
+TEST_F(DriverDialogs, AreaCallbacksAnswerTheFeedersStatus)
+{
+    StartedDriver s;
+    ASSERT_TRUE(s.ok);
+    const struct {
+        const char *callback;
+        const char *failing;
+        LONG answer;
+    } rows[] = {
+        {"_AREADIALOG_exit@8", "feeder.DrvSend 0x344 0x57b", PIX_ERR_SOFTWARE},
+        {"_AREADIALOG_exitcancel@8", "feeder.DrvSend 0x345 0x57b", PIX_ERR_SOFTWARE},
+        {"_EXTENDEDAREADIALOG_exit@8", "feeder.DrvSend 0x344 0x57b", PIX_ERR_SOFTWARE},
+        {"_EXTENDEDAREADIALOG_exitcancel@8", "feeder.DrvSend 0x345 0x57b", 0},
+        {"_SETDIALOG_exit@8", "feeder.DrvSend 0x344 0x0", 0},
+        {"_MOREDIALOG_exitcancel@8", "feeder.DrvSend 0x345 0x0", 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.callback);
+        fresh();
+        auto callback = s.m.proc<SDKBUTTONFUNC>(row.callback);
+        ASSERT_NE(callback, nullptr);
+        hooks.fail(row.failing, 0, PIX_ERR_SOFTWARE);
+        EXPECT_EQ(callback(s.driver(), nullptr), row.answer);
+        hooks.clearFailures();
+        EXPECT_EQ(journal(row.failing).size(), 1u);
+    }
+    // Through the dialog: its OK closes it although the flush failed.
+    fresh();
+    hooks.fail("feeder.DrvSend 0x344 0x57b", 0, PIX_ERR_SOFTWARE);
+    harness.SetScript([](HWND dialog, const std::string &) { PressButton(dialog, IDOK); });
+    EXPECT_EQ(s.call(PIX_DRV_AREA_DIALOG, 0, PIX_DRV_SET_DIALOG_RETURN), 0);
+    hooks.clearFailures();
+    EXPECT_EQ(harness.opened, std::vector<std::string>{"AREADIALOG"});
+    EXPECT_EQ(harness.leftOpen, 0);
+    EXPECT_EQ(snapshots(), (std::vector<std::string>{kSaveArea, kFlushArea}));
+    expect_no_boxes();
+}
+
 // "Se&ttings..." (AutoSize on, DocumentPlace not 2) opens the size-detection
 // area dialog on the area of the current length, the one without "&All
 // Area" when ambient-light canceling is on; each confirmed choice writes its
