@@ -226,9 +226,14 @@ TEST_F(DriverDialogs, SetDialogKeepsTheFeederWithTheRunner)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.closing);
         fresh();
-        harness.SetScript([&](HWND dialog, const std::string &) { PressButton(dialog, row.button); });
+        std::string note;
+        harness.SetScript([&](HWND dialog, const std::string &) {
+            note = item_text(dialog, 1066);
+            PressButton(dialog, row.button);
+        });
         EXPECT_EQ(s.call(PIX_DRV_SET_DIALOG, 0, PIX_DRV_SET_DIALOG_RETURN), row.answer);
         EXPECT_EQ(harness.opened, std::vector<std::string>{"SETDIALOG"});
+        EXPECT_EQ(note, "When \"Ambient light canceling mode\" active, maximum scanning length is set to A4.");
         EXPECT_EQ(snapshots(), row.feeder);
         auto lines = log();
         int start = index_of(lines, "SETDIALOG_start() start");
@@ -437,6 +442,10 @@ TEST_F(DriverDialogs, ExtendedDialogClosesAsCancel)
         EXPECT_EQ(snapshots(), row.feeder);
         auto lines = log();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "EXTENDEDDIALOG_cancel() start"), 1);
+        const std::string subclassed = "hwnd=" + hex(window) + ", PrevWndProc=0x";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string &e) { return e.rfind(subclassed, 0) == 0; }),
+                  1);
         int cancel = index_of(lines, "EXTENDEDDIALOG_cancel() start");
         EXPECT_GT(index_of(lines, row.ending, cancel), cancel);
         SDKTagBaseC *kept = s.driver()->FindTagByName("CheckTwainUIOKCancel");
