@@ -92,6 +92,7 @@ enum : WORD {
     X(TEXT_ENHANCE_CONTRAST, 1902, LONG)                                                                       \
     X(DISABLE_TAGS, 1890, LONG)                                                                                \
     X(FEEDER_AUTOMATIC_OPTION, 1925, LONG)                                                                     \
+    X(FEEDER_FIRMWARE_VERSION, 1941, ASCII)                                                                    \
     X(COVER_OPENED_SCAN, 1958, LONG)                                                                           \
     X(AUTO_SIZE_AREA_WIDTH_INCH, 1960, RATIONAL)                                                               \
     X(AUTO_SIZE_AREA_LENGTH_INCH, 1961, RATIONAL)                                                              \

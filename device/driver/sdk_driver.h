@@ -179,6 +179,11 @@ private:
 
 };
 
+// The callback object held by a driver's m_sdk (null without a driver).
+struct DadSDKDriverHolder {
+    static CDadSDKDriverC *Get(SDK_DRIVERC *driver);
+};
+
 // The module instance of DE550.pxn (the test program when linked statically).
 HINSTANCE DadModuleInstance();
 void DadSetModuleInstance(HINSTANCE instance);

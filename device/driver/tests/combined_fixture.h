@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "driver_log.h"
 #include "ini_fixture.h"
 #include "isisrt_hooks.h"
+#include "log_lines.h"
 #include "pixmain.h"
 #include "sdk_driver.h"
 
@@ -121,22 +121,7 @@ protected:
     }
 
     // ---- the driver log: the entries' texts without their prefix ----
-    std::vector<std::string> log() const
-    {
-        std::vector<std::string> out;
-        std::string content = read_file(logPath);
-        static const std::regex prefix(
-            R"(^\d{4}/[ \d]\d/[ \d]\d [ \d]\d:\d\d:\d\d\.\d\d\d   Thread ID\([ 0-9A-F]{8}\) : )");
-        size_t pos = 0;
-        while ((pos = content.find("\r\n", pos)) != std::string::npos) {
-            size_t next = content.find("\r\n", pos + 2);
-            std::string entry =
-                content.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-            out.push_back(std::regex_replace(entry, prefix, ""));
-            pos += 2;
-        }
-        return out;
-    }
+    std::vector<std::string> log() const { return DriverLogLines(logPath); }
     bool logged(const std::string &text) const
     {
         for (const std::string &e : log())
