@@ -84,10 +84,12 @@ protected:
         started(TEST_MODEL_DUPLEX);
         driver->TagAs<FixtureAsciiTag>("PageSize").choice.items = {
             SDKChoiceAsciiItemC("Letter", SDKPackMeasure(SDKRationalC(17, 2)), SDKPackMeasure(SDKRationalC(11)))};
+        // A step on which eighths, millimetres and points all lie.
+        const SDKRationalC step(1, 9144);
         driver->TagAs<FixtureRationalTag>("ImageWidthInch").choice =
-            FixtureChoice::MakeRange(SDKRationalC(0), SDKRationalC(17, 2), SDKRationalC(1, 100), SDKRationalC(17, 2));
+            FixtureChoice::MakeRange(SDKRationalC(0), SDKRationalC(17, 2), step, SDKRationalC(17, 2));
         driver->TagAs<FixtureRationalTag>("ImageLengthInch").choice =
-            FixtureChoice::MakeRange(SDKRationalC(0), SDKRationalC(11), SDKRationalC(1, 100), SDKRationalC(11));
+            FixtureChoice::MakeRange(SDKRationalC(0), SDKRationalC(11), step, SDKRationalC(11));
         for (LONG w = -2; w <= 3; ++w) {
             driver->Tag("Window").SetLong(0, w);
             driver->Tag("XResolution").SetRational(0, SDKRationalC(kRes));
@@ -549,6 +551,44 @@ TEST_F(PreviewTest, ClickSelectsAndDragMovesUpToTheEdge)
     EXPECT_EQ(value_of(inch(2, "ImageWidthInch")), 3.0) << "a move keeps the size";
 }
 
+// With SnapCoords a drag leaves the area on the grid of the Units: eighths
+// of an inch, or whole millimetres (positions down, extents up).
+TEST_F(PreviewTest, DragSnapsToTheUnitsGrid)
+{
+    start();
+    driver->Tag("SnapCoords").SetLong(0, 1);
+    std::vector<SDKRationalC> eighths, millimetres;
+    script([&](HWND dialog, const std::string &) {
+        HWND image = image_of(dialog);
+        for (LONG units : {1, 2}) {
+            driver->Tag("Units").SetLong(0, units);
+            RECT f = frame(image, 1);
+            POINT p = {(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+            mouse(image, WM_LBUTTONDOWN, p);
+            mouse(image, WM_MOUSEMOVE, POINT{p.x + 7, p.y + 3}, MK_LBUTTON);
+            mouse(image, WM_LBUTTONUP, POINT{p.x + 7, p.y + 3});
+            UpdateWindow(image);
+            auto &out = units == 1 ? eighths : millimetres;
+            for (const char *t : {"XPositionInch", "YPositionInch", "ImageWidthInch", "ImageLengthInch"})
+                out.push_back(inch(1, t));
+        }
+        PressButton(dialog, IDOK);
+    });
+    EXPECT_EQ(area_dialog(PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
+    ASSERT_EQ(eighths.size(), 4u);
+    ASSERT_EQ(millimetres.size(), 4u);
+    EXPECT_NE(value_of(eighths[0]), 1.0) << "the drag moved the window";
+    for (const SDKRationalC &r : eighths) {
+        SCOPED_TRACE(std::to_string(r.num) + "/" + std::to_string(r.den));
+        EXPECT_EQ((long long)r.num * 8 % r.den, 0);
+    }
+    for (const SDKRationalC &r : millimetres) {
+        SCOPED_TRACE(std::to_string(r.num) + "/" + std::to_string(r.den));
+        EXPECT_EQ((long long)r.num * 254 % ((long long)r.den * 10), 0);
+    }
+    EXPECT_GE(value_of(millimetres[2]), 2.0) << "an extent rounds up";
+}
+
 // A handle drag resizes; far past the opposite edge the frame keeps 8
 // image pixels; the left handle keeps the right edge where it was.
 TEST_F(PreviewTest, HandleDragResizesDownToEightPixels)
@@ -630,33 +670,31 @@ protected:
     }
 };
 
-TEST_F(PreviewShiftTest, OneFrontWindowGetsABackWindow)
+// One front window and no back window: back window -1; two front windows
+// and no back window: front window 3; three front windows: no room, a beep.
+struct ShiftRow {
+    LONG front, back;
+    LONG made, frontAfter, backAfter, joined;
+    int beeps;
+};
+
+class PreviewShiftRows : public PreviewShiftTest, public ::testing::WithParamInterface<ShiftRow> {};
+
+TEST_P(PreviewShiftRows, AddsOnTheRightSide)
 {
-    ShiftDrag r = shift_drag(1, 0);
-    EXPECT_EQ(r.made, -1);
-    EXPECT_EQ(r.front, 1);
-    EXPECT_EQ(r.back, 1);
+    const ShiftRow &row = GetParam();
+    ShiftDrag r = shift_drag(row.front, row.back);
+    EXPECT_EQ(r.made, row.made);
+    EXPECT_EQ(r.front, row.frontAfter);
+    EXPECT_EQ(r.back, row.backAfter);
     EXPECT_GT(r.width, 0.0);
-    EXPECT_EQ(r.joined, 0);
-    EXPECT_EQ(r.beeps, 0);
+    EXPECT_EQ(r.joined, row.joined);
+    EXPECT_EQ(r.beeps, row.beeps);
 }
 
-TEST_F(PreviewShiftTest, TwoFrontWindowsGetAThird)
-{
-    ShiftDrag r = shift_drag(2, 0);
-    EXPECT_EQ(r.made, 3);
-    EXPECT_EQ(r.front, 3);
-    EXPECT_EQ(r.back, 0);
-    EXPECT_GT(r.width, 0.0);
-}
-
-TEST_F(PreviewShiftTest, NoRoomBeeps)
-{
-    ShiftDrag r = shift_drag(3, 0);
-    EXPECT_EQ(r.made, 1);
-    EXPECT_EQ(r.front, 3);
-    EXPECT_EQ(r.beeps, 1);
-}
+INSTANTIATE_TEST_SUITE_P(Counts, PreviewShiftRows,
+                         ::testing::Values(ShiftRow{1, 0, -1, 1, 1, 0, 0}, ShiftRow{2, 0, 3, 3, 0, 99, 0},
+                                           ShiftRow{3, 0, 1, 3, 0, 99, 1}));
 
 // ---- keys ----
 
