@@ -42,7 +42,7 @@ LONG WINAPI paint_callback(LONG code, LONG parameter, LONG value)
         answer[1] = 1;
     }
     g_calls.push_back(call);
-    return code == SDK_PAINT_PAINT ? g_paintAnswer : 0;
+    return code == SDK_PAINT_PAINT || (code == SDK_PAINT_CREATED && g_paintAnswer < 0) ? g_paintAnswer : 0;
 }
 
 COLORREF pixel(HWND window, int x, int y)
@@ -461,6 +461,31 @@ TEST_F(PreviewTest, CallbackSeesCreationScaleStepsPaintsAndTheEnd)
     EXPECT_EQ(g_calls.back().code, SDK_PAINT_DESTROYED);
 }
 
+// A negative answer to the creation call switches the application's
+// painting off: no paint calls, the page in the workspace colour.
+TEST_F(PreviewTest, RefusedCreationPaintsWithoutTheApplication)
+{
+    start();
+    set_callback();
+    g_paintAnswer = -1;
+    std::string page;
+    bool cleared = false;
+    script([&](HWND dialog, const std::string &) {
+        HWND image = image_of(dialog);
+        InvalidateRect(image, nullptr, FALSE);
+        UpdateWindow(image);
+        RECT c = client_of(image);
+        page = hex(pixel(image, c.right - 3, c.bottom - 3));
+        cleared = driver->m_paintCallback == nullptr;
+        PressButton(dialog, IDOK);
+    });
+    EXPECT_EQ(area_dialog(PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].code, SDK_PAINT_CREATED);
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(page, hex(GetSysColor(COLOR_APPWORKSPACE)));
+}
+
 // An answer 1 to a paint: the grey page, a frame per window where the
 // conversion puts it, the current one with its eight handles.
 TEST_F(PreviewTest, GreyPageWithFramesAndHandles)
@@ -785,7 +810,8 @@ int WINAPI nesting_box(HWND, LPCSTR text, LPCSTR caption, UINT)
 }
 
 // A tag error while painting shows one "PixErr" box; paints and mouse moves
-// while it is open show none; Window and SubWindow are back as they were.
+// while it is open show none, a mouse move afterwards its own; Window and
+// SubWindow are back as they were.
 TEST_F(PreviewTest, PaintErrorsShowOneBoxAtATime)
 {
     start(2);
@@ -804,15 +830,18 @@ TEST_F(PreviewTest, PaintErrorsShowOneBoxAtATime)
         SDKMessageBoxHook old = SDKMessageBoxTestSetHook(nesting_box);
         RedrawWindow(image, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         SDKMessageBoxTestSetHook(old);
+        SendMessageA(image, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)); // no box open now
         w.failing = false;
         saves = {w.SavedCount(0), driver->TagAs<FixtureLongTag>("SubWindow").SavedCount(0)};
         after = window();
         PressButton(dialog, IDOK);
     });
     EXPECT_EQ(area_dialog(PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
-    ASSERT_EQ(harness->boxes.size(), 1u);
+    ASSERT_EQ(harness->boxes.size(), 2u);
     EXPECT_EQ(harness->boxes[0].caption, "paintWindows");
     EXPECT_EQ(harness->boxes[0].text, "PixErr: Error ffffee6b");
+    EXPECT_EQ(harness->boxes[1].caption, "hitTest");
+    EXPECT_EQ(harness->boxes[1].text, "PixErr: Error ffffee6b");
     EXPECT_EQ(saves, (std::vector<size_t>{1, 1}));
     EXPECT_EQ(after, 1);
 }
