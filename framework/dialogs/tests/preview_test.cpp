@@ -530,6 +530,29 @@ TEST_F(PreviewTest, GreyPageWithFramesAndHandles)
     EXPECT_EQ(seen, expected);
 }
 
+// A count that grows while the dialog is open (the feeder lifts a limit):
+// the remembered frames follow it, and the new windows are drawn.
+TEST_F(PreviewTest, GrowingCountIsFollowed)
+{
+    start(1);
+    std::string third;
+    script([&](HWND dialog, const std::string &) {
+        HWND image = image_of(dialog);
+        UpdateWindow(image);
+        area(2, 4, 1, 2, 2);
+        area(3, 4, 5, 3, 4);
+        driver->Tag("Window").SetLong(0, 1);
+        driver->Tag("WindowCountFront").SetLong(0, 3);
+        driver->UpdateControls(1);
+        UpdateWindow(image);
+        RECT f = frame(image, 3);
+        third = hex(pixel(image, f.left, f.top + (f.bottom - f.top) / 4));
+        PressButton(dialog, IDOK);
+    });
+    EXPECT_EQ(area_dialog(PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
+    EXPECT_EQ(third, hex(0xC0C0C0));
+}
+
 // ---- editing ----
 
 // A click selects; a drag writes the inch tags at every step (the edit of
