@@ -64,6 +64,10 @@ private:
     SDKTagBaseC *m_window = nullptr;
     SDKTagBaseC *m_sub = nullptr;
 };
+// The eight grab handles of a frame's client rectangle, in the order they
+// are drawn and hit-tested: top-left, top-right, bottom-left, bottom-right,
+// top, bottom, left, right.
+void preview_handle_boxes(const RECT &frame, RECT (&boxes)[8]);
 // Error boxes of painting and hit tests ("PixErr: Error %x"), one at a time.
 void preview_error_box(LONG status, const char *caption);
 
@@ -76,6 +80,10 @@ struct SDKFrameC {
     }
     bool operator!=(const SDKFrameC &o) const { return !(*this == o); }
 };
+
+// The area of the window Window selects, from XPosition, YPosition,
+// ImageWidth and ImageLength, in page pixels.
+SDKFrameC preview_pixel_frame(SDKDriverBaseC *driver);
 
 // ---- rulers ----
 

@@ -41,17 +41,6 @@ void work_size(LONG &width, LONG &height)
     }
 }
 
-// The four edges the change test compares, of the window Window selects.
-SDKFrameC edges_of(SDKDriverBaseC *d)
-{
-    SDKFrameC f;
-    f.left = long_of(d->m_tagXPosition);
-    f.top = long_of(d->m_tagYPosition);
-    f.right = f.left + long_of(d->m_tagImageWidth);
-    f.bottom = f.top + long_of(d->m_tagImageLength);
-    return f;
-}
-
 bool same_state(const SDKPreviewC::State &a, const SDKPreviewC::State &b)
 {
     return a.front == b.front && a.back == b.back && same_rect(a.dialog, b.dialog) && a.frontCount == b.frontCount &&
@@ -71,6 +60,16 @@ LRESULT create_preview(HWND window, WPARAM wParam, LPARAM lParam)
 } // namespace
 
 // ---- helpers shared by the preview files ----
+
+SDKFrameC preview_pixel_frame(SDKDriverBaseC *d)
+{
+    SDKFrameC f;
+    f.left = long_of(d->m_tagXPosition);
+    f.top = long_of(d->m_tagYPosition);
+    f.right = f.left + long_of(d->m_tagImageWidth);
+    f.bottom = f.top + long_of(d->m_tagImageLength);
+    return f;
+}
 
 LONG preview_count(SDKDriverBaseC *d, WORD number)
 {
@@ -395,14 +394,14 @@ SDKPreviewC::State SDKPreviewC::Read()
         s.back.resize(size_t(s.backCount) + 1);
         for (LONG i = 1; i <= s.frontCount; ++i) {
             save.Select(i, 0);
-            s.front[size_t(i)] = edges_of(d);
+            s.front[size_t(i)] = preview_pixel_frame(d);
         }
         for (LONG i = 1; i <= s.backCount; ++i) {
             save.Select(-i, 0);
-            s.back[size_t(i)] = edges_of(d);
+            s.back[size_t(i)] = preview_pixel_frame(d);
         }
     } else {
-        s.front.assign(1, edges_of(d));
+        s.front.assign(1, preview_pixel_frame(d));
     }
     SDKRationalC x = d->m_tagXResolution ? d->m_tagXResolution->GetRational(0) : SDKRationalC();
     SDKRationalC y = d->m_tagYResolution ? d->m_tagYResolution->GetRational(0) : SDKRationalC();

@@ -58,23 +58,15 @@ void set_rational(SDKTagBaseC *tag, const SDKRationalC &value)
         tag->SetRational(0, value);
 }
 
-// Handle boxes in the order they are tested, with their flags.
+// The handle under a point, as its flag.
 DWORD handle_at(const RECT &r, POINT p)
 {
-    LONG c = r.left + (r.right - r.left) / 2, m = r.top + (r.bottom - r.top) / 2;
-    LONG l = r.left, t = r.top, rr = r.right, b = r.bottom;
-    const struct {
-        RECT box;
-        DWORD flag;
-    } rows[] = {
-        {{l - 2, t - 2, l + 4, t + 4}, kTopLeft},     {{rr - 4, t - 2, rr + 2, t + 4}, kTopRight},
-        {{l - 2, b - 4, l + 4, b + 2}, kBottomLeft},  {{rr - 4, b - 4, rr + 2, b + 2}, kBottomRight},
-        {{c - 3, t - 2, c + 3, t + 4}, kTop},         {{c - 3, b - 4, c + 3, b + 2}, kBottom},
-        {{l - 2, m - 3, l + 4, m + 3}, kLeft},        {{rr - 4, m - 3, rr + 2, m + 3}, kRight},
-    };
-    for (const auto &row : rows)
-        if (PtInRect(&row.box, p))
-            return row.flag;
+    static const DWORD kFlags[8] = {kTopLeft, kTopRight, kBottomLeft, kBottomRight, kTop, kBottom, kLeft, kRight};
+    RECT boxes[8];
+    preview_handle_boxes(r, boxes);
+    for (int i = 0; i < 8; ++i)
+        if (PtInRect(&boxes[i], p))
+            return kFlags[i];
     return 0;
 }
 
@@ -625,18 +617,6 @@ void SDKPrevImgC::InvalidateFrame(LONG w)
     InvalidateRect(m_window, &r, FALSE);
 }
 
-namespace {
-SDKFrameC pixel_frame(SDKDriverBaseC *d)
-{
-    SDKFrameC f;
-    f.left = d->m_tagXPosition ? d->m_tagXPosition->GetLong(0) : 0;
-    f.top = d->m_tagYPosition ? d->m_tagYPosition->GetLong(0) : 0;
-    f.right = f.left + (d->m_tagImageWidth ? d->m_tagImageWidth->GetLong(0) : 0);
-    f.bottom = f.top + (d->m_tagImageLength ? d->m_tagImageLength->GetLong(0) : 0);
-    return f;
-}
-} // namespace
-
 // The snapshot lists are as long as the counts read now.
 void SDKPrevImgC::RememberFrames()
 {
@@ -645,7 +625,7 @@ void SDKPrevImgC::RememberFrames()
     if (!m_owner->Multi()) {
         m_snapWindow = d->m_tagWindow.load() ? d->m_tagWindow.load()->GetLong(0) : 0;
         m_snapSub = d->m_tagSubWindow.load() ? d->m_tagSubWindow.load()->GetLong(0) : 0;
-        m_snapSingle = pixel_frame(d);
+        m_snapSingle = preview_pixel_frame(d);
         return;
     }
     LONG n = std::max<LONG>(0, preview_count(d, ISIS_TAG_WINDOW_COUNT_FRONT));
@@ -654,7 +634,7 @@ void SDKPrevImgC::RememberFrames()
     m_snapBack.assign(size_t(m) + 1, SDKFrameC());
     each_window(n, m, [&](LONG w) {
         save.Select(w, 0);
-        (w > 0 ? m_snapFront[size_t(w)] : m_snapBack[size_t(-w)]) = pixel_frame(d);
+        (w > 0 ? m_snapFront[size_t(w)] : m_snapBack[size_t(-w)]) = preview_pixel_frame(d);
         return true;
     });
 }
@@ -665,7 +645,7 @@ void SDKPrevImgC::InvalidateMovedFrames()
     if (!m_owner->Multi()) {
         LONG w = d->m_tagWindow.load() ? d->m_tagWindow.load()->GetLong(0) : 0;
         LONG s = d->m_tagSubWindow.load() ? d->m_tagSubWindow.load()->GetLong(0) : 0;
-        if (w != m_snapWindow || s != m_snapSub || pixel_frame(d) != m_snapSingle)
+        if (w != m_snapWindow || s != m_snapSub || preview_pixel_frame(d) != m_snapSingle)
             InvalidateFrame(m_current);
         return;
     }
@@ -679,7 +659,7 @@ void SDKPrevImgC::InvalidateMovedFrames()
             if (w == m_current)
                 return true;
             save.Select(w, 0);
-            if (pixel_frame(d) != (w > 0 ? m_snapFront[size_t(w)] : m_snapBack[size_t(-w)]))
+            if (preview_pixel_frame(d) != (w > 0 ? m_snapFront[size_t(w)] : m_snapBack[size_t(-w)]))
                 moved.push_back(w);
             return true;
         });

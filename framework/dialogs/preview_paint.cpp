@@ -62,17 +62,17 @@ HFONT font_from_spec(const std::string &spec)
     return CreateFontIndirectA(&lf);
 }
 
-void handle_boxes(const RECT &r, RECT (&boxes)[8])
+} // namespace
+
+void preview_handle_boxes(const RECT &r, RECT (&boxes)[8])
 {
     LONG c = r.left + (r.right - r.left) / 2, m = r.top + (r.bottom - r.top) / 2;
     LONG l = r.left, t = r.top, rr = r.right, b = r.bottom;
-    RECT all[8] = {{l - 2, t - 2, l + 4, t + 4}, {rr - 4, t - 2, rr + 2, t + 4}, {l - 2, b - 4, l + 4, b + 2},
-                   {rr - 4, b - 4, rr + 2, b + 2}, {c - 3, t - 2, c + 3, t + 4}, {c - 3, b - 4, c + 3, b + 2},
-                   {l - 2, m - 3, l + 4, m + 3}, {rr - 4, m - 3, rr + 2, m + 3}};
+    const RECT all[8] = {{l - 2, t - 2, l + 4, t + 4}, {rr - 4, t - 2, rr + 2, t + 4}, {l - 2, b - 4, l + 4, b + 2},
+                         {rr - 4, b - 4, rr + 2, b + 2}, {c - 3, t - 2, c + 3, t + 4}, {c - 3, b - 4, c + 3, b + 2},
+                         {l - 2, m - 3, l + 4, m + 3}, {rr - 4, m - 3, rr + 2, m + 3}};
     std::copy(all, all + 8, boxes);
 }
-
-} // namespace
 
 // ---- conversions ----
 
@@ -299,7 +299,7 @@ void SDKPrevImgC::PaintFrame(HDC dc, LONG w)
 void SDKPrevImgC::PaintHandles(HDC dc, const RECT &r, bool marks)
 {
     RECT boxes[8];
-    handle_boxes(r, boxes);
+    preview_handle_boxes(r, boxes);
     HPEN pen = CreatePen(PS_SOLID, 0, kHandleColour);
     HBRUSH brush = CreateSolidBrush(kHandleColour);
     HGDIOBJ oldPen = SelectObject(dc, pen);
