@@ -29,5 +29,10 @@ static_assert(offsetof(ExtendedDialogRecord, cancel) == 16, "cancel at 16");
 // driver's handle block, the preview button's window and the number of its text.
 typedef void(WINAPI *PIXPREVIEWCALLBACK)(LPVOID handleBlock, HWND button, LONG number);
 
+// The application's paint callback of the area preview, set with
+// PIX_DRV_SET_PAINT_CALLBACK: a code, a parameter and the application's user
+// value; the answer is a status.
+typedef LONG(WINAPI *PIXPAINTCALLBACK)(LONG code, LONG parameter, LONG userValue);
+
 // The dialog procedure of every modal dialog of a driver module (an export).
 extern "C" INT_PTR WINAPI SDKDialogFunc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -248,6 +248,25 @@ template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::SetLong(LO
     log.End();
 }
 
+template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::SaveValue()
+{
+    LONG value = 0;
+    if (DadUnit::TagGetLong(DadFeederOf(this), FeederTag, 0, &value) == 0)
+        DadRowLevelC<Row>::SetLong(0, value);
+    DadRowLevelC<Row>::SaveValue();
+}
+
+template <int Row, WORD FeederTag> void WindowCountC<Row, FeederTag>::RestoreValue()
+{
+    DadRowLevelC<Row>::RestoreValue();
+    LONG restored = DadRowLevelC<Row>::GetLong(0), feeder = 0;
+    IUnitDriver *unit = DadFeederOf(this);
+    if (DadUnit::TagGetLong(unit, FeederTag, 0, &feeder) == 0 && feeder == restored)
+        return;
+    if (LONG status = DadUnit::TagSetLong(unit, FeederTag, 0, restored))
+        WriteDriverLog("%s::RestoreValue() error %ld", count_name<Row>(), long(status));
+}
+
 template <int Row, WORD FeederTag> LONG WindowCountC<Row, FeederTag>::init()
 {
     IUnitDriver *feeder = DadFeederOf(this);

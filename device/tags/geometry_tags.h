@@ -125,6 +125,11 @@ public:
     void GetChoice(SDKChoiceHolderC &holder) override;
     LONG GetLong(LONG index) override;
     void SetLong(LONG index, LONG value) override;
+    // A save takes the feeder's count; a restore sends a count that differs
+    // from the feeder's back to it, so that a cancelled dialog leaves the
+    // counts as they were.
+    void SaveValue() override;
+    void RestoreValue() override;
     LONG init();
 
     LONG m_maximum = 1;

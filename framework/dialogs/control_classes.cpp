@@ -1,6 +1,7 @@
 // The registry of the control window classes and the helpers that every
 // control's windows share.
 #include "dialogs_private.h"
+#include "preview.h"
 #include "sdk_control.h"
 
 #include "choice.h"
@@ -26,9 +27,6 @@ const ControlClassRow kClasses[] = {
     {"SDKComboBox", SDKComboBoxProc, false},
     {"SDKEdit", SDKEditProc, false},
     {"SDKHScroll", SDKHScrollProc, false},
-    {"SDKPreview", SDKPlainContainerProc, false},
-    {"SDKRuler", SDKPlainContainerProc, false},
-    {"SDKPrevImg", SDKPlainContainerProc, false},
     {"SDKPushButton", SDKPushButtonProc, false},
     {"SDKPushDlg", SDKPushDlgProc, false},
     {"SDKPushFunc", SDKPushFuncProc, false},
@@ -44,7 +42,8 @@ const ControlClassRow kClasses[] = {
     {"SDKListBox", SDKListBoxProc, false},
     {"SDKHotLink", SDKHotLinkProc, false},
 };
-static_assert(sizeof kClasses / sizeof kClasses[0] == 21, "21 control classes");
+// The preview's three classes register themselves (preview.h).
+static_assert(sizeof kClasses / sizeof kClasses[0] == 18, "18 control classes besides the preview's");
 
 void register_class(const char *name, WNDPROC proc, HBRUSH brush)
 {
@@ -63,10 +62,12 @@ SDKControlClasses::SDKControlClasses()
     for (const ControlClassRow &row : kClasses)
         register_class(row.name, row.proc,
                        row.whiteBrush ? HBRUSH(GetStockObject(WHITE_BRUSH)) : HBRUSH(COLOR_MENU + 1));
+    SDKPreviewC::RegisterClasses();
 }
 
 SDKControlClasses::~SDKControlClasses()
 {
+    SDKPreviewC::UnregisterClasses();
     for (size_t i = sizeof kClasses / sizeof kClasses[0]; i-- > 0;)
         UnregisterClassA(kClasses[i].name, SDKModuleHandle());
 }
@@ -144,12 +145,6 @@ void control_follow_tag(SDKControlC *control, HWND container)
     } else {
         control_show(control, container, false);
     }
-}
-
-// Control classes that bind nothing yet: a container without a child.
-LRESULT CALLBACK SDKPlainContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 HWND control_child(HWND container, const char *className, DWORD style, DWORD exStyle, int id)

@@ -33,8 +33,6 @@ LRESULT CALLBACK SDKIconProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK SDKCertifiedProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK SDKAnimateProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK PixAnimateCtrlProc(HWND, UINT, WPARAM, LPARAM);
-// The classes whose controls come later: a container that binds nothing.
-LRESULT CALLBACK SDKPlainContainerProc(HWND, UINT, WPARAM, LPARAM);
 
 // The skeleton of every class procedure: `handle` (bool(LRESULT &result))
 // does the class's own part of a message and answers true when it has the

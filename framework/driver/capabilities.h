@@ -122,3 +122,9 @@ bool SDKIsStandardFormat(LONG mode);
 LONG SDKPackMeasure(const SDKRationalC &inches);
 // The measure back; a zero denominator reads as 1.
 SDKRationalC SDKUnpackMeasure(LONG packed);
+
+class SDKTagBaseC;
+// Width and length in inches of the page a page-size tag selects from its
+// list (0/1 for a name the list lacks), exchanged while the orientation tag
+// holds an even value. Either pointer may be null.
+void SDKPageSizeOf(SDKTagBaseC *pageSize, SDKTagBaseC *orientation, SDKRationalC *width, SDKRationalC *length);

@@ -6,6 +6,8 @@
 
 #include "tag_base.h"
 
+#include <utility>
+
 namespace {
 
 const SDKRationalC kTurnedSlack(105, 100); // a turned page may be 5% longer than the width
@@ -55,6 +57,23 @@ bool width_rules(SDKDriverBaseC &d, LONG axis)
 }
 
 } // namespace
+
+void SDKPageSizeOf(SDKTagBaseC *pageSize, SDKTagBaseC *orientation, SDKRationalC *width, SDKRationalC *length)
+{
+    LONG value = 0, extra = 0;
+    if (pageSize) {
+        SDKChoiceHolderC holder;
+        pageSize->GetChoice(holder);
+        if (holder.Ref().GetFlags() & SDK_CHOICE_LIST)
+            value = holder.Ref().FindAscii(pageSize->GetAscii(), &extra);
+    }
+    if (orientation && orientation->GetLong(0) % 2 == 0)
+        std::swap(value, extra);
+    if (width)
+        *width = SDKUnpackMeasure(value);
+    if (length)
+        *length = SDKUnpackMeasure(extra);
+}
 
 // ---- pixel format ----
 

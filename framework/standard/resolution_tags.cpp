@@ -179,18 +179,7 @@ void SDKTagPageSizeC::SetAscii(const char *text)
 void SDKTagPageSizeC::GetPageSize(SDKRationalC *width, SDKRationalC *length, bool data)
 {
     SDKDriverBaseC &d = Driver();
-    SDKChoiceHolderC holder;
-    GetChoice(holder);
-    LONG value = 0, extra = 0;
-    if (holder.Ref().GetFlags() & kChoiceIsList)
-        value = holder.Ref().FindAscii(GetAscii(), &extra);
-    SDKTagBaseC *orientation = data ? d.m_tagDataOrientation : d.m_tagScanOrientation;
-    if (orientation && orientation->GetLong(0) % 2 == 0)
-        std::swap(value, extra);
-    if (width)
-        *width = SDKUnpackMeasure(value);
-    if (length)
-        *length = SDKUnpackMeasure(extra);
+    SDKPageSizeOf(this, data ? d.m_tagDataOrientation : d.m_tagScanOrientation, width, length);
 }
 
 // A driver without a selected model (-1) writes nothing.

@@ -143,3 +143,61 @@ TEST_F(InstalledModule, DialogMessagesOpenTheirTemplates)
     EXPECT_EQ(harness.opened, std::vector<std::string>{"EXTENDEDDIALOG"});
     EXPECT_EQ(record.window, nullptr); // the harness pressed Cancel; the callback is missing (0)
 }
+
+namespace {
+
+LONG tag_long(Driver &d, WORD tag)
+{
+    LONG value = -99;
+    EXPECT_EQ(d.pixMain(d.block, PIX_TAG_GET_LONG, LONG(tag), ptr(&value)), 0);
+    return value;
+}
+
+HWND image_in(HWND dialog)
+{
+    return FindWindowExA(GetDlgItem(dialog, 1000), nullptr, "SDKPrevImg", nullptr);
+}
+
+} // namespace
+
+// The installed driver's area dialog: without the preview flag it ends at
+// the preview's left edge and the preview stays empty; with it the image is
+// live, and a window count raised while it is open (as the preview adds a
+// window) is back as it was after Cancel, in the feeder too.
+TEST_F(InstalledModule, AreaPreviewAndACancelledNewWindow)
+{
+    ASSERT_EQ(hooks.setWindowCounts(1, 2, 0, 2), 0);
+    Module m(installed_driver());
+    ASSERT_NE(m.handle, nullptr);
+    Driver d(m);
+    ASSERT_EQ(d.create(), 0);
+    ASSERT_EQ(d.start(), 0);
+    LONG right = 0, left = -1;
+    HWND emptyImage = HWND(1);
+    harness.SetScript([&](HWND dialog, const std::string &) {
+        RECT r = {}, p = {};
+        GetWindowRect(dialog, &r);
+        GetWindowRect(GetDlgItem(dialog, 1000), &p);
+        right = r.right;
+        left = p.left;
+        emptyImage = image_in(dialog);
+        PressButton(dialog, IDCANCEL);
+    });
+    d.pixMain(d.block, PIX_DRV_AREA_DIALOG, 0, 0);
+    EXPECT_EQ(right, left);
+    EXPECT_EQ(emptyImage, nullptr);
+
+    LONG during = -1;
+    HWND liveImage = nullptr;
+    harness.SetScript([&](HWND dialog, const std::string &) {
+        liveImage = image_in(dialog);
+        EXPECT_EQ(d.pixMain(d.block, PIX_TAG_SET_LONG, 1707, 1), 0);
+        during = tag_long(d, 1707);
+        PressButton(dialog, IDCANCEL);
+    });
+    d.pixMain(d.block, PIX_DRV_AREA_DIALOG, 0, PIX_DRV_SET_DIALOG_AREAPREVIEW);
+    EXPECT_NE(liveImage, nullptr);
+    EXPECT_EQ(during, 1);
+    EXPECT_EQ(tag_long(d, 1707), 0);
+    EXPECT_EQ(tag_long(d, 1708), 1);
+}

@@ -293,6 +293,23 @@ TEST_F(GeometryTags, WindowCountsLiveInTheFeeder)
     EXPECT_TRUE(logged("WindowCountBackC::GetLong() error -4501"));
 }
 
+// What a cancelled dialog does: every tag saved, then restored. A count
+// raised in between (a window added in the preview) goes back to the
+// feeder.
+TEST_F(GeometryTags, WindowCountsRestoreTheFeedersCount)
+{
+    ASSERT_EQ(hooks.setWindowCounts(1, 3, 0, 2), 0);
+    started();
+    driver().TagSaveValue(0);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_WINDOW_COUNT_FRONT), 3), 0);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_WINDOW_COUNT_BACK), 2), 0);
+    EXPECT_EQ(driver().m_WindowCountFront.GetLong(0), 3);
+    driver().TagRestoreValue(0);
+    EXPECT_EQ(driver().m_WindowCountFront.GetLong(0), 1);
+    EXPECT_EQ(driver().m_WindowCountBack.GetLong(0), 0);
+    EXPECT_EQ(get_long(ISIS_TAG_WINDOW_COUNT_FRONT), 1);
+}
+
 TEST_F(GeometryTags, WindowCountIsOneWhileTheFeederDetectsThePageType)
 {
     hooks.setFeederLong(5792, 1);

@@ -23,7 +23,12 @@ struct TestTagRow {
 };
 
 FixtureChoice current() { return FixtureChoice(); }
-FixtureChoice window_range() { return FixtureChoice::MakeRange(-1, 1, 1, 1); }
+// With the window counts: three front and two back windows.
+FixtureChoice window_range()
+{
+    return test_driver_script().windowCountTags ? FixtureChoice::MakeRange(-2, 3, 1, 1)
+                                                : FixtureChoice::MakeRange(-1, 1, 1, 1);
+}
 FixtureChoice resolution_range() { return FixtureChoice::MakeRange(50, 600, 50, 200); }
 FixtureChoice modes() { return FixtureChoice::MakeList({1, 2, 4}, 2); }
 FixtureChoice byte_range() { return FixtureChoice::MakeRange(0, 255, 1, 128); }
@@ -90,6 +95,16 @@ const TestTagRow kFilterChainRows[] = {
 
 const TestTagRow kPreviewRows[] = {
     {"PreviewCallback", 1681, kLong, current, false, 0},
+    {nullptr, 0, kLong, nullptr, false, 0},
+};
+
+// The window counts and grid of the area preview.
+FixtureChoice front_counts() { return FixtureChoice::MakeRange(0, 3, 1, 1); }
+FixtureChoice back_counts() { return FixtureChoice::MakeRange(0, 2, 1, 0); }
+const TestTagRow kWindowCountRows[] = {
+    {"WindowCountFront", 1708, kLong, front_counts, false, 0},
+    {"WindowCountBack", 1707, kLong, back_counts, false, 0},
+    {"SnapCoords", 0, kLong, switch_off, false, 0},
     {nullptr, 0, kLong, nullptr, false, 0},
 };
 
@@ -170,6 +185,8 @@ TestDriver::TestDriver()
         add_rows(tags, kFilterChainRows);
     if (s.previewTags)
         add_rows(tags, kPreviewRows);
+    if (s.windowCountTags)
+        add_rows(tags, kWindowCountRows);
     TagAs<FixtureLongTag>("Locked").enabled = false;
     m_deviceType = s.deviceType;
 }

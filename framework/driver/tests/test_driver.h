@@ -43,6 +43,7 @@ struct TestDriverScript {
     bool counterTags = false;     // tags 5777, 1412, 1770, 1771, 1772
     bool filterChainTags = false; // tags 5408 and 5409
     bool previewTags = false;     // tag 1681 (PreviewCallback)
+    bool windowCountTags = false; // tags 1708 and 1707, SnapCoords
     std::string omitTag;          // a row left out (by name)
     const SDKDefaultValueRowC *defaults = nullptr; // null: the test driver's own table
 
