@@ -126,13 +126,20 @@ protected:
         PixLocTestReset();
         InstalledModule::TearDown();
     }
+    // The snapshot messages of the dialogs' callbacks; the colour probe's
+    // own save and restore of the format tags (258, 277), which the start's
+    // mode refresh and the update rules bracket by themselves, only balanced.
     std::vector<std::string> snapshots() const
     {
-        std::vector<std::string> out;
+        std::vector<std::string> out, probe;
         for (const std::string &e : journal("feeder.DrvSend 0x34"))
             for (const char *m : {" 0x340 ", " 0x343 ", " 0x344 ", " 0x345 "})
-                if (e.find(m) != std::string::npos)
-                    out.push_back(e);
+                if (e.find(m) != std::string::npos) {
+                    bool format = e.size() > 6 && (e.compare(e.size() - 6, 6, " 0x102") == 0 ||
+                                                   e.compare(e.size() - 6, 6, " 0x115") == 0);
+                    (format ? probe : out).push_back(e);
+                }
+        expect_balanced(probe);
         return out;
     }
     std::vector<std::string> log() const { return DriverLogLines(DriverLogPath()); }
