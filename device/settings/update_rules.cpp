@@ -12,7 +12,8 @@ namespace {
 constexpr LONG kUnitAuto = 0, kUnitFeeder = 1, kUnitFlatbed = 2;
 // ScanType values.
 constexpr LONG kScanTypeAuto = 0, kScanTypeFlatbed = 2;
-constexpr LONG kBothSides = 4; // ScanningSide: the feeder scans both sides
+// ScanningSide: the feeder scans one side or both.
+constexpr LONG kOneSide = 3, kBothSides = 4;
 // ScanSideUI values.
 constexpr LONG kSideDuplex = 1, kSideSkipBlank = 2, kSideFolio = 3;
 // TwainScanModeUI values.
@@ -55,6 +56,75 @@ LONG DocumentPlaceRule(DadTagDriverC &d, SDKTagBaseC *s)
                                          : unit == kUnitFlatbed ? kDadPlaceFlatbed
                                                                 : kDadPlaceMainScanner);
     }
+    return 0;
+}
+
+// Rule 3: feeder 1300 and ScanningSide follow the side chosen.
+LONG ScanningSideRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    auto setSide = [&](LONG side) {
+        FeederSet(d, ISIS_TAG_SCAN_TYPE, side);
+        Store<dad_row::ScanningSide>(d, side);
+    };
+    if (Is<dad_row::ScanSideUI>(d, s)) {
+        setSide(Value<dad_row::ScanSideUI>(d) == kSideDuplex ? kBothSides : kOneSide);
+    } else if (Is<dad_row::FeederAutomaticOption>(d, s)) {
+        setSide(Value<dad_row::FeederAutomaticOption>(d) == 1 ? kBothSides : kOneSide);
+    } else if (Is<dad_row::ScanType>(d, s)) {
+        LONG type = Value<dad_row::ScanType>(d);
+        if (type == kScanTypeAuto)
+            setSide(Value<dad_row::FeederAutomaticOption>(d) == 1 ? kBothSides : kOneSide);
+        else if (type != kScanTypeFlatbed)
+            setSide(type == kBothSides ? kBothSides : kOneSide);
+    } else if (!s) {
+        if (FeederGet(d, ISIS_TAG_SKIP_BLANK_PAGE) != 0 || FeederGet(d, ISIS_TAG_FOLIO) != 0) {
+            WriteDriverLog("ScanningSideC::update() Change simplex");
+            setSide(kOneSide);
+            return 0;
+        }
+        LONG v = FeederGet(d, ISIS_TAG_SCAN_TYPE, kOneSide);
+        if (v == kOneSide || v == kBothSides)
+            Store<dad_row::ScanningSide>(d, v);
+        else
+            FeederSet(d, ISIS_TAG_SCAN_TYPE, Value<dad_row::ScanningSide>(d));
+    } else if (Is<dad_row::ScanningSide>(d, s)) {
+        FeederSet(d, ISIS_TAG_SCAN_TYPE, Value<dad_row::ScanningSide>(d));
+    } else if (Is<dad_row::TwainScanModeUI>(d, s)) {
+        if (Value<dad_row::TwainScanModeUI>(d) == kModeSinglePage)
+            setSide(kOneSide);
+    } else if (Is<dad_row::TwainScanMode>(d, s)) {
+        if (Value<dad_row::TwainScanMode>(d) == 1)
+            setSide(kOneSide);
+    }
+    return 0;
+}
+
+// Rule 16: the scan type of the place. Manual feed scans one side: on the
+// flatbed place for a DocumentPlace change, on every place otherwise.
+LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    bool manual = Value<dad_row::DadManualFeed>(d) != 0;
+    LONG place = Value<dad_row::DocumentPlace>(d);
+    LONG side = Value<dad_row::ScanningSide>(d);
+    LONG type;
+    if (Is<dad_row::DocumentPlace>(d, s) || Is<dad_row::DadManualFeed>(d, s)) {
+        if (manual && (place == kDadPlaceFlatbed || !Is<dad_row::DocumentPlace>(d, s)))
+            type = kOneSide;
+        else if (place == kDadPlaceFlatbed)
+            type = kScanTypeFlatbed;
+        else if (place == kDadPlaceMainScanner)
+            type = side == kOneSide || side == kBothSides ? side : kScanTypeAuto;
+        else
+            type = kScanTypeAuto;
+    } else if (!s) {
+        type = manual                           ? kOneSide
+               : place == kDadPlaceFlatbed      ? kScanTypeFlatbed
+               : place == kDadPlaceMainScanner ? side
+                                                : kScanTypeAuto;
+    } else {
+        return 0;
+    }
+    Store<dad_row::ScanType>(d, type);
     return 0;
 }
 
@@ -168,6 +238,30 @@ LONG AutoSizeUIRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
+// Rule 22: an open cover limits the automatic size area's length.
+LONG AutoSizeAreaLengthInchRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    static const SDKRationalC kCoverOpenedLength(3507, 300);
+    if (Is<dad_row::CoverOpenedScan>(d, s) && Value<dad_row::CoverOpenedScan>(d) != 0) {
+        SDKTagBaseC &length = d.Tag<dad_row::AutoSizeAreaLengthInch>();
+        if (length.GetRationalCheck(0, false) > kCoverOpenedLength)
+            length.SetRationalCheck(0, kCoverOpenedLength);
+    }
+    return 0;
+}
+
+// Rule 37: any change but the windows' shows the blank preference.
+LONG UserPreferenceRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    if (Is<dad_row::Window>(d, s) || Is<dad_row::WindowCountFront>(d, s) || Is<dad_row::WindowCountBack>(d, s)) {
+        WriteDriverLog("UserPreferenceC::update(). not show blank.");
+        return 0;
+    }
+    WriteDriverLog("UserPreferenceC::update(). start");
+    d.Tag<dad_row::UserPreference>().SelectFirstEntry();
+    return 0;
+}
+
 typedef LONG (*DadRuleP)(DadTagDriverC &driver, SDKTagBaseC *sender);
 
 struct DadRuleRowC {
@@ -178,7 +272,7 @@ struct DadRuleRowC {
 const DadRuleRowC kDadRules[] = {
     {"DocumentPlaceC::update", DocumentPlaceRule},
     {"SDKDef_update", nullptr},
-    {"ScanningSideC::update", nullptr},
+    {"ScanningSideC::update", ScanningSideRule},
     {"SamplesPerPixel_update", nullptr},
     {"BitsPerSample_update", nullptr},
     {"SamplesPerPixelAndBitsPerPixelForDetectPageType_update", nullptr},
@@ -191,13 +285,13 @@ const DadRuleRowC kDadRules[] = {
     {"YPositionC::update", nullptr},
     {"ImageWidthC::update", nullptr},
     {"ImageLengthC::update", nullptr},
-    {"ScanTypeC::update", nullptr},
+    {"ScanTypeC::update", ScanTypeRule},
     {"FeederAutomaticOptionC::update", FeederAutomaticOptionRule},
     {"DetectPageType_update", nullptr},
     {"SkipBlankPage_update", SkipBlankPageRule},
     {"Folio_update", FolioRule},
     {"AutoSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::AutoSize>().update(s); }},
-    {"AutoSizeAreaLengthInchC::update", nullptr},
+    {"AutoSizeAreaLengthInchC::update", AutoSizeAreaLengthInchRule},
     {"TextEnhance_update", nullptr},
     {"DadManualFeedC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::DadManualFeed>().update(s); }},
     {"ScanAheadC::update", ScanAheadRule},
@@ -212,7 +306,7 @@ const DadRuleRowC kDadRules[] = {
     {"TwainScanModeUIC::update", TwainScanModeUIRule},
     {"ScanSideUIC::update", ScanSideUIRule},
     {"AutoSizeUIC::update", AutoSizeUIRule},
-    {"UserPreferenceC::update", nullptr},
+    {"UserPreferenceC::update", UserPreferenceRule},
 };
 static_assert(sizeof(kDadRules) / sizeof(kDadRules[0]) == 37, "the update chain has 37 rules");
 

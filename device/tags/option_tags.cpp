@@ -256,6 +256,8 @@ void UserPreferenceC::SetAscii(const char *text)
     Base::SetAscii(name.c_str());
 }
 
+void UserPreferenceC::SelectFirstEntry() { SDKTagAsciiC::SetAscii(m_names.empty() ? kBlank : m_names[0].text.Get()); }
+
 bool AddUserPreferenceButtonC::IsEnabled()
 {
     DadTagDriverC &d = DadDriverOf(this);

@@ -164,6 +164,9 @@ public:
     // a name that is not held, or one with a backslash, is refused with -4501.
     void SetAscii(const char *text) override;
 
+    // Shows the list's first entry, the blank, without applying anything.
+    void SelectFirstEntry();
+
     // The held names, the blank included.
     LONG NameCount() const { return LONG(m_names.size()); }
     bool Holds(const char *name) const;
