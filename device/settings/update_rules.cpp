@@ -4,6 +4,7 @@
 
 #include "driver_log.h"
 #include "driver_tags.h"
+#include "page_size_controls.h"
 #include "unit_messages.h"
 
 namespace {
@@ -59,6 +60,21 @@ LONG DocumentPlaceRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
+// Rule 2: the largest scan area of the place, for a new place or
+// orientation.
+LONG MaxAreaRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    if (!Is<dad_row::DocumentPlace>(d, s) && !Is<dad_row::DataOrientation>(d, s))
+        return 0;
+    LONG place = Value<dad_row::DocumentPlace>(d);
+    LONG status = place == kDadPlaceFlatbed       ? d.SetFlatbedMaxArea()
+                  : place == kDadPlaceMainScanner ? d.SetFeederMaxArea()
+                                                  : d.SetAutoMaxArea();
+    if (status)
+        DAD_LOG_ERROR(status);
+    return status;
+}
+
 // Rule 3: feeder 1300 and ScanningSide follow the side chosen.
 LONG ScanningSideRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
@@ -95,6 +111,50 @@ LONG ScanningSideRule(DadTagDriverC &d, SDKTagBaseC *s)
     } else if (Is<dad_row::TwainScanMode>(d, s)) {
         if (Value<dad_row::TwainScanMode>(d) == 1)
             setSide(kOneSide);
+    }
+    return 0;
+}
+
+// Rules 12 to 15: a position or size goes to the feeder's tag of the same
+// number; the sizes with the feeder's 5316 held at 0. A new orientation or
+// direction puts a position to 0 and a size to its largest.
+template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    constexpr bool kSize = Row == dad_row::ImageWidth || Row == dad_row::ImageLength;
+    const WORD feederTag = DadUnitTag(Row);
+    auto &tag = d.Tag<Row>();
+    // Runs `request` inside the 5316 hold of a size.
+    auto inHold = [&](auto request) {
+        if (!kSize)
+            return request();
+        CFeederTag5316Saver hold(d.GetFeederUnit());
+        FeederSet(d, ISIS_TAG_OVERSCAN, 0);
+        return request();
+    };
+    if (s == &tag) {
+        inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
+    } else if (Is<dad_row::XResolution>(d, s)) {
+        if (d.IsDialogShown()) {
+            WriteDriverLog("update() XResolution is changed. setlong");
+            inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
+        }
+    } else if (Is<dad_row::DataOrientation>(d, s) || Is<dad_row::AutoDirection>(d, s)) {
+        LONG v = 0;
+        if (kSize) {
+            SDKChoiceHolderC holder;
+            tag.GetChoice(holder);
+            v = holder.Ref().GetLong(SDK_CHOICE_LAST);
+        }
+        tag.SetLongCheck(0, v);
+    } else if (!s) {
+        if (Value<dad_row::DocumentPlace>(d) == kDadPlaceFlatbed) {
+            WriteDriverLog("update() More UI is changed. flatbed");
+            return 0;
+        }
+        LONG old = Value<Row>(d);
+        LONG v = inHold([&] { return FeederGet(d, feederTag, old); });
+        if (v != old)
+            tag.DadFrameworkClassT<Row>::SetLong(0, v);
     }
     return 0;
 }
@@ -271,7 +331,7 @@ struct DadRuleRowC {
 
 const DadRuleRowC kDadRules[] = {
     {"DocumentPlaceC::update", DocumentPlaceRule},
-    {"SDKDef_update", nullptr},
+    {"SDKDef_update", MaxAreaRule},
     {"ScanningSideC::update", ScanningSideRule},
     {"SamplesPerPixel_update", nullptr},
     {"BitsPerSample_update", nullptr},
@@ -281,10 +341,10 @@ const DadRuleRowC kDadRules[] = {
     {"AutoDirectionC::update", nullptr},
     {"PageSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSize>().update(s); }},
     {"XResolutionC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::XResolution>().update(s); }},
-    {"XPositionC::update", nullptr},
-    {"YPositionC::update", nullptr},
-    {"ImageWidthC::update", nullptr},
-    {"ImageLengthC::update", nullptr},
+    {"XPositionC::update", PositionSizeRule<dad_row::XPosition>},
+    {"YPositionC::update", PositionSizeRule<dad_row::YPosition>},
+    {"ImageWidthC::update", PositionSizeRule<dad_row::ImageWidth>},
+    {"ImageLengthC::update", PositionSizeRule<dad_row::ImageLength>},
     {"ScanTypeC::update", ScanTypeRule},
     {"FeederAutomaticOptionC::update", FeederAutomaticOptionRule},
     {"DetectPageType_update", nullptr},

@@ -117,6 +117,10 @@ class ScanSideUIC
 public:
     void GetChoice(SDKChoiceHolderC &holder) override;
     bool IsEnabled() override; // not while TwainScanMode reads 1
+    // Once: 0, then 1, 2 and 3 where the feeder offers duplex, skip blank
+    // and folio (folio only when the host allows it); -4500 without room.
+    LONG init();
+    void uninit() {}
 
     CIntArray m_values;
 };

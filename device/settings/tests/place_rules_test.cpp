@@ -3,9 +3,14 @@
 // tags that follow the feeder.
 #include "combined_fixture.h"
 
+#include <algorithm>
+
+#include "companion_hooks.h"
 #include "unit_messages.h"
 
 namespace {
+
+constexpr LONG kFolioDisabledOffset = 468; // in the host-application record
 
 class PlaceRules : public CombinedTest {
 protected:
@@ -19,6 +24,15 @@ protected:
     void set_feeder(WORD number, LONG value)
     {
         ASSERT_EQ(DadUnit::TagSetLong(driver().m_feeder.Get(), number, 0, value), 0);
+    }
+    // The values of a LONG list choice.
+    static std::vector<LONG> values(SDKTagBaseC &t)
+    {
+        SDKChoiceHolderC holder = t.Choice();
+        std::vector<LONG> out;
+        for (LONG i = 0; i < holder.Ref().GetCount(); ++i)
+            out.push_back(holder.Ref().GetLong(i));
+        return out;
     }
     // The feeder's side changed: a shared tag set to a new value runs the rules with NULL.
     void feeder_changed()
@@ -43,8 +57,29 @@ TEST_F(PlaceRules, EachPlaceSelectsItsUnit)
     }
     EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 1), 0);
     EXPECT_EQ(get_long(ISIS_TAG_SCAN_TYPE), 2);
-    EXPECT_EQ(tag("ScanSideUI").GetLong(0), 0);
-    EXPECT_EQ(tag("TwainScanModeUI").GetLong(0), 0);
+    for (const char *name : {"ScanSideUI", "TwainScanModeUI"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tag(name).GetLong(0), 0);
+        EXPECT_EQ(values(tag(name)), std::vector<LONG>{0});
+    }
+}
+
+// The inch sizes end at the flatbed's glass on its place, whichever place
+// came before.
+TEST_F(PlaceRules, TheFlatbedPlaceEndsTheSizesAtItsGlass)
+{
+    started();
+    SDK_DRIVERC &d = driver();
+    for (LONG before : {0, 2}) {
+        SCOPED_TRACE(before);
+        ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), before), 0);
+        ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 1), 0);
+        ASSERT_TRUE(d.m_PageSize.SetAsciiCheck("Legal - 8.5 x 14 in"));
+        EXPECT_EQ(d.m_ImageWidthInch.Choice().Ref().GetRational(SDK_CHOICE_LAST), SDKRationalC(17, 2));
+        EXPECT_EQ(d.m_ImageLengthInch.Choice().Ref().GetRational(SDK_CHOICE_LAST), SDKRationalC(14, 1));
+        EXPECT_EQ(d.m_caps.maxWidth, SDKRationalC(17, 2));
+        EXPECT_EQ(d.m_caps.maxLength, SDKRationalC(14, 1));
+    }
 }
 
 // Manual feed makes the flatbed place scan one side.
@@ -97,11 +132,9 @@ TEST_F(PlaceRules, TheFeedersSkipBlankEndsDuplex)
 TEST_F(PlaceRules, TwainScanModeUISetsScanAheadAndTwainScanMode)
 {
     started();
-    SDK_DRIVERC &d = driver();
     EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_SCAN_AHEAD), 1), 0);
     ASSERT_EQ(feeder_long(ISIS_TAG_SCAN_AHEAD), 1);
-    d.m_ScanSideUI.SDKTagLongC::SetLong(0, 1);
-    EXPECT_EQ(d.update(&d.m_ScanSideUI), 0);
+    ASSERT_TRUE(tag("ScanSideUI").SetLongCheck(0, 1));
     ASSERT_EQ(feeder_long(ISIS_TAG_SCAN_TYPE), 4);
     tag("TwainScanModeUI").SetLongCheck(0, 2);
     EXPECT_EQ(feeder_long(ISIS_TAG_SCAN_TYPE), 3);
@@ -196,6 +229,180 @@ TEST_F(PlaceRules, OnlyWindowChangesKeepThePreference)
         d.m_UserPreference.SDKTagAsciiC::SetAscii("Office");
         EXPECT_EQ(d.update(r.sender), 0);
         EXPECT_STREQ(d.m_UserPreference.GetAscii(), r.shown);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A size reaches the feeder with 5316 held at 0; the flatbed's update(NULL)
+// asks the feeder for no position or size.
+TEST_F(PlaceRules, SizesReachTheFeederWith5316Held)
+{
+    started();
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 1), 0);
+    LONG held = feeder_long(ISIS_TAG_OVERSCAN);
+    hooks.journalValues(TRUE);
+    hooks.clearJournal();
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_IMAGE_WIDTH), 1000), 0);
+    std::vector<std::string> sets = journal({"feeder.set 5316 ", "feeder.set 256 "});
+    sets.resize(std::min<size_t>(sets.size(), 3));
+    EXPECT_SEQUENCE(sets, (std::vector<std::string>{"feeder.set 5316 := 0", "feeder.set 256 := 1000",
+                                              "feeder.set 5316 := " + std::to_string(held)}));
+
+    hooks.clearJournal();
+    EXPECT_EQ(driver().update(nullptr), 0);
+    std::vector<std::string> sent = journal();
+    for (WORD number : {ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}) {
+        char read[48];
+        snprintf(read, sizeof read, "feeder.DrvSend 0x%x 0x%x", unsigned(PIX_TAG_GET_LONG), unsigned(number));
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), read), 0) << read;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The largest area follows the place and the data's orientation: the
+// flatbed's glass, the feeder's largest page as the data lies, or on the
+// automatic place the smaller of both on each side.
+TEST_F(PlaceRules, TheLargestAreaFollowsThePlace)
+{
+    started();
+    SDK_DRIVERC &d = driver();
+    char page[256] = {0};
+    ASSERT_EQ(DadUnit::TagGetAscii(d.m_feeder.Get(), ISIS_TAG_PAGE_SIZE, sizeof page, page), 0);
+    LONG overscan = feeder_long(ISIS_TAG_OVERSCAN);
+    const struct {
+        LONG place, orientation;
+        SDKRationalC width, length;
+    } rows[] = {{1, 1, SDKRationalC(17, 2), SDKRationalC(14)}, {2, 1, SDKRationalC(17, 2), SDKRationalC(34)},
+                {2, 2, SDKRationalC(34), SDKRationalC(17, 2)}, {0, 2, SDKRationalC(17, 2), SDKRationalC(17, 2)},
+                {0, 1, SDKRationalC(17, 2), SDKRationalC(14)}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.place * 10 + r.orientation);
+        ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), r.place), 0);
+        ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DATA_ORIENTATION), r.orientation), 0);
+        EXPECT_EQ(d.m_caps.maxWidth, r.width);
+        EXPECT_EQ(d.m_caps.maxLength, r.length);
+        char now[256] = {0};
+        EXPECT_EQ(DadUnit::TagGetAscii(d.m_feeder.Get(), ISIS_TAG_PAGE_SIZE, sizeof now, now), 0);
+        EXPECT_STREQ(now, page);
+        EXPECT_EQ(feeder_long(ISIS_TAG_OVERSCAN), overscan);
+    }
+}
+
+// The feeder's area is its pixels over the whole resolution; a failed read
+// or a resolution of 0 keeps the area, and the feeder's page name and 5316
+// come back.
+TEST_F(PlaceRules, TheFeedersAreaUsesTheWholeResolution)
+{
+    started();
+    SDK_DRIVERC &d = driver();
+    IUnitDriver *feeder = d.m_feeder.Get();
+    ASSERT_EQ(hooks.setFeederList(ISIS_TAG_XRESOLUTION, {hooks.value(300), hooks.value(401, 2), hooks.value(0)},
+                                  hooks.value(300)),
+              0);
+    ASSERT_EQ(DadUnit::TagSetRational(feeder, ISIS_TAG_XRESOLUTION, 0, SDKRationalC(401, 2)), 0);
+    ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 2), 0);
+    EXPECT_EQ(d.m_caps.maxWidth, SDKRationalC(2 * 1704, 401)) << "8.5 in at 200.5 dpi";
+    EXPECT_EQ(d.m_caps.maxLength, SDKRationalC(34));
+
+    char page[256] = {0};
+    ASSERT_EQ(DadUnit::TagGetAscii(feeder, ISIS_TAG_PAGE_SIZE, sizeof page, page), 0);
+    set_feeder(ISIS_TAG_OVERSCAN, 1);
+    char lengthRead[48];
+    snprintf(lengthRead, sizeof lengthRead, "feeder.DrvSend 0x%x 0x%x", unsigned(PIX_TAG_GET_LONG),
+             unsigned(ISIS_TAG_IMAGE_LENGTH));
+    const struct {
+        const char *failing; // null: the x resolution reads 0
+        LONG status;
+    } rows[] = {{lengthRead, PIX_ERR_BAD_PARAMETER}, {nullptr, PIX_ERR_SOFTWARE}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.status);
+        d.m_caps.maxWidth = SDKRationalC(5);
+        d.m_caps.maxLength = SDKRationalC(6);
+        if (r.failing)
+            hooks.fail(r.failing, 0, r.status);
+        else
+            ASSERT_EQ(DadUnit::TagSetRational(feeder, ISIS_TAG_XRESOLUTION, 0, SDKRationalC(0)), 0);
+        EXPECT_EQ(d.SetFeederMaxArea(), r.status);
+        hooks.clearFailures();
+        EXPECT_EQ(d.m_caps.maxWidth, SDKRationalC(5));
+        EXPECT_EQ(d.m_caps.maxLength, SDKRationalC(6));
+        char now[256] = {0};
+        EXPECT_EQ(DadUnit::TagGetAscii(feeder, ISIS_TAG_PAGE_SIZE, sizeof now, now), 0);
+        EXPECT_STREQ(now, page);
+        EXPECT_EQ(feeder_long(ISIS_TAG_OVERSCAN), 1);
+    }
+    set_feeder(ISIS_TAG_OVERSCAN, 0);
+}
+
+// On the automatic place ScanSideUI offers what the feeder offers, folio
+// only for a host that allows it.
+TEST_F(PlaceRules, ScanSideUIOffersTheFeedersSidesTheHostAllows)
+{
+    ZovHooksC zov;
+    ASSERT_TRUE(zov.ok());
+    const struct {
+        DWORD folioDisabled;
+        std::vector<LONG> offered;
+    } rows[] = {{0, {0, 1, 2, 3}}, {1, {0, 1, 2}}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.folioDisabled);
+        zov.reset();
+        zov.setWord(kFolioDisabledOffset, r.folioDisabled);
+        started();
+        ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 0), 0);
+        EXPECT_EQ(values(tag("ScanSideUI")), r.offered);
+        end();
+    }
+    zov.reset();
+}
+
+// Around the feeder's own dialog: its manual feed and units before; after
+// OK the feeder's manual feed is the driver's (off the feeder's place it
+// becomes 2 and the feeder's is switched off) and the preference is the
+// blank; Cancel changes nothing.
+TEST_F(PlaceRules, MoreHooksCarryManualFeedAndUnits)
+{
+    started();
+    SDK_DRIVERC &d = driver();
+    d.m_UserPreference.m_names.emplace_back("Office");
+    const struct {
+        LONG place, manualFeed, feederAfter;
+    } rows[] = {{1, 2, 0}, {2, 1, 1}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.place);
+        ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), r.place), 0);
+        ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_UNITS), 2), 0);
+        hooks.journalValues(TRUE);
+        hooks.clearJournal();
+        EXPECT_EQ(d.PreShowMoreUI(), 0);
+        EXPECT_SEQUENCE(journal({"feeder.set "}),
+                        (std::vector<std::string>{
+                            "feeder.set 4193 := " + std::to_string(d.m_DadManualFeed.GetLong(0)),
+                            "feeder.set 296 := 2"}));
+
+        set_feeder(ISIS_TAG_MANUAL_FEED, 1);
+        d.m_UserPreference.SDKTagAsciiC::SetAscii("Office");
+        EXPECT_EQ(d.PostShowMoreUI_OK(), 0);
+        EXPECT_EQ(d.m_DadManualFeed.GetLong(0), r.manualFeed);
+        EXPECT_EQ(get_long(ISIS_TAG_MANUAL_FEED), r.manualFeed);
+        EXPECT_EQ(feeder_long(ISIS_TAG_MANUAL_FEED), r.feederAfter);
+        EXPECT_STREQ(d.m_UserPreference.GetAscii(), " ");
+
+        set_feeder(ISIS_TAG_MANUAL_FEED, 0);
+        d.m_UserPreference.SDKTagAsciiC::SetAscii("Office");
+        hooks.clearJournal();
+        EXPECT_EQ(d.PostShowMoreUI_Cancel(), 0);
+        EXPECT_EQ(d.m_DadManualFeed.GetLong(0), r.manualFeed);
+        EXPECT_STREQ(d.m_UserPreference.GetAscii(), "Office");
+        EXPECT_TRUE(journal().empty());
+        set_feeder(ISIS_TAG_MANUAL_FEED, 0);
+        d.m_DadManualFeed.SetLongAll(0);
     }
 }
 

@@ -15,9 +15,11 @@ namespace {
 
 DWORD packed(LONG num, LONG den) { return (DWORD(den) << 16) | DWORD(num); }
 
+// Three pages and the feeder's largest, which the start measures.
 const DOV_TEST_PAGE kThreePages[] = {{"A4 - 210 x 297 mm", packed(827, 100), packed(1169, 100)},
                                      {"Letter - 8.5 x 11 in", packed(17, 2), packed(11, 1)},
-                                     {"Legal - 8.5 x 14 in", packed(17, 2), packed(14, 1)}};
+                                     {"Legal - 8.5 x 14 in", packed(17, 2), packed(14, 1)},
+                                     {"Scanner's Maximum", packed(17, 2), packed(34, 1)}};
 
 class SettingsTags : public CombinedTest {
 protected:
@@ -206,7 +208,7 @@ TEST_F(SettingsTags, InsideADialogEachPlaceKeepsItsResolution)
 
 TEST_F(SettingsTags, AutoSizeSelectsTheLargestPageAndBringsTheChosenOneBack)
 {
-    ASSERT_EQ(hooks.setFeederPages(3, kThreePages), 0);
+    ASSERT_EQ(hooks.setFeederPages(4, kThreePages), 0);
     started();
     SDKTagBaseC &page = tag("PageSize");
     page.SetAsciiCheck("A4 - 210 x 297 mm");
@@ -361,6 +363,11 @@ TEST_F(StoredPages, TheFirstStartMeasuresEachPageAndStoresThemInOrder)
         if (e.rfind("feeder.DrvSend 0x410", 0) != 0 && e.rfind("feeder.DrvSend 0x411", 0) != 0 &&
             e.rfind("feeder.DrvSend 0x412", 0) != 0 && e != "feeder.DrvSend 0x310 0x14c4")
             measured.push_back(e);
+    // The measuring begins with the first page's name; the feeder's largest
+    // area is read before it.
+    measured.erase(measured.begin(), std::find_if(measured.begin(), measured.end(), [](const std::string &e) {
+                       return e.rfind("feeder.DrvSend 0x414", 0) == 0;
+                   }));
     ASSERT_GE(measured.size(), 13u * 5);
     for (size_t i = 0; i < 13; ++i) {
         char page[16];
