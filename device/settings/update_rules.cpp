@@ -159,6 +159,14 @@ template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
+// The senders for which rule 3 may set a new scanning side.
+bool SetsTheSide(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    return s && (Is<dad_row::ScanSideUI>(d, s) || Is<dad_row::FeederAutomaticOption>(d, s) ||
+                 Is<dad_row::ScanningSide>(d, s) || Is<dad_row::TwainScanModeUI>(d, s) ||
+                 Is<dad_row::TwainScanMode>(d, s));
+}
+
 // Rule 16: the scan type of the place. Manual feed scans one side: on the
 // flatbed place for a DocumentPlace change, on every place otherwise.
 LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
@@ -176,6 +184,11 @@ LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
             type = side == kOneSide || side == kBothSides ? side : kScanTypeAuto;
         else
             type = kScanTypeAuto;
+    } else if (SetsTheSide(d, s)) {
+        // On the feeder's place the scan type is the side the feeder now scans.
+        if (place != kDadPlaceMainScanner || manual || (side != kOneSide && side != kBothSides))
+            return 0;
+        type = side;
     } else if (!s) {
         type = manual                           ? kOneSide
                : place == kDadPlaceFlatbed      ? kScanTypeFlatbed

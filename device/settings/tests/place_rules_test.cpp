@@ -406,4 +406,28 @@ TEST_F(PlaceRules, MoreHooksCarryManualFeedAndUnits)
     }
 }
 
+// On the feeder's place the driver's ScanType follows the side chosen at
+// once: duplex through FeederAutomaticOption 1 reads 4, as the feeder's.
+TEST_F(PlaceRules, TheFeedersPlaceScanTypeFollowsTheSide)
+{
+    started();
+    ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 2), 0);
+    ASSERT_EQ(get_long(ISIS_TAG_SCAN_TYPE), 3);
+    for (LONG option : {1, 0}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_FEEDER_AUTOMATIC_OPTION), option), 0);
+        EXPECT_EQ(get_long(ISIS_TAG_SCAN_TYPE), option ? 4 : 3);
+        EXPECT_EQ(feeder_long(ISIS_TAG_SCAN_TYPE), option ? 4 : 3);
+    }
+}
+
+// A feeder without its largest page cannot be started: its status ends the start.
+TEST_F(PlaceRules, TheStartNeedsTheFeedersLargestPage)
+{
+    const DOV_TEST_PAGE a4[] = {{"A4 - 210 x 297 mm", (100 << 16) | 827, (100 << 16) | 1169}};
+    ASSERT_EQ(hooks.setFeederPages(1, a4), 0);
+    ASSERT_EQ(create(), 0);
+    EXPECT_EQ(start(), status_of(PIX_ERR_BAD_PARAMETER));
+}
+
 } // namespace

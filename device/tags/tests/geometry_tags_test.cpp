@@ -528,6 +528,29 @@ TEST_F(GeometryTags, SizeRangesStartAtTheFeedersSmallestImage)
     }
 }
 
+// Off the feeder's place an automatic area offers position 0 and the whole
+// pixels of the inch size at the resolution; a manual area the framework's
+// ranges.
+TEST_F(GeometryTags, AutomaticAreaPixelsFollowTheInchTags)
+{
+    started();
+    SDK_DRIVERC &d = driver();
+    d.m_DocumentPlace.SDKTagLongC::SetLong(0, 1);
+    d.m_XResolution.UserSetRational(0, SDKRationalC(200));
+    d.m_YResolution.UserSetRational(0, SDKRationalC(200));
+    ASSERT_TRUE(d.m_ImageWidthInch.SetRationalCheck(0, SDKRationalC(1601, 200)));
+    ASSERT_TRUE(d.m_ImageLengthInch.SetRationalCheck(0, SDKRationalC(2201, 300)));
+    d.m_AutoSize.SDKTagLongC::SetLong(0, 1);
+    EXPECT_EQ(values(d.m_XPosition), (std::vector<LONG>{0, 0, 1}));
+    EXPECT_EQ(values(d.m_YPosition), (std::vector<LONG>{0, 0, 1}));
+    EXPECT_EQ(values(d.m_ImageWidth), std::vector<LONG>{1601});
+    EXPECT_EQ(values(d.m_ImageLength), std::vector<LONG>{1467}) << "7.34 in at 200 dpi";
+    d.m_AutoSize.SDKTagLongC::SetLong(0, 0);
+    EXPECT_GT(values(d.m_XPosition)[1], 0);
+    EXPECT_GT(values(d.m_ImageWidth).size(), 1u);
+    d.m_DocumentPlace.SDKTagLongC::SetLong(0, 0);
+}
+
 // While the main scanner is the document place the pixel tags offer the
 // feeder's own range; a request the feeder refuses leaves its preset.
 TEST_F(GeometryTags, PixelRangesAreTheFeedersForTheMainScanner)
