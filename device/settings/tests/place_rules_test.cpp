@@ -341,7 +341,8 @@ TEST_F(PlaceRules, TheFeedersAreaUsesTheWholeResolution)
 }
 
 // On the automatic place ScanSideUI offers what the feeder offers, folio
-// only for a host that allows it.
+// only for a host that allows it, and the More dialog's OK switches the
+// feeder's folio off for a host that forbids it.
 TEST_F(PlaceRules, ScanSideUIOffersTheFeedersSidesTheHostAllows)
 {
     ZovHooksC zov;
@@ -357,6 +358,10 @@ TEST_F(PlaceRules, ScanSideUIOffersTheFeedersSidesTheHostAllows)
         started();
         ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 0), 0);
         EXPECT_EQ(values(tag("ScanSideUI")), r.offered);
+        // The feeder's own dialog closed with OK clears a folio the host forbids.
+        set_feeder(ISIS_TAG_FOLIO, 1);
+        EXPECT_EQ(driver().PostShowMoreUI_OK(), 0);
+        EXPECT_EQ(feeder_long(ISIS_TAG_FOLIO), r.folioDisabled ? 0 : 1);
         end();
     }
     zov.reset();
