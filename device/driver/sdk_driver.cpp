@@ -430,10 +430,10 @@ LONG SDK_DRIVERC::SDKDef_init()
         return status;
     }
     m_caps.minLengthPixels = length;
-    if (LONG status = SetAutoMaxArea()) {
+    // Without the feeder's largest page the area stays the model's; the
+    // driver starts all the same.
+    if (LONG status = SetAutoMaxArea())
         DAD_LOG_ERROR(status);
-        return status;
-    }
     return 0;
 }
 

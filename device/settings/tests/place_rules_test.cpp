@@ -426,13 +426,14 @@ TEST_F(PlaceRules, TheFeedersPlaceScanTypeFollowsTheSide)
     }
 }
 
-// A feeder without its largest page cannot be started: its status ends the start.
-TEST_F(PlaceRules, TheStartNeedsTheFeedersLargestPage)
+// A feeder without its largest page still starts; the area stays the model's.
+TEST_F(PlaceRules, AStartWithoutTheFeedersLargestPageKeepsTheModelsArea)
 {
     const DOV_TEST_PAGE a4[] = {{"A4 - 210 x 297 mm", (100 << 16) | 827, (100 << 16) | 1169}};
     ASSERT_EQ(hooks.setFeederPages(1, a4), 0);
-    ASSERT_EQ(create(), 0);
-    EXPECT_EQ(start(), status_of(PIX_ERR_BAD_PARAMETER));
+    started();
+    EXPECT_EQ(driver().m_caps.maxWidth, SDKRationalC(17, 2));
+    EXPECT_EQ(driver().m_caps.maxLength, SDKRationalC(14));
 }
 
 } // namespace

@@ -15,11 +15,9 @@ namespace {
 
 DWORD packed(LONG num, LONG den) { return (DWORD(den) << 16) | DWORD(num); }
 
-// Three pages and the feeder's largest, which the start measures.
 const DOV_TEST_PAGE kThreePages[] = {{"A4 - 210 x 297 mm", packed(827, 100), packed(1169, 100)},
                                      {"Letter - 8.5 x 11 in", packed(17, 2), packed(11, 1)},
-                                     {"Legal - 8.5 x 14 in", packed(17, 2), packed(14, 1)},
-                                     {"Scanner's Maximum", packed(17, 2), packed(34, 1)}};
+                                     {"Legal - 8.5 x 14 in", packed(17, 2), packed(14, 1)}};
 
 class SettingsTags : public CombinedTest {
 protected:
@@ -208,7 +206,7 @@ TEST_F(SettingsTags, InsideADialogEachPlaceKeepsItsResolution)
 
 TEST_F(SettingsTags, AutoSizeSelectsTheLargestPageAndBringsTheChosenOneBack)
 {
-    ASSERT_EQ(hooks.setFeederPages(4, kThreePages), 0);
+    ASSERT_EQ(hooks.setFeederPages(3, kThreePages), 0);
     started();
     SDKTagBaseC &page = tag("PageSize");
     page.SetAsciiCheck("A4 - 210 x 297 mm");
