@@ -309,7 +309,7 @@ struct InitStep {
 };
 
 const InitStep kInitSteps[] = {
-    {"SDKDef_init()", [](SDK_DRIVERC &d) { return d.GetFeederMaxImageSize(); }},
+    {"SDKDef_init()", [](SDK_DRIVERC &d) { return d.SDKDef_init(); }},
     {"ScannerID.init()", [](SDK_DRIVERC &d) { return d.m_ScannerID.init(); }},
     {"Window.init()", [](SDK_DRIVERC &d) { return d.m_Window.init(); }},
     {"WindowCountFront.init()", [](SDK_DRIVERC &d) { return d.m_WindowCountFront.init(); }},
@@ -415,17 +415,25 @@ LONG SDK_DRIVERC::RestorePreference(const char *name)
     return PIX_ERR_SOFTWARE;
 }
 
-LONG SDK_DRIVERC::GetFeederMaxImageSize()
+// Nothing is stored from a read that fails.
+LONG SDK_DRIVERC::SDKDef_init()
 {
     IUnitDriver *feeder = m_feeder.Get();
-    if (LONG status = DadUnit::GetChoiceLong(feeder, kTagImageWidth, WORD(SDK_CHOICE_LAST), &m_feederMaxWidth)) {
+    LONG width = 64, length = 64;
+    if (LONG status = DadUnit::GetChoiceLong(feeder, kTagImageWidth, WORD(SDK_CHOICE_FIRST), &width)) {
         DAD_LOG_ERROR(status);
         return status;
     }
-    if (LONG status = DadUnit::GetChoiceLong(feeder, kTagImageLength, WORD(SDK_CHOICE_LAST), &m_feederMaxLength)) {
+    m_caps.minWidthPixels = width;
+    if (LONG status = DadUnit::GetChoiceLong(feeder, kTagImageLength, WORD(SDK_CHOICE_FIRST), &length)) {
         DAD_LOG_ERROR(status);
         return status;
     }
+    m_caps.minLengthPixels = length;
+    // Without the feeder's largest page the area stays the model's; the
+    // driver starts all the same.
+    if (LONG status = SetAutoMaxArea())
+        DAD_LOG_ERROR(status);
     return 0;
 }
 

@@ -88,8 +88,12 @@ public:
     LONG update(SDKTagBaseC *changed) override;
     // Applies the named user preference's stored settings; 0 or the failure.
     LONG RestorePreference(const char *name) override;
-    // First step of init_tags: the feeder's largest ImageWidth and ImageLength.
-    LONG GetFeederMaxImageSize();
+    // First step of init_tags: the feeder's smallest ImageWidth and
+    // ImageLength, then the largest area of the automatic place.
+    LONG SDKDef_init();
+    LONG SetFlatbedMaxArea() override;
+    LONG SetFeederMaxArea() override;
+    LONG SetAutoMaxArea() override;
     // Last step of init_tags: the default size-detection area.
     void InitAutoSizeArea();
     // The ModeUI control again when the feeder refuses some of its modes.
@@ -98,6 +102,8 @@ public:
     // its state read back after OK; Cancel leaves the driver's tags alone.
     LONG PreShowMoreUI();
     LONG PostShowMoreUI_OK();
+    LONG PostShowMoreUI_OK_For_ManualFeed();
+    LONG PostShowMoreUI_OK_For_Folio();
     LONG PostShowMoreUI_Cancel();
     // The page-size controls again when the library's stored page list
     // differs from the feeder's.
@@ -131,7 +137,7 @@ public:
     // 260-byte buffer; answers it.
     const char *GetDriverSection(char *buffer);
     // The host-application record, null while none is held.
-    const APPLICATION_INFO *GetApplicationInfo() const { return m_appInfo.get(); }
+    const APPLICATION_INFO *GetApplicationInfo() const override { return m_appInfo.get(); }
 
     // ==== what the tag classes ask of the driver (DadTagDriverC) ====
     SDKTagBaseC &RowTag(int row) override;
@@ -143,8 +149,6 @@ public:
     LONG GetDriverProfileInt(const char *key, LONG fallback) override;
     const char *GetStiNameWithFlatbed() override;
     void GetScannerModelName(char *buffer, size_t size) override;
-    LONG GetFeederMaxWidth() const override { return m_feederMaxWidth; }
-    LONG GetFeederMaxLength() const override { return m_feederMaxLength; }
 
     // ==== settings-file and device-event steps ====
     void AfterRestoreFileEx();
@@ -170,8 +174,6 @@ public:
     bool m_batchStarted = false; // set and read by the scan slots (scan thread)
     bool m_pageStarted = false;
     bool m_settingsFile = false; // while a settings-file handler runs
-    LONG m_feederMaxWidth = 0;   // pixels, the feeder's largest ImageWidth
-    LONG m_feederMaxLength = 0;  // pixels, the feeder's largest ImageLength
 
 private:
     LONG BuildTagList();

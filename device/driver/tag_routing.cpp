@@ -406,7 +406,8 @@ LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
 }
 
 // The framework first (its restore runs the driver's TagRestoreFileEx),
-// then the feeder; the feeder's window counts follow the restored ones.
+// then the feeder; the feeder's window counts and scan type follow the
+// restored ones, so that the rules run after it read back what was saved.
 LONG DadRouteRestoreFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     SDKFlagScopeC settingsFile(d.m_settingsFile, true); // the driver's tags answer their flatbed names
@@ -424,6 +425,9 @@ LONG DadRouteRestoreFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPara
     caught([&] { back = d.m_WindowCountBack.SDKTagLongC::GetLong(0); });
     DadUnit::TagSetLong(feeder, kFeederWindowCountFront, 0, front);
     DadUnit::TagSetLong(feeder, kFeederWindowCountBack, 0, back);
+    LONG side = 0;
+    if (caught([&] { side = d.m_ScanningSide.SDKTagLongC::GetLong(0); }) == 0)
+        DAD_LOG_FAILED(DadUnit::TagSetLong(feeder, ISIS_TAG_SCAN_TYPE, 0, side));
     d.update(nullptr);
     return 0;
 }

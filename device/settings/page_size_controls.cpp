@@ -116,32 +116,33 @@ CFeederTag5316Saver::~CFeederTag5316Saver()
 
 // ---- measuring the feeder's pages ----
 
-namespace {
+CFeederPageNameSaver::CFeederPageNameSaver(IUnitDriver *feeder) : m_feeder(feeder)
+{
+    m_status = DadUnit::TagGetAscii(m_feeder, ISIS_TAG_PAGE_SIZE, WORD(sizeof m_name), m_name);
+    if (m_status)
+        DAD_LOG_ERROR(m_status);
+    m_name[sizeof m_name - 1] = 0;
+}
 
-class CFeederPageNameSaver {
-public:
-    explicit CFeederPageNameSaver(IUnitDriver *feeder) : m_feeder(feeder)
-    {
-        if (LONG status = DadUnit::TagGetAscii(m_feeder, ISIS_TAG_PAGE_SIZE, WORD(sizeof m_name), m_name))
-            DAD_LOG_ERROR(status);
-        m_name[sizeof m_name - 1] = 0;
+CFeederPageNameSaver::~CFeederPageNameSaver()
+{
+    try {
+        Restore();
+    } catch (...) {
+        DAD_LOG_ERROR(PIX_ERR_SOFTWARE);
     }
-    ~CFeederPageNameSaver()
-    {
-        try {
-            if (LONG status = DadUnit::TagSetAscii(m_feeder, ISIS_TAG_PAGE_SIZE, m_name))
-                DAD_LOG_ERROR(status);
-        } catch (...) {
-            DAD_LOG_ERROR(PIX_ERR_SOFTWARE);
-        }
-    }
+}
 
-private:
-    IUnitDriver *m_feeder;
-    char m_name[kNameSize] = {};
-};
-
-} // namespace
+LONG CFeederPageNameSaver::Restore()
+{
+    if (m_status || m_restored)
+        return 0;
+    m_restored = true;
+    LONG status = DadUnit::TagSetAscii(m_feeder, ISIS_TAG_PAGE_SIZE, m_name);
+    if (status)
+        DAD_LOG_ERROR(status);
+    return status;
+}
 
 namespace {
 

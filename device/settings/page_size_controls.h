@@ -39,6 +39,30 @@ private:
     LONG m_saved = 0;
 };
 
+// Holds the feeder's page size name (tag 1294) and writes it back once:
+// at Restore() or when it ends. A name that could not be read is not
+// written back.
+class CFeederPageNameSaver {
+public:
+    static constexpr size_t kNameSize = 256;
+
+    explicit CFeederPageNameSaver(IUnitDriver *feeder);
+    ~CFeederPageNameSaver();
+    CFeederPageNameSaver(const CFeederPageNameSaver &) = delete;
+    CFeederPageNameSaver &operator=(const CFeederPageNameSaver &) = delete;
+
+    // The status of the read.
+    LONG Status() const { return m_status; }
+    // Writes the name back now; the status of that set.
+    LONG Restore();
+
+private:
+    IUnitDriver *m_feeder;
+    LONG m_status = 0;
+    bool m_restored = false;
+    char m_name[kNameSize] = {};
+};
+
 // Measures every page that the feeder offers (the feeder's page and 5316
 // are put back afterwards).
 LONG ReadFeederPageSizes(IUnitDriver *feeder, std::vector<PageSizeInchRecord> &pages);

@@ -3,6 +3,7 @@
 #include "update_rules.h"
 
 #include "image_rules.h"
+#include "page_size_controls.h"
 #include "rule_support.h"
 
 namespace {
@@ -13,7 +14,8 @@ using namespace dad_rules;
 constexpr LONG kUnitAuto = 0, kUnitFeeder = 1, kUnitFlatbed = 2;
 // ScanType values.
 constexpr LONG kScanTypeAuto = 0, kScanTypeFlatbed = 2;
-constexpr LONG kBothSides = 4; // ScanningSide: the feeder scans both sides
+// ScanningSide: the feeder scans one side or both.
+constexpr LONG kOneSide = 3, kBothSides = 4;
 // ScanSideUI values.
 constexpr LONG kSideDuplex = 1, kSideSkipBlank = 2, kSideFolio = 3;
 // TwainScanModeUI values.
@@ -33,6 +35,147 @@ LONG DocumentPlaceRule(DadTagDriverC &d, SDKTagBaseC *s)
                                          : unit == kUnitFlatbed ? kDadPlaceFlatbed
                                                                 : kDadPlaceMainScanner);
     }
+    return 0;
+}
+
+// Rule 2: the largest scan area of the place, for a new place or
+// orientation.
+LONG MaxAreaRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    if (!Is<dad_row::DocumentPlace>(d, s) && !Is<dad_row::DataOrientation>(d, s))
+        return 0;
+    LONG place = Value<dad_row::DocumentPlace>(d);
+    LONG status = place == kDadPlaceFlatbed       ? d.SetFlatbedMaxArea()
+                  : place == kDadPlaceMainScanner ? d.SetFeederMaxArea()
+                                                  : d.SetAutoMaxArea();
+    if (status)
+        DAD_LOG_ERROR(status);
+    return status;
+}
+
+// Rule 3: feeder 1300 and ScanningSide follow the side chosen.
+LONG ScanningSideRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    auto setSide = [&](LONG side) {
+        FeederSet(d, ISIS_TAG_SCAN_TYPE, side);
+        Store<dad_row::ScanningSide>(d, side);
+    };
+    if (Is<dad_row::ScanSideUI>(d, s)) {
+        setSide(Value<dad_row::ScanSideUI>(d) == kSideDuplex ? kBothSides : kOneSide);
+    } else if (Is<dad_row::FeederAutomaticOption>(d, s)) {
+        setSide(Value<dad_row::FeederAutomaticOption>(d) == 1 ? kBothSides : kOneSide);
+    } else if (Is<dad_row::ScanType>(d, s)) {
+        LONG type = Value<dad_row::ScanType>(d);
+        if (type == kScanTypeAuto)
+            setSide(Value<dad_row::FeederAutomaticOption>(d) == 1 ? kBothSides : kOneSide);
+        else if (type != kScanTypeFlatbed)
+            setSide(type == kBothSides ? kBothSides : kOneSide);
+    } else if (!s) {
+        if (FeederGet(d, ISIS_TAG_SKIP_BLANK_PAGE) != 0 || FeederGet(d, ISIS_TAG_FOLIO) != 0) {
+            WriteDriverLog("ScanningSideC::update() Change simplex");
+            setSide(kOneSide);
+            return 0;
+        }
+        LONG v = FeederGet(d, ISIS_TAG_SCAN_TYPE, kOneSide);
+        if (v == kOneSide || v == kBothSides)
+            Store<dad_row::ScanningSide>(d, v);
+        else
+            FeederSet(d, ISIS_TAG_SCAN_TYPE, Value<dad_row::ScanningSide>(d));
+    } else if (Is<dad_row::ScanningSide>(d, s)) {
+        FeederSet(d, ISIS_TAG_SCAN_TYPE, Value<dad_row::ScanningSide>(d));
+    } else if (Is<dad_row::TwainScanModeUI>(d, s)) {
+        if (Value<dad_row::TwainScanModeUI>(d) == kModeSinglePage)
+            setSide(kOneSide);
+    } else if (Is<dad_row::TwainScanMode>(d, s)) {
+        if (Value<dad_row::TwainScanMode>(d) == 1)
+            setSide(kOneSide);
+    }
+    return 0;
+}
+
+// Rules 12 to 15: a position or size goes to the feeder's tag of the same
+// number; the sizes with the feeder's 5316 held at 0. A new orientation or
+// direction puts a position to 0 and a size to its largest.
+template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    constexpr bool kSize = Row == dad_row::ImageWidth || Row == dad_row::ImageLength;
+    const WORD feederTag = DadUnitTag(Row);
+    auto &tag = d.Tag<Row>();
+    // Runs `request` inside the 5316 hold of a size.
+    auto inHold = [&](auto request) {
+        if (!kSize)
+            return request();
+        CFeederTag5316Saver hold(d.GetFeederUnit());
+        FeederSet(d, ISIS_TAG_OVERSCAN, 0);
+        return request();
+    };
+    if (s == &tag) {
+        inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
+    } else if (Is<dad_row::XResolution>(d, s)) {
+        if (d.IsDialogShown()) {
+            WriteDriverLog("update() XResolution is changed. setlong");
+            inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
+        }
+    } else if (Is<dad_row::DataOrientation>(d, s) || Is<dad_row::AutoDirection>(d, s)) {
+        LONG v = 0;
+        if (kSize) {
+            SDKChoiceHolderC holder;
+            tag.GetChoice(holder);
+            v = holder.Ref().GetLong(SDK_CHOICE_LAST);
+        }
+        tag.SetLongCheck(0, v);
+    } else if (!s) {
+        if (Value<dad_row::DocumentPlace>(d) == kDadPlaceFlatbed) {
+            WriteDriverLog("update() More UI is changed. flatbed");
+            return 0;
+        }
+        LONG old = Value<Row>(d);
+        LONG v = inHold([&] { return FeederGet(d, feederTag, old); });
+        if (v != old)
+            tag.DadFrameworkClassT<Row>::SetLong(0, v);
+    }
+    return 0;
+}
+
+// The senders for which rule 3 may set a new scanning side.
+bool SetsTheSide(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    return s && (Is<dad_row::ScanSideUI>(d, s) || Is<dad_row::FeederAutomaticOption>(d, s) ||
+                 Is<dad_row::ScanningSide>(d, s) || Is<dad_row::TwainScanModeUI>(d, s) ||
+                 Is<dad_row::TwainScanMode>(d, s));
+}
+
+// Rule 16: the scan type of the place. Manual feed scans one side: on the
+// flatbed place for a DocumentPlace change, on every place otherwise.
+LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    bool manual = Value<dad_row::DadManualFeed>(d) != 0;
+    LONG place = Value<dad_row::DocumentPlace>(d);
+    LONG side = Value<dad_row::ScanningSide>(d);
+    LONG type;
+    if (Is<dad_row::DocumentPlace>(d, s) || Is<dad_row::DadManualFeed>(d, s)) {
+        if (manual && (place == kDadPlaceFlatbed || !Is<dad_row::DocumentPlace>(d, s)))
+            type = kOneSide;
+        else if (place == kDadPlaceFlatbed)
+            type = kScanTypeFlatbed;
+        else if (place == kDadPlaceMainScanner)
+            type = side == kOneSide || side == kBothSides ? side : kScanTypeAuto;
+        else
+            type = kScanTypeAuto;
+    } else if (SetsTheSide(d, s)) {
+        // On the feeder's place the scan type is the side the feeder now scans.
+        if (place != kDadPlaceMainScanner || manual || (side != kOneSide && side != kBothSides))
+            return 0;
+        type = side;
+    } else if (!s) {
+        type = manual                           ? kOneSide
+               : place == kDadPlaceFlatbed      ? kScanTypeFlatbed
+               : place == kDadPlaceMainScanner ? side
+                                                : kScanTypeAuto;
+    } else {
+        return 0;
+    }
+    Store<dad_row::ScanType>(d, type);
     return 0;
 }
 
@@ -146,6 +289,30 @@ LONG AutoSizeUIRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
+// Rule 22: an open cover limits the automatic size area's length.
+LONG AutoSizeAreaLengthInchRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    static const SDKRationalC kCoverOpenedLength(3507, 300);
+    if (Is<dad_row::CoverOpenedScan>(d, s) && Value<dad_row::CoverOpenedScan>(d) != 0) {
+        SDKTagBaseC &length = d.Tag<dad_row::AutoSizeAreaLengthInch>();
+        if (length.GetRationalCheck(0, false) > kCoverOpenedLength)
+            length.SetRationalCheck(0, kCoverOpenedLength);
+    }
+    return 0;
+}
+
+// Rule 37: any change but the windows' shows the blank preference.
+LONG UserPreferenceRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    if (Is<dad_row::Window>(d, s) || Is<dad_row::WindowCountFront>(d, s) || Is<dad_row::WindowCountBack>(d, s)) {
+        WriteDriverLog("UserPreferenceC::update(). not show blank.");
+        return 0;
+    }
+    WriteDriverLog("UserPreferenceC::update(). start");
+    d.Tag<dad_row::UserPreference>().SelectFirstEntry();
+    return 0;
+}
+
 typedef LONG (*DadRuleP)(DadTagDriverC &driver, SDKTagBaseC *sender);
 
 struct DadRuleRowC {
@@ -155,8 +322,8 @@ struct DadRuleRowC {
 
 const DadRuleRowC kDadRules[] = {
     {"DocumentPlaceC::update", DocumentPlaceRule},
-    {"SDKDef_update", nullptr},
-    {"ScanningSideC::update", nullptr},
+    {"SDKDef_update", MaxAreaRule},
+    {"ScanningSideC::update", ScanningSideRule},
     {"SamplesPerPixel_update", DadSamplesPerPixelRule},
     {"BitsPerSample_update", DadBitsPerSampleRule},
     {"SamplesPerPixelAndBitsPerPixelForDetectPageType_update", DadColourDetectionPullRule},
@@ -165,17 +332,17 @@ const DadRuleRowC kDadRules[] = {
     {"AutoDirectionC::update", DadAutoDirectionRule},
     {"PageSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSize>().update(s); }},
     {"XResolutionC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::XResolution>().update(s); }},
-    {"XPositionC::update", nullptr},
-    {"YPositionC::update", nullptr},
-    {"ImageWidthC::update", nullptr},
-    {"ImageLengthC::update", nullptr},
-    {"ScanTypeC::update", nullptr},
+    {"XPositionC::update", PositionSizeRule<dad_row::XPosition>},
+    {"YPositionC::update", PositionSizeRule<dad_row::YPosition>},
+    {"ImageWidthC::update", PositionSizeRule<dad_row::ImageWidth>},
+    {"ImageLengthC::update", PositionSizeRule<dad_row::ImageLength>},
+    {"ScanTypeC::update", ScanTypeRule},
     {"FeederAutomaticOptionC::update", FeederAutomaticOptionRule},
     {"DetectPageType_update", DadDetectPageTypeRule},
     {"SkipBlankPage_update", SkipBlankPageRule},
     {"Folio_update", FolioRule},
     {"AutoSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::AutoSize>().update(s); }},
-    {"AutoSizeAreaLengthInchC::update", nullptr},
+    {"AutoSizeAreaLengthInchC::update", AutoSizeAreaLengthInchRule},
     {"TextEnhance_update", DadTextEnhanceRule},
     {"DadManualFeedC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::DadManualFeed>().update(s); }},
     {"ScanAheadC::update", ScanAheadRule},
@@ -190,7 +357,7 @@ const DadRuleRowC kDadRules[] = {
     {"TwainScanModeUIC::update", TwainScanModeUIRule},
     {"ScanSideUIC::update", ScanSideUIRule},
     {"AutoSizeUIC::update", AutoSizeUIRule},
-    {"UserPreferenceC::update", nullptr},
+    {"UserPreferenceC::update", UserPreferenceRule},
 };
 static_assert(sizeof(kDadRules) / sizeof(kDadRules[0]) == 37, "the update chain has 37 rules");
 

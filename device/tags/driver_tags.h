@@ -10,6 +10,7 @@
 
 #include "tag_level.h"
 
+struct APPLICATION_INFO;
 struct IPageSizeList;
 struct IUnitDriver;
 class CTagCtrl;
@@ -67,9 +68,17 @@ public:
     // The library's stored list of the feeder's pages (the caller releases
     // it); 0 or the failure.
     virtual LONG GetStoredPageList(IPageSizeList **list) = 0;
-    // The feeder's largest ImageWidth and ImageLength, in pixels.
-    virtual LONG GetFeederMaxWidth() const = 0;
-    virtual LONG GetFeederMaxLength() const = 0;
+    // The host-application record; null while none is held.
+    virtual const APPLICATION_INFO *GetApplicationInfo() const = 0;
+
+    // ---- the largest scan area (m_caps.maxWidth, maxLength) ----
+    // 8.5 x 14 in.
+    virtual LONG SetFlatbedMaxArea() = 0;
+    // The feeder's "Scanner's Maximum" page; on a failure the area keeps
+    // its value and the status is answered.
+    virtual LONG SetFeederMaxArea() = 0;
+    // Each side the smaller of the flatbed's and the feeder's.
+    virtual LONG SetAutoMaxArea() = 0;
 };
 
 // The driver that holds a tag member.

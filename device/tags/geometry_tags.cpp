@@ -323,20 +323,31 @@ template <int Row> bool InchTagC<Row>::IsEnabled()
     return !(d.IsAreaDialog() && !d.IsManualArea());
 }
 
-// The driver's largest size of the axis first becomes the feeder's largest
-// image at the current resolution.
+// The smallest size of the axis first follows the current resolution; the
+// largest is the document place's (the max-area rules).
 template <int Row> void InchTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
 {
     if (is_size(Row)) {
         DadTagDriverC &d = DadDriverOf(this);
-        bool width = Row == dad_row::ImageWidthInch;
-        SDKRationalC resolution =
-            width ? d.Tag<dad_row::XResolution>().GetRational(0) : d.Tag<dad_row::YResolution>().GetRational(0);
-        if (resolution.num > 0)
-            (width ? d.m_caps.maxWidth : d.m_caps.maxLength) =
-                SDKRationalC(width ? d.GetFeederMaxWidth() : d.GetFeederMaxLength()) / resolution;
+        if (Row == dad_row::ImageWidthInch)
+            d.m_caps.minWidth = SDKRationalC(d.m_caps.minWidthPixels) / d.Tag<dad_row::XResolution>().GetRational(0);
+        else
+            d.m_caps.minLength =
+                SDKRationalC(d.m_caps.minLengthPixels) / d.Tag<dad_row::YResolution>().GetRational(0);
     }
     Base::GetChoice(holder);
+}
+
+// Positions 0; sizes the default of their own choice.
+template <int Row> void InchTagC<Row>::GetDisabledValue(SDKRationalC &out)
+{
+    if (!is_size(Row)) {
+        out = SDKRationalC(0, 1);
+        return;
+    }
+    SDKChoiceHolderC holder;
+    InchTagC<Row>::GetChoice(holder);
+    out = holder.Ref().GetRationalDefault(0);
 }
 
 template <int Row> const char *InchTagC<Row>::GetValueText(LONG index, LONG mask)
@@ -352,13 +363,26 @@ template class InchTagC<dad_row::YPositionInch>;
 template class InchTagC<dad_row::ImageWidthInch>;
 template class InchTagC<dad_row::ImageLengthInch>;
 
-// The feeder's minimum, maximum and step, each preset where the feeder
-// cannot answer; the default is the minimum.
+// The main scanner's place: the feeder's minimum, maximum and step, each
+// preset where the feeder cannot answer; the default is the minimum.
+// Elsewhere a manual area has the framework's choice, and an automatic one
+// offers position 0 and the size of its inch tag at the current resolution.
 template <int Row> void PixelTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
 {
     DadTagDriverC &d = DadDriverOf(this);
     if (d.Tag<dad_row::DocumentPlace>().GetLong(0) != DocumentPlaceC::kMainScanner) {
-        Base::GetChoice(holder);
+        if (d.IsManualArea()) {
+            Base::GetChoice(holder);
+        } else if (Row == dad_row::XPosition || Row == dad_row::YPosition) {
+            holder.Attach(new SDKChoiceRangeC(SDKRationalC(0), SDKRationalC(0), SDKRationalC(1), SDKRationalC(0), 1));
+        } else {
+            bool width = Row == dad_row::ImageWidth;
+            SDKRationalC resolution = width ? d.Tag<dad_row::XResolution>().GetRational(0)
+                                            : d.Tag<dad_row::YResolution>().GetRational(0);
+            SDKRationalC inches = width ? d.Tag<dad_row::ImageWidthInch>().GetRational(0)
+                                        : d.Tag<dad_row::ImageLengthInch>().GetRational(0);
+            holder.Attach(new SDKChoiceDisabledLongC((resolution * inches).ToLong()));
+        }
         return;
     }
     IUnitDriver *feeder = d.GetFeederUnit();

@@ -169,14 +169,14 @@ SDKRationalC DadFitInches(const SDKRationalC &value);
 
 // XPositionInch, YPositionInch, ImageWidthInch, ImageLengthInch. Disabled
 // while the area dialog is open on an automatic area; "Auto" as the value
-// text while AutoSize is on. The sizes' ranges end at the feeder's largest
-// image at the current resolution.
+// text while AutoSize is on. The sizes' ranges start at the feeder's
+// smallest image at the current resolution.
 template <int Row> class InchTagC : public DadWindowIndexedC<DadRowLevelC<Row>> {
 public:
     using Base = DadWindowIndexedC<DadRowLevelC<Row>>;
 
     bool IsEnabled() override;
-    void GetDisabledValue(SDKRationalC &out) override { out = SDKRationalC(); }
+    void GetDisabledValue(SDKRationalC &out) override;
     void GetChoice(SDKChoiceHolderC &holder) override;
     const char *GetValueText(LONG index, LONG mask) override;
     void SetRational(LONG index, const SDKRationalC &value) override { Base::SetRational(index, DadFitInches(value)); }
@@ -192,7 +192,8 @@ extern template class InchTagC<dad_row::ImageWidthInch>;
 extern template class InchTagC<dad_row::ImageLengthInch>;
 
 // XPosition, YPosition, ImageWidth, ImageLength: while the main scanner's
-// feeder is the document place, the feeder's own range of the same tag.
+// feeder is the document place, the feeder's own range of the same tag;
+// elsewhere an automatic area offers only what its inch tags say.
 template <int Row> class PixelTagC : public DadWindowIndexedC<UpdateOnChangeC<Row>> {
 public:
     using Base = DadWindowIndexedC<UpdateOnChangeC<Row>>;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "capabilities.h"
+#include "companions.h"
 #include "driver_log.h"
 #include "raise.h"
 #include "text_forms.h"
@@ -160,6 +161,77 @@ void ScanSideUIC::GetChoice(SDKChoiceHolderC &holder)
     holder.Attach(new SDKChoiceLongListC(m_values.GetCount(), m_values.begin, m_values[0]));
 }
 
+namespace {
+
+// The feeder's scan sides beyond one side; a failed read answers no (logged).
+class CFeederScanSideCaps {
+public:
+    explicit CFeederScanSideCaps(IUnitDriver *feeder) : m_feeder(feeder) {}
+
+    // ScanType offers a duplex scan type (4 or 5).
+    bool Duplex()
+    {
+        WORD count = 0;
+        if (!Count(ISIS_TAG_SCAN_TYPE, count))
+            return false;
+        for (WORD i = 0; i < count; ++i) {
+            LONG v = 0;
+            if (LONG status = DadUnit::GetChoiceLong(m_feeder, ISIS_TAG_SCAN_TYPE, i, &v)) {
+                DAD_LOG_ERROR(status);
+                return false;
+            }
+            if (v == 4 || v == 5)
+                return true;
+        }
+        return false;
+    }
+    bool SkipBlank() { return Several(ISIS_TAG_SKIP_BLANK_PAGE); }
+    bool Folio() { return Several(ISIS_TAG_FOLIO); }
+
+private:
+    bool Count(WORD tag, WORD &count)
+    {
+        if (LONG status = DadUnit::GetChoiceCount(m_feeder, tag, &count)) {
+            DAD_LOG_ERROR(status);
+            return false;
+        }
+        return true;
+    }
+    bool Several(WORD tag)
+    {
+        WORD count = 0;
+        return Count(tag, count) && count > 1;
+    }
+
+    IUnitDriver *m_feeder;
+};
+
+} // namespace
+
+LONG ScanSideUIC::init()
+{
+    if (m_values.GetCount() != 0)
+        return 0;
+    m_values.Allocate(4);
+    if (m_values.GetCapacity() < 4)
+        return PIX_ERR_OUT_OF_MEMORY;
+    DadTagDriverC &d = DadDriverOf(this);
+    CFeederScanSideCaps caps(d.GetFeederUnit());
+    m_values.Add(0);
+    if (caps.Duplex())
+        m_values.Add(1);
+    if (caps.SkipBlank())
+        m_values.Add(2);
+    if (caps.Folio()) {
+        const APPLICATION_INFO *host = d.GetApplicationInfo();
+        if (!host)
+            DAD_LOG_AT("programing miss");
+        if (!host || host->folio_disabled == 0)
+            m_values.Add(3);
+    }
+    return 0;
+}
+
 bool ScanSideUIC::IsEnabled() { return DadDriverOf(this).Tag<dad_row::TwainScanMode>().GetLong(0) != 1; }
 
 bool DadDeskewUIC::IsEnabled() { return feeder_long(this, kFeederFolioTag, 0) == 0; }
@@ -271,6 +343,8 @@ void UserPreferenceC::SetAscii(const char *text)
     }
     Base::SetAscii(name.c_str());
 }
+
+void UserPreferenceC::SelectFirstEntry() { SDKTagAsciiC::SetAscii(m_names.empty() ? kBlank : m_names[0].text.Get()); }
 
 bool AddUserPreferenceButtonC::IsEnabled()
 {

@@ -148,6 +148,10 @@ class ScanSideUIC
 public:
     void GetChoice(SDKChoiceHolderC &holder) override;
     bool IsEnabled() override; // not while TwainScanMode reads 1
+    // Once: 0, then 1, 2 and 3 where the feeder offers duplex, skip blank
+    // and folio (folio only when the host allows it); -4500 without room.
+    LONG init();
+    void uninit() {}
 
     CIntArray m_values;
 };
@@ -194,6 +198,9 @@ public:
     // Applies a held name (the blank applies nothing) and then stores it;
     // a name that is not held, or one with a backslash, is refused with -4501.
     void SetAscii(const char *text) override;
+
+    // Shows the list's first entry, the blank, without applying anything.
+    void SelectFirstEntry();
 
     // The held names, the blank included.
     LONG NameCount() const { return LONG(m_names.size()); }

@@ -337,6 +337,7 @@ void SDKDriverBaseC::ProbeCapabilities()
 void SDKDriverBaseC::GetPageSizeList()
 {
     const SDKDefaultValuesC v(GetDefaultValues(), m_modelIndex);
+    m_pageListModel = m_modelIndex;
     SDKCapabilitiesC &c = m_caps;
     c.pageSizes.clear();
     LONG n = 0;

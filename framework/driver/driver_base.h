@@ -357,6 +357,7 @@ public:
 
     // ---- driver state ----
     LONG m_modelIndex = -1;                 // string-resource id of the model (150 up)
+    LONG m_pageListModel = -2;              // the model GetPageSizeList last read (-2: none)
     DWORD m_modeMask = 0;                   // image modes offered (capability probe)
     bool m_deviceConnected = false;
     bool m_deviceInitialised = false;

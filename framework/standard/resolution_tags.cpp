@@ -8,7 +8,6 @@
 #include "standard_private.h"
 #include "trace.h"
 
-#include <atomic>
 #include <string>
 #include <utility>
 
@@ -126,9 +125,6 @@ constexpr const char *kDefaultPageSizeKey = "DefaultPageSize";
 constexpr DWORD kNameSize = 128; // names of up to 127 characters
 constexpr LONG kChoiceIsList = SDK_CHOICE_LIST;
 
-// The model for which DefaultPageSize last had the list built, process-wide.
-std::atomic<LONG> g_pageListModel{0};
-
 void attach_page_list(SDKChoiceHolderC &holder, SDKDriverBaseC &d)
 {
     const SDKCapabilitiesC &c = d.m_caps;
@@ -151,10 +147,10 @@ void ChoiceDefaultPageSize(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &h
         if (entries.Ref().GetFlags() & kChoiceIsList)
             d.m_modelIndex = entries.Ref().FindAscii(config->GetAscii(), nullptr);
     }
-    if (d.m_modelIndex != g_pageListModel) {
-        g_pageListModel = d.m_modelIndex;
+    // Read again only for another model: the device layer may have set the
+    // limits since.
+    if (d.m_modelIndex != d.m_pageListModel)
         d.GetPageSizeList();
-    }
     char name[kNameSize] = {0};
     std::string fallback = d.m_caps.defaultPage.text.Get();
     SDKIniReadString(d.m_moduleName, kDefaultPageSizeKey, fallback.c_str(), name, kNameSize, SDK_SETSCAN_INI);

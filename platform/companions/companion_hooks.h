@@ -57,3 +57,35 @@ inline std::string CompanionInstalledPath(const char *name)
         return std::string();
     return std::string(dir) + "\\Dezode Electronics\\Shared Files\\" + name;
 }
+
+// The installed ZOVEDAVO.dll held while a test configures it.
+class ZovHooksC {
+public:
+    ZovHooksC() : m_module(LoadLibraryA(CompanionInstalledPath("ZOVEDAVO.dll").c_str()))
+    {
+        if (m_module) {
+            reset = proc<ZOVTESTRESETPROC>("ZovTestReset");
+            setWord = proc<ZOVTESTSETWORDPROC>("ZovTestSetWord");
+        }
+    }
+    ~ZovHooksC()
+    {
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+    ZovHooksC(const ZovHooksC &) = delete;
+    ZovHooksC &operator=(const ZovHooksC &) = delete;
+
+    bool ok() const { return reset && setWord; }
+
+    ZOVTESTRESETPROC reset = nullptr;
+    ZOVTESTSETWORDPROC setWord = nullptr;
+
+private:
+    template <class F> F proc(const char *name)
+    {
+        return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(m_module, name)));
+    }
+
+    HMODULE m_module;
+};

@@ -14,9 +14,9 @@
 // ISIS tag numbers the host sets or reads, besides the image tags (ISIS_TAG_*).
 enum : WORD {
     HOST_TAG_PAGE_SIZE = 0x050E,
-    HOST_TAG_SCAN_TYPE = 0x0514,
     HOST_TAG_WINDOW = 0x069A,
     HOST_TAG_DOCUMENT_PLACE = 0x0881,
+    HOST_TAG_FEEDER_AUTOMATIC_OPTION = 0x0785,
 };
 
 // The ISIS code of a PixMain status (0 for a non-negative status).

@@ -10,18 +10,6 @@ const HostMode kHostModes[] = {{"bw", 1, 1}, {"gray", 1, 8}, {"color", 3, 8}, {n
 
 namespace {
 
-// ScanType values, in the words of the place and sides options.
-const HostWord kScanTypes[] = {{"auto", 0}, {"flatbed", 2}, {"feeder", 3}, {"duplex", 4}, {nullptr, 0}};
-
-LONG scan_type_of(const HostSettings &s)
-{
-    switch (s.place) {
-    case HOST_PLACE_FLATBED: return 2;
-    case HOST_PLACE_FEEDER: return s.duplex ? 4 : 3;
-    default: return 0;
-    }
-}
-
 // One tag that a setting sets, and the value asked for it.
 struct Asked {
     const char *option;
@@ -158,14 +146,16 @@ std::vector<Asked> asked_tags(const HostSettings &s)
         a.words = words;
         return a;
     };
+    // DocumentPlace alone picks the unit; the feeder's both sides are its
+    // automatic option 1.
     std::vector<Asked> v = {
         long_tag("--place", place, HOST_TAG_DOCUMENT_PLACE, s.place, kHostPlaces),
-        s.duplex ? long_tag("--sides", "duplex", HOST_TAG_SCAN_TYPE, scan_type_of(s), kScanTypes)
-                 : long_tag("--place", place, HOST_TAG_SCAN_TYPE, scan_type_of(s), kScanTypes),
         long_tag("--mode", mode, ISIS_TAG_SAMPLES_PER_PIXEL, s.samples),
         long_tag("--mode", mode, ISIS_TAG_BITS_PER_SAMPLE, s.bits),
     };
-    v[2].offers = v[3].offers = mode_offers;
+    v[1].offers = v[2].offers = mode_offers;
+    if (s.duplex)
+        v.push_back(long_tag("--sides", "duplex", HOST_TAG_FEEDER_AUTOMATIC_OPTION, 1, kHostSides));
     if (s.dpi > 0) {
         const std::string dpi = std::to_string(s.dpi);
         for (WORD tag : {ISIS_TAG_XRESOLUTION, ISIS_TAG_YRESOLUTION})
@@ -196,7 +186,7 @@ bool holds(const HostDriver &d, const Asked &a)
 // "--dpi 12345: the flatbed offers 75 to 600 dpi".
 std::string refusal_line(const HostDriver &d, const HostSettings &s, const Asked &a, bool changedLater)
 {
-    const bool unitTag = a.tag != HOST_TAG_DOCUMENT_PLACE && a.tag != HOST_TAG_SCAN_TYPE;
+    const bool unitTag = a.tag != HOST_TAG_DOCUMENT_PLACE;
     const char *unit = !unitTag ? "the scanner"
                        : s.place == HOST_PLACE_FLATBED ? "the flatbed"
                        : s.place == HOST_PLACE_FEEDER  ? "the feeder"

@@ -120,13 +120,10 @@ TEST_F(CombinedTest, RestoredValuesAreCheckedAgainstTheChoice)
 
 TEST_F(CombinedTest, RestoreFollowsTheHostAndTheFeedersWindowCounts)
 {
-    HMODULE appInfo = LoadLibraryA(CompanionInstalledPath("ZOVEDAVO.dll").c_str());
-    ASSERT_NE(appInfo, nullptr);
-    auto reset = reinterpret_cast<ZOVTESTRESETPROC>(reinterpret_cast<void *>(GetProcAddress(appInfo, "ZovTestReset")));
-    auto setWord =
-        reinterpret_cast<ZOVTESTSETWORDPROC>(reinterpret_cast<void *>(GetProcAddress(appInfo, "ZovTestSetWord")));
-    reset();
-    setWord(552, APPINFO_MANUALFEED_OFF);
+    ZovHooksC zov;
+    ASSERT_TRUE(zov.ok());
+    zov.reset();
+    zov.setWord(552, APPINFO_MANUALFEED_OFF);
     started();
     driver().m_DadManualFeed.SetLong(0, 1); // as a feeder that offers manual feed would have it
     clear_log();
@@ -139,9 +136,8 @@ TEST_F(CombinedTest, RestoreFollowsTheHostAndTheFeedersWindowCounts)
     LONG fed = 0;
     ASSERT_EQ(driver().m_feeder->DrvSend(PIX_TAG_GET_LONG, 1708, ptr(&fed)), 0);
     EXPECT_EQ(fed, front);
-    reset();
+    zov.reset();
     end();
-    FreeLibrary(appInfo);
 }
 
 // While Config_1 offers its current text only, the choice is that text as

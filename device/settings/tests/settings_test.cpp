@@ -361,6 +361,11 @@ TEST_F(StoredPages, TheFirstStartMeasuresEachPageAndStoresThemInOrder)
         if (e.rfind("feeder.DrvSend 0x410", 0) != 0 && e.rfind("feeder.DrvSend 0x411", 0) != 0 &&
             e.rfind("feeder.DrvSend 0x412", 0) != 0 && e != "feeder.DrvSend 0x310 0x14c4")
             measured.push_back(e);
+    // The measuring begins with the first page's name; the feeder's largest
+    // area is read before it.
+    measured.erase(measured.begin(), std::find_if(measured.begin(), measured.end(), [](const std::string &e) {
+                       return e.rfind("feeder.DrvSend 0x414", 0) == 0;
+                   }));
     ASSERT_GE(measured.size(), 13u * 5);
     for (size_t i = 0; i < 13; ++i) {
         char page[16];

@@ -491,42 +491,81 @@ TEST_F(GeometryTags, InchValuesAreFittedIntoSixteenBits)
     }
 }
 
+// Disabled, the positions read 0 and the sizes the default of their choice.
 TEST_F(GeometryTags, AutomaticAreaDisablesTheInchTagsInTheAreaDialog)
 {
     started();
-    SDKTagRationalC *inches[] = {&driver().m_XPositionInch, &driver().m_YPositionInch, &driver().m_ImageWidthInch,
-                             &driver().m_ImageLengthInch};
-    for (SDKTagBaseC *tag : inches)
-        tag->SetRational(0, SDKRationalC(1));
-    driver().m_AutoSize.SDKTagLongC::SetLong(0, 1);
-    driver().BeginAreaDialog();
-    for (SDKTagRationalC *tag : inches) {
-        SCOPED_TRACE(tag->GetName());
-        EXPECT_FALSE(tag->IsEnabled());
-        EXPECT_EQ(tag->GetRational(0), SDKRationalC(0));
-        EXPECT_STREQ(tag->GetValueText(0, 0), "Auto");
+    SDK_DRIVERC &d = driver();
+    const struct {
+        SDKTagRationalC *tag;
+        SDKRationalC disabled;
+    } rows[] = {{&d.m_XPositionInch, SDKRationalC(0)},
+                {&d.m_YPositionInch, SDKRationalC(0)},
+                {&d.m_ImageWidthInch, d.m_ImageWidthInch.GetRationalDefault(0)},
+                {&d.m_ImageLengthInch, d.m_ImageLengthInch.GetRationalDefault(0)}};
+    ASSERT_GT(rows[2].disabled, SDKRationalC(3));
+    ASSERT_GT(rows[3].disabled, SDKRationalC(3));
+    for (const auto &r : rows)
+        r.tag->SetRational(0, SDKRationalC(3));
+    d.m_AutoSize.SDKTagLongC::SetLong(0, 1);
+    d.BeginAreaDialog();
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.tag->GetName());
+        EXPECT_FALSE(r.tag->IsEnabled());
+        EXPECT_EQ(r.tag->GetRational(0), r.disabled);
+        EXPECT_STREQ(r.tag->GetValueText(0, 0), "Auto");
     }
-    driver().EndAreaDialog();
-    driver().m_AutoSize.SDKTagLongC::SetLong(0, 0);
-    for (SDKTagRationalC *tag : inches) {
-        SCOPED_TRACE(tag->GetName());
-        EXPECT_TRUE(tag->IsEnabled());
-        EXPECT_EQ(tag->GetRational(0), SDKRationalC(1));
-        EXPECT_STRNE(tag->GetValueText(0, 0), "Auto");
+    d.EndAreaDialog();
+    d.m_AutoSize.SDKTagLongC::SetLong(0, 0);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.tag->GetName());
+        EXPECT_TRUE(r.tag->IsEnabled());
+        EXPECT_EQ(r.tag->GetRational(0), SDKRationalC(3));
+        EXPECT_STRNE(r.tag->GetValueText(0, 0), "Auto");
     }
 }
 
-TEST_F(GeometryTags, SizeRangesEndAtTheFeedersLargestImage)
+// The sizes start at the feeder's smallest image, in pixels as the start
+// read it, at the resolution in force.
+TEST_F(GeometryTags, SizeRangesStartAtTheFeedersSmallestImage)
 {
     started();
-    driver().m_feederMaxWidth = 2550;
-    driver().m_feederMaxLength = 4200;
-    driver().m_XResolution.UserSetRational(0, SDKRationalC(300));
-    driver().m_YResolution.UserSetRational(0, SDKRationalC(300));
-    driver().m_ImageWidthInch.Choice();
-    EXPECT_EQ(driver().m_caps.maxWidth, SDKRationalC(17, 2));
-    driver().m_ImageLengthInch.Choice();
-    EXPECT_EQ(driver().m_caps.maxLength, SDKRationalC(14));
+    SDK_DRIVERC &d = driver();
+    LONG width = 0, length = 0;
+    ASSERT_EQ(DadUnit::GetChoiceLong(d.m_feeder.Get(), ISIS_TAG_IMAGE_WIDTH, WORD(SDK_CHOICE_FIRST), &width), 0);
+    ASSERT_EQ(DadUnit::GetChoiceLong(d.m_feeder.Get(), ISIS_TAG_IMAGE_LENGTH, WORD(SDK_CHOICE_FIRST), &length), 0);
+    EXPECT_EQ(d.m_caps.minWidthPixels, width);
+    EXPECT_EQ(d.m_caps.minLengthPixels, length);
+    for (LONG dpi : {300, 600}) {
+        SCOPED_TRACE(dpi);
+        d.m_XResolution.UserSetRational(0, SDKRationalC(dpi));
+        d.m_YResolution.UserSetRational(0, SDKRationalC(dpi));
+        EXPECT_EQ(d.m_ImageWidthInch.Choice().Ref().GetRational(SDK_CHOICE_FIRST), SDKRationalC(width, dpi));
+        EXPECT_EQ(d.m_ImageLengthInch.Choice().Ref().GetRational(SDK_CHOICE_FIRST), SDKRationalC(length, dpi));
+    }
+}
+
+// Off the feeder's place an automatic area offers position 0 and the whole
+// pixels of the inch size at the resolution; a manual area the framework's
+// ranges.
+TEST_F(GeometryTags, AutomaticAreaPixelsFollowTheInchTags)
+{
+    started();
+    SDK_DRIVERC &d = driver();
+    d.m_DocumentPlace.SDKTagLongC::SetLong(0, 1);
+    d.m_XResolution.UserSetRational(0, SDKRationalC(200));
+    d.m_YResolution.UserSetRational(0, SDKRationalC(200));
+    ASSERT_TRUE(d.m_ImageWidthInch.SetRationalCheck(0, SDKRationalC(1601, 200)));
+    ASSERT_TRUE(d.m_ImageLengthInch.SetRationalCheck(0, SDKRationalC(2201, 300)));
+    d.m_AutoSize.SDKTagLongC::SetLong(0, 1);
+    EXPECT_EQ(values(d.m_XPosition), (std::vector<LONG>{0, 0, 1}));
+    EXPECT_EQ(values(d.m_YPosition), (std::vector<LONG>{0, 0, 1}));
+    EXPECT_EQ(values(d.m_ImageWidth), std::vector<LONG>{1601});
+    EXPECT_EQ(values(d.m_ImageLength), std::vector<LONG>{1467}) << "7.34 in at 200 dpi";
+    d.m_AutoSize.SDKTagLongC::SetLong(0, 0);
+    EXPECT_GT(values(d.m_XPosition)[1], 0);
+    EXPECT_GT(values(d.m_ImageWidth).size(), 1u);
+    d.m_DocumentPlace.SDKTagLongC::SetLong(0, 0);
 }
 
 // While the main scanner is the document place the pixel tags offer the

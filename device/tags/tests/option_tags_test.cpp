@@ -326,8 +326,11 @@ TEST_F(OptionTags, EnableRulesOfTheDialogTags)
     struct Row {
         LONG place, autoSize;
         bool button;
-        std::vector<LONG> twainModes;
-    } rows[] = {{0, 1, true, {0, 1, 2}}, {0, 0, false, {0, 1, 2}}, {1, 1, true, {0}}, {2, 1, false, {0, 1, 2}}};
+        std::vector<LONG> twainModes, sides; // the stand-in's feeder offers every side
+    } rows[] = {{0, 1, true, {0, 1, 2}, {0, 1, 2, 3}},
+                {0, 0, false, {0, 1, 2}, {0, 1, 2, 3}},
+                {1, 1, true, {0}, {0}},
+                {2, 1, false, {0, 1, 2}, {0, 1, 2, 3}}};
     for (const Row &r : rows) {
         SCOPED_TRACE("DocumentPlace " + std::to_string(r.place) + " AutoSize " + std::to_string(r.autoSize));
         plain_long(d.m_DocumentPlace, r.place);
@@ -335,8 +338,8 @@ TEST_F(OptionTags, EnableRulesOfTheDialogTags)
         EXPECT_EQ(button.IsEnabled(), r.button);
         EXPECT_EQ(view(twain).values, r.twainModes);
         EXPECT_EQ(view(twain).def, 0);
-        EXPECT_EQ(view(side).flags, SDK_CHOICE_SINGLE);
-        EXPECT_EQ(view(side).values, std::vector<LONG>{0});
+        EXPECT_EQ(view(side).values, r.sides);
+        EXPECT_EQ(view(side).def, 0);
     }
     plain_long(d.m_DocumentPlace, 0);
     plain_long(d.m_AutoSize, 0);
