@@ -57,6 +57,7 @@ protected:
     void SetUp() override
     {
         InstalledModule::SetUp();
+        PixLocTestReset();
         started_.reset(new Started);
         ASSERT_TRUE(started_->ok);
         char section[MAX_PATH] = {0};
@@ -68,6 +69,7 @@ protected:
     {
         remove_all();
         started_.reset();
+        PixLocTestReset();
         InstalledModule::TearDown();
     }
     void remove_all()
@@ -350,6 +352,41 @@ TEST_F(ModulePreferences, TheNoPreferenceFlagDisablesAll)
     EXPECT_EQ(enabled, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(read, " ") << "the tag reads the blank";
     EXPECT_EQ(text.find("W27"), std::string::npos) << "no name shown: " << text;
+}
+
+// A translated text is used where its directives are the English text's;
+// the question of another directive is asked in English.
+TEST_F(ModulePreferences, TranslatedTextsKeepTheirDirectives)
+{
+    store({"Office"});
+    PixLocTestSetTranslation("Are you sure you want to delete '%s'?", "Wirklich '%s' entfernen?");
+    PixLocTestSetTranslation("Confirm User Preference Deletion", "Entfernen bestaetigen");
+    PixLocTestSetTranslation("The '%s' setting already exists.\n\nDo you want to overwrite it?", "'%d' gibt es");
+    harness.answer = [](const HarnessBox &) { return IDNO; };
+    HWND set = nullptr;
+    harness.SetScript([&](HWND dialog, const std::string &name) {
+        if (name == "PREFERENCEDIALOG") {
+            SetDlgItemTextA(dialog, kNameEdit, "office");
+            PressButton(dialog, IDOK);
+            when([&] { return harness.boxes.size() >= 2; }, [&, dialog] {
+                PressButton(dialog, IDCANCEL);
+                harness.Later(300, [&] { PressButton(set, IDCANCEL); });
+            });
+            return;
+        }
+        set = dialog;
+        std::vector<std::string> names = items(ControlChild(dialog, kCombo));
+        pick(dialog, kCombo, std::find(names.begin(), names.end(), "Office") - names.begin());
+        click(dialog, kDelete);
+        when([&] { return !harness.boxes.empty(); }, [&] { click(set, kSave); });
+    });
+    EXPECT_EQ(set_dialog(), 0);
+    ASSERT_EQ(harness.boxes.size(), 2u);
+    EXPECT_EQ(harness.boxes[0].caption, "Entfernen bestaetigen");
+    EXPECT_EQ(harness.boxes[0].text, "Wirklich 'Office' entfernen?");
+    EXPECT_EQ(harness.boxes[1].caption, "Save User Preference");
+    EXPECT_EQ(harness.boxes[1].text, "The 'office' setting already exists.\n\nDo you want to overwrite it?");
+    EXPECT_TRUE(has("Office")) << "No keeps it";
 }
 
 } // namespace
