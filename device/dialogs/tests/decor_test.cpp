@@ -245,15 +245,21 @@ TEST_F(Decor, TrackbarFollowsTheTagsStateAndRefusals)
         EXPECT_EQ(SendMessageA(bt, TBM_GETPOS, 0, 0), 128) << "back at the tag's value";
         tag.refusal = 0;
 
+        // The refresh disables the scroll bar, and the trackbar follows it.
         tag.enabled = false;
+        d.UpdateControls(1);
+        HWND bar = GetWindow(brightness, GW_CHILD);
+        EXPECT_FALSE(IsWindowEnabled(bar));
+        EXPECT_FALSE(IsWindowEnabled(bt)) << "cannot be moved";
         AttachTrackbars(&d, dialog);
         TrackbarSeen off = seen(bt);
         EXPECT_TRUE(off.ticks.empty());
         EXPECT_EQ(off.pos, 1);
-        HWND bar = GetWindow(brightness, GW_CHILD);
         EXPECT_EQ(GetWindowLongA(bt, GWL_STYLE), GetWindowLongA(bar, GWL_STYLE) | TBS_TOP) << "the scroll bar's state";
 
         tag.enabled = true;
+        d.UpdateControls(1);
+        EXPECT_TRUE(IsWindowEnabled(bt));
         tag.maximum = 7;
         tag.value = 3;
         AttachTrackbars(&d, dialog);

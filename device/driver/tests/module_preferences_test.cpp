@@ -5,7 +5,7 @@
 #include "dialog_harness.h"
 #include "driver_base.h"
 #include "module_fixture.h"
-#include "registry_access.h"
+#include "preference_keys.h"
 #include "tag_base.h"
 
 #include <functional>
@@ -72,15 +72,7 @@ protected:
         PixLocTestReset();
         InstalledModule::TearDown();
     }
-    void remove_all()
-    {
-        if (listKey.empty())
-            return;
-        RegistryAccess list;
-        if (list.open(HKEY_CURRENT_USER, KEY_WRITE, listKey.c_str(), false) == 0)
-            for (const char *name : kNames)
-                list.delete_tree(name);
-    }
+    void remove_all() { preference_remove(listKey, {kNames[0], kNames[1], kNames[2]}); }
     // Keys as another session stored them; the driver lists them at its next start.
     void store(std::initializer_list<const char *> names)
     {
@@ -115,18 +107,9 @@ protected:
     // REG_SZ values of a device subkey (-1 when a value of another type is there).
     int text_values(const std::string &name, const char *device) const
     {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, (listKey + "\\" + name + "\\" + device).c_str(), 0, KEY_READ, &key))
-            return 0;
         int n = 0;
-        for (DWORD i = 0;; ++i) {
-            char value[256] = {0};
-            DWORD size = sizeof value, type = 0;
-            if (RegEnumValueA(key, i, value, &size, nullptr, &type, nullptr, nullptr))
-                break;
-            n = type == REG_SZ && n >= 0 ? n + 1 : -1;
-        }
-        RegCloseKey(key);
+        for (const PreferenceValue &v : preference_values(listKey, name, device))
+            n = v.type == REG_SZ && n >= 0 ? n + 1 : -1;
         return n;
     }
     // Runs `step` from the dialogs' loop once `ready` holds (at most 10 s).

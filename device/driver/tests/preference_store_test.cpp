@@ -4,7 +4,7 @@
 // the prefix's own; each test stores and deletes names of its own.
 #include "combined_fixture.h"
 
-#include "registry_access.h"
+#include "preference_keys.h"
 #include "unit_messages.h"
 
 namespace {
@@ -12,11 +12,7 @@ namespace {
 constexpr WORD kImprinterText = 5610; // the feeder's free text, saved
 const char *const kNames[] = {"W27 Office", "W27 Home"};
 
-struct RegValue {
-    std::string name;
-    DWORD type;
-    std::string data;
-};
+using RegValue = PreferenceValue;
 
 class PreferenceStore : public CombinedTest {
 protected:
@@ -34,31 +30,10 @@ protected:
         remove_all();
         CombinedTest::TearDown();
     }
-    void remove_all()
-    {
-        if (listKey.empty())
-            return;
-        RegistryAccess list;
-        if (list.open(HKEY_CURRENT_USER, KEY_WRITE, listKey.c_str(), false) == 0)
-            for (const char *name : kNames)
-                list.delete_tree(name);
-    }
+    void remove_all() { preference_remove(listKey, {kNames[0], kNames[1]}); }
     std::vector<RegValue> values(const std::string &name, const char *device) const
     {
-        std::vector<RegValue> out;
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, (listKey + "\\" + name + "\\" + device).c_str(), 0, KEY_READ, &key))
-            return out;
-        for (DWORD i = 0;; ++i) {
-            char value[256] = {0};
-            BYTE data[1024] = {0};
-            DWORD valueSize = sizeof value, dataSize = sizeof data - 1, type = 0;
-            if (RegEnumValueA(key, i, value, &valueSize, nullptr, &type, data, &dataSize))
-                break;
-            out.push_back({value, type, std::string(reinterpret_cast<char *>(data))});
-        }
-        RegCloseKey(key);
-        return out;
+        return preference_values(listKey, name, device);
     }
     const RegValue *find(const std::vector<RegValue> &all, const std::string &name) const
     {
