@@ -25,9 +25,9 @@ WORD g_pendingError = 0;              // last failed write of the running save (
 
 WORD win32_error(HRESULT code) { return WORD(DWORD(code) & 0xFFFF); }
 
-// 1 to 32 characters without a backslash: anything else would name another
-// key (an empty name the list key itself).
-bool valid_name(const char *name) { return name && *name && strlen(name) <= 32 && !strchr(name, '\\'); }
+// A name without a backslash: anything else would name another key (an
+// empty name the list key itself).
+bool valid_name(const char *name) { return name && *name && !strchr(name, '\\'); }
 
 // The path of a preference's key, or of one of its device subkeys.
 void preference_path(SDK_DRIVERC &d, const char *name, const char *device, char *buffer, size_t size)

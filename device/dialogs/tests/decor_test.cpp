@@ -335,6 +335,38 @@ TEST_F(Decor, EachSpotGetsItsPicture)
     no_boxes();
 }
 
+// A GDI object that cannot be deleted shows the error number in a box of
+// its own; one selected into a paint is selected out first.
+TEST_F(Decor, GdiObjectsLeaveThePaintAndReportAFailedDeletion)
+{
+    {
+        GdiObjectC bogus(reinterpret_cast<HGDIOBJ>(INT_PTR(0x0BAD0BAD)));
+    }
+    ASSERT_EQ(harness.boxes.size(), 1u);
+    EXPECT_EQ(harness.boxes[0].caption, "");
+    const std::string number = harness.boxes[0].text;
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
+
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(window, nullptr);
+    {
+        PaintDcC dc(window);
+        HGDIOBJ initial = GetCurrentObject(dc.Dc(), OBJ_PEN);
+        {
+            GdiPenC pen(1, RGB(1, 2, 3));
+            dc.SelectPen(pen);
+            EXPECT_EQ(GetCurrentObject(dc.Dc(), OBJ_PEN), pen.Handle());
+        }
+        EXPECT_EQ(GetCurrentObject(dc.Dc(), OBJ_PEN), initial) << "selected out as it ended";
+        GdiPenC kept(2, RGB(4, 5, 6));
+        dc.SelectPen(kept);
+    }
+    DestroyWindow(window);
+    EXPECT_EQ(harness.boxes.size(), 1u) << "every other deletion succeeded";
+}
+
 // A 16-pixel square spot of the bright sun: a box of 17, an odd square of
 // 17 from 0, rays 3 long, diagonal offsets 2, a disc of radius 4.
 TEST(PictureShapes, SixteenPixelSpot)
