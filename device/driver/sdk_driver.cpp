@@ -400,21 +400,6 @@ LONG SDK_DRIVERC::GetStoredPageList(IPageSizeList **list)
     return status;
 }
 
-// The preference store is not built: nothing is applied, and the caller
-// is told so.
-LONG SDK_DRIVERC::RestorePreference(const char *name)
-{
-    DadLogScopeC log("SDK_DRIVERC::RestorePreference()", "SDK_DRIVERC::RestorePreference(%s) start",
-                     name ? name : "(null)");
-    if (!name || strcmp(name, " ") == 0) {
-        log.End();
-        return 0;
-    }
-    SDKPrintf("SDK_DRIVERC::RestorePreference: the preference store is not supported\n");
-    log.End("SDK_DRIVERC::RestorePreference() end not supported");
-    return PIX_ERR_SOFTWARE;
-}
-
 // Nothing is stored from a read that fails.
 LONG SDK_DRIVERC::SDKDef_init()
 {

@@ -86,8 +86,10 @@ public:
     void default_tags_ui() { default_tags(); }
     // The settings-coordination rules after a change of `changed` (null: all).
     LONG update(SDKTagBaseC *changed) override;
-    // Applies the named user preference's stored settings; 0 or the failure.
+    // The named user preferences (preferences.cpp); 0 or the Win32 error.
     LONG RestorePreference(const char *name) override;
+    LONG SavePreference(const char *name) override;
+    LONG DeletePreference(const char *name) override;
     // First step of init_tags: the feeder's smallest ImageWidth and
     // ImageLength, then the largest area of the automatic place.
     LONG SDKDef_init();

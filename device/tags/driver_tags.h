@@ -31,8 +31,11 @@ public:
     }
     // The settings-coordination rules after a change of `changed` (null: all).
     virtual LONG update(SDKTagBaseC *changed) = 0;
-    // Applies the named user preference's stored settings; 0 or the failure.
+    // The named user preference: applied, stored from the current settings of
+    // both devices, or deleted; 0 or the Win32 error.
     virtual LONG RestorePreference(const char *name) = 0;
+    virtual LONG SavePreference(const char *name) = 0;
+    virtual LONG DeletePreference(const char *name) = 0;
     // While a settings-file handler runs.
     virtual bool InSettingsFile() const = 0;
 

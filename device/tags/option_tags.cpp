@@ -10,6 +10,7 @@
 #include "companions.h"
 #include "driver_log.h"
 #include "raise.h"
+#include "registry_access.h"
 #include "text_forms.h"
 #include "unit_messages.h"
 
@@ -35,29 +36,12 @@ LONG feeder_long(SDKTagBaseC *tag, WORD feederTag, LONG start)
     return DadFeederLong(DadFeederOf(tag), feederTag, start);
 }
 
-// The HRESULT form of a registry error, as the preference store logs it.
-DWORD registry_code(LONG error) { return 0x80070000u | (DWORD(error) & 0xFFFF); }
-
 // One fixed value, offered as a single-value choice.
 class FixedSingleLongC final : public SDKChoiceSingleLongC {
 public:
     FixedSingleLongC(SDKTagBaseC *tag, LONG value) : SDKChoiceSingleLongC(tag, value, 1) {}
     LONG GetLong(LONG) override { return m_value; }
     LONG GetLongDefault(LONG) override { return m_value; }
-};
-
-class RegistryKeyC {
-public:
-    RegistryKeyC() = default;
-    ~RegistryKeyC()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    RegistryKeyC(const RegistryKeyC &) = delete;
-    RegistryKeyC &operator=(const RegistryKeyC &) = delete;
-
-    HKEY m_key = nullptr;
 };
 
 } // namespace
@@ -265,28 +249,21 @@ LONG UserPreferenceC::init()
     uninit();
     m_limit = d.GetDriverProfileInt("UserPreferenceMaxCount", kDefaultLimit);
 
-    char section[MAX_PATH] = {0};
-    d.GetModelSection(section, sizeof section);
     char path[MAX_PATH + 64] = {0};
-    snprintf(path, sizeof path, kPreferenceListKey, section);
-    RegistryKeyC list;
-    if (LONG error = RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_READ, nullptr, &list.m_key, nullptr)) {
-        WriteDriverLog("da.open error 0x%lx", static_cast<unsigned long>(registry_code(error)));
+    ListKeyPath(d, path, sizeof path);
+    RegistryAccess list;
+    if (HRESULT code = list.open(HKEY_CURRENT_USER, KEY_READ, path, true)) {
+        WriteDriverLog("da.open error 0x%lx", static_cast<unsigned long>(code));
         return PIX_ERR_SOFTWARE;
     }
-    DWORD count = 0;
-    if (RegQueryInfoKeyA(list.m_key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS)
-        count = 0;
+    DWORD count = list.subkey_count();
     try {
         m_names.reserve(size_t(count) + 1);
         m_names.emplace_back(kBlank);
         for (DWORD i = 0; i < count; ++i) {
             char name[kPreferenceNameSize] = {0};
-            DWORD length = kPreferenceNameSize;
-            if (LONG error = RegEnumKeyExA(list.m_key, i, name, &length, nullptr, nullptr, nullptr, nullptr)) {
-                WriteDriverLog("da.enum_key(i, keyname, keynamelen) error 0x%lx",
-                               static_cast<unsigned long>(registry_code(error)));
+            if (HRESULT code = list.enum_key(i, name, kPreferenceNameSize)) {
+                WriteDriverLog("da.enum_key(i, keyname, keynamelen) error 0x%lx", static_cast<unsigned long>(code));
                 continue;
             }
             if (!*name) {
@@ -299,6 +276,44 @@ LONG UserPreferenceC::init()
         m_names.clear();
         return PIX_ERR_OUT_OF_MEMORY;
     }
+    return 0;
+}
+
+void UserPreferenceC::ListKeyPath(DadTagDriverC &driver, char *buffer, size_t size)
+{
+    char section[MAX_PATH] = {0};
+    driver.GetModelSection(section, sizeof section);
+    snprintf(buffer, size, kPreferenceListKey, section);
+}
+
+// After a save or a delete: the list again, and the name (or the blank
+// when it is gone) picked as a user picks it.
+void UserPreferenceC::Reselect(const char *name)
+{
+    if (LONG status = init())
+        DAD_LOG_ERROR(status);
+    const char *pick = kBlank;
+    for (const SDKChoiceAsciiItemC &item : m_names)
+        if (strcmp(item.text.Get(), name) == 0)
+            pick = item.text.Get();
+    std::string chosen = pick;
+    SetAscii(chosen.c_str());
+}
+
+LONG UserPreferenceC::AddPreference(const char *name)
+{
+    if (LONG error = DadDriverOf(this).SavePreference(name))
+        return error;
+    Reselect(name);
+    return 0;
+}
+
+LONG UserPreferenceC::RemovePreference(const char *name)
+{
+    LONG error = DadDriverOf(this).DeletePreference(name);
+    if (error != 0 && error != ERROR_FILE_NOT_FOUND)
+        return error;
+    Reselect(name);
     return 0;
 }
 

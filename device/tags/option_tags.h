@@ -206,9 +206,21 @@ public:
     LONG NameCount() const { return LONG(m_names.size()); }
     bool Holds(const char *name) const;
 
+    // Saves (deletes) the named preference through the driver, then loads
+    // the list again and picks the name, or the blank when it is not listed
+    // in that spelling. Answers 0 or the driver's Win32 error; a name already
+    // gone counts as deleted.
+    LONG AddPreference(const char *name);
+    LONG RemovePreference(const char *name);
+    // The list key's path under HKEY_CURRENT_USER for the driver's model section.
+    static void ListKeyPath(DadTagDriverC &driver, char *buffer, size_t size);
+
     static constexpr const char *kBlank = " ";
     std::vector<SDKChoiceAsciiItemC> m_names;
     LONG m_limit = kDefaultLimit;
+
+private:
+    void Reselect(const char *name);
 };
 
 class AddUserPreferenceButtonC : public ListC<dad_row::AddUserPreferenceButton> {

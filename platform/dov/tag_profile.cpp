@@ -10,7 +10,8 @@
 namespace {
 
 constexpr LONG kMaxElements = 16;
-constexpr LONG kMaxText = 256;
+constexpr LONG kFirstRead = 64;
+constexpr LONG kLargestRead = 1024;
 constexpr const char *kDefaultFile = "SETSCAN.INI";
 
 std::string value_text(WORD type, const std::vector<SimValue> &elements)
@@ -134,13 +135,20 @@ LONG SimTagDriver::OnRestoreFile(SimProfileReader reader, LPCSTR section, LPVOID
         for (size_t v = 0; v < s.versions.size(); ++v) {
             if (!stored_version(*s.row, v))
                 continue;
-            char buffer[kMaxText] = {0};
-            LONG n = reader(section_.c_str(), profile_key(*s.row, v).c_str(), "", buffer, sizeof buffer, user);
-            if (n < 0)
-                return n;
-            buffer[sizeof buffer - 1] = 0;
+            // As the profile functions are asked: a text that fills the
+            // buffer may have been cut, so it is read again in a larger one.
+            std::string buffer;
+            for (LONG size = kFirstRead;; size *= 2) {
+                buffer.assign(size_t(size), '\0');
+                LONG n = reader(section_.c_str(), profile_key(*s.row, v).c_str(), "", &buffer[0], size, user);
+                if (n < 0)
+                    return n;
+                buffer.back() = 0;
+                if (n < size - 1 || size >= kLargestRead)
+                    break;
+            }
             std::vector<SimValue> elements;
-            if (!buffer[0] || !parse_values(s.row->type, buffer, &elements))
+            if (!buffer[0] || !parse_values(s.row->type, buffer.c_str(), &elements))
                 continue;
             bool ok = true;
             for (SimValue &e : elements)

@@ -136,7 +136,8 @@ void CALLBACK harness_tick(HWND, UINT, UINT_PTR, DWORD)
                 GetWindowTextA(p.dialog, caption, sizeof caption);
                 GetDlgItemTextA(p.dialog, 0xFFFF, text, sizeof text);
                 g_harness->boxes.push_back({caption, text});
-                PostMessageA(p.dialog, WM_COMMAND, IDOK, 0);
+                int button = g_harness->answer ? g_harness->answer(g_harness->boxes.back()) : IDOK;
+                PostMessageA(p.dialog, WM_COMMAND, WPARAM(button), 0);
                 continue;
             }
             g_harness->opened.push_back(name);
@@ -165,9 +166,10 @@ LRESULT CALLBACK harness_hook(int code, WPARAM wParam, LPARAM lParam)
 
 int WINAPI harness_box(HWND, LPCSTR text, LPCSTR caption, UINT)
 {
-    if (g_harness)
-        g_harness->boxes.push_back({caption ? caption : "", text ? text : ""});
-    return IDOK;
+    if (!g_harness)
+        return IDOK;
+    g_harness->boxes.push_back({caption ? caption : "", text ? text : ""});
+    return g_harness->answer ? g_harness->answer(g_harness->boxes.back()) : IDOK;
 }
 
 BOOL WINAPI harness_beep(UINT)

@@ -38,6 +38,8 @@ public:
     std::vector<HarnessBox> boxes;   // message boxes shown
     int leftOpen = 0;                // dialogs the watchdog cancelled
     int beeps = 0;
+    // The button that answers a message box (null: OK).
+    std::function<int(const HarnessBox &box)> answer;
 
 private:
     Script script_;

@@ -1,0 +1,182 @@
+// The user-preference store: one registry key per named preference under
+// the driver's model section, with a "flatbed" subkey of the driver's own
+// saved tags and a "feeder" subkey of what the feeder's driver saves. Both
+// devices write and read their entries through the two profile callbacks
+// below, which reach the key being saved or restored through g_pAccess.
+//
+// Application thread; one save or restore at a time in the process.
+#include "sdk_driver.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver_log.h"
+#include "registry_access.h"
+#include "scope.h"
+#include "unit_messages.h"
+
+namespace {
+
+// The file name the profile interfaces take; nothing is written there.
+constexpr const char *kProfileFile = "c:\\do not use.txt";
+
+RegistryAccess *g_pAccess = nullptr; // the key of the running save or restore
+WORD g_pendingError = 0;              // last failed write of the running save (Win32 code)
+
+WORD win32_error(HRESULT code) { return WORD(DWORD(code) & 0xFFFF); }
+
+// A name without a backslash: anything else would name another key (an
+// empty name the list key itself).
+bool valid_name(const char *name) { return name && *name && !strchr(name, '\\'); }
+
+// The path of a preference's key, or of one of its device subkeys.
+void preference_path(SDK_DRIVERC &d, const char *name, const char *device, char *buffer, size_t size)
+{
+    char list[MAX_PATH + 64] = {0};
+    driver_tags::UserPreferenceC::ListKeyPath(d, list, sizeof list);
+    snprintf(buffer, size, "%s\\%s\\%s", list, name, device);
+}
+
+// g_pAccess for the length of one device's save or restore.
+class AccessScopeC {
+public:
+    explicit AccessScopeC(RegistryAccess &key)
+    {
+        g_pAccess = &key;
+        g_pendingError = 0;
+    }
+    ~AccessScopeC() { g_pAccess = nullptr; }
+    AccessScopeC(const AccessScopeC &) = delete;
+    AccessScopeC &operator=(const AccessScopeC &) = delete;
+};
+
+// The driver's own save or restore; a raised status is answered.
+template <class Body> LONG own_tags(Body body)
+{
+    try {
+        body();
+    } catch (LONG status) {
+        return status;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Section and file are ignored. A failed write is kept for the end of the
+// device's save; the writer goes on with the next entry.
+extern "C" LONG WINAPI PrefWriteProfileString(LPCSTR, LPCSTR key, LPCSTR text, LPVOID)
+{
+    if (!g_pAccess || !key)
+        return 0;
+    if (HRESULT code = g_pAccess->setstring(key, text ? text : ""))
+        g_pendingError = win32_error(code);
+    return 0;
+}
+
+// Section and file are ignored; answers the length of the text left in the
+// buffer. A missing value leaves the default. A text longer than the buffer
+// is cut to size - 1 characters, as the profile functions do, so that the
+// reader asks again with a larger buffer.
+extern "C" LONG WINAPI PrefGetProfileString(LPCSTR, LPCSTR key, LPCSTR fallback, LPSTR buffer, LONG size, LPVOID)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    if (!g_pAccess || !key) {
+        lstrcpynA(buffer, fallback ? fallback : "", int(size));
+        return LONG(strlen(buffer));
+    }
+    HRESULT code = g_pAccess->getstring(key, buffer, DWORD(size), fallback ? fallback : "");
+    if (code && code != RegistryAccess::code(ERROR_MORE_DATA))
+        WriteDriverLog("g_pAccess->getstring() error 0x%lx", static_cast<unsigned long>(code));
+    buffer[size - 1] = 0;
+    return LONG(strlen(buffer));
+}
+
+// The flatbed side first (DocumentPlace and DadManualFeed lead), then the
+// feeder's; a missing feeder key leaves the flatbed side restored and skips
+// the update rules. Nothing while a save or restore runs.
+LONG SDK_DRIVERC::RestorePreference(const char *name)
+{
+    DadLogScopeC log("SDK_DRIVERC::RestorePreference()", "SDK_DRIVERC::RestorePreference(%s) start",
+                     name ? name : "(null)");
+    if (!name || strcmp(name, " ") == 0 || g_pAccess) {
+        log.End();
+        return 0;
+    }
+    if (!valid_name(name))
+        return ERROR_INVALID_NAME;
+    char path[2 * MAX_PATH] = {0};
+    for (const char *device : {"flatbed", "feeder"}) {
+        preference_path(*this, name, device, path, sizeof path);
+        RegistryAccess key;
+        if (HRESULT code = key.open(HKEY_CURRENT_USER, KEY_READ, path, false)) {
+            log.End("SDK_DRIVERC::RestorePreference() end %s 0x%lx", device, static_cast<unsigned long>(code));
+            return win32_error(code);
+        }
+        AccessScopeC access(key);
+        if (strcmp(device, "flatbed") == 0)
+            DAD_LOG_FAILED(own_tags([&] { TagRestoreFileEx(PrefGetProfileString, const_cast<char *>(kProfileFile)); }));
+        else
+            DAD_LOG_FAILED(DadUnit::TagRestoreFileEx(m_feeder.Get(), PrefGetProfileString,
+                                                     const_cast<char *>(kProfileFile)));
+    }
+    update(nullptr);
+    log.End();
+    return 0;
+}
+
+// The feeder side first; a failed write ends the save after that device with
+// its code, and the flatbed side is then not written. Values that this save
+// does not write stay under the keys.
+LONG SDK_DRIVERC::SavePreference(const char *name)
+{
+    DadLogScopeC log("SDK_DRIVERC::SavePreference()", "SDK_DRIVERC::SavePreference(%s) start", name ? name : "(null)");
+    if (!valid_name(name))
+        return ERROR_INVALID_NAME;
+    if (g_pAccess)
+        return ERROR_BUSY;
+    char path[2 * MAX_PATH] = {0};
+    for (const char *device : {"feeder", "flatbed"}) {
+        preference_path(*this, name, device, path, sizeof path);
+        RegistryAccess key;
+        if (HRESULT code = key.open(HKEY_CURRENT_USER, KEY_WRITE, path, false))
+            return win32_error(code);
+        AccessScopeC access(key);
+        LONG status = 0;
+        if (strcmp(device, "feeder") == 0)
+            status = DadUnit::TagSaveFileEx(m_feeder.Get(), PrefWriteProfileString, const_cast<char *>(kProfileFile));
+        else
+            status = own_tags([&] { TagSaveFileEx(PrefWriteProfileString, const_cast<char *>(kProfileFile)); });
+        if (g_pendingError) {
+            LONG error = g_pendingError;
+            g_pendingError = 0;
+            return error;
+        }
+        if (status < 0) {
+            DAD_LOG_ERROR(status);
+            if (strcmp(device, "flatbed") == 0)
+                return status;
+        }
+    }
+    log.End();
+    return 0;
+}
+
+LONG SDK_DRIVERC::DeletePreference(const char *name)
+{
+    DadLogScopeC log("SDK_DRIVERC::DeletePreference()", "SDK_DRIVERC::DeletePreference(%s) start",
+                     name ? name : "(null)");
+    if (!valid_name(name))
+        return ERROR_INVALID_NAME;
+    char path[MAX_PATH + 64] = {0};
+    driver_tags::UserPreferenceC::ListKeyPath(*this, path, sizeof path);
+    RegistryAccess list;
+    if (HRESULT code = list.open(HKEY_CURRENT_USER, KEY_WRITE, path, true))
+        return win32_error(code);
+    if (HRESULT code = list.delete_tree(name))
+        return win32_error(code);
+    log.End();
+    return 0;
+}

@@ -1,0 +1,375 @@
+// Named user preferences through the installed module's real SETDIALOG:
+// "Save..." with PREFERENCEDIALOG, a pick in the combo box, "Delete", the
+// name rules and their boxes, the count limit and the dialog flag that
+// disables them. Each test stores and deletes names of its own.
+#include "dialog_harness.h"
+#include "driver_base.h"
+#include "module_fixture.h"
+#include "preference_keys.h"
+#include "tag_base.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kCombo = 1033, kSave = 1126, kDelete = 1112, kResolution = 1060, kNameEdit = 1167;
+constexpr DWORD kNoPreferences = 0x1000;
+const char *const kNames[] = {"Office", "W27 One", "W27 Two"};
+
+SDKDriverBaseC *driver_of(const Driver &d)
+{
+    return static_cast<SDKDriverBaseC *>(static_cast<PIXHANDLEBLOCK *>(d.block)->driver);
+}
+
+std::vector<std::string> items(HWND combo)
+{
+    std::vector<std::string> out;
+    for (LRESULT i = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+        char text[64] = {0};
+        SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+        out.push_back(text);
+    }
+    return out;
+}
+
+std::string shown(HWND combo)
+{
+    char text[64] = {0};
+    LRESULT i = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (i >= 0)
+        SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+    return text;
+}
+
+// A pick in a combo control as the user makes it.
+void pick(HWND dialog, int id, LRESULT index)
+{
+    HWND container = GetDlgItem(dialog, id), combo = GetWindow(container, GW_CHILD);
+    SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(container, WM_COMMAND, MAKEWPARAM(0, CBN_SELENDOK), LPARAM(combo));
+}
+
+void click(HWND dialog, int id) { PostMessageA(ControlChild(dialog, id), BM_CLICK, 0, 0); }
+
+class ModulePreferences : public InstalledModule {
+protected:
+    void SetUp() override
+    {
+        InstalledModule::SetUp();
+        PixLocTestReset();
+        started_.reset(new Started);
+        ASSERT_TRUE(started_->ok);
+        char section[MAX_PATH] = {0};
+        driver_of(driver())->GetModelSection(section, sizeof section);
+        listKey = std::string("Software\\Dezode Electronics Inc.\\") + section + "\\UserPreference";
+        remove_all();
+    }
+    void TearDown() override
+    {
+        remove_all();
+        started_.reset();
+        PixLocTestReset();
+        InstalledModule::TearDown();
+    }
+    void remove_all() { preference_remove(listKey, {kNames[0], kNames[1], kNames[2]}); }
+    // Keys as another session stored them; the driver lists them at its next start.
+    void store(std::initializer_list<const char *> names)
+    {
+        RegistryAccess key;
+        for (const char *name : names)
+            ASSERT_EQ(key.open(HKEY_CURRENT_USER, KEY_WRITE, (listKey + "\\" + name).c_str(), false), 0);
+        key.close();
+        driver().end();
+        ASSERT_EQ(driver().create(), 0);
+        ASSERT_EQ(driver().start(), 0);
+    }
+    std::vector<std::string> subkeys() const
+    {
+        std::vector<std::string> out;
+        RegistryAccess list;
+        if (list.open(HKEY_CURRENT_USER, KEY_READ, listKey.c_str(), false))
+            return out;
+        for (DWORD i = 0, n = list.subkey_count(); i < n; ++i) {
+            char name[64] = {0};
+            if (list.enum_key(i, name, sizeof name) == 0)
+                out.push_back(name);
+        }
+        return out;
+    }
+    bool has(const std::string &name) const
+    {
+        for (const std::string &s : subkeys())
+            if (s == name)
+                return true;
+        return false;
+    }
+    // REG_SZ values of a device subkey (-1 when a value of another type is there).
+    int text_values(const std::string &name, const char *device) const
+    {
+        int n = 0;
+        for (const PreferenceValue &v : preference_values(listKey, name, device))
+            n = v.type == REG_SZ && n >= 0 ? n + 1 : -1;
+        return n;
+    }
+    // Runs `step` from the dialogs' loop once `ready` holds (at most 10 s).
+    void when(std::function<bool()> ready, std::function<void()> step, int tries = 50)
+    {
+        harness.Later(200, [=] {
+            if (ready() || tries <= 1)
+                step();
+            else
+                when(ready, step, tries - 1);
+        });
+    }
+    std::string resolution()
+    {
+        return driver_of(driver())->FindTagByName("XResolution")->GetValueText(0, 0);
+    }
+    LONG set_dialog(DWORD flags = 0) { return driver().pixMain(driver().block, PIX_DRV_SET_DIALOG, 0, LONG(flags)); }
+
+    struct Started {
+        Started() : m(installed_driver()), d(m) { ok = m.handle && d.create() == 0 && d.start() == 0; }
+        Module m;
+        Driver d;
+        bool ok = false;
+    };
+    std::unique_ptr<Started> started_;
+    Driver &driver() { return started_->d; }
+    std::string listKey;
+};
+
+// "Save..." writes both devices under "Office" and shows it; a pick after
+// a change of XResolution restores it; "Delete" with Yes removes it.
+TEST_F(ModulePreferences, SavePickAndDelete)
+{
+    harness.answer = [](const HarnessBox &) { return IDYES; };
+    HWND set = nullptr;
+    std::string before, changed, restored;
+    std::vector<std::string> afterSave, afterDelete;
+    std::string shownAfterSave, shownAfterDelete;
+    harness.SetScript([&](HWND dialog, const std::string &name) {
+        if (name == "PREFERENCEDIALOG") {
+            SetDlgItemTextA(dialog, kNameEdit, "Office");
+            PressButton(dialog, IDOK);
+            return;
+        }
+        ASSERT_EQ(name, "SETDIALOG");
+        set = dialog;
+        click(dialog, kSave);
+        when([&] { return has("Office"); }, [&] {
+            HWND combo = ControlChild(set, kCombo);
+            afterSave = items(combo);
+            shownAfterSave = shown(combo);
+            before = resolution();
+            pick(set, kResolution, SendMessageA(ControlChild(set, kResolution), CB_GETCURSEL, 0, 0) == 0 ? 1 : 0);
+            changed = resolution();
+            pick(set, kCombo, 1);
+            restored = resolution();
+            SaveDialogPng(set, "picked");
+            click(set, kDelete);
+            when([&] { return !has("Office"); }, [&] {
+                // The list is built anew when it drops down.
+                HWND container = GetDlgItem(set, kCombo), combo = ControlChild(set, kCombo);
+                shownAfterDelete = shown(combo);
+                SendMessageA(container, WM_COMMAND, MAKEWPARAM(0, CBN_DROPDOWN), LPARAM(combo));
+                SendMessageA(container, WM_COMMAND, MAKEWPARAM(0, CBN_CLOSEUP), LPARAM(combo));
+                afterDelete = items(combo);
+                PressButton(set, IDCANCEL);
+            });
+        });
+    });
+    EXPECT_EQ(set_dialog(), 0);
+    EXPECT_EQ(harness.opened, (std::vector<std::string>{"SETDIALOG", "PREFERENCEDIALOG"}));
+    EXPECT_EQ(afterSave, (std::vector<std::string>{" ", "Office"}));
+    EXPECT_EQ(shownAfterSave, "Office");
+    EXPECT_NE(changed, before);
+    EXPECT_EQ(restored, before);
+    EXPECT_EQ(afterDelete, std::vector<std::string>{" "});
+    EXPECT_EQ(shownAfterDelete, " ");
+    ASSERT_EQ(harness.boxes.size(), 1u);
+    EXPECT_EQ(harness.boxes[0].caption, "Confirm User Preference Deletion");
+    EXPECT_EQ(harness.boxes[0].text, "Are you sure you want to delete 'Office'?");
+    EXPECT_FALSE(has("Office"));
+}
+
+// The values a save wrote, read while the name still exists.
+TEST_F(ModulePreferences, SaveWritesTextValuesOfBothDevices)
+{
+    int flatbed = 0, feeder = 0;
+    harness.SetScript([&](HWND dialog, const std::string &name) {
+        if (name == "PREFERENCEDIALOG") {
+            SetDlgItemTextA(dialog, kNameEdit, "  Office  ");
+            PressButton(dialog, IDOK);
+            return;
+        }
+        click(dialog, kSave);
+        when([&] { return has("Office"); }, [&, dialog] {
+            flatbed = text_values("Office", "flatbed");
+            feeder = text_values("Office", "feeder");
+            PressButton(dialog, IDCANCEL);
+        });
+    });
+    EXPECT_EQ(set_dialog(), 0);
+    EXPECT_GT(flatbed, 5) << "REG_SZ values only";
+    EXPECT_GT(feeder, 5) << "REG_SZ values only";
+    EXPECT_TRUE(harness.boxes.empty());
+}
+
+// Blanks only and a backslash are invalid and keep the dialog open with the
+// text; a name stored in another letter case asks first: No keeps the
+// dialog open, Yes writes into the stored key, whose spelling stays.
+TEST_F(ModulePreferences, NameRulesAndTheOverwriteQuestion)
+{
+    store({"Office"});
+    struct Try {
+        const char *typed;
+        int answer;
+        size_t boxes;
+        bool open;
+    };
+    const Try tries[] = {{"   ", IDOK, 1, true}, {"W27\\Two", IDOK, 2, true}, {"OFFICE", IDNO, 3, true},
+                         {"OFFICE", IDYES, 4, false}};
+    std::vector<std::string> kept;
+    std::vector<bool> open;
+    std::string shownAfter;
+    int answer = IDOK;
+    harness.answer = [&](const HarnessBox &) { return answer; };
+    HWND set = nullptr;
+    std::function<void(HWND, size_t)> attempt = [&](HWND dialog, size_t i) {
+        if (i == std::size(tries)) {
+            shownAfter = shown(ControlChild(set, kCombo));
+            PressButton(set, IDCANCEL);
+            return;
+        }
+        answer = tries[i].answer;
+        SetDlgItemTextA(dialog, kNameEdit, tries[i].typed);
+        PressButton(dialog, IDOK);
+        when([&, i] { return harness.boxes.size() >= tries[i].boxes; }, [&, dialog, i] {
+            harness.Later(300, [&, dialog, i] {
+                open.push_back(IsWindow(dialog) != FALSE);
+                char text[64] = {0};
+                if (IsWindow(dialog))
+                    GetDlgItemTextA(dialog, kNameEdit, text, sizeof text);
+                kept.push_back(text);
+                attempt(dialog, i + 1);
+            });
+        });
+    };
+    harness.SetScript([&](HWND dialog, const std::string &name) {
+        if (name == "PREFERENCEDIALOG") {
+            attempt(dialog, 0);
+            return;
+        }
+        set = dialog;
+        click(dialog, kSave);
+    });
+    EXPECT_EQ(set_dialog(), 0);
+    ASSERT_EQ(harness.boxes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(tries[i].typed);
+        EXPECT_EQ(harness.boxes[i].caption, "Save User Preference");
+        EXPECT_EQ(harness.boxes[i].text, i < 2 ? std::string("Invalid name.")
+                                               : std::string("The 'OFFICE' setting already exists.\n\n"
+                                                             "Do you want to overwrite it?"));
+        ASSERT_LT(i, open.size());
+        EXPECT_EQ(open[i], tries[i].open);
+        if (tries[i].open) {
+            EXPECT_EQ(kept[i], tries[i].typed) << "the text stays";
+        }
+    }
+    EXPECT_EQ(subkeys(), std::vector<std::string>{"Office"}) << "the stored spelling";
+    EXPECT_GT(text_values("Office", "flatbed"), 0) << "written into the stored key";
+    EXPECT_EQ(shownAfter, " ") << "the typed spelling is not listed";
+}
+
+// With room for two names and two stored, "Save..." is disabled until one
+// is deleted.
+TEST_F(ModulePreferences, TheCountLimit)
+{
+    ini_set("DE550", "UserPreferenceMaxCount", "2");
+    store({"W27 One", "W27 Two"});
+    harness.answer = [](const HarnessBox &) { return IDYES; };
+    bool saveBefore = true, deleteBefore = true, deleteOnName = false, saveAfter = false;
+    harness.SetScript([&](HWND dialog, const std::string &) {
+        saveBefore = IsWindowEnabled(ControlChild(dialog, kSave));
+        deleteBefore = IsWindowEnabled(ControlChild(dialog, kDelete));
+        std::vector<std::string> names = items(ControlChild(dialog, kCombo));
+        LRESULT one = std::find(names.begin(), names.end(), "W27 One") - names.begin();
+        pick(dialog, kCombo, one);
+        deleteOnName = IsWindowEnabled(ControlChild(dialog, kDelete));
+        click(dialog, kDelete);
+        when([&] { return !has("W27 One"); }, [&, dialog] {
+            saveAfter = IsWindowEnabled(ControlChild(dialog, kSave));
+            PressButton(dialog, IDCANCEL);
+        });
+    });
+    EXPECT_EQ(set_dialog(), 0);
+    EXPECT_FALSE(saveBefore);
+    EXPECT_FALSE(deleteBefore) << "the blank is selected";
+    EXPECT_TRUE(deleteOnName);
+    EXPECT_TRUE(saveAfter);
+    EXPECT_TRUE(has("W27 Two"));
+}
+
+// Dialog flag 0x1000 disables the list and both buttons; the tag reads the
+// blank meanwhile, and no name is shown.
+TEST_F(ModulePreferences, TheNoPreferenceFlagDisablesAll)
+{
+    store({"W27 One"});
+    SDKTagBaseC *tag = driver_of(driver())->FindTagByName("UserPreference");
+    ASSERT_NE(tag, nullptr);
+    tag->SetAsciiCheck("W27 One");
+    std::vector<bool> enabled;
+    std::string text, read;
+    harness.SetScript([&](HWND dialog, const std::string &) {
+        for (int id : {kCombo, kSave, kDelete})
+            enabled.push_back(IsWindowEnabled(ControlChild(dialog, id)) != FALSE);
+        char window[64] = {0};
+        GetWindowTextA(ControlChild(dialog, kCombo), window, sizeof window);
+        text = window;
+        read = tag->GetAsciiCheck(false);
+        PressButton(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(set_dialog(kNoPreferences), 0);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(read, " ") << "the tag reads the blank";
+    EXPECT_EQ(text.find("W27"), std::string::npos) << "no name shown: " << text;
+}
+
+// A translated text is used where its directives are the English text's;
+// the question of another directive is asked in English.
+TEST_F(ModulePreferences, TranslatedTextsKeepTheirDirectives)
+{
+    store({"Office"});
+    PixLocTestSetTranslation("Are you sure you want to delete '%s'?", "Wirklich '%s' entfernen?");
+    PixLocTestSetTranslation("Confirm User Preference Deletion", "Entfernen bestaetigen");
+    PixLocTestSetTranslation("The '%s' setting already exists.\n\nDo you want to overwrite it?", "'%d' gibt es");
+    harness.answer = [](const HarnessBox &) { return IDNO; };
+    HWND set = nullptr;
+    harness.SetScript([&](HWND dialog, const std::string &name) {
+        if (name == "PREFERENCEDIALOG") {
+            SetDlgItemTextA(dialog, kNameEdit, "office");
+            PressButton(dialog, IDOK);
+            when([&] { return harness.boxes.size() >= 2; }, [&, dialog] {
+                PressButton(dialog, IDCANCEL);
+                harness.Later(300, [&] { PressButton(set, IDCANCEL); });
+            });
+            return;
+        }
+        set = dialog;
+        std::vector<std::string> names = items(ControlChild(dialog, kCombo));
+        pick(dialog, kCombo, std::find(names.begin(), names.end(), "Office") - names.begin());
+        click(dialog, kDelete);
+        when([&] { return !harness.boxes.empty(); }, [&] { click(set, kSave); });
+    });
+    EXPECT_EQ(set_dialog(), 0);
+    ASSERT_EQ(harness.boxes.size(), 2u);
+    EXPECT_EQ(harness.boxes[0].caption, "Entfernen bestaetigen");
+    EXPECT_EQ(harness.boxes[0].text, "Wirklich 'Office' entfernen?");
+    EXPECT_EQ(harness.boxes[1].caption, "Save User Preference");
+    EXPECT_EQ(harness.boxes[1].text, "The 'office' setting already exists.\n\nDo you want to overwrite it?");
+    EXPECT_TRUE(has("Office")) << "No keeps it";
+}
+
+} // namespace

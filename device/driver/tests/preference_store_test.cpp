@@ -1,0 +1,179 @@
+// The user-preference store of the combined driver: what a save writes for
+// both devices, what a pick restores and in which order, and the store's
+// answers for missing keys, foreign values and bad names. The registry is
+// the prefix's own; each test stores and deletes names of its own.
+#include "combined_fixture.h"
+
+#include "preference_keys.h"
+#include "unit_messages.h"
+
+namespace {
+
+constexpr WORD kImprinterText = 5610; // the feeder's free text, saved
+const char *const kNames[] = {"W27 Office", "W27 Home"};
+
+using RegValue = PreferenceValue;
+
+class PreferenceStore : public CombinedTest {
+protected:
+    void SetUp() override
+    {
+        CombinedTest::SetUp();
+        started();
+        char path[MAX_PATH + 64] = {0};
+        driver_tags::UserPreferenceC::ListKeyPath(driver(), path, sizeof path);
+        listKey = path;
+        remove_all();
+    }
+    void TearDown() override
+    {
+        remove_all();
+        CombinedTest::TearDown();
+    }
+    void remove_all() { preference_remove(listKey, {kNames[0], kNames[1]}); }
+    std::vector<RegValue> values(const std::string &name, const char *device) const
+    {
+        return preference_values(listKey, name, device);
+    }
+    const RegValue *find(const std::vector<RegValue> &all, const std::string &name) const
+    {
+        for (const RegValue &v : all)
+            if (v.name == name)
+                return &v;
+        return nullptr;
+    }
+    void put(const std::string &name, const char *device, const char *value, DWORD type, const void *data,
+             DWORD size) const
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (listKey + "\\" + name + "\\" + device).c_str(), 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, value, 0, type, static_cast<const BYTE *>(data), size);
+        RegCloseKey(key);
+    }
+    std::string resolution() { return driver().m_XResolution.GetValueText(0, 0); }
+    void pick_resolution(LONG dpi) { driver().m_XResolution.SetRationalCheck(0, SDKRationalC(dpi, 1)); }
+    std::string imprinter()
+    {
+        char text[512] = {0};
+        EXPECT_EQ(DadUnit::TagGetAscii(driver().m_feeder.Get(), kImprinterText, sizeof text - 1, text), 0);
+        return text;
+    }
+    void set_imprinter(const std::string &text)
+    {
+        ASSERT_EQ(DadUnit::TagSetAscii(driver().m_feeder.Get(), kImprinterText, text.c_str()), 0);
+    }
+    std::string listKey;
+};
+
+// A save writes REG_SZ values of both devices and selects the name; a pick
+// restores both, a long feeder text whole, the flatbed side first.
+TEST_F(PreferenceStore, SaveWritesBothDevicesAndAPickRestoresThem)
+{
+    SDK_DRIVERC &d = driver();
+    const std::string longText(100, 'x');
+    pick_resolution(200);
+    set_imprinter(longText);
+    const std::string saved = resolution();
+    ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[0]), 0);
+    EXPECT_STREQ(d.m_UserPreference.GetAscii(), kNames[0]);
+    EXPECT_TRUE(d.m_UserPreference.Holds(kNames[0]));
+    for (const char *device : {"flatbed", "feeder"}) {
+        SCOPED_TRACE(device);
+        auto all = values(kNames[0], device);
+        EXPECT_FALSE(all.empty());
+        for (const RegValue &v : all)
+            EXPECT_EQ(v.type, DWORD(REG_SZ)) << v.name;
+    }
+    const auto flatbed = values(kNames[0], "flatbed");
+    ASSERT_NE(find(flatbed, "DocumentPlace"), nullptr);
+    const RegValue *text = find(values(kNames[0], "feeder"), "ImprinterText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->data, longText);
+
+    pick_resolution(300);
+    set_imprinter("short");
+    ASSERT_NE(resolution(), saved);
+    hooks.reset();
+    clear_log();
+    d.m_UserPreference.SetAscii(kNames[0]);
+    EXPECT_EQ(resolution(), saved);
+    EXPECT_EQ(imprinter(), longText) << "read back whole";
+    EXPECT_STREQ(d.m_UserPreference.GetAscii(), kNames[0]);
+
+    // The feeder's restore comes after the flatbed's, and the update rules
+    // after both.
+    std::vector<std::string> calls = journal({"feeder.DrvSend 0x349", "feeder.DrvSend 0x310", "feeder.DrvSend 0x311"});
+    ASSERT_FALSE(calls.empty());
+    size_t at = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].rfind("feeder.DrvSend 0x349", 0) == 0)
+            at = i;
+    ASSERT_LT(at, calls.size());
+    EXPECT_GT(at, 0u) << "the flatbed side's place first reaches the feeder";
+    auto entries = log();
+    int start = log_index("SDK_DRIVERC::RestorePreference(W27 Office) start");
+    int end = log_index("SDK_DRIVERC::RestorePreference() end", start);
+    ASSERT_GE(start, 0);
+    ASSERT_GT(end, start);
+    EXPECT_EQ(entries[size_t(end) - 1], "SDK_DRIVERC::update() end") << "the update rules last";
+}
+
+// Values that a new save does not write stay; a name that differs only in
+// letter case goes into the stored key.
+TEST_F(PreferenceStore, ANewSaveKeepsValuesItDoesNotWrite)
+{
+    SDK_DRIVERC &d = driver();
+    const char extra[] = "kept";
+    put(kNames[0], "flatbed", "W27Extra", REG_SZ, extra, sizeof extra);
+    ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[0]), 0);
+    const RegValue *kept = find(values(kNames[0], "flatbed"), "W27Extra");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->data, "kept");
+    EXPECT_EQ(d.m_UserPreference.AddPreference("w27 OFFICE"), 0);
+    EXPECT_STREQ(d.m_UserPreference.GetAscii(), " ") << "the typed spelling is not listed";
+    EXPECT_EQ(d.m_UserPreference.NameCount(), 2);
+}
+
+// Without its feeder key a preference restores the flatbed side alone and
+// answers 2; a value of another type is missing; bad names open no key.
+TEST_F(PreferenceStore, MissingKeysForeignValuesAndBadNames)
+{
+    SDK_DRIVERC &d = driver();
+    pick_resolution(200);
+    ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[0]), 0);
+    const std::string saved = resolution();
+    RegistryAccess key;
+    ASSERT_EQ(key.open(HKEY_CURRENT_USER, KEY_WRITE, (listKey + "\\" + kNames[0]).c_str(), false), 0);
+    ASSERT_EQ(key.delete_tree("feeder"), 0);
+    pick_resolution(300);
+    EXPECT_EQ(d.RestorePreference(kNames[0]), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(resolution(), saved) << "the flatbed side restored";
+
+    // XResolution stored as a number is not read.
+    for (const RegValue &v : values(kNames[0], "flatbed"))
+        if (v.name.rfind("XResolution", 0) == 0) {
+            DWORD number = 300;
+            put(kNames[0], "flatbed", v.name.c_str(), REG_DWORD, &number, sizeof number);
+        }
+    pick_resolution(400);
+    const std::string now = resolution();
+    EXPECT_EQ(d.RestorePreference(kNames[0]), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(resolution(), now);
+
+    // An empty name would name the list key itself.
+    for (const char *bad : {"", "W27\\Office", "..\\W27 Office"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(d.DeletePreference(bad), ERROR_INVALID_NAME);
+        EXPECT_EQ(d.SavePreference(bad), ERROR_INVALID_NAME);
+    }
+    EXPECT_FALSE(values(kNames[0], "flatbed").empty()) << "nothing deleted";
+    // A name already gone counts as deleted, and the blank is selected.
+    ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[1]), 0);
+    ASSERT_EQ(d.DeletePreference(kNames[1]), 0);
+    EXPECT_EQ(d.m_UserPreference.RemovePreference(kNames[1]), 0);
+    EXPECT_STREQ(d.m_UserPreference.GetAscii(), " ");
+}
+
+} // namespace
