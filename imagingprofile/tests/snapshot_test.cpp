@@ -181,8 +181,10 @@ TEST_F(Snapshot, TurnedAreaIsNotMirrored)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.dataOrientation);
         // The start measures the feeder's pages, which puts its area back to
-        // the page: the area is set after it.
+        // the page, and a new orientation gives the area its largest size
+        // again: the area is set after both.
         start_with({{276, r.dataOrientation}});
+        set_long(276, r.dataOrientation);
         set_long(286, 30);
         set_long(287, 45);
         set_long(256, 900);
