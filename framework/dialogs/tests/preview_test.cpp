@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -148,6 +149,21 @@ protected:
                         value_of(inch(w, "ImageWidthInch")), value_of(inch(w, "ImageLengthInch")));
     }
     static HWND image_of(HWND dialog) { return SDKPreviewOf(GetDlgItem(dialog, 1000))->m_imageWindow; }
+    // The live area dialog on a grey page (the application answers 1 to
+    // every paint): `look` gets the image once it is painted.
+    void on_grey_page(std::function<void(HWND image)> look)
+    {
+        set_callback();
+        g_paintAnswer = 1;
+        script([&](HWND dialog, const std::string &) {
+            HWND image = image_of(dialog);
+            InvalidateRect(image, nullptr, FALSE);
+            UpdateWindow(image);
+            look(image);
+            PressButton(dialog, IDOK);
+        });
+        EXPECT_EQ(area_dialog(PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
+    }
     static void mouse(HWND image, UINT message, POINT p, WPARAM keys = 0)
     {
         SendMessageA(image, message, keys, MAKELPARAM(p.x, p.y));
@@ -505,13 +521,8 @@ TEST_F(PreviewTest, GreyPageWithFramesAndHandles)
     start(2);
     area(2, 4, 5, 3, 2);
     driver->Tag("Window").SetLong(0, 2);
-    set_callback();
-    g_paintAnswer = 1;
     std::vector<std::string> seen, expected;
-    script([&](HWND dialog, const std::string &) {
-        HWND image = image_of(dialog);
-        InvalidateRect(image, nullptr, FALSE);
-        UpdateWindow(image);
+    on_grey_page([&](HWND image) {
         RECT c = client_of(image);
         seen.push_back("page " + hex(pixel(image, c.right - 3, c.bottom - 3)));
         expected.push_back("page " + hex(0x808080));
@@ -532,9 +543,7 @@ TEST_F(PreviewTest, GreyPageWithFramesAndHandles)
         RECT f = frame(image, 1);
         seen.push_back("no handle on 1 " + hex(pixel(image, f.left + 1, f.top + 1)));
         expected.push_back("no handle on 1 " + hex(0xC0C0C0));
-        PressButton(dialog, IDOK);
     });
-    EXPECT_EQ(area_dialog(PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
     EXPECT_EQ(seen, expected);
 }
 
@@ -897,13 +906,8 @@ protected:
 TEST_F(PreviewSubTest, SubWindowsAreDrawnInsideTheirWindow)
 {
     start_subs(2);
-    set_callback();
-    g_paintAnswer = 1;
     std::vector<std::string> seen, expected;
-    script([&](HWND dialog, const std::string &) {
-        HWND image = image_of(dialog);
-        InvalidateRect(image, nullptr, FALSE);
-        UpdateWindow(image);
+    on_grey_page([&](HWND image) {
         auto expect = [&](const std::string &what, POINT p, COLORREF colour) {
             seen.push_back(what + " " + hex(pixel(image, p.x, p.y)));
             expected.push_back(what + " " + hex(colour));
@@ -925,9 +929,7 @@ TEST_F(PreviewSubTest, SubWindowsAreDrawnInsideTheirWindow)
         expect("no handle on sub 1", POINT{f.right - 1, f.bottom - 1}, 0xFF8000);
         f = window_frame(image);
         expect("window frame", POINT{f.left + (f.right - f.left) * 3 / 4, f.top}, 0xC0C0C0);
-        PressButton(dialog, IDOK);
     });
-    EXPECT_EQ(area_dialog(PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
     EXPECT_EQ(seen, expected);
 }
 
