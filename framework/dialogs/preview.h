@@ -9,6 +9,7 @@
 #include "sdk_control.h"
 #include "values.h"
 
+#include <string>
 #include <vector>
 
 class SDKDriverBaseC;
@@ -133,6 +134,11 @@ public:
     void PaintFrame(HDC dc, LONG w);
     void PaintHandles(HDC dc, const RECT &r, bool marks);
     void PaintLabel(HDC dc, LONG w, const RECT &client);
+    void PaintSubWindows(HDC dc, const RECT &window);
+    void PaintSubFrame(HDC dc, LONG s, const RECT &window);
+    std::string WindowLabel(LONG w, bool *formatted);
+    // A sub-window of the current window in image client pixels.
+    RECT SubClient(LONG s, const RECT &window);
     SDKFrameC GetFramePixels(LONG w, LONG s);
     RECT PageToClient(const SDKFrameC &f);
     SDKFrameC ClientToPage(const RECT &r, bool size);
@@ -141,12 +147,22 @@ public:
 
     // ---- editing (preview_edit.cpp) ----
     LONG HitTest(POINT p, DWORD &flags);
+    // The current window's sub-windows under a point (0: none).
+    LONG HitTestSub(POINT p, DWORD &flags);
+    LONG HitAll(POINT p, DWORD &flags); // windows, then sub-windows
+    void StartSubMove(POINT p, DWORD flags);
+    LONG HitSubBorder(POINT p, const RECT &window, DWORD &flags);
+    LONG SubWindowCount();
     void SetHitCursor(DWORD flags);
     void OnButtonDown(POINT p, WPARAM keys);
     void OnMouseMove(POINT p, WPARAM keys);
     void OnButtonUp(POINT p);
     void StartGesture(int state, POINT p, DWORD flags, LONG window, const RECT &frame);
     void MoveStep(LONG w);
+    void MoveSubStep();
+    void AfterSubStep(const SDKFrameC &before, const RECT &window);
+    void KeepSubWindowsInside(LONG w, LONG units, LONG snap);
+    void WriteArea(const SDKFrameC &f, bool holdRight, LONG units, LONG snap);
     void ResizeStep();
     void SetFramePixels(const SDKFrameC &f, LONG w, LONG s, bool holdRight);
     void EndGesture();
@@ -158,6 +174,7 @@ public:
     void InsertWindow();
     void InsertSubWindow();
     void DeleteWindow();
+    void DeleteSubWindow();
     void ResetArea(LONG w);
     void Navigate(bool next, int level); // level 0 window, 1 sub-window, 2 Tab
     void InvalidateFrame(LONG w);
@@ -181,6 +198,7 @@ public:
     bool m_released = false;
     LONG m_grabbed = 0;
     LONG m_grabbedSub = 0;
+    LONG m_hitSub = 0; // the sub-window of the last hit test (0: none)
     LONG m_labelWidth = 0;
     LONG m_subLabelWidth = 0;
     HPEN m_framePen = nullptr;

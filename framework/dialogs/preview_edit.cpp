@@ -39,6 +39,7 @@ constexpr LONG kNoWindow = 999;
 constexpr LONG kMinClient = 8;    // smallest frame a resize leaves, in image pixels
 constexpr LONG kInsertInset = 20; // a new window inside the current one
 constexpr LONG kRepaintSlack = 5;
+constexpr LONG kSubLeast = 20;    // a sub-window kept inside its window, in page pixels
 
 // Shift, Ctrl and Alt as the key subclass saw them (all previews share them).
 bool g_shift = false;
@@ -87,6 +88,21 @@ DWORD strip_at(const RECT &r, POINT p)
     return 0;
 }
 
+// A sub-window's area (relative to its window) inside the window's extents,
+// at least `leastW` x `leastH` where the window has room.
+SDKFrameC fit_inside(const SDKFrameC &sub, const SDKFrameC &window, LONG leastW, LONG leastH)
+{
+    LONG ww = window.right - window.left, wh = window.bottom - window.top;
+    LONG width = std::max(std::min(ww, leastW), std::min(ww, sub.right - sub.left));
+    LONG height = std::max(std::min(wh, leastH), std::min(wh, sub.bottom - sub.top));
+    SDKFrameC in;
+    in.left = std::max<LONG>(0, std::min(sub.left, ww - width));
+    in.top = std::max<LONG>(0, std::min(sub.top, wh - height));
+    in.right = in.left + width;
+    in.bottom = in.top + height;
+    return in;
+}
+
 // The windows in painting order: front 1 to n, then back -1 to -m.
 template <class Each> void each_window(LONG n, LONG m, Each each)
 {
@@ -112,10 +128,18 @@ LONG SDKPrevImgC::HitTest(POINT p, DWORD &flags)
         SDKWindowSaveC save(d, multi);
         LONG n = multi ? preview_count(d, ISIS_TAG_WINDOW_COUNT_FRONT) : 0;
         LONG m = multi ? preview_count(d, ISIS_TAG_WINDOW_COUNT_BACK) : 0;
+        m_hitSub = 0;
         RECT current = PageToClient(GetFramePixels(m_current, 0));
         if (DWORD handle = handle_at(current, p)) {
             flags = handle | kHitWindow | kHitCurrent;
             return m_current;
+        }
+        if (multi && m_currentSub != 0) {
+            if (DWORD handle = handle_at(SubClient(m_currentSub, current), p)) {
+                flags = handle | kHitSub | kHitCurrent | kHitCurrentSub;
+                m_hitSub = m_currentSub;
+                return m_current;
+            }
         }
         if (DWORD strip = strip_at(current, p)) {
             flags = strip | kHitWindow | kHitCurrent;
@@ -132,6 +156,10 @@ LONG SDKPrevImgC::HitTest(POINT p, DWORD &flags)
             });
             if (found != kNoWindow)
                 return found;
+            if (LONG sub = HitSubBorder(p, current, flags)) {
+                m_hitSub = sub;
+                return m_current;
+            }
         }
         RECT grown = current;
         InflateRect(&grown, 1, 1);
@@ -157,6 +185,61 @@ LONG SDKPrevImgC::HitTest(POINT p, DWORD &flags)
     }
     if (found == kNoWindow)
         flags = 0;
+    return found;
+}
+
+// The border strips of the current window's sub-windows.
+LONG SDKPrevImgC::HitSubBorder(POINT p, const RECT &window, DWORD &flags)
+{
+    try {
+        LONG count = SubWindowCount();
+        for (LONG s = 1; s < count; ++s)
+            if (DWORD strip = strip_at(SubClient(s, window), p)) {
+                flags = strip | kHitSub | kHitCurrent | (s == m_currentSub ? DWORD(kHitCurrentSub) : 0);
+                return s;
+            }
+    } catch (LONG status) {
+        preview_error_box(status, "hitTestSubWindowBorder");
+    }
+    return 0;
+}
+
+// The current sub-window's handles, all sub-window borders, then the
+// smallest sub-window holding the point; a hit replaces `flags`.
+LONG SDKPrevImgC::HitTestSub(POINT p, DWORD &flags)
+{
+    if (!m_owner->Multi())
+        return 0;
+    LONG found = 0;
+    try {
+        RECT window = PageToClient(GetFramePixels(m_current, 0));
+        if (m_currentSub != 0)
+            if (DWORD handle = handle_at(SubClient(m_currentSub, window), p)) {
+                flags = handle | kHitSub | kHitCurrent | kHitCurrentSub;
+                return m_hitSub = m_currentSub;
+            }
+        DWORD border = 0;
+        if (LONG sub = HitSubBorder(p, window, border)) {
+            flags = border;
+            return m_hitSub = sub;
+        }
+        LONG count = SubWindowCount();
+        long long smallest = -1;
+        for (LONG s = 1; s < count; ++s) {
+            RECT r = SubClient(s, window);
+            long long size = (long long)(r.right - r.left) + (r.bottom - r.top);
+            if (PtInRect(&r, p) && (smallest < 0 || size <= smallest)) {
+                smallest = size;
+                found = s;
+            }
+        }
+    } catch (LONG status) {
+        preview_error_box(status, "hitTest");
+    }
+    if (found) {
+        flags = kHitSub | kHitCurrent | (found == m_currentSub ? DWORD(kHitCurrentSub) : 0);
+        m_hitSub = found;
+    }
     return found;
 }
 
@@ -192,6 +275,24 @@ void SDKPrevImgC::StartGesture(int state, POINT p, DWORD flags, LONG window, con
     m_released = false;
     m_grab = flags;
     m_grabbed = window;
+    m_grabbedSub = 0;
+}
+
+LONG SDKPrevImgC::HitAll(POINT p, DWORD &flags)
+{
+    LONG hit = HitTest(p, flags);
+    if (hit != kNoWindow && !(flags & (kHandles | kStrips)) && HitTestSub(p, flags))
+        hit = m_current;
+    return hit;
+}
+
+void SDKPrevImgC::StartSubMove(POINT p, DWORD flags)
+{
+    RECT window = PageToClient(GetFramePixels(m_current, 0));
+    StartGesture(4, p, flags, m_current, SubClient(m_hitSub, window));
+    m_grabbedSub = m_hitSub;
+    InvalidateRect(m_window, nullptr, FALSE);
+    MoveSubStep();
 }
 
 void SDKPrevImgC::OnButtonDown(POINT p, WPARAM keys)
@@ -199,7 +300,7 @@ void SDKPrevImgC::OnButtonDown(POINT p, WPARAM keys)
     SDKDriverBaseC *d = m_owner->Driver();
     SetFocus(m_owner->m_window);
     DWORD flags = 0;
-    LONG hit = HitTest(p, flags);
+    LONG hit = HitAll(p, flags);
     SetHitCursor(flags);
     bool multi = m_owner->Multi();
     if (keys & MK_CONTROL) {
@@ -220,6 +321,26 @@ void SDKPrevImgC::OnButtonDown(POINT p, WPARAM keys)
         } else {
             SDKBeep();
         }
+        return;
+    }
+    if (flags & kHitSub) {
+        if ((flags & kHitCurrentSub) && (flags & kHandles)) {
+            RECT window = PageToClient(GetFramePixels(m_current, 0));
+            StartGesture(2, p, flags & kHandles, m_current, SubClient(m_hitSub, window));
+            m_grabbedSub = m_hitSub;
+            RememberFrames();
+            ResizeStep();
+            return;
+        }
+        if (flags & kHitCurrentSub) {
+            StartSubMove(p, flags);
+            return;
+        }
+        m_currentSub = m_hitSub;
+        set_long(d->m_tagWindow.load(), m_current);
+        set_long(d->m_tagSubWindow.load(), m_hitSub);
+        d->UpdateControls(1);
+        InvalidateRect(m_window, nullptr, FALSE);
         return;
     }
     RECT frame = PageToClient(GetFramePixels(m_current, 0));
@@ -248,7 +369,7 @@ void SDKPrevImgC::OnMouseMove(POINT p, WPARAM keys)
             ruler->Track(p.x, p.y);
     DWORD flags = 0;
     if (!(keys & MK_LBUTTON)) {
-        HitTest(p, flags);
+        HitAll(p, flags);
         SetHitCursor(flags);
         m_state = 0;
         if (GetCapture() == m_window)
@@ -257,14 +378,18 @@ void SDKPrevImgC::OnMouseMove(POINT p, WPARAM keys)
     }
     switch (m_state) {
     case 0: {
-        LONG hit = HitTest(p, flags);
+        LONG hit = HitAll(p, flags);
         if (keys & (MK_SHIFT | MK_CONTROL))
             return;
         if (hit != kNoWindow && m_owner->m_rulers) {
             RECT r = PageToClient(GetFramePixels(hit, 0));
+            if (flags & kHitSub)
+                r = SubClient(m_hitSub, r);
             MarkRulers(&r);
         }
-        if ((flags & kHitCurrent) && !(flags & kHandles)) {
+        if ((flags & kHitCurrentSub) && !(flags & kHandles)) {
+            StartSubMove(p, flags);
+        } else if ((flags & kHitCurrent) && !(flags & kHandles)) {
             StartGesture(1, p, flags, m_current, PageToClient(GetFramePixels(m_current, 0)));
             RememberFrames();
             MoveStep(m_current);
@@ -287,6 +412,11 @@ void SDKPrevImgC::OnMouseMove(POINT p, WPARAM keys)
         m_last = p;
         InvalidateRect(m_window, nullptr, FALSE);
         break;
+    case 4:
+        m_previous = m_last;
+        m_last = p;
+        MoveSubStep();
+        break;
     default:
         break;
     }
@@ -294,6 +424,14 @@ void SDKPrevImgC::OnMouseMove(POINT p, WPARAM keys)
 
 void SDKPrevImgC::OnButtonUp(POINT p)
 {
+    if (m_state == 4) {
+        m_state = 0;
+        if (GetCapture() == m_window)
+            ReleaseCapture();
+        InvalidateRect(m_window, nullptr, FALSE);
+        m_owner->Driver()->UpdateControls(1);
+        return;
+    }
     if (m_state < 1 || m_state > 3)
         return;
     m_released = true;
@@ -348,14 +486,49 @@ void SDKPrevImgC::MoveStep(LONG w)
     after_step(*this, w, moved, page);
 }
 
+// A sub-window keeps its size and stays inside its window.
+void SDKPrevImgC::MoveSubStep()
+{
+    SDKFrameC win = GetFramePixels(m_current, 0);
+    SDKFrameC page = GetFramePixels(m_current, m_grabbedSub);
+    RECT window = PageToClient(win);
+    RECT f = SubClient(m_grabbedSub, window);
+    if (m_previous.x == -1 && m_previous.y == -1) {
+        m_grabX = m_last.x - f.left;
+        m_grabY = m_last.y - f.top;
+        return;
+    }
+    LONG fw = f.right - f.left, fh = f.bottom - f.top;
+    LONG left = std::max<LONG>(window.left, std::min<LONG>(m_last.x - m_grabX, window.right - fw));
+    LONG top = std::max<LONG>(window.top, std::min<LONG>(m_last.y - m_grabY, window.bottom - fh));
+    RECT moved = {left - window.left, top - window.top, left - window.left + fw, top - window.top + fh};
+    m_lastFrame = page;
+    SetFramePixels(fit_inside(ClientToPage(moved, false), win, 0, 0), m_current, m_grabbedSub, false);
+    AfterSubStep(page, window);
+}
+
+void SDKPrevImgC::AfterSubStep(const SDKFrameC &before, const RECT &window)
+{
+    RECT marks = SubClient(m_grabbedSub, window);
+    MarkRulers(&marks);
+    if (GetFramePixels(m_current, m_grabbedSub) != before) {
+        InvalidateRect(m_window, nullptr, FALSE);
+        m_owner->Driver()->UpdateControls(1);
+    }
+}
+
+// A grabbed sub-window is resized within its window.
 void SDKPrevImgC::ResizeStep()
 {
-    SDKFrameC page = GetFramePixels(m_grabbed, 0);
+    bool sub = m_grabbedSub != 0;
+    SDKFrameC win = GetFramePixels(m_grabbed, 0);
+    RECT window = PageToClient(win);
+    SDKFrameC page = sub ? GetFramePixels(m_grabbed, m_grabbedSub) : win;
     m_lastFrame = page;
-    RECT f = PageToClient(page);
-    RECT c = Client();
-    POINT q = {std::max<LONG>(0, std::min<LONG>(m_last.x, c.right)),
-               std::max<LONG>(0, std::min<LONG>(m_last.y, c.bottom))};
+    RECT f = sub ? SubClient(m_grabbedSub, window) : window;
+    RECT c = sub ? window : Client();
+    POINT q = {std::max<LONG>(c.left, std::min<LONG>(m_last.x, c.right)),
+               std::max<LONG>(c.top, std::min<LONG>(m_last.y, c.bottom))};
     LONG leftX = std::min<LONG>(q.x, f.right - kMinClient), rightX = std::max<LONG>(q.x, f.left + kMinClient);
     LONG topY = std::min<LONG>(q.y, f.bottom - kMinClient), bottomY = std::max<LONG>(q.y, f.top + kMinClient);
     RECT n = f;
@@ -369,8 +542,17 @@ void SDKPrevImgC::ResizeStep()
     if (h & (kRight | kTopRight | kBottomRight))
         n.right = rightX;
     bool holdRight = (h & (kLeft | kTopLeft | kBottomLeft)) != 0;
-    SetFramePixels(ClientToPage(n, true), m_grabbed, 0, holdRight);
-    after_step(*this, m_grabbed, n, page);
+    if (!sub) {
+        SetFramePixels(ClientToPage(n, true), m_grabbed, 0, holdRight);
+        after_step(*this, m_grabbed, n, page);
+        return;
+    }
+    OffsetRect(&n, -window.left, -window.top);
+    SDKFrameC resized = ClientToPage(n, true); // cut where rounding passes the window's edge
+    resized.right = std::min<LONG>(resized.right, win.right - win.left);
+    resized.bottom = std::min<LONG>(resized.bottom, win.bottom - win.top);
+    SetFramePixels(resized, m_grabbed, m_grabbedSub, holdRight);
+    AfterSubStep(page, window);
 }
 
 // ---- writing an area ----
@@ -407,6 +589,15 @@ void SDKPrevImgC::SetFramePixels(const SDKFrameC &f, LONG w, LONG s, bool holdRi
         save.Select(w, s);
     LONG snap = preview_named_long(d, "SnapCoords");
     LONG units = preview_named_long(d, "Units");
+    WriteArea(f, holdRight, units, snap);
+    if (s == 0 && m_owner->Multi())
+        KeepSubWindowsInside(w, units, snap);
+}
+
+// The inch tags of the window and sub-window selected now.
+void SDKPrevImgC::WriteArea(const SDKFrameC &f, bool holdRight, LONG units, LONG snap)
+{
+    SDKDriverBaseC *d = m_owner->Driver();
     SDKRationalC x = rational_of(d->m_tagXResolution), y = rational_of(d->m_tagYResolution);
     long long width = (long long)f.right - f.left, length = (long long)f.bottom - f.top;
     if (units >= 1 && units <= 3 && snap) {
@@ -426,6 +617,34 @@ void SDKPrevImgC::SetFramePixels(const SDKFrameC &f, LONG w, LONG s, bool holdRi
     set_rational(d->m_tagYPositionInch, exact(f.top, y));
     set_rational(d->m_tagImageWidthInch, exact(width, x));
     set_rational(d->m_tagImageLengthInch, exact(length, y));
+}
+
+// After window w got a new area (Window selects it): each sub-window is
+// pulled inside it, at least 20 pixels (exact: a quarter inch) each way.
+void SDKPrevImgC::KeepSubWindowsInside(LONG w, LONG units, LONG snap)
+{
+    SDKDriverBaseC *d = m_owner->Driver();
+    SDKTagBaseC *countTag = d->FindTagByNameNE("SubWindowCount");
+    LONG count = countTag ? countTag->GetLong(0) : 0;
+    if (count <= 1)
+        return;
+    SDKFrameC win = GetFramePixels(w, 0);
+    bool snapped = units >= 1 && units <= 3 && snap;
+    auto least = [&](const SDKRationalC &res) {
+        long long quarter = 4 * nonzero(res.den); // pixels of a quarter inch, rounded up
+        return snapped ? kSubLeast : std::max<LONG>(kSubLeast, LONG((res.num + quarter - 1) / quarter));
+    };
+    LONG leastW = least(rational_of(d->m_tagXResolution));
+    LONG leastH = least(rational_of(d->m_tagYResolution));
+    for (LONG t = 1; t < count; ++t) {
+        SDKFrameC sub = GetFramePixels(w, t);
+        SDKFrameC in = fit_inside(sub, win, leastW, leastH);
+        if (in == sub)
+            continue;
+        SDKWindowSaveC save(d, true);
+        save.Select(w, t);
+        WriteArea(in, false, units, snap);
+    }
 }
 
 // ---- new windows ----
@@ -502,10 +721,12 @@ void SDKPrevImgC::InsertWindow()
     m_owner->Driver()->UpdateControls(1);
 }
 
-// This driver's SubWindow has no value above 0, so nothing is added there.
+// The new sub-window takes the count's number; the count then counts it and
+// the window itself. This driver's SubWindow has no value above 0.
 void SDKPrevImgC::InsertSubWindow()
 {
     SDKDriverBaseC *d = m_owner->Driver();
+    set_long(d->m_tagWindow.load(), m_current);
     SDKTagBaseC *count = d->FindTagByNameNE("SubWindowCount");
     LONG number = std::max<LONG>(1, count ? count->GetLong(0) : 0);
     if (!count || number > preview_long_max(d->m_tagSubWindow.load()))
@@ -525,6 +746,10 @@ void SDKPrevImgC::InsertSubWindow()
 // the whole page instead.
 void SDKPrevImgC::DeleteWindow()
 {
+    if (m_currentSub != 0) {
+        DeleteSubWindow();
+        return;
+    }
     SDKDriverBaseC *d = m_owner->Driver();
     LONG n = preview_count(d, ISIS_TAG_WINDOW_COUNT_FRONT), m = preview_count(d, ISIS_TAG_WINDOW_COUNT_BACK);
     LONG c = m_current;
@@ -543,6 +768,28 @@ void SDKPrevImgC::DeleteWindow()
         m > 1 ? step_to(ISIS_TAG_WINDOW_COUNT_BACK, m - 1, c + 1) : ResetArea(c);
     else
         SDKBeep();
+}
+
+// Only the last sub-window goes; the window itself becomes current.
+void SDKPrevImgC::DeleteSubWindow()
+{
+    SDKDriverBaseC *d = m_owner->Driver();
+    try {
+        set_long(d->m_tagWindow.load(), m_current);
+        SDKTagBaseC *count = d->FindTagByNameNE("SubWindowCount");
+        LONG k = count ? count->GetLong(0) : 0;
+        if (count && m_currentSub == k - 1) {
+            count->SetLong(0, k - 1);
+            set_long(d->m_tagSubWindow.load(), 0);
+            m_currentSub = 0;
+            InvalidateRect(m_window, nullptr, FALSE);
+        } else {
+            SDKBeep();
+        }
+        d->UpdateControls(1);
+    } catch (LONG status) {
+        SDKReportError(d, status);
+    }
 }
 
 void SDKPrevImgC::ResetArea(LONG w)
@@ -567,7 +814,7 @@ void SDKPrevImgC::Navigate(bool next, int level)
     SDKTagBaseC *window = d->m_tagWindow.load(), *sub = d->m_tagSubWindow.load();
     set_long(window, m_current);
     set_long(sub, m_currentSub);
-    LONG k = preview_named_long(d, "SubWindowCount");
+    LONG k = std::max<LONG>(0, preview_named_long(d, "SubWindowCount") - 1); // the last sub-window
     LONG s = m_currentSub, c = m_current;
     if (k == 0 && level == 1)
         level = 0;

@@ -62,6 +62,18 @@ HFONT font_from_spec(const std::string &spec)
     return CreateFontIndirectA(&lf);
 }
 
+// A frame's outline with `pen`, nothing filled.
+void outline(HDC dc, HPEN pen, const RECT &c)
+{
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    int mode = SetROP2(dc, R2_COPYPEN);
+    Rectangle(dc, c.left, c.top, c.right, c.bottom);
+    SetROP2(dc, mode);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+}
+
 } // namespace
 
 void preview_handle_boxes(const RECT &r, RECT (&boxes)[8])
@@ -280,13 +292,7 @@ void SDKPrevImgC::PaintFrame(HDC dc, LONG w)
     if (m_current == 0 && (w == 1 || (w == -1 && f == GetFramePixels(0, 0))))
         return;
     RECT c = PageToClient(f);
-    HGDIOBJ oldPen = SelectObject(dc, m_framePen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    int mode = SetROP2(dc, R2_COPYPEN);
-    Rectangle(dc, c.left, c.top, c.right, c.bottom);
-    SetROP2(dc, mode);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
+    outline(dc, m_framePen, c);
     if (w == m_current) {
         PaintHandles(dc, c, m_currentSub == 0);
         if ((m_state == 1 || m_state == 2) && m_released)
@@ -294,6 +300,8 @@ void SDKPrevImgC::PaintFrame(HDC dc, LONG w)
     }
     if (m_font && m_owner->Multi())
         PaintLabel(dc, w, c);
+    if (w == m_current && m_owner->Multi())
+        PaintSubWindows(dc, c);
 }
 
 void SDKPrevImgC::PaintHandles(HDC dc, const RECT &r, bool marks)
@@ -329,7 +337,6 @@ void SDKPrevImgC::MarkRulers(const RECT *r)
 // count from 0.
 void SDKPrevImgC::PaintLabel(HDC dc, LONG w, const RECT &c)
 {
-    SDKDriverBaseC *d = m_owner->Driver();
     HGDIOBJ oldFont = SelectObject(dc, m_font);
     TEXTMETRICA tm = {};
     GetTextMetricsA(dc, &tm);
@@ -350,19 +357,8 @@ void SDKPrevImgC::PaintLabel(HDC dc, LONG w, const RECT &c)
         if (other.left == f.left && other.top == f.top)
             x += kSameCornerShift * tm.tmAveCharWidth;
     }
-    std::string text;
-    {
-        SDKWindowSaveC save(d, true);
-        save.Select(w, 0);
-        if (SDKTagBaseC *tag = d->m_tagWindow.load())
-            text = tag->GetValueText(0, 0);
-    }
-    bool formatted = text.empty();
-    if (formatted) {
-        char label[32];
-        snprintf(label, sizeof label, w >= 0 ? "F %ld" : "B %ld", long(w >= 0 ? w - 1 : -w - 1));
-        text = label;
-    }
+    bool formatted = false;
+    std::string text = WindowLabel(w, &formatted);
     SIZE size = {};
     GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
     LONG wide = size.cx + 2 * tm.tmAveCharWidth;
@@ -373,6 +369,93 @@ void SDKPrevImgC::PaintLabel(HDC dc, LONG w, const RECT &c)
     int mode = SetBkMode(dc, TRANSPARENT);
     TextOutA(dc, x, y, text.c_str(), int(text.size()));
     SetBkMode(dc, mode);
+    SelectObject(dc, oldFont);
+}
+
+std::string SDKPrevImgC::WindowLabel(LONG w, bool *formatted)
+{
+    SDKDriverBaseC *d = m_owner->Driver();
+    std::string text;
+    {
+        SDKWindowSaveC save(d, true);
+        save.Select(w, 0);
+        if (SDKTagBaseC *tag = d->m_tagWindow.load())
+            text = tag->GetValueText(0, 0);
+    }
+    if (formatted)
+        *formatted = text.empty();
+    if (text.empty()) {
+        char label[32];
+        snprintf(label, sizeof label, w >= 0 ? "F %ld" : "B %ld", long(w >= 0 ? w - 1 : -w - 1));
+        text = label;
+    }
+    return text;
+}
+
+// ---- sub-windows ----
+
+// The window itself counts: its sub-windows are 1 to the count less one.
+LONG SDKPrevImgC::SubWindowCount()
+{
+    SDKDriverBaseC *d = m_owner->Driver();
+    SDKTagBaseC *count = d->FindTagByNameNE("SubWindowCount");
+    if (!count || !m_owner->Multi())
+        return 0;
+    SDKWindowSaveC save(d, true);
+    save.Select(m_current, 0);
+    return count->GetLong(0);
+}
+
+RECT SDKPrevImgC::SubClient(LONG s, const RECT &window)
+{
+    RECT r = PageToClient(GetFramePixels(m_current, s));
+    OffsetRect(&r, window.left, window.top);
+    return r;
+}
+
+void SDKPrevImgC::PaintSubWindows(HDC dc, const RECT &window)
+{
+    try {
+        LONG count = SubWindowCount();
+        for (LONG s = 1; s < count; ++s)
+            PaintSubFrame(dc, s, window);
+    } catch (LONG status) {
+        preview_error_box(status, "paintSubWindows");
+    }
+}
+
+void SDKPrevImgC::PaintSubFrame(HDC dc, LONG s, const RECT &window)
+{
+    SDKDriverBaseC *d = m_owner->Driver();
+    RECT c = SubClient(s, window);
+    HPEN pen = CreatePen(PS_SOLID, 3, kSubFrameColour);
+    outline(dc, pen, c);
+    DeleteObject(pen);
+    if (s == m_currentSub)
+        PaintHandles(dc, c, true);
+    if (!m_font)
+        return;
+    std::string sub;
+    {
+        SDKWindowSaveC save(d, true);
+        save.Select(m_current, s);
+        if (SDKTagBaseC *tag = d->m_tagSubWindow.load())
+            sub = tag->GetValueText(0, 0);
+    }
+    if (sub.empty())
+        sub = std::to_string(s);
+    std::string text = WindowLabel(m_current, nullptr) + ", " + sub;
+    HGDIOBJ oldFont = SelectObject(dc, m_font);
+    TEXTMETRICA tm = {};
+    GetTextMetricsA(dc, &tm);
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+    m_subLabelWidth = std::max<LONG>(m_subLabelWidth, size.cx + 2 * tm.tmAveCharWidth);
+    int bk = SetBkMode(dc, TRANSPARENT);
+    COLORREF colour = SetTextColor(dc, kSubLabelColour);
+    TextOutA(dc, c.left + tm.tmAveCharWidth / 2 + 2, c.top + tm.tmExternalLeading, text.c_str(), int(text.size()));
+    SetTextColor(dc, colour);
+    SetBkMode(dc, bk);
     SelectObject(dc, oldFont);
 }
 

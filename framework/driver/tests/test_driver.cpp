@@ -29,6 +29,11 @@ FixtureChoice window_range()
     return test_driver_script().windowCountTags ? FixtureChoice::MakeRange(-2, 3, 1, 1)
                                                 : FixtureChoice::MakeRange(-1, 1, 1, 1);
 }
+// With sub-windows: 1 and 2 inside every window.
+FixtureChoice sub_window_range()
+{
+    return test_driver_script().subWindowTags ? FixtureChoice::MakeRange(0, 2, 1, 0) : FixtureChoice();
+}
 FixtureChoice resolution_range() { return FixtureChoice::MakeRange(50, 600, 50, 200); }
 FixtureChoice modes() { return FixtureChoice::MakeList({1, 2, 4}, 2); }
 FixtureChoice byte_range() { return FixtureChoice::MakeRange(0, 255, 1, 128); }
@@ -55,7 +60,7 @@ const TestTagRow kRows[] = {
     {"Hidden", 0, kLong, current, false, -1},
     {"Locked", TEST_TAG_LOCKED, kLong, small_range, false, 0},
     // What the driver start caches and requires.
-    {"SubWindow", 0, kLong, current, false, 0},
+    {"SubWindow", 0, kLong, sub_window_range, false, 0},
     {"Units", 0, kLong, current, false, 0},
     {"XPositionInch", 0, kRational, current, true, 0},
     {"YPositionInch", 0, kRational, current, true, 0},
@@ -108,6 +113,14 @@ const TestTagRow kWindowCountRows[] = {
     {nullptr, 0, kLong, nullptr, false, 0},
 };
 
+// The sub-window count of each window (the window itself counts).
+FixtureChoice sub_counts() { return FixtureChoice::MakeRange(0, 3, 1, 0); }
+const TestTagRow kSubWindowRows[] = {
+    {"SubWindowCount", 0, kLong, sub_counts, true, 0},
+    {nullptr, 0, kLong, nullptr, false, 0},
+};
+const char *const kSubWindowAreas[] = {"XPositionInch", "YPositionInch", "ImageWidthInch", "ImageLengthInch"};
+
 // Three models: their match patterns, and the time-outs in model 150's group.
 const SDKDefaultValueRowC kDefaults[] = {
     SDKDefaultGroup(150),
@@ -124,7 +137,13 @@ const SDKDefaultValueRowC kDefaults[] = {
 template <class Tag> void configure(Tag &tag, const TestTagRow &row)
 {
     tag.saved = row.saved;
-    if (row.perWindow)
+    bool perSub = test_driver_script().subWindowTags &&
+                  std::find_if(std::begin(kSubWindowAreas), std::end(kSubWindowAreas), [&](const char *name) {
+                      return std::string(name) == row.name;
+                  }) != std::end(kSubWindowAreas);
+    if (perSub)
+        tag.IndexBy({"Window", "SubWindow"});
+    else if (row.perWindow)
         tag.IndexBy({"Window"});
 }
 
@@ -187,6 +206,8 @@ TestDriver::TestDriver()
         add_rows(tags, kPreviewRows);
     if (s.windowCountTags)
         add_rows(tags, kWindowCountRows);
+    if (s.subWindowTags)
+        add_rows(tags, kSubWindowRows);
     TagAs<FixtureLongTag>("Locked").enabled = false;
     m_deviceType = s.deviceType;
 }

@@ -44,6 +44,7 @@ struct TestDriverScript {
     bool filterChainTags = false; // tags 5408 and 5409
     bool previewTags = false;     // tag 1681 (PreviewCallback)
     bool windowCountTags = false; // tags 1708 and 1707, SnapCoords
+    bool subWindowTags = false;   // SubWindow 0..2, SubWindowCount, areas per sub-window
     std::string omitTag;          // a row left out (by name)
     const SDKDefaultValueRowC *defaults = nullptr; // null: the test driver's own table
 
