@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kCombo = 1033, kSave = 1126, kDelete = 1112, kResolution = 1060, kNameEdit = 1167;
 constexpr DWORD kNoPreferences = 0x1000;
-const char *const kNames[] = {"Office", "W27 One", "W27 Two"};
+const char *const kNames[] = {"Office", "Mine One", "Mine Two"};
 
 SDKDriverBaseC *driver_of(const Driver &d)
 {
@@ -228,7 +228,7 @@ TEST_F(ModulePreferences, NameRulesAndTheOverwriteQuestion)
         size_t boxes;
         bool open;
     };
-    const Try tries[] = {{"   ", IDOK, 1, true}, {"W27\\Two", IDOK, 2, true}, {"OFFICE", IDNO, 3, true},
+    const Try tries[] = {{"   ", IDOK, 1, true}, {"Mine\\Two", IDOK, 2, true}, {"OFFICE", IDNO, 3, true},
                          {"OFFICE", IDYES, 4, false}};
     std::vector<std::string> kept;
     std::vector<bool> open;
@@ -288,18 +288,18 @@ TEST_F(ModulePreferences, NameRulesAndTheOverwriteQuestion)
 TEST_F(ModulePreferences, TheCountLimit)
 {
     ini_set("DE550", "UserPreferenceMaxCount", "2");
-    store({"W27 One", "W27 Two"});
+    store({"Mine One", "Mine Two"});
     harness.answer = [](const HarnessBox &) { return IDYES; };
     bool saveBefore = true, deleteBefore = true, deleteOnName = false, saveAfter = false;
     harness.SetScript([&](HWND dialog, const std::string &) {
         saveBefore = IsWindowEnabled(ControlChild(dialog, kSave));
         deleteBefore = IsWindowEnabled(ControlChild(dialog, kDelete));
         std::vector<std::string> names = items(ControlChild(dialog, kCombo));
-        LRESULT one = std::find(names.begin(), names.end(), "W27 One") - names.begin();
+        LRESULT one = std::find(names.begin(), names.end(), "Mine One") - names.begin();
         pick(dialog, kCombo, one);
         deleteOnName = IsWindowEnabled(ControlChild(dialog, kDelete));
         click(dialog, kDelete);
-        when([&] { return !has("W27 One"); }, [&, dialog] {
+        when([&] { return !has("Mine One"); }, [&, dialog] {
             saveAfter = IsWindowEnabled(ControlChild(dialog, kSave));
             PressButton(dialog, IDCANCEL);
         });
@@ -309,17 +309,17 @@ TEST_F(ModulePreferences, TheCountLimit)
     EXPECT_FALSE(deleteBefore) << "the blank is selected";
     EXPECT_TRUE(deleteOnName);
     EXPECT_TRUE(saveAfter);
-    EXPECT_TRUE(has("W27 Two"));
+    EXPECT_TRUE(has("Mine Two"));
 }
 
 // Dialog flag 0x1000 disables the list and both buttons; the tag reads the
 // blank meanwhile, and no name is shown.
 TEST_F(ModulePreferences, TheNoPreferenceFlagDisablesAll)
 {
-    store({"W27 One"});
+    store({"Mine One"});
     SDKTagBaseC *tag = driver_of(driver())->FindTagByName("UserPreference");
     ASSERT_NE(tag, nullptr);
-    tag->SetAsciiCheck("W27 One");
+    tag->SetAsciiCheck("Mine One");
     std::vector<bool> enabled;
     std::string text, read;
     harness.SetScript([&](HWND dialog, const std::string &) {
@@ -334,7 +334,7 @@ TEST_F(ModulePreferences, TheNoPreferenceFlagDisablesAll)
     EXPECT_EQ(set_dialog(kNoPreferences), 0);
     EXPECT_EQ(enabled, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(read, " ") << "the tag reads the blank";
-    EXPECT_EQ(text.find("W27"), std::string::npos) << "no name shown: " << text;
+    EXPECT_EQ(text.find("Mine"), std::string::npos) << "no name shown: " << text;
 }
 
 // A translated text is used where its directives are the English text's;

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr WORD kImprinterText = 5610; // the feeder's free text, saved
-const char *const kNames[] = {"W27 Office", "W27 Home"};
+const char *const kNames[] = {"Mine Office", "Mine Home"};
 
 using RegValue = PreferenceValue;
 
@@ -42,6 +42,8 @@ protected:
                 return &v;
         return nullptr;
     }
+    // A temporary list would leave the answer dangling.
+    const RegValue *find(std::vector<RegValue> &&, const std::string &) const = delete;
     void put(const std::string &name, const char *device, const char *value, DWORD type, const void *data,
              DWORD size) const
     {
@@ -88,7 +90,8 @@ TEST_F(PreferenceStore, SaveWritesBothDevicesAndAPickRestoresThem)
     }
     const auto flatbed = values(kNames[0], "flatbed");
     ASSERT_NE(find(flatbed, "DocumentPlace"), nullptr);
-    const RegValue *text = find(values(kNames[0], "feeder"), "ImprinterText");
+    const auto feeder = values(kNames[0], "feeder");
+    const RegValue *text = find(feeder, "ImprinterText");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->data, longText);
 
@@ -113,7 +116,7 @@ TEST_F(PreferenceStore, SaveWritesBothDevicesAndAPickRestoresThem)
     ASSERT_LT(at, calls.size());
     EXPECT_GT(at, 0u) << "the flatbed side's place first reaches the feeder";
     auto entries = log();
-    int start = log_index("SDK_DRIVERC::RestorePreference(W27 Office) start");
+    int start = log_index("SDK_DRIVERC::RestorePreference(Mine Office) start");
     int end = log_index("SDK_DRIVERC::RestorePreference() end", start);
     ASSERT_GE(start, 0);
     ASSERT_GT(end, start);
@@ -126,9 +129,10 @@ TEST_F(PreferenceStore, ANewSaveKeepsValuesItDoesNotWrite)
 {
     SDK_DRIVERC &d = driver();
     const char extra[] = "kept";
-    put(kNames[0], "flatbed", "W27Extra", REG_SZ, extra, sizeof extra);
+    put(kNames[0], "flatbed", "KeptExtra", REG_SZ, extra, sizeof extra);
     ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[0]), 0);
-    const RegValue *kept = find(values(kNames[0], "flatbed"), "W27Extra");
+    const auto flatbedValues = values(kNames[0], "flatbed");
+    const RegValue *kept = find(flatbedValues, "KeptExtra");
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->data, "kept");
     EXPECT_EQ(d.m_UserPreference.AddPreference("w27 OFFICE"), 0);
@@ -163,7 +167,7 @@ TEST_F(PreferenceStore, MissingKeysForeignValuesAndBadNames)
     EXPECT_EQ(resolution(), now);
 
     // An empty name would name the list key itself.
-    for (const char *bad : {"", "W27\\Office", "..\\W27 Office"}) {
+    for (const char *bad : {"", "Mine\\Office", "..\\Mine Office"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(d.DeletePreference(bad), ERROR_INVALID_NAME);
         EXPECT_EQ(d.SavePreference(bad), ERROR_INVALID_NAME);
