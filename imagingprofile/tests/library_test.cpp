@@ -345,7 +345,7 @@ TEST_F(Library, LogLevelIsReadOnceWhenTheLibraryLoads)
 TEST_F(Library, LogFollowsTheDriversLevelFromTheFirstInit)
 {
     ini("WriteLog", "0");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(init(), 0);
     EXPECT_EQ(profile->get_value(1, IPV_LOG_LEVEL), 0);
     profile->get_value(1, IPV_EDGE);
@@ -354,7 +354,7 @@ TEST_F(Library, LogFollowsTheDriversLevelFromTheFirstInit)
     EXPECT_FALSE(file_exists(library_log_path())) << "no log written";
 
     ini("WriteLog", "1");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_FALSE(file_exists(library_log_path())) << "off until Init";
     ASSERT_EQ(init(), 0);
     EXPECT_EQ(profile->get_value(1, IPV_LOG_LEVEL), 1);

@@ -187,23 +187,32 @@ protected:
 
     // The driver started, its callback object taken and a snapshot object
     // made. The driver's module and the library are loaded by the first
-    // start and stay loaded until stop().
+    // start and stay loaded until stop(). Callers wrap it in
+    // ASSERT_NO_FATAL_FAILURE: after a failed start there is no snapshot
+    // object and no callback object to use.
     void start()
     {
-        if (!module) {
-            module.reset(new LoadedModule(installed_folder() + "DE550.pxn"));
-            pixMain = module->proc<PIXMAINPROC>("PixMain");
-        }
-        ASSERT_NE(pixMain, nullptr) << "DE550.pxn not installed in " << installed_folder();
-        DWORD record[4] = {0, 0, 0, 0};
-        ASSERT_EQ(pixMain(nullptr, PIX_DRV_NDRIVER, 0, ptr(record)), 0);
-        block = reinterpret_cast<LPVOID>(record[2]);
-        ASSERT_EQ(pixMain(block, PIX_DRV_SDRIVER, 0, 0), 0);
+        ASSERT_EQ(start_driver(), 0);
         ASSERT_EQ(hooks.initDriver(&driver), 0) << "the driver gave the library its callback object";
         if (library)
             create_profile();
         else
             load_library();
+    }
+
+    // The driver made and started through PixMain; the status of the start.
+    LONG start_driver()
+    {
+        if (!module) {
+            module.reset(new LoadedModule(installed_folder() + "DE550.pxn"));
+            pixMain = module->proc<PIXMAINPROC>("PixMain");
+        }
+        EXPECT_NE(pixMain, nullptr) << "DE550.pxn not installed in " << installed_folder();
+        DWORD record[4] = {0, 0, 0, 0};
+        if (!pixMain || pixMain(nullptr, PIX_DRV_NDRIVER, 0, ptr(record)) != 0)
+            return PIX_ERR_SOFTWARE;
+        block = reinterpret_cast<LPVOID>(record[2]);
+        return pixMain(block, PIX_DRV_SDRIVER, 0, 0);
     }
 
     // A freshly loaded library (its load-time set-up runs again) and a

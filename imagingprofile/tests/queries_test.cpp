@@ -16,7 +16,7 @@ protected:
 // target 0 answers 0 for all of them, and a type outside 0 to 42 answers 0.
 TEST_F(Queries, EveryTypeAtTheStartValues)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(init(), 0);
     const LONG expected[IPV_LAST + 1] = {
         0,          // 0 log level of the driver (its log is off)
@@ -141,7 +141,7 @@ TEST_F(Queries, ReadersMapTheFeedersValues)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        start_with(r.presets);
+        ASSERT_NO_FATAL_FAILURE(start_with(r.presets));
         if (r.failing)
             hooks.fail(r.failing, 0, PIX_ERR_TAG_NOT_FOUND);
         ASSERT_EQ(init(), 0);
@@ -155,7 +155,7 @@ TEST_F(Queries, ReadersMapTheFeedersValues)
 // Lists of several elements, set through PixMain.
 TEST_F(Queries, ListsAreReadElementByElement)
 {
-    start_with({{1691, 1}});
+    ASSERT_NO_FATAL_FAILURE(start_with({{1691, 1}}));
     ASSERT_EQ(call(PIX_TAG_SET_LENGTH, 1692, 3), 0);
     set_long(1692, 3, 0);
     set_long(1692, 40, 1);
@@ -175,7 +175,7 @@ TEST_F(Queries, ListsAreReadElementByElement)
 
 TEST_F(Queries, DitherIsAnyTextButNone)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(init(), 0);
     EXPECT_EQ(value(IPV_DITHER), 0);
     set_ascii(1280, "Error Diffusion");
@@ -201,7 +201,7 @@ TEST_F(Queries, GammaTablesAreFilledByValueQueryEleven)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        start_with(r.presets);
+        ASSERT_NO_FATAL_FAILURE(start_with(r.presets));
         ASSERT_EQ(init(), 0);
         const BYTE *red = profile->get_string(0, IPS_GAMMA);
         ASSERT_NE(red, nullptr);
@@ -223,7 +223,7 @@ TEST_F(Queries, GammaTablesAreFilledByValueQueryEleven)
 
 TEST_F(Queries, BarcodeAreaBlockIsReadWhenAsked)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(init(), 0);
     set_long(1752, 10);
     set_long(1753, 20);
@@ -242,7 +242,7 @@ TEST_F(Queries, BarcodeAreaBlockIsReadWhenAsked)
 // put it back.
 TEST_F(Queries, PageTypeReadersUseTheFeedersWindowTwo)
 {
-    start_with({{5792, 1}});
+    ASSERT_NO_FATAL_FAILURE(start_with({{5792, 1}}));
     ASSERT_EQ(init(), 0);
     hooks.clearJournal();
     EXPECT_EQ(value(IPV_TEXT_ENHANCED_PARAM), 0x800080);
@@ -261,7 +261,7 @@ TEST_F(Queries, PageTypeReadersUseTheFeedersWindowTwo)
 
 TEST_F(Queries, BinaryModeAnswersZeroWhenWindowTwoIsRefused)
 {
-    start_with({{4880, 1}, {1848, 4}});
+    ASSERT_NO_FATAL_FAILURE(start_with({{4880, 1}, {1848, 4}}));
     ASSERT_EQ(init(), 0);
     hooks.fail("feeder.DrvSend 0x321 0x69a", 0, PIX_ERR_BAD_PARAMETER);
     EXPECT_EQ(value(IPV_DETECT_PAGE_TYPE_BINARY_MODE), 0);

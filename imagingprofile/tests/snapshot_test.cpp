@@ -28,7 +28,7 @@ LONG round48(LONG v) { return (v + 47) / 48 * 48; }
 
 TEST_F(Snapshot, WindowRecordIsInMudMirroredInsideTheLargestArea)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // YResolution follows XResolution in the driver, which tells the feeder:
     // the feeder's 283 first, then both XResolutions.
     set_rational(283, 200, 1);
@@ -74,7 +74,7 @@ TEST_F(Snapshot, WindowRecordIsInMudMirroredInsideTheLargestArea)
 
 TEST_F(Snapshot, OtherWhichNamesNoRecord)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(init(), 0);
     for (LONG which : {2, -1, 100}) {
         SCOPED_TRACE(which);
@@ -86,7 +86,7 @@ TEST_F(Snapshot, OtherWhichNamesNoRecord)
 
 TEST_F(Snapshot, MergedRecordHoldsEveryWindow)
 {
-    start_with({{1708, 2}});
+    ASSERT_NO_FATAL_FAILURE(start_with({{1708, 2}}));
     set_long(1690, 1);
     set_rational(282, 150, 1);
     set_long(286, 30);
@@ -142,7 +142,7 @@ TEST_F(Snapshot, MergedFormatAndResolutionFollowTheOptions)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        start_with(r.presets);
+        ASSERT_NO_FATAL_FAILURE(start_with(r.presets));
         ASSERT_EQ(init(), 0);
         EXPECT_EQ(profile->get_spp(IMAGING_PROFILE_MERGED), r.spp);
         EXPECT_EQ(profile->get_bps(IMAGING_PROFILE_MERGED), r.bps);
@@ -155,7 +155,7 @@ TEST_F(Snapshot, MergedFormatAndResolutionFollowTheOptions)
 
 TEST_F(Snapshot, AutoSizeAreaReplacesTheArea)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     set_long(1403, 1);
     LONG length[2] = {0, 0};
     ASSERT_EQ(call(PIX_TAG_GET_RATIONAL, 1961, ptr(length)), 0);
@@ -183,7 +183,7 @@ TEST_F(Snapshot, TurnedAreaIsNotMirrored)
         // The start measures the feeder's pages, which puts its area back to
         // the page, and a new orientation gives the area its largest size
         // again: the area is set after both.
-        start_with({{276, r.dataOrientation}});
+        ASSERT_NO_FATAL_FAILURE(start_with({{276, r.dataOrientation}}));
         set_long(276, r.dataOrientation);
         set_long(286, 30);
         set_long(287, 45);
@@ -256,7 +256,7 @@ TEST_F(Snapshot, PageScanIsDecidedByTheFirstRuleThatHolds)
             alwaysPageScan.remove();
             break;
         }
-        start_with(r.presets);
+        ASSERT_NO_FATAL_FAILURE(start_with(r.presets));
         EXPECT_EQ(block_scan(), 0) << "before Init nothing is answered";
         ASSERT_EQ(init(), 0);
         EXPECT_EQ(block_scan(), r.block);
@@ -269,7 +269,7 @@ TEST_F(Snapshot, PageScanIsDecidedByTheFirstRuleThatHolds)
 
 TEST_F(Snapshot, RemoveLampIsTheDriversCoverOpenedScan)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     set_long(1958, 1);
     ASSERT_EQ(init(), 0);
     EXPECT_EQ(profile->get_value(1, IPV_REMOVE_LAMP), 1);
@@ -280,7 +280,7 @@ TEST_F(Snapshot, RemoveLampIsTheDriversCoverOpenedScan)
 // 1; select_window moves the feeder's and leaves it moved.
 TEST_F(Snapshot, WindowTagOfEachSide)
 {
-    start_with({{1708, 2}});
+    ASSERT_NO_FATAL_FAILURE(start_with({{1708, 2}}));
     ASSERT_EQ(driver->FeederDrvSend(PIX_TAG_SET_LONG, 1690, 2), 0);
     ASSERT_EQ(driver->FlatbedDrvSend(PIX_TAG_SET_LONG, 1690, -1), 0) << "the driver's own Window";
     LONG status = 0;
@@ -311,7 +311,7 @@ TEST_F(Snapshot, WindowTagOfEachSide)
 
 TEST_F(Snapshot, SecondInitGivesTheSameRecords)
 {
-    start_with({{1708, 2}, {1918, 1}});
+    ASSERT_NO_FATAL_FAILURE(start_with({{1708, 2}, {1918, 1}}));
     set_long(256, 1200);
     ASSERT_EQ(init(), 0);
     const Record merged = record(IMAGING_PROFILE_MERGED), first = record(IMAGING_PROFILE_CURRENT);
@@ -334,7 +334,7 @@ TEST_F(Snapshot, WindowCountIsBoundedToTheDriversWindows)
     } rows[] = {{0, 1}, {-4, 1}, {16, 16}, {40, 16}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.count);
-        start_with({{1708, r.count}});
+        ASSERT_NO_FATAL_FAILURE(start_with({{1708, r.count}}));
         ASSERT_EQ(init(), 0);
         EXPECT_EQ(profile->get_value(1, IPV_WINDOW_COUNT), r.used);
         profile->select_window(r.used);
@@ -352,13 +352,32 @@ TEST_F(Snapshot, WindowCountIsBoundedToTheDriversWindows)
 // A resolution of 0 divides as 300 dpi.
 TEST_F(Snapshot, ZeroResolutionCountsAsThreeHundred)
 {
-    start_with({{282, 0}, {283, 0}});
+    ASSERT_NO_FATAL_FAILURE(start_with({{282, 0}, {283, 0}}));
     const LONG width = get_long(256), length = get_long(257);
     ASSERT_EQ(init(), 0);
     EXPECT_EQ(profile->get_xres(IMAGING_PROFILE_CURRENT), 0);
     EXPECT_EQ(profile->get_width(IMAGING_PROFILE_CURRENT, TRUE), mud(width, 300));
     EXPECT_EQ(profile->get_length(IMAGING_PROFILE_CURRENT, TRUE), mud(length, 300));
     EXPECT_EQ(profile->get_width(IMAGING_PROFILE_CURRENT, FALSE), 0);
+    EXPECT_EQ(profile->get_xres(IMAGING_PROFILE_MERGED), 75);
+}
+
+// A start that fails answers its status; the driver then ends and unloads,
+// and the next start in the process works.
+TEST_F(Snapshot, AFailedStartAnswersItsStatusAndTheProcessGoesOn)
+{
+    // The feeder's smallest ImageWidth is the first read of the start
+    // that it cannot do without.
+    hooks.fail("feeder.DrvSend 0x411 0xffff0100", 0, PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(start_driver(), LONG(DWORD(PIX_ERR_BAD_PARAMETER) << 16));
+    LONG width = 0;
+    EXPECT_EQ(call(PIX_TAG_GET_LONG, 256, ptr(&width)), 0) << "the driver still answers";
+    end_driver();
+    EXPECT_EQ(hooks.liveObjects(), 0) << "the end released the simulator's objects";
+    stop();
+
+    ASSERT_NO_FATAL_FAILURE(start_with({{282, 0}, {283, 0}}));
+    ASSERT_EQ(init(), 0);
     EXPECT_EQ(profile->get_xres(IMAGING_PROFILE_MERGED), 75);
 }
 
