@@ -49,15 +49,15 @@ LONG points_to_height(LONG points)
 }
 
 // "Face/points": a font; a text without "/" gives none.
-HFONT font_from_spec(const std::string &spec)
+HFONT font_from_text(const std::string &fontText)
 {
-    size_t slash = spec.find('/');
+    size_t slash = fontText.find('/');
     if (slash == std::string::npos)
         return nullptr;
     LOGFONTA lf = {};
-    lf.lfHeight = points_to_height(SDKParseDecimal(spec.c_str() + slash + 1));
+    lf.lfHeight = points_to_height(SDKParseDecimal(fontText.c_str() + slash + 1));
     lf.lfCharSet = DEFAULT_CHARSET;
-    std::string face = spec.substr(0, std::min<size_t>(slash, kFaceSize - 1));
+    std::string face = fontText.substr(0, std::min<size_t>(slash, kFaceSize - 1));
     memcpy(lf.lfFaceName, face.c_str(), face.size());
     return CreateFontIndirectA(&lf);
 }
@@ -188,16 +188,16 @@ void SDKPrevImgC::Create(HWND window)
     m_window = window;
     SDKDriverBaseC *d = m_owner->Driver();
     HFONT own = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
-    std::string spec = "MS Sans Serif/8";
+    std::string fontText = "MS Sans Serif/8";
     if (own) {
         LOGFONTA lf = {};
         GetObjectA(own, sizeof lf, &lf);
         char text[LF_FACESIZE + 16];
         snprintf(text, sizeof text, "%s/%ld", lf.lfFaceName, long(height_to_points(lf.lfHeight)));
-        spec = text;
+        fontText = text;
     }
-    std::string localised = SDKLocalize(spec.c_str());
-    m_font = (localised != spec || !own) ? font_from_spec(localised) : nullptr;
+    std::string localised = SDKLocalize(fontText.c_str());
+    m_font = (localised != fontText || !own) ? font_from_text(localised) : nullptr;
     m_framePen = CreatePen(PS_SOLID, 3, kFrameColour);
     if (d->m_paintCallback && CallBack(SDK_PAINT_CREATED, 0) < 0)
         d->m_paintCallback = nullptr;
