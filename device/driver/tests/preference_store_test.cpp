@@ -135,7 +135,7 @@ TEST_F(PreferenceStore, ANewSaveKeepsValuesItDoesNotWrite)
     const RegValue *kept = find(flatbedValues, "KeptExtra");
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->data, "kept");
-    EXPECT_EQ(d.m_UserPreference.AddPreference("w27 OFFICE"), 0);
+    EXPECT_EQ(d.m_UserPreference.AddPreference("mine OFFICE"), 0);
     EXPECT_STREQ(d.m_UserPreference.GetAscii(), " ") << "the typed spelling is not listed";
     EXPECT_EQ(d.m_UserPreference.NameCount(), 2);
 }
