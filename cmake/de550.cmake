@@ -37,18 +37,59 @@ function(de550_concat_def out)
     file(WRITE ${out} "${text}")
 endfunction()
 
-# de550_test(<name> SOURCES ... LIBS ...): one GoogleTest program, one ctest entry.
+# de550_test(<name> SOURCES ... LIBS ... [DRIVER_FACTORY] [SCREENSHOTS]
+#             [PARTS <part>=<gtest filter> ...])
+# One GoogleTest program. It runs under Wine in a prefix and a server of its
+# own (scripts/wine_test.sh), so that programs run side by side.
+#   DRIVER_FACTORY  the framework's PixMain calls the device layer's driver
+#                   factory, which the linker keeps although nothing else
+#                   names it.
+#   SCREENSHOTS     the dialog harness saves its pictures into build/screenshots.
+#   PARTS           the program runs as several ctest entries <name>.<part>,
+#                   each with its filter, and <name>.rest with what no part
+#                   names: one process each, so that a long program's
+#                   sections run side by side. Without PARTS: one entry.
 function(de550_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DRIVER_FACTORY;SCREENSHOTS" "" "SOURCES;LIBS;PARTS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/interfaces)
-    add_test(NAME ${name} COMMAND ${name})
-    # Under Wine a program that crashes can still end with status 0: a run
-    # passes only when GoogleTest reached its summary and nothing failed.
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900
-        PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
-        FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+    if(T_DRIVER_FACTORY)
+        target_link_options(${name} PRIVATE -Wl,--undefined=__Z15SDKCreateDriverv)
+    endif()
+    if(T_SCREENSHOTS)
+        target_compile_definitions(${name} PRIVATE DE550_SCREENSHOT_DIR="Z:${CMAKE_BINARY_DIR}/screenshots")
+    endif()
+    set(entries)
+    if(T_PARTS)
+        set(named)
+        foreach(part ${T_PARTS})
+            string(REGEX MATCH "^([^=]+)=(.+)$" ok "${part}")
+            if(NOT ok)
+                message(FATAL_ERROR "de550_test(${name}): PARTS takes <part>=<filter>, not ${part}")
+            endif()
+            list(APPEND entries "${name}.${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+            list(APPEND named "${CMAKE_MATCH_2}")
+        endforeach()
+        list(JOIN named ":" named)
+        list(APPEND entries "${name}.rest" "-${named}")
+    else()
+        list(APPEND entries "${name}" "")
+    endif()
+    while(entries)
+        list(POP_FRONT entries entry filter)
+        set(args)
+        if(filter)
+            set(args "--gtest_filter=${filter}")
+        endif()
+        add_test(NAME ${entry}
+            COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine_test.sh ${entry} $<TARGET_FILE:${name}> ${args})
+        # Under Wine a program that crashes can still end with status 0: a run
+        # passes only when GoogleTest reached its summary and nothing failed.
+        set_tests_properties(${entry} PROPERTIES TIMEOUT 900
+            PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+            FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+    endwhile()
 endfunction()
 
 # Every DLL is linked stripped, as the package ships it: its debug information
