@@ -38,7 +38,7 @@ function(de550_concat_def out)
 endfunction()
 
 # de550_test(<name> SOURCES ... LIBS ... [DRIVER_FACTORY] [SCREENSHOTS]
-#             [PARTS <part>=<gtest filter> ...])
+#             [PARTS <part>=<gtest filter> ...] [COST <seconds>])
 # One GoogleTest program. It runs under Wine in a prefix and a server of its
 # own (scripts/wine_test.sh), so that programs run side by side.
 #   DRIVER_FACTORY  the framework's PixMain calls the device layer's driver
@@ -49,8 +49,11 @@ endfunction()
 #                   each with its filter, and <name>.rest with what no part
 #                   names: one process each, so that a long program's
 #                   sections run side by side. Without PARTS: one entry.
+#                   A part's filter names tests to run, never tests to leave out.
+#   COST            about how long each entry runs: ctest starts the longest
+#                   first on a machine that has not timed them yet.
 function(de550_test name)
-    cmake_parse_arguments(T "DRIVER_FACTORY;SCREENSHOTS" "" "SOURCES;LIBS;PARTS" ${ARGN})
+    cmake_parse_arguments(T "DRIVER_FACTORY;SCREENSHOTS" "COST" "SOURCES;LIBS;PARTS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/interfaces)
@@ -64,9 +67,9 @@ function(de550_test name)
     if(T_PARTS)
         set(named)
         foreach(part ${T_PARTS})
-            string(REGEX MATCH "^([^=]+)=(.+)$" ok "${part}")
+            string(REGEX MATCH "^([^=]+)=([^-]+)$" ok "${part}")
             if(NOT ok)
-                message(FATAL_ERROR "de550_test(${name}): PARTS takes <part>=<filter>, not ${part}")
+                message(FATAL_ERROR "de550_test(${name}): PARTS takes <part>=<filter> without a '-', not ${part}")
             endif()
             list(APPEND entries "${name}.${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
             list(APPEND named "${CMAKE_MATCH_2}")
@@ -89,6 +92,9 @@ function(de550_test name)
         set_tests_properties(${entry} PROPERTIES TIMEOUT 900
             PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
             FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+        if(T_COST)
+            set_tests_properties(${entry} PROPERTIES COST ${T_COST})
+        endif()
     endwhile()
 endfunction()
 

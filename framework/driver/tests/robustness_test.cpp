@@ -1,5 +1,5 @@
-// A seeded, bounded run of random PixMain calls against a started test
-// driver: every answer is 0, positive or an ISIS status; nothing crashes or
+// Seeded, bounded runs of random PixMain calls against a started test
+// driver, one run per seed: every answer is 0, positive or an ISIS status; nothing crashes or
 // hangs; afterwards the driver still answers correctly and ends cleanly.
 #include "pix_fixture.h"
 
@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr unsigned kSeed = 550;
-constexpr int kCalls = 4000;
+constexpr unsigned kSeeds[] = {550, 551, 552, 553};
+constexpr int kCalls = 1000;
 
 struct MemoryStore {
     std::map<std::string, std::string> keys;
@@ -40,9 +40,9 @@ bool is_answer(LONG status)
     return code <= -4000 && code > -5000;
 }
 
-class Robustness : public PixTest {
+class Robustness : public PixTest, public ::testing::WithParamInterface<unsigned> {
 protected:
-    std::mt19937 rng{kSeed};
+    std::mt19937 rng{GetParam()};
     std::vector<char> scratch = std::vector<char>(70000, 0);
     char text[64] = {0};
     LONG pair[2] = {0, 1};
@@ -152,7 +152,7 @@ protected:
     }
 };
 
-TEST_F(Robustness, RandomCallsAnswerStatusesAndLeaveTheDriverWorking)
+TEST_P(Robustness, RandomCallsAnswerStatusesAndLeaveTheDriverWorking)
 {
     attach_next();
     std::map<LONG, int> codes;
@@ -182,5 +182,7 @@ TEST_F(Robustness, RandomCallsAnswerStatusesAndLeaveTheDriverWorking)
     EXPECT_EQ(PixTestLiveBlocks(), 0);
     DeleteFileA(file.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Robustness, ::testing::ValuesIn(kSeeds));
 
 } // namespace
