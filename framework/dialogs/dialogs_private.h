@@ -87,6 +87,19 @@ std::string window_text(HWND window, int size);
 // shared procedure; answers its result (-1: failed; the object is then
 // deleted by the container's destruction).
 LRESULT control_generic_create(HWND container, SDKControlC *control, WPARAM wParam, LPARAM lParam);
+// The start of every control class's creation: the object from
+// new (std::nothrow) (null fails with -1), its container, its windows made
+// by `makeWindows` (the child, and what the class sets up before the text is
+// parsed), then the generic creation. Answers that creation's result.
+template <class Control, class MakeWindows>
+LRESULT control_start(HWND container, Control *control, WPARAM wParam, LPARAM lParam, MakeWindows makeWindows)
+{
+    if (!control)
+        return -1;
+    control->m_container = container;
+    makeWindows();
+    return control_generic_create(container, control, wParam, lParam);
+}
 
 // ---- the choice list as the controls see it ----
 class SDKChoiceAnyC;

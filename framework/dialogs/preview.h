@@ -213,7 +213,8 @@ public:
 class SDKPreviewC : public SDKControlC {
 public:
     SDKPreviewC() = default;
-    void Update() override;
+    bool Refreshes() override { return true; } // it has no tag
+    void Refresh() override;
     ~SDKPreviewC() override;
     void ParseText(char *text) override;
 
@@ -230,7 +231,6 @@ public:
     static void RegisterClasses();
     static void UnregisterClasses();
 
-    HWND m_window = nullptr;
     HWND m_imageWindow = nullptr;
     HWND m_topWindow = nullptr;
     HWND m_leftWindow = nullptr;

@@ -298,7 +298,7 @@ void SDKPrevImgC::StartSubMove(POINT p, DWORD flags)
 void SDKPrevImgC::OnButtonDown(POINT p, WPARAM keys)
 {
     SDKDriverBaseC *d = m_owner->Driver();
-    SetFocus(m_owner->m_window);
+    SetFocus(m_owner->m_container);
     DWORD flags = 0;
     LONG hit = HitAll(p, flags);
     SetHitCursor(flags);
