@@ -120,6 +120,28 @@ private:
 
 // ---- the image window ----
 
+// What a drag with the left button does in the image window.
+//
+//            on the current window, or dragged from it
+//   DragIdle ----------------------------------------> DragMove
+//    | | |     on a handle of the current window or sub-window
+//    | | +-------------------------------------------> DragResize
+//    | |       with Shift, while a window can be added
+//    | +---------------------------------------------> DragNewWindow
+//    |         on the current sub-window, or dragged from it
+//    +-----------------------------------------------> DragMoveSub
+//
+// Back to DragIdle: DragMoveSub at the release, the others at the first
+// paint after it (DragNewWindow makes its window then), and any of them
+// when a move finds the button up.
+enum SDKDragStateE : LONG {
+    DragIdle = 0,
+    DragMove = 1,
+    DragResize = 2,
+    DragNewWindow = 3,
+    DragMoveSub = 4,
+};
+
 class SDKPrevImgC {
 public:
     explicit SDKPrevImgC(SDKPreviewC *owner) : m_owner(owner) {}
@@ -157,7 +179,8 @@ public:
     void OnButtonDown(POINT p, WPARAM keys);
     void OnMouseMove(POINT p, WPARAM keys);
     void OnButtonUp(POINT p);
-    void StartGesture(int state, POINT p, DWORD flags, LONG window, const RECT &frame);
+    void StartGesture(SDKDragStateE state, POINT p, DWORD flags, LONG window, const RECT &frame);
+    void SetDragState(SDKDragStateE state); // traced as OLD->NEW
     void MoveStep(LONG w);
     void MoveSubStep();
     void AfterSubStep(const SDKFrameC &before, const RECT &window);
@@ -190,7 +213,7 @@ public:
     RECT m_gesture = {};
     LONG m_current = 1;
     LONG m_currentSub = 0;
-    int m_state = 0; // 0 idle, 1 move, 2 resize, 3 new window, 4 move sub-window
+    SDKDragStateE m_state = DragIdle;
     DWORD m_grab = 0;
     LONG m_grabX = 0, m_grabY = 0;
     POINT m_previous = {-1, -1};

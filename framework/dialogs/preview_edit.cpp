@@ -6,11 +6,14 @@
 
 #include "driver_base.h"
 #include "error_text.h"
+#include "id_name.h"
 #include "isis_tags.h"
 #include "tag_base.h"
+#include "trace.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -35,11 +38,17 @@ enum : DWORD {
     kStripRight = 0x80000,
     kStrips = 0xF0000,
 };
+constexpr LONG kCat = SDK_TRACE_UNKNOWN; // the dialogs' own category
 constexpr LONG kNoWindow = 999;
 constexpr LONG kMinClient = 8;    // smallest frame a resize leaves, in image pixels
 constexpr LONG kInsertInset = 20; // a new window inside the current one
 constexpr LONG kRepaintSlack = 5;
 constexpr LONG kSubLeast = 20;    // a sub-window kept inside its window, in page pixels
+
+const SDKIdNameC kDragStateNames[] = {
+    {DragIdle, "DragIdle"},           {DragMove, "DragMove"},       {DragResize, "DragResize"},
+    {DragNewWindow, "DragNewWindow"}, {DragMoveSub, "DragMoveSub"}, {SDK_ID_OTHER, nullptr},
+};
 
 // Shift, Ctrl and Alt as the key subclass saw them (all previews share them).
 bool g_shift = false;
@@ -265,10 +274,17 @@ void SDKPrevImgC::SetHitCursor(DWORD flags)
 
 // ---- gestures ----
 
-void SDKPrevImgC::StartGesture(int state, POINT p, DWORD flags, LONG window, const RECT &frame)
+void SDKPrevImgC::SetDragState(SDKDragStateE state)
+{
+    SDKDragStateE old = std::exchange(m_state, state);
+    if (old != state)
+        SDKPrintfCat(kCat, "%s->%s", SDKIdName(kDragStateNames, old, "?"), SDKIdName(kDragStateNames, state, "?"));
+}
+
+void SDKPrevImgC::StartGesture(SDKDragStateE state, POINT p, DWORD flags, LONG window, const RECT &frame)
 {
     SetCapture(m_window);
-    m_state = state;
+    SetDragState(state);
     m_gesture = frame;
     m_previous = POINT{-1, -1};
     m_last = p;
@@ -289,7 +305,7 @@ LONG SDKPrevImgC::HitAll(POINT p, DWORD &flags)
 void SDKPrevImgC::StartSubMove(POINT p, DWORD flags)
 {
     RECT window = PageToClient(GetFramePixels(m_current, 0));
-    StartGesture(4, p, flags, m_current, SubClient(m_hitSub, window));
+    StartGesture(DragMoveSub, p, flags, m_current, SubClient(m_hitSub, window));
     m_grabbedSub = m_hitSub;
     InvalidateRect(m_window, nullptr, FALSE);
     MoveSubStep();
@@ -312,11 +328,11 @@ void SDKPrevImgC::OnButtonDown(POINT p, WPARAM keys)
         }
         return;
     }
-    if (m_state != 0)
+    if (m_state != DragIdle)
         return;
     if ((keys & MK_SHIFT) && multi) {
         if (CanAddWindow(1)) {
-            StartGesture(3, p, flags, 0, RECT{p.x, p.y, p.x, p.y});
+            StartGesture(DragNewWindow, p, flags, 0, RECT{p.x, p.y, p.x, p.y});
             InvalidateRect(m_window, nullptr, FALSE);
         } else {
             SDKBeep();
@@ -326,7 +342,7 @@ void SDKPrevImgC::OnButtonDown(POINT p, WPARAM keys)
     if (flags & kHitSub) {
         if ((flags & kHitCurrentSub) && (flags & kHandles)) {
             RECT window = PageToClient(GetFramePixels(m_current, 0));
-            StartGesture(2, p, flags & kHandles, m_current, SubClient(m_hitSub, window));
+            StartGesture(DragResize, p, flags & kHandles, m_current, SubClient(m_hitSub, window));
             m_grabbedSub = m_hitSub;
             RememberFrames();
             ResizeStep();
@@ -345,7 +361,7 @@ void SDKPrevImgC::OnButtonDown(POINT p, WPARAM keys)
     }
     RECT frame = PageToClient(GetFramePixels(m_current, 0));
     if (hit == m_current && (flags & kHandles)) {
-        StartGesture(2, p, flags & kHandles, m_current, frame);
+        StartGesture(DragResize, p, flags & kHandles, m_current, frame);
         RememberFrames();
         ResizeStep();
     } else if (hit != kNoWindow && hit != m_current) {
@@ -356,7 +372,7 @@ void SDKPrevImgC::OnButtonDown(POINT p, WPARAM keys)
         d->UpdateControls(1);
         InvalidateRect(m_window, nullptr, FALSE);
     } else if (flags & kHitCurrent) {
-        StartGesture(1, p, flags, m_current, frame);
+        StartGesture(DragMove, p, flags, m_current, frame);
         RememberFrames();
         MoveStep(m_current);
     }
@@ -371,13 +387,13 @@ void SDKPrevImgC::OnMouseMove(POINT p, WPARAM keys)
     if (!(keys & MK_LBUTTON)) {
         HitAll(p, flags);
         SetHitCursor(flags);
-        m_state = 0;
+        SetDragState(DragIdle);
         if (GetCapture() == m_window)
             ReleaseCapture();
         return;
     }
     switch (m_state) {
-    case 0: {
+    case DragIdle: {
         LONG hit = HitAll(p, flags);
         if (keys & (MK_SHIFT | MK_CONTROL))
             return;
@@ -390,49 +406,47 @@ void SDKPrevImgC::OnMouseMove(POINT p, WPARAM keys)
         if ((flags & kHitCurrentSub) && !(flags & kHandles)) {
             StartSubMove(p, flags);
         } else if ((flags & kHitCurrent) && !(flags & kHandles)) {
-            StartGesture(1, p, flags, m_current, PageToClient(GetFramePixels(m_current, 0)));
+            StartGesture(DragMove, p, flags, m_current, PageToClient(GetFramePixels(m_current, 0)));
             RememberFrames();
             MoveStep(m_current);
         }
         break;
     }
-    case 1:
-    case 2:
+    case DragMove:
+    case DragResize:
         m_previous = m_last;
         m_last = p;
-        if (m_state == 1)
+        if (m_state == DragMove)
             MoveStep(m_grabbed);
         else
             ResizeStep();
         InvalidateMovedFrames();
         RememberFrames();
         break;
-    case 3:
+    case DragNewWindow:
         m_previous = m_last;
         m_last = p;
         InvalidateRect(m_window, nullptr, FALSE);
         break;
-    case 4:
+    case DragMoveSub:
         m_previous = m_last;
         m_last = p;
         MoveSubStep();
-        break;
-    default:
         break;
     }
 }
 
 void SDKPrevImgC::OnButtonUp(POINT p)
 {
-    if (m_state == 4) {
-        m_state = 0;
+    if (m_state == DragMoveSub) {
+        SetDragState(DragIdle);
         if (GetCapture() == m_window)
             ReleaseCapture();
         InvalidateRect(m_window, nullptr, FALSE);
         m_owner->Driver()->UpdateControls(1);
         return;
     }
-    if (m_state < 1 || m_state > 3)
+    if (m_state != DragMove && m_state != DragResize && m_state != DragNewWindow)
         return;
     m_released = true;
     m_previous = m_last;
@@ -443,7 +457,7 @@ void SDKPrevImgC::OnButtonUp(POINT p)
 
 void SDKPrevImgC::EndGesture()
 {
-    m_state = 0;
+    SetDragState(DragIdle);
     if (GetCapture() == m_window)
         ReleaseCapture();
     m_owner->Driver()->UpdateControls(1);
@@ -674,7 +688,7 @@ void SDKPrevImgC::CreateNewWindow()
         AddWindow(number);
         SetFramePixels(page, number, 0, false);
     }
-    m_state = 0;
+    SetDragState(DragIdle);
     if (GetCapture() == m_window)
         ReleaseCapture();
     InvalidateRect(m_window, nullptr, FALSE);

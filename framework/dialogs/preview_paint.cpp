@@ -206,7 +206,7 @@ void SDKPrevImgC::Create(HWND window)
         m_current = w->GetLong(0);
     if (SDKTagBaseC *s = d->m_tagSubWindow.load())
         m_currentSub = s->GetLong(0);
-    m_state = 0;
+    SetDragState(DragIdle);
 }
 
 SDKPrevImgC::~SDKPrevImgC()
@@ -223,7 +223,7 @@ SDKPrevImgC::~SDKPrevImgC()
 
 void SDKPrevImgC::Refresh()
 {
-    if (m_state != 0)
+    if (m_state != DragIdle)
         return;
     try {
         SDKDriverBaseC *d = m_owner->Driver();
@@ -259,7 +259,7 @@ void SDKPrevImgC::Paint()
     }
     PaintWindows(dc);
     EndPaint(m_window, &ps);
-    if (m_state == 3 && m_released)
+    if (m_state == DragNewWindow && m_released)
         CreateNewWindow();
 }
 
@@ -278,7 +278,7 @@ void SDKPrevImgC::PaintWindows(HDC dc)
                     PaintFrame(dc, w);
         }
         PaintFrame(dc, m_current);
-        if (m_state == 3)
+        if (m_state == DragNewWindow)
             FinishNewWindow(dc);
     } catch (LONG status) {
         preview_error_box(status, "paintWindows");
@@ -295,7 +295,7 @@ void SDKPrevImgC::PaintFrame(HDC dc, LONG w)
     outline(dc, m_framePen, c);
     if (w == m_current) {
         PaintHandles(dc, c, m_currentSub == 0);
-        if ((m_state == 1 || m_state == 2) && m_released)
+        if ((m_state == DragMove || m_state == DragResize) && m_released)
             EndGesture();
     }
     if (m_font && m_owner->Multi())
@@ -364,7 +364,7 @@ void SDKPrevImgC::PaintLabel(HDC dc, LONG w, const RECT &c)
     LONG wide = size.cx + 2 * tm.tmAveCharWidth;
     if (!formatted && wide > m_labelWidth)
         m_labelWidth = wide;
-    if (formatted && w == m_current && m_state == 1)
+    if (formatted && w == m_current && m_state == DragMove)
         m_labelWidth = wide;
     int mode = SetBkMode(dc, TRANSPARENT);
     TextOutA(dc, x, y, text.c_str(), int(text.size()));
