@@ -103,6 +103,27 @@ LONG preview_named_long(SDKDriverBaseC *d, const char *name, LONG absent)
     return tag ? tag->GetLong(0) : absent;
 }
 
+SDKRationalC preview_rational(SDKTagBaseC *tag) { return tag ? tag->GetRational(0) : SDKRationalC(); }
+
+void preview_set_long(SDKTagBaseC *tag, LONG value)
+{
+    if (tag)
+        tag->SetLong(0, value);
+}
+
+SDKFrameC preview_fit_inside(const SDKFrameC &sub, const SDKFrameC &window, LONG leastW, LONG leastH)
+{
+    LONG ww = window.right - window.left, wh = window.bottom - window.top;
+    LONG width = std::max(std::min(ww, leastW), std::min(ww, sub.right - sub.left));
+    LONG height = std::max(std::min(wh, leastH), std::min(wh, sub.bottom - sub.top));
+    SDKFrameC in;
+    in.left = std::max<LONG>(0, std::min(sub.left, ww - width));
+    in.top = std::max<LONG>(0, std::min(sub.top, wh - height));
+    in.right = in.left + width;
+    in.bottom = in.top + height;
+    return in;
+}
+
 SDKWindowSaveC::SDKWindowSaveC(SDKDriverBaseC *d, bool active)
 {
     if (!active || !d)

@@ -24,10 +24,6 @@ constexpr COLORREF kSubLabelColour = 0xFF0000;
 constexpr int kFaceSize = 32; // 31 characters and the end
 constexpr LONG kSameCornerShift = 4; // average character widths between labels at one corner
 
-long long nonzero(long long v) { return v ? v : 1; }
-
-SDKRationalC rational_of(SDKTagBaseC *tag) { return tag ? tag->GetRational(0) : SDKRationalC(); }
-
 LONG height_to_points(LONG height)
 {
     if (height >= 0)
@@ -102,15 +98,15 @@ SDKFrameC SDKPrevImgC::GetFramePixels(LONG w, LONG s)
     SDKWindowSaveC save(d, m_owner->Multi());
     if (m_owner->Multi())
         save.Select(w, s);
-    SDKRationalC x = rational_of(d->m_tagXResolution), y = rational_of(d->m_tagYResolution);
-    SDKRationalC xp = rational_of(d->m_tagXPositionInch), yp = rational_of(d->m_tagYPositionInch);
-    SDKRationalC wi = rational_of(d->m_tagImageWidthInch), li = rational_of(d->m_tagImageLengthInch);
+    SDKRationalC x = preview_rational(d->m_tagXResolution), y = preview_rational(d->m_tagYResolution);
+    SDKRationalC xp = preview_rational(d->m_tagXPositionInch), yp = preview_rational(d->m_tagYPositionInch);
+    SDKRationalC wi = preview_rational(d->m_tagImageWidthInch), li = preview_rational(d->m_tagImageLengthInch);
     SDKFrameC f;
-    f.left = LONG((long long)xp.num * x.num / nonzero((long long)x.den * xp.den));
-    f.top = LONG((long long)yp.num * y.num / nonzero((long long)y.den * yp.den));
-    long long q = nonzero((long long)x.den * wi.den);
+    f.left = LONG((long long)xp.num * x.num / preview_nonzero((long long)x.den * xp.den));
+    f.top = LONG((long long)yp.num * y.num / preview_nonzero((long long)y.den * yp.den));
+    long long q = preview_nonzero((long long)x.den * wi.den);
     f.right = LONG(f.left + ((long long)wi.num * x.num + q / 2) / q);
-    q = nonzero((long long)y.den * li.den);
+    q = preview_nonzero((long long)y.den * li.den);
     f.bottom = LONG(f.top + ((long long)li.num * y.num + q / 2) / q);
     return f;
 }
@@ -127,7 +123,7 @@ RECT SDKPrevImgC::PageToClient(const SDKFrameC &f)
 SDKFrameC SDKPrevImgC::ClientToPage(const RECT &r, bool size)
 {
     RECT c = Client();
-    long long cw = nonzero(c.right), ch = nonzero(c.bottom);
+    long long cw = preview_nonzero(c.right), ch = preview_nonzero(c.bottom);
     long long W = m_owner->PageW(), H = m_owner->PageH();
     long long width = m_lastFrame.right - m_lastFrame.left, height = m_lastFrame.bottom - m_lastFrame.top;
     if (size) {
@@ -173,7 +169,7 @@ void SDKPrevImgC::SendScale()
     CallBack(SDK_PAINT_ASK_WIDTH, LONG(reinterpret_cast<INT_PTR>(&width)));
     CallBack(SDK_PAINT_ASK_LENGTH, LONG(reinterpret_cast<INT_PTR>(&length)));
     long long cw = Client().right;
-    long long D = nonzero((long long)x.den * xres[0]);
+    long long D = preview_nonzero((long long)x.den * xres[0]);
     LONG zoom = LONG((cw * x.num * xres[1] + D / 2) / D);
     DWORD W = m_owner->PageW();
     CallBack(SDK_PAINT_TELL_ZOOM, LONG(((W & 0xFFFF) << 16) | (DWORD(zoom) & 0xFFFF)));
