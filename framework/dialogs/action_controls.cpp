@@ -80,11 +80,11 @@ SDKBUTTONFUNC SDKPushFuncC::Function() const
 void SDKPushFuncC::Refresh()
 {
     if (m_tag) {
-        control_follow_tag(this, m_container);
+        control_follow_tag(this);
         return;
     }
-    control_show(this, m_container, true);
-    control_enable(this, m_container, !(m_driver && m_driver->m_scanBusy.load()));
+    control_show(this, true);
+    control_enable(this, !(m_driver && m_driver->m_scanBusy.load()));
 }
 
 // The exported function, then a refresh. An export cannot throw across its
@@ -343,7 +343,7 @@ void SDKHotLinkC::ParseText(char *text)
 void SDKHotLinkC::Conceal()
 {
     if (IsWindowVisible(m_child)) {
-        control_enable(this, m_container, false);
+        control_enable(this, false);
         ShowWindow(m_child, SW_HIDE);
     }
 }
@@ -355,7 +355,7 @@ void SDKHotLinkC::Refresh()
     std::string value = m_tag->GetValueText(0, LONG(m_mask));
     if (window_text(m_child, kLinkTextSize) != value || bool(IsWindowEnabled(m_child)) != m_tag->IsEnabled())
         SetWindowTextA(m_child, value.c_str());
-    control_enable(this, m_container, control_may_enable(this));
+    control_enable(this, control_may_enable(this));
 }
 
 LRESULT hot_link_create(HWND window, WPARAM wParam, LPARAM lParam)
@@ -370,7 +370,7 @@ LRESULT hot_link_create(HWND window, WPARAM wParam, LPARAM lParam)
         return -1; // a link needs its tag
     SetWindowTextA(c->m_child, c->m_tag->GetValueText(0, LONG(c->m_mask)));
     if (!c->m_tag->IsVisible()) {
-        control_enable(c, window, false);
+        control_enable(c, false);
         ShowWindow(c->m_child, SW_HIDE);
     }
     return 0;

@@ -43,14 +43,14 @@ std::string debug_caption(SDKControlC *c)
 void SDKValueButtonC::Refresh()
 {
     SDKLocGuardC guard(m_driver);
-    control_show(this, m_container, true);
+    control_show(this, true);
     std::string first = SDKLocalize(m_firstText.c_str());
     bool valid = IsValueValid(first.c_str());
     bool checked = first == m_tag->GetValueText(0, LONG(m_mask));
     bool now = SendMessageA(m_child, BM_GETCHECK, 0, 0) == BST_CHECKED;
     if (checked != now)
         SendMessageA(m_child, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    control_enable(this, m_container, valid && control_may_enable(this));
+    control_enable(this, valid && control_may_enable(this));
     if (m_kind == kRadio) {
         LONG style = GetWindowLongA(m_container, GWL_STYLE);
         SetWindowLongA(m_container, GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
@@ -231,7 +231,7 @@ void SDKComboBoxC::Fill()
 void SDKComboBoxC::Conceal()
 {
     if (IsWindowVisible(m_child) || m_firstUpdate)
-        control_show(this, m_container, false);
+        control_show(this, false);
 }
 
 void SDKComboBoxC::Refresh()
@@ -244,7 +244,7 @@ void SDKComboBoxC::Refresh()
     LONG entries = LONG(SendMessageA(m_child, CB_GETCOUNT, 0, 0));
     bool rebuild = false;
     if (!IsWindowVisible(m_child)) {
-        control_show(this, m_container, true);
+        control_show(this, true);
         rebuild = entries != n;
     }
     if (m_driver->m_updateCause == 0 && focus && (focus == m_child || IsChild(m_child, focus)))
@@ -275,7 +275,7 @@ void SDKComboBoxC::Refresh()
     bool enable = control_may_enable(this);
     if (m_listOnly && !m_firstText.empty() && m_firstText[0] == '1' && SendMessageA(m_child, CB_GETCOUNT, 0, 0) < 2)
         enable = false;
-    control_enable(this, m_container, enable);
+    control_enable(this, enable);
     if (found != CB_ERR)
         SendMessageA(m_child, CB_SETCURSEL, WPARAM(found), 0);
 }
@@ -297,7 +297,7 @@ LRESULT combo_create(HWND window, WPARAM wParam, LPARAM lParam)
     if (c->m_tag) {
         SetWindowTextA(c->m_child, c->ItemText(c->m_tag->GetValueText(0, LONG(c->m_mask))).c_str());
         if (!c->m_tag->IsVisible())
-            control_show(c, window, false);
+            control_show(c, false);
     }
     c->m_firstUpdate = true;
     return 0;

@@ -133,7 +133,7 @@ void SDKControlC::Update()
     m_firstUpdate = false;
 }
 
-void SDKControlC::Conceal() { control_show(this, m_container, false); }
+void SDKControlC::Conceal() { control_show(this, false); }
 
 // "%first%Name%second|mask,first text,second text".
 void SDKControlC::ParseText(char *text)

@@ -66,7 +66,7 @@ LRESULT control_class_proc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 int control_fields(char *text, char **fields, int count);
 // The refresh of a control that only follows its tag: shown and enabled by
 // the standard rule while the tag is visible, else disabled and hidden.
-void control_follow_tag(SDKControlC *control, HWND container);
+void control_follow_tag(SDKControlC *control);
 // A plain status (high 16 bits all set) joined with the driver's error id.
 LONG control_combined_status(SDKDriverBaseC *driver, LONG status);
 
@@ -77,8 +77,8 @@ HWND control_child(HWND container, const char *className, DWORD style, DWORD exS
 // shown after its WM_CREATE, so the hiding is repeated from the queue.
 constexpr UINT SDK_WM_HIDE_AGAIN = WM_APP + 0x50;
 // Shows or hides, enables or disables the child and the container together.
-void control_show(SDKControlC *control, HWND container, bool visible);
-void control_enable(SDKControlC *control, HWND container, bool enabled);
+void control_show(SDKControlC *control, bool visible);
+void control_enable(SDKControlC *control, bool enabled);
 // The standard enable rule: IsEnabled, not busy, not window-locked.
 bool control_may_enable(SDKControlC *control);
 // Text of a window, at most `size` characters with the end.

@@ -120,7 +120,7 @@ std::string icon_name(const std::string &prefix, const char *value)
 // The container stays shown: only the picture goes.
 void SDKIconC::Conceal()
 {
-    control_enable(this, m_container, false);
+    control_enable(this, false);
     ShowWindow(m_child, SW_HIDE);
 }
 
@@ -135,7 +135,7 @@ void SDKIconC::Refresh()
             DeleteObject(old);
         m_imageName = name;
     }
-    control_enable(this, m_container, control_may_enable(this));
+    control_enable(this, control_may_enable(this));
 }
 
 // The next choice after the value (the first after the last).

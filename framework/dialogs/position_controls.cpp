@@ -117,7 +117,7 @@ void SDKPositionC::Conceal()
         EnableWindow(m_child, FALSE);
         ShowWindow(m_child, SW_HIDE);
     } else {
-        control_show(this, m_container, false);
+        control_show(this, false);
     }
 }
 
@@ -325,13 +325,13 @@ void SDKListBoxC::Fill()
 void SDKListBoxC::Conceal()
 {
     if (IsWindowVisible(m_child))
-        control_show(this, m_container, false);
+        control_show(this, false);
 }
 
 void SDKListBoxC::Refresh()
 {
     if (!IsWindowVisible(m_child))
-        control_show(this, m_container, true);
+        control_show(this, true);
     SDKChoiceHolderC holder;
     m_tag->GetChoice(holder);
     LONG n = holder.Ref().GetCount();
@@ -350,7 +350,7 @@ void SDKListBoxC::Refresh()
     } else if (SendMessageA(m_child, LB_GETCURSEL, 0, 0) != found) {
         SendMessageA(m_child, LB_SETCURSEL, WPARAM(found), 0);
     }
-    control_enable(this, m_container, control_may_enable(this));
+    control_enable(this, control_may_enable(this));
 }
 
 LRESULT list_create(HWND window, WPARAM wParam, LPARAM lParam)
@@ -368,7 +368,7 @@ LRESULT list_create(HWND window, WPARAM wParam, LPARAM lParam)
     c->Fill();
     SetWindowTextA(c->m_child, control_item_text(c, c->m_tag->GetValueText(0, LONG(c->m_mask))).c_str());
     if (!c->m_tag->IsVisible())
-        control_show(c, window, false);
+        control_show(c, false);
     return 0;
 }
 

@@ -42,7 +42,7 @@ void SDKPushDlgC::ParseText(char *text)
         m_tagName = fields[3];
 }
 
-void SDKPushDlgC::Refresh() { control_follow_tag(this, m_container); }
+void SDKPushDlgC::Refresh() { control_follow_tag(this); }
 
 void SDKPushDlgC::OnCommand()
 {
@@ -102,8 +102,8 @@ LRESULT push_dialog_create(HWND window, WPARAM wParam, LPARAM lParam)
         SetWindowTextA(c->m_child, label.c_str());
     }
     bool hidden = c->m_areaOnly && c->m_driver && !(c->m_driver->m_dialogFlags & PIX_DRV_SET_DIALOG_AREA);
-    control_show(c, window, !hidden);
-    control_enable(c, window, !hidden);
+    control_show(c, !hidden);
+    control_enable(c, !hidden);
     return 0;
 }
 

@@ -65,7 +65,7 @@ public:
     DWORD m_mask = 0;
     LONG m_filter1 = -1;
     LONG m_filter2 = -1;
-    bool m_firstUpdate = true;
+    bool m_firstUpdate = true; // until the first Update has run
     bool m_hidden = false; // hidden by its refresh (control_show)
     SDKTagBaseC *m_tag = nullptr;
     SDKDriverBaseC *m_driver = nullptr;

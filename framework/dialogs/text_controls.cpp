@@ -83,7 +83,7 @@ LONG SDKEditC::IndexOfValue()
 
 void SDKEditC::Refresh()
 {
-    control_show(this, m_container, true);
+    control_show(this, true);
     std::string value = m_tag->GetValueText(0, LONG(m_mask));
     if (window_text(m_child, kEditTextSize) != value && (GetFocus() != m_child || m_changedByUpdown)) {
         SetWindowTextA(m_child, value.c_str());
@@ -263,7 +263,7 @@ bool SDKStaticC::ShowTagCaption()
 void SDKStaticC::Conceal()
 {
     if (!ShowTagCaption())
-        control_show(this, m_container, false);
+        control_show(this, false);
 }
 
 void SDKStaticC::Refresh()
@@ -279,8 +279,8 @@ void SDKStaticC::Refresh()
     std::string text = m_hasSecondText ? SDKLocalize(m_secondText.c_str()) : std::string(m_tag->GetValueText(0, 0));
     if (window_text(m_child, kStaticTextSize) != text)
         static_set(this, text);
-    control_enable(this, m_container, control_may_enable(this));
-    control_show(this, m_container, true);
+    control_enable(this, control_may_enable(this));
+    control_show(this, true);
 }
 
 LRESULT static_create(HWND window, WPARAM wParam, LPARAM lParam)
