@@ -87,7 +87,7 @@ bool ip_read_choice_max(IDadSDKDriverC *driver, WORD tag, LONG *max)
 LONG ip_side_get_window(IDadSDKDriverC *driver2, IpSide side, LONG fallback)
 {
     LONG value = fallback;
-    LONG status = side_send(driver2, side, PIX_TAG_GET_LONG, IP_TAG_WINDOW, address(&value));
+    LONG status = side_send(driver2, side, PIX_TAG_GET_LONG, ISIS_TAG_WINDOW, address(&value));
     if (status != 0) {
         write_log("TagGetLong error %d", int(status));
         return fallback;
@@ -97,19 +97,19 @@ LONG ip_side_get_window(IDadSDKDriverC *driver2, IpSide side, LONG fallback)
 
 LONG ip_side_set_window(IDadSDKDriverC *driver2, IpSide side, LONG window)
 {
-    return side_send(driver2, side, PIX_TAG_SET_LONG, IP_TAG_WINDOW, window);
+    return side_send(driver2, side, PIX_TAG_SET_LONG, ISIS_TAG_WINDOW, window);
 }
 
 // ---- TagWindowGuard ----
 
 TagWindowGuard::TagWindowGuard(IDadSDKDriverC *driver2, IpSide side)
-    : saved_(ip_side_get_window(driver2, side, 0)), side_(side), driver2_(driver2)
+    : m_saved(ip_side_get_window(driver2, side, 0)), m_side(side), m_driver2(driver2)
 {
 }
 
 TagWindowGuard::~TagWindowGuard()
 {
-    LONG status = ip_side_set_window(driver2_, side_, saved_);
+    LONG status = ip_side_set_window(m_driver2, m_side, m_saved);
     if (status != 0)
         write_log("error %d %s %d", int(status), ".\\functions", __LINE__);
 }

@@ -3,7 +3,7 @@
 
 CInformationStore::~CInformationStore()
 {
-    for (auto &entry : objects_)
+    for (auto &entry : m_objects)
         if (entry.second)
             entry.second->Release();
 }
@@ -15,7 +15,7 @@ LONG CInformationStore::get_object(LONG key, IUnknown **object)
         if (!object)
             return PIX_ERR_BAD_PARAMETER;
         *object = nullptr;
-        IUnknown *held = objects_[key];
+        IUnknown *held = m_objects[key];
         if (!held)
             return PIX_ERR_LIBRARY_NOT_FOUND;
         held->AddRef();
@@ -29,7 +29,7 @@ LONG CInformationStore::get_object(LONG key, IUnknown **object)
 LONG CInformationStore::put_object(LONG key, IUnknown *object)
 {
     return ip_guard([&]() -> LONG {
-        IUnknown *&entry = objects_[key];
+        IUnknown *&entry = m_objects[key];
         if (object)
             object->AddRef();
         IUnknown *old = entry;

@@ -28,5 +28,5 @@ public:
     LONG STDMETHODCALLTYPE reserved8(LONG a, LONG b) override;
 
 private:
-    std::map<LONG, IUnknown *> objects_; // one reference held on each non-null entry
+    std::map<LONG, IUnknown *> m_objects; // one reference held on each non-null entry
 };

@@ -25,19 +25,19 @@ HMODULE g_module = nullptr;
 // Owns an open file.
 class FileHandle {
 public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
+    explicit FileHandle(HANDLE h) : m_handle(h) {}
     ~FileHandle()
     {
-        if (h_ != INVALID_HANDLE_VALUE)
-            CloseHandle(h_);
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
     }
     FileHandle(const FileHandle &) = delete;
     FileHandle &operator=(const FileHandle &) = delete;
-    explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
+    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
 
 private:
-    HANDLE h_;
+    HANDLE m_handle;
 };
 
 // The temporary folder + "ImagingProfile.log", cut to the buffer.

@@ -1,6 +1,6 @@
 // Private parts of ImagingProfile.dll: the library's log and registry
-// values, the status mapping, the holder of interface references, the tag
-// numbers it reads and the reads through the driver's callback object.
+// values, the status mapping, the holder of interface references and the
+// reads through the driver's callback object (tag numbers from isis_tags.h).
 #pragma once
 
 #include <windows.h>
@@ -23,6 +23,22 @@ enum : LONG {
 // level is not 0. Never fails towards the caller and keeps the thread's last
 // error. Any thread.
 void write_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// How a named reader writes its answer in its end line.
+enum class IpEndForm { hex, decimal };
+
+// Runs a named reader between its lines "CImagingProfile::<name>() start"
+// and "... end <answer>".
+template <class F> LONG ip_named(const char *name, F body, IpEndForm form = IpEndForm::hex)
+{
+    write_log("CImagingProfile::%s() start", name);
+    LONG answer = body();
+    if (form == IpEndForm::hex)
+        write_log("CImagingProfile::%s() end 0x%x", name, unsigned(answer));
+    else
+        write_log("CImagingProfile::%s() end %d", name, int(answer));
+    return answer;
+}
 
 // The driver's log level becomes the library's while the library's is 0.
 void log_adopt_level(LONG level);
@@ -58,36 +74,36 @@ template <class I> class IpRef {
 public:
     IpRef() = default;
     ~IpRef() { reset(); }
-    IpRef(IpRef &&other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    IpRef(IpRef &&other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
     IpRef &operator=(IpRef &&other) noexcept
     {
         if (this != &other) {
             reset();
-            p_ = std::exchange(other.p_, nullptr);
+            m_p = std::exchange(other.m_p, nullptr);
         }
         return *this;
     }
     IpRef(const IpRef &) = delete;
     IpRef &operator=(const IpRef &) = delete;
 
-    I *get() const { return p_; }
-    I *operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+    I *get() const { return m_p; }
+    I *operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
     void reset()
     {
-        if (p_)
-            p_->Release();
-        p_ = nullptr;
+        if (m_p)
+            m_p->Release();
+        m_p = nullptr;
     }
     // For QueryInterface: the old reference is released first.
     void **out()
     {
         reset();
-        return reinterpret_cast<void **>(&p_);
+        return reinterpret_cast<void **>(&m_p);
     }
 
 private:
-    I *p_ = nullptr;
+    I *m_p = nullptr;
 };
 
 // The interface `iid` of the driver; the HRESULT of the query in *hr.
@@ -118,10 +134,10 @@ public:
         this->AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&m_refs)); }
     ULONG STDMETHODCALLTYPE Release() override
     {
-        LONG n = InterlockedDecrement(&refs_);
+        LONG n = InterlockedDecrement(&m_refs);
         if (n == 0)
             delete static_cast<Derived *>(this);
         return ULONG(n);
@@ -132,63 +148,7 @@ protected:
     ~IpObject() = default;
 
 private:
-    volatile LONG refs_ = 1;
-};
-
-// ---- tag numbers read through the driver ------------------------------------
-
-enum : WORD {
-    IP_TAG_IMAGE_WIDTH = 256,
-    IP_TAG_IMAGE_LENGTH = 257,
-    IP_TAG_BITS_PER_SAMPLE = 258,
-    IP_TAG_COMPRESSION = 259,
-    IP_TAG_DATA_ORIENTATION = 276,
-    IP_TAG_SAMPLES_PER_PIXEL = 277,
-    IP_TAG_XRESOLUTION = 282,
-    IP_TAG_YRESOLUTION = 283,
-    IP_TAG_XPOSITION = 286,
-    IP_TAG_YPOSITION = 287,
-    IP_TAG_DITHER = 1280,
-    IP_TAG_CONTRAST = 1281,
-    IP_TAG_BRIGHTNESS = 1282,
-    IP_TAG_GAMMA = 1295,
-    IP_TAG_GAMMA_RED = 1384,
-    IP_TAG_GAMMA_GREEN = 1385,
-    IP_TAG_GAMMA_BLUE = 1386,
-    IP_TAG_GAMMA_MONO = 1387,
-    IP_TAG_AUTO_SIZE = 1403,
-    IP_TAG_DROP_OUT = 1410,
-    IP_TAG_WINDOW = 1690,
-    IP_TAG_BARCODE = 1691,
-    IP_TAG_BARCODE_TYPES = 1692,
-    IP_TAG_BARCODE_COUNT = 1695,
-    IP_TAG_WINDOW_COUNT_FRONT = 1708,
-    IP_TAG_BARCODE_ORIENTATION = 1746,
-    IP_TAG_BARCODE_AREA_LEFT = 1752,
-    IP_TAG_BARCODE_AREA_TOP = 1753,
-    IP_TAG_REMOVE_BORDER = 1821,
-    IP_TAG_ENHANCE_COLOR = 1823,
-    IP_TAG_AUTO_DIRECTION = 1840,
-    IP_TAG_TEXT_ENHANCE_KIND = 1848,
-    IP_TAG_TEXT_ENHANCE_BRIGHTNESS = 1850,
-    IP_TAG_DELETE_HOLE = 1891,
-    IP_TAG_TEXT_ENHANCE_CONTRAST = 1902,
-    IP_TAG_ERASE_BACK_PAGE = 1918,
-    IP_TAG_ERASE_BACK_PAGE_LEVEL = 1919,
-    IP_TAG_PAGE_TYPE_PARAM_LOW = 1921,
-    IP_TAG_PAGE_TYPE_PARAM_HIGH = 1922,
-    IP_TAG_COVER_OPENED_SCAN = 1958,
-    IP_TAG_AUTO_SIZE_AREA_LENGTH = 1961,
-    IP_TAG_DESKEW = 4176,
-    IP_TAG_REDUCE_MOIRE = 4189,
-    IP_TAG_TEXT_ENHANCE = 4880,
-    IP_TAG_COMPRESSION_QUALITY = 4992,
-    IP_TAG_EDGE = 5141,
-    IP_TAG_EDGE_LEVEL = 5142,
-    IP_TAG_BARCODE_AREA = 5338,
-    IP_TAG_BARCODE_AREA_WIDTH = 5339,
-    IP_TAG_BARCODE_AREA_LENGTH = 5340,
-    IP_TAG_DETECT_PAGE_TYPE = 5792,
+    volatile LONG m_refs = 1;
 };
 
 // ---- reads through the callback object (driver_reads.cpp) -----------------
@@ -228,9 +188,9 @@ public:
     TagWindowGuard &operator=(const TagWindowGuard &) = delete;
 
 private:
-    LONG saved_;
-    IpSide side_;
-    IDadSDKDriverC *driver2_;
+    LONG m_saved;
+    IpSide m_side;
+    IDadSDKDriverC *m_driver2;
 };
 
 // Units: 1200 mud per inch. A resolution of 0 or below counts as 300 dpi.

@@ -4,6 +4,129 @@
 // answer nothing: 0 and null.
 #include "snapshot.h"
 
+// One value type of get_value: where the answer is kept, if it is, and how
+// it is read from the driver: one tag and a mapping of its value, or a
+// reader of its own. Init keeps the window and option values through the
+// same rows, so that a kept value and one read now agree.
+struct IpValueRow {
+    LONG type;
+    // ---- where the answer is kept (at most one) ----
+    LONG CImagingProfile::*object;
+    LONG WindowInfo::*window;
+    LONG OptionInfo::*option;
+    // ---- how it is read: one tag ... ----
+    WORD tag;
+    LONG fallback;              // the value of a tag that cannot be read
+    LONG (*map)(LONG value);
+    const char *name;           // the reader's name in its start and end lines; none when null
+    // ---- ... or a reader ----
+    LONG (CImagingProfile::*reader)();
+
+    constexpr IpValueRow window_kept(LONG WindowInfo::*field) const
+    {
+        IpValueRow row = *this;
+        row.window = field;
+        return row;
+    }
+    constexpr IpValueRow option_kept(LONG OptionInfo::*field) const
+    {
+        IpValueRow row = *this;
+        row.option = field;
+        return row;
+    }
+};
+
+namespace {
+
+LONG as_read(LONG value) { return value; }
+LONG on_off(LONG value) { return value != 0 ? 1 : 0; }
+// 1, 2 and 3 as they are, anything else 0.
+LONG one_to_three(LONG value) { return value >= 1 && value <= 3 ? value : 0; }
+LONG moire_level(LONG value) { return value == 2 ? 2 : (value == 3 ? 1 : 0); }
+LONG is_jpeg(LONG value) { return value == TIFF_COMPRESSION_JPEG ? 1 : 0; }
+
+constexpr IpValueRow object_value(LONG type, LONG CImagingProfile::*field)
+{
+    return {type, field, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr};
+}
+constexpr IpValueRow tag_value(LONG type, const char *name, WORD tag, LONG (*map)(LONG), LONG fallback = 0)
+{
+    return {type, nullptr, nullptr, nullptr, tag, fallback, map, name, nullptr};
+}
+constexpr IpValueRow reader_value(LONG type, LONG (CImagingProfile::*reader)())
+{
+    return {type, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, reader};
+}
+
+} // namespace
+
+// In value-type order; the barcode options (27 to 40) have a reader of
+// their own that takes the type.
+const IpValueRow CImagingProfile::kValueRows[] = {
+    object_value(IPV_LOG_LEVEL, &CImagingProfile::m_logLevel),
+    reader_value(IPV_DITHER, &CImagingProfile::get_dither),
+    reader_value(IPV_EDGE, &CImagingProfile::get_edge),
+    tag_value(IPV_REDUCE_MOIRE, "get_reduce_moire", ISIS_TAG_REDUCE_MOIRE, moire_level)
+        .option_kept(&OptionInfo::reduce_moire),
+    reader_value(IPV_ERASE_BACK_PAGE, &CImagingProfile::get_erase_back_page)
+        .option_kept(&OptionInfo::erase_back_page),
+    tag_value(IPV_DETECT_PAGE_TYPE, "get_detect_page_type", ISIS_TAG_DETECT_PAGE_TYPE, on_off)
+        .option_kept(&OptionInfo::detect_page_type),
+    reader_value(IPV_DETECT_PAGE_TYPE_PARAM, &CImagingProfile::get_detect_page_type_param),
+    tag_value(IPV_REMOVE_LAMP, "get_remove_lamp", ISIS_TAG_COVER_OPENED_SCAN, on_off)
+        .option_kept(&OptionInfo::remove_lamp),
+    tag_value(IPV_AUTO_SIZE, "get_auto_size", ISIS_TAG_AUTO_SIZE, on_off).option_kept(&OptionInfo::auto_size),
+    tag_value(IPV_DELETE_HOLE, "get_delete_hole", ISIS_TAG_DELETE_HOLE, on_off)
+        .option_kept(&OptionInfo::delete_hole),
+    tag_value(IPV_DESKEW, "get_deskew", ISIS_TAG_DESKEW, on_off).option_kept(&OptionInfo::deskew),
+    reader_value(IPV_GAMMA, &CImagingProfile::get_gamma),
+    reader_value(IPV_TEXT_ENHANCED, &CImagingProfile::get_text_enhanced).window_kept(&WindowInfo::text_enhanced),
+    reader_value(IPV_TEXT_ENHANCED_PARAM, &CImagingProfile::get_text_enhanced_param),
+    tag_value(IPV_REMOVE_BORDER, "get_remove_border", ISIS_TAG_REMOVE_BORDER, on_off)
+        .option_kept(&OptionInfo::remove_border),
+    tag_value(IPV_DROP_OUT, "get_drop_out", ISIS_TAG_DROP_OUT, one_to_three).window_kept(&WindowInfo::drop_out),
+    tag_value(IPV_ENHANCE_COLOR, "get_enhance_color", ISIS_TAG_ENHANCE_COLOR, one_to_three)
+        .window_kept(&WindowInfo::enhance_color),
+    reader_value(IPV_ORIENTATION, &CImagingProfile::get_orientation).option_kept(&OptionInfo::orientation),
+    tag_value(IPV_BARCODE, "get_barcode", ISIS_TAG_BARCODE, on_off).option_kept(&OptionInfo::barcode),
+    reader_value(IPV_BARCODE_TYPE, &CImagingProfile::get_barcode_type).option_kept(&OptionInfo::barcode_type),
+    object_value(IPV_WINDOW_COUNT, &CImagingProfile::m_windowCount),
+    object_value(IPV_CURRENT_WINDOW, &CImagingProfile::m_currentWindow),
+    reader_value(IPV_BLOCK_SCAN, &CImagingProfile::get_block_scan),
+    tag_value(IPV_COMPRESSION, nullptr, ISIS_TAG_COMPRESSION, is_jpeg).window_kept(&WindowInfo::compression),
+    tag_value(IPV_BARCODE_AREA, "get_barcode_area", ISIS_TAG_BARCODE_AREA, as_read),
+    reader_value(IPV_BARCODE_ORIENTATION, &CImagingProfile::get_barcode_orientation),
+    reader_value(IPV_BARCODE_COUNT, &CImagingProfile::get_barcode_count),
+    reader_value(IPV_DETECT_PAGE_TYPE_BINARY_MODE, &CImagingProfile::get_detect_page_type_binary_mode),
+    tag_value(IPV_COMPRESSION_QUALITY, nullptr, ISIS_TAG_COMPRESSION_QUALITY, as_read, 75),
+    {IPV_LAST + 1, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
+};
+
+namespace {
+
+const IpValueRow *value_row(const IpValueRow *rows, LONG type)
+{
+    for (const IpValueRow *row = rows; row->type <= IPV_LAST; ++row)
+        if (row->type == type)
+            return row;
+    return nullptr;
+}
+
+} // namespace
+
+LONG CImagingProfile::read_value(LONG type)
+{
+    const IpValueRow *row = value_row(kValueRows, type);
+    if (!row)
+        return 0;
+    if (row->reader)
+        return (this->*row->reader)();
+    if (row->object)
+        return this->*row->object;
+    auto body = [&] { return row->map(read(row->tag, row->fallback)); };
+    return row->name ? ip_named(row->name, body) : body();
+}
+
 LONG CImagingProfile::get_value(LONG target, LONG type)
 {
     try {
@@ -17,74 +140,16 @@ LONG CImagingProfile::get_value(LONG target, LONG type)
             write_log("get_value(%d) before Init so return 0.", int(type));
             return 0;
         }
-        const WindowInfo &w = current();
-        const OptionInfo &o = current_option();
         if (type >= IPV_BARCODE_OPTION_FIRST && type <= IPV_BARCODE_OPTION_LAST)
             return get_barcode_option(type);
-        switch (type) {
-        // ---- the object and the records ----
-        case IPV_LOG_LEVEL:
-            return log_level_;
-        case IPV_WINDOW_COUNT:
-            return window_count_;
-        case IPV_CURRENT_WINDOW:
-            return current_window_;
-        case IPV_BLOCK_SCAN:
-            return page_scan_ ? 0 : 1;
-        case IPV_REDUCE_MOIRE:
-            return o.reduce_moire;
-        case IPV_ERASE_BACK_PAGE:
-            return o.erase_back_page;
-        case IPV_DETECT_PAGE_TYPE:
-            return o.detect_page_type;
-        case IPV_REMOVE_LAMP:
-            return o.remove_lamp;
-        case IPV_AUTO_SIZE:
-            return o.auto_size;
-        case IPV_DELETE_HOLE:
-            return o.delete_hole;
-        case IPV_DESKEW:
-            return o.deskew;
-        case IPV_REMOVE_BORDER:
-            return o.remove_border;
-        case IPV_ORIENTATION:
-            return o.orientation;
-        case IPV_BARCODE:
-            return o.barcode;
-        case IPV_BARCODE_TYPE:
-            return o.barcode_type;
-        case IPV_TEXT_ENHANCED:
-            return w.text_enhanced;
-        case IPV_DROP_OUT:
-            return w.drop_out;
-        case IPV_ENHANCE_COLOR:
-            return w.enhance_color;
-        case IPV_COMPRESSION:
-            return w.compression;
-        // ---- read now ----
-        case IPV_DITHER:
-            return get_dither();
-        case IPV_EDGE:
-            return get_edge();
-        case IPV_DETECT_PAGE_TYPE_PARAM:
-            return get_detect_page_type_param();
-        case IPV_GAMMA:
-            return get_gamma();
-        case IPV_TEXT_ENHANCED_PARAM:
-            return get_text_enhanced_param();
-        case IPV_BARCODE_AREA:
-            return get_barcode_area();
-        case IPV_BARCODE_ORIENTATION:
-            return get_barcode_orientation();
-        case IPV_BARCODE_COUNT:
-            return get_barcode_count();
-        case IPV_DETECT_PAGE_TYPE_BINARY_MODE:
-            return get_detect_page_type_binary_mode();
-        case IPV_COMPRESSION_QUALITY:
-            return get_compression_quality();
-        default:
+        const IpValueRow *row = value_row(kValueRows, type);
+        if (!row)
             return 0;
-        }
+        if (row->window)
+            return current().*row->window;
+        if (row->option)
+            return current_option().*row->option;
+        return read_value(type);
     } catch (LONG status) {
         write_log("CImagingProfile::get_value() throw err %d", int(status));
         return 0;

@@ -16,28 +16,8 @@ constexpr LONG kMaxElements = 0x10000; // element indexes travel in 16 bits
 constexpr LONG kFeederWindowBoth = 2;
 constexpr const char *kValueSource = ".\\DadImagingProfile_value";
 
-// How a named reader writes its answer in its end line.
-enum class EndForm { hex, decimal };
-
-// Runs a named reader between its start and end lines.
-template <class F> LONG named(const char *name, F body, EndForm form = EndForm::hex)
-{
-    write_log("CImagingProfile::%s() start", name);
-    LONG answer = body();
-    if (form == EndForm::hex)
-        write_log("CImagingProfile::%s() end 0x%x", name, unsigned(answer));
-    else
-        write_log("CImagingProfile::%s() end %d", name, int(answer));
-    return answer;
-}
-
-LONG on_off(LONG value) { return value != 0 ? 1 : 0; }
-
 // A level in the high 16 bits (at least 1) with "on" in the low 16 bits.
 LONG level_on(LONG level) { return LONG((DWORD(std::max(level, LONG(1))) << 16) | 1); }
-
-// 1, 2 and 3 as they are, anything else 0.
-LONG one_to_three(LONG value) { return value >= 1 && value <= 3 ? value : 0; }
 
 // The bits of one barcode kind in the barcode-type set.
 DWORD barcode_bits(LONG kind)
@@ -95,9 +75,9 @@ LONG CImagingProfile::get_dither()
     std::unique_ptr<char[]> text(new (std::nothrow) char[kDitherSize]);
     if (!text)
         throw LONG(PIX_ERR_OUT_OF_MEMORY);
-    ip_read_ascii(driver_, IP_TAG_DITHER, text.get(), kDitherSize);
+    ip_read_ascii(m_driver, ISIS_TAG_DITHER, text.get(), kDitherSize);
     HRESULT hr = S_OK;
-    IpRef<IDadCommonInformation> ci = ip_query<IDadCommonInformation>(driver_, IID_IDadCommonInformation, &hr);
+    IpRef<IDadCommonInformation> ci = ip_query<IDadCommonInformation>(m_driver, IID_IDadCommonInformation, &hr);
     LONG answer = 0;
     if (!ci) {
         write_log("m_pDriver->QueryInterface error 0x%x, %s, %d", unsigned(hr), kValueSource, __LINE__);
@@ -113,11 +93,11 @@ LONG CImagingProfile::get_dither()
 
 LONG CImagingProfile::get_text_enhanced()
 {
-    return named("get_text_enhanced", [&]() -> LONG {
+    return ip_named("get_text_enhanced", [&]() -> LONG {
         bool ok = false;
-        if (read(IP_TAG_TEXT_ENHANCE, 0, 0, &ok) == 0 || !ok)
+        if (read(ISIS_TAG_TEXT_ENHANCE, 0, 0, &ok) == 0 || !ok)
             return 0;
-        LONG kind = read(IP_TAG_TEXT_ENHANCE_KIND);
+        LONG kind = read(ISIS_TAG_TEXT_ENHANCE_KIND);
         if (kind < 0 || kind >= LONG(sizeof kTextEnhanceKinds / sizeof kTextEnhanceKinds[0])) {
             write_log("type is %d", int(kind));
             return 0;
@@ -131,21 +111,21 @@ LONG CImagingProfile::get_text_enhanced()
 // 255. With page-type detection on they are the feeder's Window 2 values.
 LONG CImagingProfile::get_text_enhanced_param()
 {
-    return named("get_text_enhanced_param", [&]() -> LONG {
+    return ip_named("get_text_enhanced_param", [&]() -> LONG {
         auto clamp = [](LONG v) { return std::min(std::max(v, LONG(1)), LONG(255)); };
         LONG brightness = 0, contrast = 0;
         if (current_option().detect_page_type) {
             HRESULT hr = S_OK;
-            IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(driver_, IID_IDadSDKDriverC2, &hr);
+            IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(m_driver, IID_IDadSDKDriverC2, &hr);
             if (!driver2)
                 return 0x800080;
             TagWindowGuard guard(driver2.get(), IpSide::feeder);
             ip_side_set_window(driver2.get(), IpSide::feeder, kFeederWindowBoth);
-            brightness = read(IP_TAG_TEXT_ENHANCE_BRIGHTNESS);
-            contrast = read(IP_TAG_TEXT_ENHANCE_CONTRAST);
+            brightness = read(ISIS_TAG_TEXT_ENHANCE_BRIGHTNESS);
+            contrast = read(ISIS_TAG_TEXT_ENHANCE_CONTRAST);
         } else {
-            brightness = read(IP_TAG_TEXT_ENHANCE_BRIGHTNESS);
-            contrast = read(IP_TAG_TEXT_ENHANCE_CONTRAST);
+            brightness = read(ISIS_TAG_TEXT_ENHANCE_BRIGHTNESS);
+            contrast = read(ISIS_TAG_TEXT_ENHANCE_CONTRAST);
         }
         brightness = clamp(brightness);
         contrast = clamp(contrast);
@@ -158,11 +138,11 @@ LONG CImagingProfile::get_text_enhanced_param()
 
 LONG CImagingProfile::get_edge()
 {
-    return named("get_edge", [&]() -> LONG {
+    return ip_named("get_edge", [&]() -> LONG {
         bool ok = false;
-        if (read(IP_TAG_EDGE, 0, 0, &ok) == 0 || !ok)
+        if (read(ISIS_TAG_EDGE, 0, 0, &ok) == 0 || !ok)
             return 0x30001;
-        LONG level = read(IP_TAG_EDGE_LEVEL, 0, 0, &ok);
+        LONG level = read(ISIS_TAG_EDGE_LEVEL, 0, 0, &ok);
         if (!ok)
             return 0x10001;
         return level > 5 ? 0x30001 : level_on(level);
@@ -171,30 +151,22 @@ LONG CImagingProfile::get_edge()
 
 LONG CImagingProfile::get_erase_back_page()
 {
-    return named("get_erase_back_page", [&]() -> LONG {
+    return ip_named("get_erase_back_page", [&]() -> LONG {
         bool ok = false;
-        if (read(IP_TAG_ERASE_BACK_PAGE, 0, 0, &ok) == 0 || !ok)
+        if (read(ISIS_TAG_ERASE_BACK_PAGE, 0, 0, &ok) == 0 || !ok)
             return 0x10000;
-        LONG level = read(IP_TAG_ERASE_BACK_PAGE_LEVEL, 0, 0, &ok);
+        LONG level = read(ISIS_TAG_ERASE_BACK_PAGE_LEVEL, 0, 0, &ok);
         if (!ok)
             return 0x10001;
         return level >= 8 ? 0x70001 : level_on(level);
     });
 }
 
-LONG CImagingProfile::get_reduce_moire()
-{
-    return named("get_reduce_moire", [&]() -> LONG {
-        LONG v = read(IP_TAG_REDUCE_MOIRE);
-        return v == 2 ? 2 : (v == 3 ? 1 : 0);
-    });
-}
-
 LONG CImagingProfile::get_orientation()
 {
-    return named("get_orientation", [&]() -> LONG {
-        LONG data = read(IP_TAG_DATA_ORIENTATION);
-        if (read(IP_TAG_AUTO_DIRECTION) != 0)
+    return ip_named("get_orientation", [&]() -> LONG {
+        LONG data = read(ISIS_TAG_DATA_ORIENTATION);
+        if (read(ISIS_TAG_AUTO_DIRECTION) != 0)
             return 4;
         switch (data) {
         case 2:
@@ -209,52 +181,15 @@ LONG CImagingProfile::get_orientation()
     });
 }
 
-LONG CImagingProfile::get_auto_size()
-{
-    return named("get_auto_size", [&] { return on_off(read(IP_TAG_AUTO_SIZE)); });
-}
-LONG CImagingProfile::get_detect_page_type()
-{
-    return named("get_detect_page_type", [&] { return on_off(read(IP_TAG_DETECT_PAGE_TYPE)); });
-}
-LONG CImagingProfile::get_delete_hole()
-{
-    return named("get_delete_hole", [&] { return on_off(read(IP_TAG_DELETE_HOLE)); });
-}
-LONG CImagingProfile::get_remove_lamp()
-{
-    return named("get_remove_lamp", [&] { return on_off(read(IP_TAG_COVER_OPENED_SCAN)); });
-}
-LONG CImagingProfile::get_remove_border()
-{
-    return named("get_remove_border", [&] { return on_off(read(IP_TAG_REMOVE_BORDER)); });
-}
-LONG CImagingProfile::get_deskew()
-{
-    return named("get_deskew", [&] { return on_off(read(IP_TAG_DESKEW)); });
-}
-LONG CImagingProfile::get_drop_out()
-{
-    return named("get_drop_out", [&] { return one_to_three(read(IP_TAG_DROP_OUT)); });
-}
-LONG CImagingProfile::get_enhance_color()
-{
-    return named("get_enhance_color", [&] { return one_to_three(read(IP_TAG_ENHANCE_COLOR)); });
-}
-
-LONG CImagingProfile::get_compression() { return read(IP_TAG_COMPRESSION) == 6 ? 1 : 0; }
-
-LONG CImagingProfile::get_compression_quality() { return read(IP_TAG_COMPRESSION_QUALITY, 75); }
-
 // ---- page-type detection ----
 
 // On the feeder's Window 2: 1 for a dithered black-and-white side, 2 for an
 // adaptive text enhancement, else 0.
 LONG CImagingProfile::get_detect_page_type_binary_mode()
 {
-    return named("get_detect_page_type_binary_mode", [&]() -> LONG {
+    return ip_named("get_detect_page_type_binary_mode", [&]() -> LONG {
         HRESULT hr = S_OK;
-        IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(driver_, IID_IDadSDKDriverC2, &hr);
+        IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(m_driver, IID_IDadSDKDriverC2, &hr);
         if (!driver2) {
             write_log("error 0x%x %s %d", unsigned(hr), kValueSource, __LINE__);
             return 0;
@@ -273,12 +208,12 @@ LONG CImagingProfile::get_detect_page_type_binary_mode()
 
 LONG CImagingProfile::get_detect_page_type_param()
 {
-    return named("get_detect_page_type_param", [&]() -> LONG {
-        DWORD low = DWORD(read(IP_TAG_PAGE_TYPE_PARAM_LOW)) & 0xFF;
-        DWORD high = DWORD(read(IP_TAG_PAGE_TYPE_PARAM_HIGH)) & 0xFF;
+    return ip_named("get_detect_page_type_param", [&]() -> LONG {
+        DWORD low = DWORD(read(ISIS_TAG_PAGE_TYPE_PARAM_LOW)) & 0xFF;
+        DWORD high = DWORD(read(ISIS_TAG_PAGE_TYPE_PARAM_HIGH)) & 0xFF;
         DWORD answer = (low << 16) | (high << 24);
         LONG max = 0;
-        if (ip_read_choice_max(driver_, IP_TAG_PAGE_TYPE_PARAM_LOW, &max) && max <= 3)
+        if (ip_read_choice_max(m_driver, ISIS_TAG_PAGE_TYPE_PARAM_LOW, &max) && max <= 3)
             answer |= 1;
         return LONG(answer);
     });
@@ -286,19 +221,14 @@ LONG CImagingProfile::get_detect_page_type_param()
 
 // ---- barcodes ----
 
-LONG CImagingProfile::get_barcode()
-{
-    return named("get_barcode", [&] { return on_off(read(IP_TAG_BARCODE)); });
-}
-
 LONG CImagingProfile::get_barcode_type()
 {
-    return named("get_barcode_type", [&]() -> LONG {
-        LONG count = std::min(ip_read_length(driver_, IP_TAG_BARCODE_TYPES), kMaxElements);
+    return ip_named("get_barcode_type", [&]() -> LONG {
+        LONG count = std::min(ip_read_length(m_driver, ISIS_TAG_BARCODE_TYPES), kMaxElements);
         DWORD bits = 0;
         for (LONG i = 0; i < count; ++i) {
             bool ok = false;
-            LONG kind = read(IP_TAG_BARCODE_TYPES, 0, WORD(i), &ok);
+            LONG kind = read(ISIS_TAG_BARCODE_TYPES, 0, WORD(i), &ok);
             if (ok)
                 bits |= barcode_bits(kind);
         }
@@ -306,27 +236,22 @@ LONG CImagingProfile::get_barcode_type()
     });
 }
 
-LONG CImagingProfile::get_barcode_area()
-{
-    return named("get_barcode_area", [&] { return read(IP_TAG_BARCODE_AREA); });
-}
-
 LONG CImagingProfile::get_barcode_count()
 {
-    return named("get_barcode_count", [&]() -> LONG {
+    return ip_named("get_barcode_count", [&]() -> LONG {
         bool ok = false;
-        LONG count = read(IP_TAG_BARCODE_COUNT, 1, 0, &ok);
+        LONG count = read(ISIS_TAG_BARCODE_COUNT, 1, 0, &ok);
         return ok ? std::min(std::max(count, LONG(1)), LONG(4)) : 1;
     });
 }
 
 LONG CImagingProfile::get_barcode_orientation()
 {
-    return named("get_barcode_orientation", [&]() -> LONG {
-        LONG count = std::min(ip_read_length(driver_, IP_TAG_BARCODE_ORIENTATION), kMaxElements);
+    return ip_named("get_barcode_orientation", [&]() -> LONG {
+        LONG count = std::min(ip_read_length(m_driver, ISIS_TAG_BARCODE_ORIENTATION), kMaxElements);
         LONG bits = 0;
         for (LONG i = 0; i < count; ++i) {
-            LONG v = read(IP_TAG_BARCODE_ORIENTATION, 0, WORD(i));
+            LONG v = read(ISIS_TAG_BARCODE_ORIENTATION, 0, WORD(i));
             if (v == 1 || v == 2)
                 bits |= v;
         }
@@ -394,8 +319,8 @@ LONG CImagingProfile::get_barcode_option(LONG type)
 // colour window, else the mono table into the first. Answers 1 then.
 LONG CImagingProfile::get_gamma()
 {
-    return named("get_gamma", [&]() -> LONG {
-        if (read(IP_TAG_GAMMA) != 1)
+    return ip_named("get_gamma", [&]() -> LONG {
+        if (read(ISIS_TAG_GAMMA) != 1)
             return 0;
         OptionInfo &o = current_option();
         auto fill = [&](BYTE *table, WORD tag) {
@@ -403,11 +328,11 @@ LONG CImagingProfile::get_gamma()
                 table[i] = BYTE(read(tag, 0, WORD(i)) & 0xFF);
         };
         if (current().spp == 3) {
-            fill(o.gamma[0], IP_TAG_GAMMA_RED);
-            fill(o.gamma[1], IP_TAG_GAMMA_GREEN);
-            fill(o.gamma[2], IP_TAG_GAMMA_BLUE);
+            fill(o.gamma[0], ISIS_TAG_GAMMA_TABLE_RED);
+            fill(o.gamma[1], ISIS_TAG_GAMMA_TABLE_GREEN);
+            fill(o.gamma[2], ISIS_TAG_GAMMA_TABLE_BLUE);
         } else {
-            fill(o.gamma[0], IP_TAG_GAMMA_MONO);
+            fill(o.gamma[0], ISIS_TAG_GAMMA_TABLE_MONO);
         }
         return 1;
     });
@@ -415,9 +340,9 @@ LONG CImagingProfile::get_gamma()
 
 const BYTE *CImagingProfile::read_barcode_area_block()
 {
-    barcode_area_[0] = read(IP_TAG_BARCODE_AREA_LEFT);
-    barcode_area_[1] = read(IP_TAG_BARCODE_AREA_TOP);
-    barcode_area_[2] = read(IP_TAG_BARCODE_AREA_WIDTH);
-    barcode_area_[3] = read(IP_TAG_BARCODE_AREA_LENGTH);
-    return reinterpret_cast<const BYTE *>(barcode_area_);
+    m_barcodeArea[0] = read(ISIS_TAG_BARCODE_AREA_LEFT);
+    m_barcodeArea[1] = read(ISIS_TAG_BARCODE_AREA_TOP);
+    m_barcodeArea[2] = read(ISIS_TAG_BARCODE_AREA_WIDTH);
+    m_barcodeArea[3] = read(ISIS_TAG_BARCODE_AREA_LENGTH);
+    return reinterpret_cast<const BYTE *>(m_barcodeArea);
 }

@@ -61,8 +61,8 @@ CImagingProfile::CImagingProfile()
 CImagingProfile::~CImagingProfile()
 {
     write_log("CImagingProfile::~CImagingProfile(void) start");
-    windows_.clear();
-    options_.clear();
+    m_windows.clear();
+    m_options.clear();
     write_log("CImagingProfile::~CImagingProfile(void) end");
 }
 
@@ -71,15 +71,15 @@ CImagingProfile::~CImagingProfile()
 CRotateArea::CRotateArea(IDadSDKDriverC *d, LONG u) : driver(d), max_width_mud(0), max_length_mud(0), unit(u)
 {
     write_log("CRotateArea::CRotateArea() start");
-    LONG xres = ip_read_rational(driver, IP_TAG_XRESOLUTION, kDefaultDpi).num;
-    LONG xposition = ip_to_mud(ip_read_long(driver, IP_TAG_XPOSITION, 0), xres);
+    LONG xres = ip_read_rational(driver, ISIS_TAG_XRESOLUTION, kDefaultDpi).num;
+    LONG xposition = ip_to_mud(ip_read_long(driver, ISIS_TAG_XPOSITION, 0), xres);
     LONG widest = 0;
-    ip_read_choice_max(driver, IP_TAG_IMAGE_WIDTH, &widest);
+    ip_read_choice_max(driver, ISIS_TAG_IMAGE_WIDTH, &widest);
     max_width_mud = ip_to_mud(widest, xres) + xposition;
-    LONG yres = ip_read_rational(driver, IP_TAG_YRESOLUTION, kDefaultDpi).num;
-    LONG yposition = ip_to_mud(ip_read_long(driver, IP_TAG_YPOSITION, 0), yres);
+    LONG yres = ip_read_rational(driver, ISIS_TAG_YRESOLUTION, kDefaultDpi).num;
+    LONG yposition = ip_to_mud(ip_read_long(driver, ISIS_TAG_YPOSITION, 0), yres);
     LONG longest = 0;
-    ip_read_choice_max(driver, IP_TAG_IMAGE_LENGTH, &longest);
+    ip_read_choice_max(driver, ISIS_TAG_IMAGE_LENGTH, &longest);
     max_length_mud = yposition + ip_to_mud(longest, yres);
     write_log("xposition mud : %d", int(xposition));
     write_log("yposition mud : %d", int(yposition));
@@ -108,13 +108,13 @@ LONG CImagingProfile::Init(IDadSDKDriverC *driver)
                           unsigned(hr));
                 return PIX_ERR_SOFTWARE;
             }
-            log_level_ = ci->GetLogLevel();
+            m_logLevel = ci->GetLogLevel();
         }
-        log_adopt_level(log_level_);
+        log_adopt_level(m_logLevel);
         write_log("CImagingProfile::Init(0x%x) start", unsigned(uintptr_t(driver)));
-        driver_ = driver;
+        m_driver = driver;
 
-        LONG count = read(IP_TAG_WINDOW_COUNT_FRONT, 1);
+        LONG count = read(ISIS_TAG_WINDOW_COUNT_FRONT, 1);
         if (count < 1 || count > kMaxWindows) {
             LONG bounded = std::min(std::max(count, LONG(1)), kMaxWindows);
             write_log("window_count %d is out of range, %d is used", int(count), int(bounded));
@@ -125,17 +125,17 @@ LONG CImagingProfile::Init(IDadSDKDriverC *driver)
             return status;
         select_window(1);
 
-        IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(driver_, IID_IDadSDKDriverC2, &hr);
+        IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(m_driver, IID_IDadSDKDriverC2, &hr);
         if (!driver2)
             return hresult_to_error(hr);
         // The feeder's guard ends first: its Window goes back before the flatbed's.
         TagWindowGuard flatbed(driver2.get(), IpSide::flatbed);
         TagWindowGuard feeder(driver2.get(), IpSide::feeder);
         try {
-            CRotateArea area(driver_, unit_);
+            CRotateArea area(m_driver, m_unit);
             write_log("get information from driver start");
             LONG status = 0;
-            for (LONG n = 1; n <= window_count_; ++n)
+            for (LONG n = 1; n <= m_windowCount; ++n)
                 status = read_window(driver2.get(), n, area);
             merge_windows();
             select_window(1);
@@ -150,20 +150,20 @@ LONG CImagingProfile::Init(IDadSDKDriverC *driver)
 
 LONG CImagingProfile::init_records(LONG count)
 {
-    windows_.clear();
-    options_.clear();
+    m_windows.clear();
+    m_options.clear();
     try {
-        windows_.reserve(size_t(count) + 2);
-        options_.reserve(size_t(count) + 2);
+        m_windows.reserve(size_t(count) + 2);
+        m_options.reserve(size_t(count) + 2);
     } catch (const std::bad_alloc &) {
-        windows_ = std::vector<WindowInfo>();
-        options_ = std::vector<OptionInfo>();
+        m_windows = std::vector<WindowInfo>();
+        m_options = std::vector<OptionInfo>();
         return PIX_ERR_OUT_OF_MEMORY;
     }
-    windows_.assign(size_t(count) + 1, WindowInfo());
-    options_.assign(size_t(count) + 1, OptionInfo());
-    window_count_ = count;
-    merged_ = 0;
+    m_windows.assign(size_t(count) + 1, WindowInfo());
+    m_options.assign(size_t(count) + 1, OptionInfo());
+    m_windowCount = count;
+    m_merged = 0;
     return 0;
 }
 
@@ -181,44 +181,44 @@ LONG CImagingProfile::read_window(IDadSDKDriverC *driver2, LONG n, const CRotate
     select_window(n);
 
     WindowInfo &w = current();
-    IpRational x = ip_read_rational(driver_, IP_TAG_XRESOLUTION, kDefaultDpi);
+    IpRational x = ip_read_rational(m_driver, ISIS_TAG_XRESOLUTION, kDefaultDpi);
     w.xres = x.num;
     write_log("xres is %d/%d", int(x.num), int(x.den));
-    IpRational y = ip_read_rational(driver_, IP_TAG_YRESOLUTION, kDefaultDpi);
+    IpRational y = ip_read_rational(m_driver, ISIS_TAG_YRESOLUTION, kDefaultDpi);
     w.yres = y.num;
     write_log("yres is %d/%d", int(y.num), int(y.den));
 
-    LONG top = read(IP_TAG_YPOSITION);
+    LONG top = read(ISIS_TAG_YPOSITION);
     write_log("top_mud is %d", int(top));
     w.top = ip_to_mud(top, w.yres);
-    LONG left = read(IP_TAG_XPOSITION);
+    LONG left = read(ISIS_TAG_XPOSITION);
     write_log("left_mud is %d", int(left));
     w.left = ip_to_mud(left, w.xres);
-    LONG width = read(IP_TAG_IMAGE_WIDTH, 64);
+    LONG width = read(ISIS_TAG_IMAGE_WIDTH, 64);
     write_log("width_mud is %d", int(width));
     w.width = ip_to_mud(width, w.xres);
-    LONG length = read(IP_TAG_IMAGE_LENGTH, 64);
+    LONG length = read(ISIS_TAG_IMAGE_LENGTH, 64);
     write_log("length_mud is %d", int(length));
     w.length = ip_to_mud(length, w.yres);
 
-    w.spp = read(IP_TAG_SAMPLES_PER_PIXEL, 1);
+    w.spp = read(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
     write_log("spp is %d", int(w.spp));
-    w.bps = read(IP_TAG_BITS_PER_SAMPLE, 1);
+    w.bps = read(ISIS_TAG_BITS_PER_SAMPLE, 1);
     write_log("bps is %d", int(w.bps));
     write_log("bpp is %d", int(w.spp * w.bps));
-    w.brightness = read(IP_TAG_BRIGHTNESS, 128);
+    w.brightness = read(ISIS_TAG_BRIGHTNESS, 128);
     write_log("brightness is %d", int(w.brightness));
-    w.contrast = read(IP_TAG_CONTRAST, 3);
+    w.contrast = read(ISIS_TAG_CONTRAST, 3);
     write_log("contrast is %d", int(w.contrast));
-    w.compression = get_compression();
+    w.compression = read_value(IPV_COMPRESSION);
     write_log("compression is %d", int(w.compression));
     if (w.spp == 1 && w.bps == 1) {
-        w.text_enhanced = get_text_enhanced();
+        w.text_enhanced = read_value(IPV_TEXT_ENHANCED);
         write_log("text enhanced is %d", int(w.text_enhanced));
     }
-    w.drop_out = get_drop_out();
+    w.drop_out = read_value(IPV_DROP_OUT);
     write_log("drop_out is %d", int(w.drop_out));
-    w.enhance_color = get_enhance_color();
+    w.enhance_color = read_value(IPV_ENHANCE_COLOR);
     write_log("enhance_color is %d", int(w.enhance_color));
 
     OptionInfo &o = current_option();
@@ -228,13 +228,13 @@ LONG CImagingProfile::read_window(IDadSDKDriverC *driver2, LONG n, const CRotate
         w.top = std::max(LONG(0), area.max_length_mud - w.length - w.top);
     }
     if (o.auto_size) {
-        IpRational l = ip_read_rational(driver_, IP_TAG_AUTO_SIZE_AREA_LENGTH, kAutoSizeLength);
+        IpRational l = ip_read_rational(m_driver, ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, kAutoSizeLength);
         if (l.den <= 0)
             l = kAutoSizeLength;
         w.left = 0;
         w.top = 0;
         w.width = kAutoSizeWidthMud;
-        w.length = LONG(LONGLONG(unit_) * l.num / l.den);
+        w.length = LONG(LONGLONG(m_unit) * l.num / l.den);
     }
     decide_page_scan();
     write_log("*************************************");
@@ -243,20 +243,20 @@ LONG CImagingProfile::read_window(IDadSDKDriverC *driver2, LONG n, const CRotate
 
 void CImagingProfile::read_options(OptionInfo &o)
 {
-    o.erase_back_page = get_erase_back_page();
-    o.reduce_moire = get_reduce_moire();
-    o.detect_page_type = get_detect_page_type();
-    o.orientation = get_orientation();
-    o.deskew = get_deskew();
-    o.auto_size = get_auto_size();
-    o.remove_lamp = get_remove_lamp();
-    o.barcode = get_barcode();
+    o.erase_back_page = read_value(IPV_ERASE_BACK_PAGE);
+    o.reduce_moire = read_value(IPV_REDUCE_MOIRE);
+    o.detect_page_type = read_value(IPV_DETECT_PAGE_TYPE);
+    o.orientation = read_value(IPV_ORIENTATION);
+    o.deskew = read_value(IPV_DESKEW);
+    o.auto_size = read_value(IPV_AUTO_SIZE);
+    o.remove_lamp = read_value(IPV_REMOVE_LAMP);
+    o.barcode = read_value(IPV_BARCODE);
     if (o.barcode)
-        o.barcode_type = get_barcode_type();
+        o.barcode_type = read_value(IPV_BARCODE_TYPE);
     if (o.barcode_type == 0)
         o.barcode = 0;
-    o.remove_border = get_remove_border();
-    o.delete_hole = get_delete_hole();
+    o.remove_border = read_value(IPV_REMOVE_BORDER);
+    o.delete_hole = read_value(IPV_DELETE_HOLE);
 }
 
 // The merged record (index 0) starts as a copy of the last window's and its
@@ -264,13 +264,13 @@ void CImagingProfile::read_options(OptionInfo &o)
 // kept there as well as steering the format and the resolutions.
 void CImagingProfile::merge_windows()
 {
-    WindowInfo m = windows_[size_t(window_count_)];
-    OptionInfo mo = options_[size_t(window_count_)];
+    WindowInfo m = m_windows[size_t(m_windowCount)];
+    OptionInfo mo = m_options[size_t(m_windowCount)];
     LONG right = m.left + m.width;
     LONG bottom = m.top + m.length;
     bool erase = false, pageType = false, dropOut = false, enhance = false, moire = false, turn = false,
          barcode = false;
-    for (LONG n = 1; n <= window_count_; ++n) {
+    for (LONG n = 1; n <= m_windowCount; ++n) {
         select_window(n);
         const WindowInfo &w = current();
         const OptionInfo &o = current_option();
@@ -316,45 +316,45 @@ void CImagingProfile::merge_windows()
         least = std::max(least, LONG(300));
     m.xres = snap_resolution(std::max(m.xres, least));
     m.yres = snap_resolution(std::max(m.yres, least));
-    windows_[merged_] = m;
-    options_[merged_] = mo;
+    m_windows[m_merged] = m;
+    m_options[m_merged] = mo;
 }
 
 // Sticky until Uninit: the first rule that holds for the current window
 // sets it.
 void CImagingProfile::decide_page_scan()
 {
-    if (page_scan_)
+    if (m_pageScan)
         return;
     const WindowInfo &w = current();
     const OptionInfo &o = current_option();
     DWORD always = 0;
     if (read_registry_dword(IMAGING_PROFILE_PAGE_SCAN_VALUE, &always) && always != 0) {
-        page_scan_ = true;
+        m_pageScan = true;
         return;
     }
     HRESULT hr = S_OK;
-    IpRef<IDadCommonInformation> ci = ip_query<IDadCommonInformation>(driver_, IID_IDadCommonInformation, &hr);
+    IpRef<IDadCommonInformation> ci = ip_query<IDadCommonInformation>(m_driver, IID_IDadCommonInformation, &hr);
     if (!ci)
         write_log("pDriver->QueryInterface(IID_IDadCommonInformation, (void**)&ci) error 0x%x", unsigned(hr));
     else if (ci->IsPageScanForced(0) != 0) {
-        page_scan_ = true;
+        m_pageScan = true;
         return;
     }
-    if (window_count_ > 1 || (o.erase_back_page & kLowWord) != 0 || o.detect_page_type > 0 || o.deskew > 0 ||
+    if (m_windowCount > 1 || (o.erase_back_page & kLowWord) != 0 || o.detect_page_type > 0 || o.deskew > 0 ||
         o.auto_size > 0 || o.remove_lamp > 0) {
-        page_scan_ = true;
+        m_pageScan = true;
         return;
     }
     if (w.compression > 0) {
         if (w.xres >= 1200 && w.spp == 3) {
             write_log("1200dpi + color scan ---> block scanning!!");
         } else {
-            page_scan_ = true;
+            m_pageScan = true;
             return;
         }
     }
-    page_scan_ = w.text_enhanced > 0 || o.barcode > 0 || o.delete_hole > 0 || o.remove_border > 0 ||
+    m_pageScan = w.text_enhanced > 0 || o.barcode > 0 || o.delete_hole > 0 || o.remove_border > 0 ||
                  o.orientation == kTurnedQuarter || o.orientation == kTurnedThreeQuarters ||
                  o.orientation == kAutomatic;
 }
@@ -362,7 +362,7 @@ void CImagingProfile::decide_page_scan()
 LONG CImagingProfile::Uninit()
 {
     write_log("CImagingProfile::Uninit() start");
-    page_scan_ = false;
+    m_pageScan = false;
     write_log("CImagingProfile::Uninit() end");
     return 0;
 }
@@ -377,10 +377,10 @@ LONG CImagingProfile::select_window(LONG n)
             return 0;
         if (n == 0)
             return set_feeder_window(0);
-        LONG number = std::min(n > 0 ? n : LONG(1), window_count_);
-        current_ = size_t(number);
-        current_option_ = size_t(number);
-        current_window_ = number;
+        LONG number = std::min(n > 0 ? n : LONG(1), m_windowCount);
+        m_current = size_t(number);
+        m_currentOption = size_t(number);
+        m_currentWindow = number;
         return set_feeder_window(number);
     });
 }
@@ -388,7 +388,7 @@ LONG CImagingProfile::select_window(LONG n)
 LONG CImagingProfile::set_feeder_window(LONG window)
 {
     HRESULT hr = S_OK;
-    IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(driver_, IID_IDadSDKDriverC2, &hr);
+    IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(m_driver, IID_IDadSDKDriverC2, &hr);
     if (!driver2) {
         write_log("error 0x%x %s %d", unsigned(hr), ".\\DadImagingProfile", __LINE__);
         return hresult_to_error(hr);
@@ -401,7 +401,7 @@ LONG CImagingProfile::set_feeder_window(LONG window)
 
 LONG CImagingProfile::read(WORD tag, LONG fallback, WORD index, bool *ok)
 {
-    return ip_read_long(driver_, tag, fallback, index, ok);
+    return ip_read_long(m_driver, tag, fallback, index, ok);
 }
 
 // ---- getters ----
@@ -411,9 +411,9 @@ const WindowInfo *CImagingProfile::record(LONG which) const
     if (!has_records())
         return nullptr;
     if (which == IMAGING_PROFILE_MERGED)
-        return &windows_[merged_];
+        return &m_windows[m_merged];
     if (which == IMAGING_PROFILE_CURRENT)
-        return &windows_[current_];
+        return &m_windows[m_current];
     return nullptr;
 }
 
@@ -458,4 +458,4 @@ LONG CImagingProfile::get_bpp(LONG which)
 }
 LONG CImagingProfile::get_brightness(LONG which) { return field(record(which), &WindowInfo::brightness); }
 LONG CImagingProfile::get_contrast(LONG which) { return field(record(which), &WindowInfo::contrast); }
-LONG CImagingProfile::get_mud_unit() { return unit_; }
+LONG CImagingProfile::get_mud_unit() { return m_unit; }

@@ -63,6 +63,8 @@ struct CRotateArea {
     LONG unit;
 };
 
+struct IpValueRow;
+
 class CImagingProfile final : public IpObject<CImagingProfile, IDadImagingProfile, IID_IDadImagingProfile> {
 public:
     CImagingProfile();
@@ -101,52 +103,47 @@ private:
     void merge_windows();
     void decide_page_scan();
     LONG set_feeder_window(LONG window);
-    bool has_records() const { return !windows_.empty(); }
+    bool has_records() const { return !m_windows.empty(); }
     // The record that `which` names, or null (before Init, or another value).
     const WindowInfo *record(LONG which) const;
-    WindowInfo &current() { return windows_[current_]; }
-    OptionInfo &current_option() { return options_[current_option_]; }
+    WindowInfo &current() { return m_windows[m_current]; }
+    OptionInfo &current_option() { return m_options[m_currentOption]; }
 
-    // ---- readers of the driver's settings (setting_readers.cpp) ----
+    // ---- the value types' table (setting_queries.cpp) ----
+    // The value of a type as it is now: read from the driver by its row,
+    // or the object's own (Init keeps some of them in the records); 0 for a
+    // type without a row.
+    LONG read_value(LONG type);
+    static const IpValueRow kValueRows[];
+
+    // ---- readers of more than one tag (setting_readers.cpp) ----
     LONG get_dither();
     LONG get_edge();
-    LONG get_reduce_moire();
+    LONG get_erase_back_page();
     LONG get_orientation();
     LONG get_text_enhanced();
     LONG get_text_enhanced_param();
-    LONG get_auto_size();
-    LONG get_barcode();
-    LONG get_detect_page_type();
-    LONG get_erase_back_page();
-    LONG get_delete_hole();
-    LONG get_remove_lamp();
-    LONG get_remove_border();
-    LONG get_deskew();
     LONG get_detect_page_type_binary_mode();
     LONG get_detect_page_type_param();
-    LONG get_drop_out();
-    LONG get_enhance_color();
-    LONG get_compression();
     LONG get_barcode_type();
-    LONG get_barcode_area();
     LONG get_barcode_count();
     LONG get_barcode_orientation();
     LONG get_barcode_option(LONG type);
     LONG get_gamma();
     const BYTE *read_barcode_area_block();
-    LONG get_compression_quality();
+    LONG get_block_scan() { return m_pageScan ? 0 : 1; }
     LONG read(WORD tag, LONG fallback = 0, WORD index = 0, bool *ok = nullptr);
 
-    std::vector<WindowInfo> windows_; // 0 merged, 1 to window count the windows
-    size_t merged_ = 0;               // index of the merged record
-    size_t current_ = 0;              // index of the current window's record
-    std::vector<OptionInfo> options_; // same indexes as windows_
-    size_t current_option_ = 0;
-    bool page_scan_ = false;          // sticky until Uninit
-    LONG barcode_area_[4] = {0, 0, 0, 0};
-    LONG unit_ = IMAGING_PROFILE_MUD_PER_INCH;
-    LONG window_count_ = 1;
-    LONG current_window_ = 1;
-    IDadSDKDriverC *driver_ = nullptr; // not reference-counted
-    LONG log_level_ = 0;
+    std::vector<WindowInfo> m_windows; // 0 merged, 1 to window count the windows
+    size_t m_merged = 0;               // index of the merged record
+    size_t m_current = 0;              // index of the current window's record
+    std::vector<OptionInfo> m_options; // same indexes as m_windows
+    size_t m_currentOption = 0;
+    bool m_pageScan = false;          // sticky until Uninit
+    LONG m_barcodeArea[4] = {0, 0, 0, 0};
+    LONG m_unit = IMAGING_PROFILE_MUD_PER_INCH;
+    LONG m_windowCount = 1;
+    LONG m_currentWindow = 1;
+    IDadSDKDriverC *m_driver = nullptr; // not reference-counted
+    LONG m_logLevel = 0;
 };

@@ -123,6 +123,27 @@ enum : WORD {
     X(COUNTER_MODE, 5777, LONG)                                                                                \
     X(DETECT_PAGE_TYPE, 5792, LONG)                                                                            \
     X(SCANNER_CONNECTED, 5928, LONG)                                                                           \
+    /* the feeder's image options and barcodes, one value per Window */                                        \
+    X(DROP_OUT, 1410, LONG)                                                                                    \
+    X(BARCODE, 1691, LONG)                                                                                     \
+    X(BARCODE_COUNT, 1695, LONG)                                                                               \
+    X(BARCODE_ORIENTATION, 1746, LONG)                                                                         \
+    X(BARCODE_AREA_LEFT, 1752, LONG)                                                                           \
+    X(BARCODE_AREA_TOP, 1753, LONG)                                                                            \
+    X(REMOVE_BORDER, 1821, LONG)                                                                               \
+    X(ENHANCE_COLOR, 1823, LONG)                                                                               \
+    X(DELETE_HOLE, 1891, LONG)                                                                                 \
+    X(ERASE_BACK_PAGE, 1918, LONG)                                                                             \
+    X(ERASE_BACK_PAGE_LEVEL, 1919, LONG)                                                                       \
+    X(PAGE_TYPE_PARAM_LOW, 1921, LONG)                                                                         \
+    X(PAGE_TYPE_PARAM_HIGH, 1922, LONG)                                                                        \
+    X(REDUCE_MOIRE, 4189, LONG)                                                                                \
+    X(COMPRESSION_QUALITY, 4992, LONG)                                                                         \
+    X(EDGE, 5141, LONG)                                                                                        \
+    X(EDGE_LEVEL, 5142, LONG)                                                                                  \
+    X(BARCODE_AREA, 5338, LONG)                                                                                \
+    X(BARCODE_AREA_WIDTH, 5339, LONG)                                                                          \
+    X(BARCODE_AREA_LENGTH, 5340, LONG)                                                                         \
     /* the dither patterns and gamma tables that the framework's readers fill */                              \
     X(DITHER_HEIGHT_A, 1304, LONG)                                                                             \
     X(DITHER_HEIGHT_B, 1305, LONG)                                                                             \

@@ -205,7 +205,7 @@ LONG ReadFeederPageSizes(IUnitDriver *feeder, std::vector<PageSizeInchRecord> &p
 SDKChoiceAnyC *CPageSizeTagCtrlBase::make_choice()
 {
     if (LONG status = init()) {
-        WriteDriverLog("init failed error and throw %d %s %d", int(status), DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("init failed error and throw %d", int(status));
         SDKRaise(status);
     }
     if (m_list.empty())
@@ -321,10 +321,10 @@ LONG CPageSizeTagCtrlBase::update(SDKTagBaseC *sender)
         // What the tag reads: a name outside the list never reaches the feeder.
         std::string text = m_tag->GetAsciiCheck(false);
         if (LONG status = DadUnit::TagSetAscii(feeder, ISIS_TAG_PAGE_SIZE, text.c_str()))
-            WriteDriverLog("error but ignore %d %s %d", int(status), DadSourceName(__FILE__), __LINE__);
+            DAD_LOG_AT("error but ignore %d", int(status));
         m_remembered = text;
     } else if (LONG status = _update(sender)) {
-        WriteDriverLog("error but ignore %d %s %d", int(status), DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("error but ignore %d", int(status));
     }
     return 0;
 }
@@ -382,7 +382,7 @@ LONG CPageSizeTagCtrlBase::InitFromRegistry(bool limit)
         return status;
     LONG n = list->Count();
     if (n <= 0) {
-        WriteDriverLog("error %s %d", DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("error");
         return PIX_ERR_SOFTWARE;
     }
     for (LONG i = 0; i < n; ++i) {

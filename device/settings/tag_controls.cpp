@@ -15,7 +15,7 @@
 void DadCtrlInitOrThrow(CTagCtrl &ctrl)
 {
     if (LONG status = ctrl.init()) {
-        WriteDriverLog("init failed error and throw %d %s %d", int(status), DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("init failed error and throw %d", int(status));
         SDKRaise(status);
     }
 }
@@ -161,7 +161,7 @@ LONG CManualFeedTagCtrlBase::update(SDKTagBaseC *sender)
 {
     LONG status = _update(sender);
     if (status && sender != &DadDriverOf(m_tag).Tag<dad_row::DocumentPlace>())
-        WriteDriverLog("m_cur->update error %d %s %d", int(status), DadSourceName(__FILE__), __LINE__);
+        DAD_LOG_AT("m_cur->update error %d", int(status));
     return status;
 }
 

@@ -34,18 +34,18 @@ class SDKPushFuncC : public SDKControlC {
 public:
     ~SDKPushFuncC() override
     {
-        if (bitmap_)
-            DeleteObject(bitmap_);
+        if (m_bitmap)
+            DeleteObject(m_bitmap);
     }
-    void Update() override;
+    bool Refreshes() override { return true; } // without a tag it follows the scan
+    void Refresh() override;
     void ParseText(char *text) override;
     void OnCommand() override;
     bool HandlesEnter() override { return true; }
     SDKBUTTONFUNC Function() const;
 
-    HWND container_ = nullptr;
-    std::string function_;
-    HBITMAP bitmap_ = nullptr;
+    std::string m_function;
+    HBITMAP m_bitmap = nullptr;
 };
 
 // "function,label,tag": label and tag optional.
@@ -63,32 +63,28 @@ void SDKPushFuncC::ParseText(char *text)
         m_secondText = label;
         m_hasSecondText = true;
     }
-    function_.assign(text, strnlen(text, kFunctionNameSize));
+    m_function.assign(text, strnlen(text, kFunctionNameSize));
 }
 
 SDKBUTTONFUNC SDKPushFuncC::Function() const
 {
-    if (function_.empty())
+    if (m_function.empty())
         return nullptr;
     HMODULE module = SDKModuleHandle();
-    FARPROC proc = GetProcAddress(module, function_.c_str());
+    FARPROC proc = GetProcAddress(module, m_function.c_str());
     if (!proc)
-        proc = GetProcAddress(module, ("_" + function_ + "@8").c_str());
+        proc = GetProcAddress(module, ("_" + m_function + "@8").c_str());
     return reinterpret_cast<SDKBUTTONFUNC>(reinterpret_cast<void *>(proc));
 }
 
-void SDKPushFuncC::Update()
+void SDKPushFuncC::Refresh()
 {
-    try {
-        if (m_tag) {
-            control_follow_tag(this, container_);
-            return;
-        }
-        control_show(this, container_, true);
-        control_enable(this, container_, !(m_driver && m_driver->m_scanBusy.load()));
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
+    if (m_tag) {
+        control_follow_tag(this);
+        return;
     }
+    control_show(this, true);
+    control_enable(this, !(m_driver && m_driver->m_scanBusy.load()));
 }
 
 // The exported function, then a refresh. An export cannot throw across its
@@ -101,7 +97,7 @@ void SDKPushFuncC::OnCommand()
     try {
         SetFocus(m_child);
         if (SDKBUTTONFUNC function = Function()) {
-            LONG status = function(m_driver, container_);
+            LONG status = function(m_driver, m_container);
             if (status < 0) {
                 SDKReportError(m_driver, control_combined_status(m_driver, status));
                 return;
@@ -118,23 +114,21 @@ void SDKPushFuncC::OnCommand()
 LRESULT push_func_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
-    auto *c = new (std::nothrow) SDKPushFuncC;
-    if (!c)
-        return -1;
-    c->container_ = window;
     DWORD templ = DWORD(cs->style);
-    DWORD style = (templ & (WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_BITMAP)) | WS_CHILD;
-    c->m_child = control_child(window, "BUTTON", style, 0, GetDlgCtrlID(window));
-    if (control_generic_create(window, c, wParam, lParam) < 0)
+    auto *c = new (std::nothrow) SDKPushFuncC;
+    if (control_start(window, c, wParam, lParam, [&] {
+            DWORD style = (templ & (WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_BITMAP)) | WS_CHILD;
+            c->m_child = control_child(window, "BUTTON", style, 0, GetDlgCtrlID(window));
+        }) < 0)
         return -1;
     {
         SDKLocGuardC guard(c->m_driver);
         if (c->m_hasSecondText && (templ & BS_BITMAP)) {
-            c->bitmap_ = HBITMAP(LoadImageA(SDKModuleHandle(), c->m_secondText.c_str(), IMAGE_BITMAP, 0, 0,
+            c->m_bitmap = HBITMAP(LoadImageA(SDKModuleHandle(), c->m_secondText.c_str(), IMAGE_BITMAP, 0, 0,
                                             LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT));
-            SendMessageA(c->m_child, BM_SETIMAGE, IMAGE_BITMAP, LPARAM(c->bitmap_));
+            SendMessageA(c->m_child, BM_SETIMAGE, IMAGE_BITMAP, LPARAM(c->m_bitmap));
         } else {
-            std::string label = SDKLocalize(c->m_hasSecondText ? c->m_secondText.c_str() : c->function_.c_str());
+            std::string label = SDKLocalize(c->m_hasSecondText ? c->m_secondText.c_str() : c->m_function.c_str());
             SetWindowTextA(c->m_child, label.c_str());
             SetWindowTextA(window, label.c_str());
         }
@@ -148,12 +142,9 @@ LRESULT push_func_create(HWND window, WPARAM wParam, LPARAM lParam)
 
 class SDKPreviewButtonC : public SDKControlC {
 public:
-    void Update() override {}
     void ParseText(char *text) override;
     void OnCommand() override;
     bool HandlesEnter() override { return true; }
-
-    HWND container_ = nullptr;
 };
 
 // "number,label".
@@ -180,7 +171,7 @@ void SDKPreviewButtonC::OnCommand()
         auto callback = reinterpret_cast<PIXPREVIEWCALLBACK>(INT_PTR(tag->GetLong(0)));
         if (!callback)
             return;
-        callback(m_driver->m_handleBlock, container_, SDKParseDecimal(m_firstText.c_str()));
+        callback(m_driver->m_handleBlock, m_container, SDKParseDecimal(m_firstText.c_str()));
         m_driver->m_previewChanged = true;
         m_driver->m_scanBusy = false;
         m_driver->UpdateControls(1);
@@ -195,12 +186,10 @@ LRESULT preview_button_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKPreviewButtonC;
-    if (!c)
-        return -1;
-    c->container_ = window;
-    DWORD style = (DWORD(cs->style) & (WS_VISIBLE | WS_GROUP | WS_TABSTOP)) | WS_CHILD;
-    c->m_child = control_child(window, "BUTTON", style, 0, GetDlgCtrlID(window));
-    if (control_generic_create(window, c, wParam, lParam) < 0)
+    if (control_start(window, c, wParam, lParam, [&] {
+            DWORD style = (DWORD(cs->style) & (WS_VISIBLE | WS_GROUP | WS_TABSTOP)) | WS_CHILD;
+            c->m_child = control_child(window, "BUTTON", style, 0, GetDlgCtrlID(window));
+        }) < 0)
         return -1;
     SDKLocGuardC guard(c->m_driver);
     std::string label = SDKLocalize(c->m_hasSecondText ? c->m_secondText.c_str() : c->m_firstText.c_str());
@@ -218,13 +207,11 @@ bool g_reporting = false;
 
 class SDKTimerC : public SDKControlC {
 public:
-    void Update() override {}
-    void ParseText(char *text) override { interval_ = text ? SDKParseDecimal(text) : 0; }
+    void ParseText(char *text) override { m_interval = text ? SDKParseDecimal(text) : 0; }
     void Tick();
     bool Busy();
 
-    HWND container_ = nullptr;
-    LONG interval_ = 0;
+    LONG m_interval = 0;
 };
 
 bool SDKTimerC::Busy()
@@ -245,20 +232,20 @@ void SDKTimerC::Tick()
     bool busy = Busy();
     if (busy) {
         if (!g_backedOff) {
-            SetTimer(container_, kTimerId, g_busyInterval, nullptr);
+            SetTimer(m_container, kTimerId, g_busyInterval, nullptr);
             g_backedOff = true;
         }
         return;
     }
     if (g_backedOff) {
-        SetTimer(container_, kTimerId, UINT(interval_), nullptr);
+        SetTimer(m_container, kTimerId, UINT(m_interval), nullptr);
         g_backedOff = false;
         return;
     }
     if (g_reporting)
         return;
     g_inTick = true;
-    KillTimer(container_, kTimerId);
+    KillTimer(m_container, kTimerId);
     DWORD scanThread = d->m_scanThreadId.load();
     LONG failed = 0;
     try {
@@ -273,7 +260,7 @@ void SDKTimerC::Tick()
     }
     d->m_scanThreadId = scanThread;
     g_inTick = false;
-    SetTimer(container_, kTimerId, UINT(interval_), nullptr);
+    SetTimer(m_container, kTimerId, UINT(m_interval), nullptr);
     if (failed) {
         g_reporting = true;
         SDKReportError(d, failed);
@@ -284,12 +271,9 @@ void SDKTimerC::Tick()
 LRESULT timer_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     auto *c = new (std::nothrow) SDKTimerC;
-    if (!c)
+    if (control_start(window, c, wParam, lParam, [] {}) < 0)
         return -1;
-    c->container_ = window;
-    if (control_generic_create(window, c, wParam, lParam) < 0)
-        return -1;
-    SetTimer(window, kTimerId, UINT(c->interval_), nullptr);
+    SetTimer(window, kTimerId, UINT(c->m_interval), nullptr);
     return 0;
 }
 
@@ -329,18 +313,18 @@ class SDKHotLinkC : public SDKControlC {
 public:
     ~SDKHotLinkC() override
     {
-        if (cursor_)
-            DestroyCursor(cursor_);
-        if (font_)
-            DeleteObject(font_);
+        if (m_cursor)
+            DestroyCursor(m_cursor);
+        if (m_linkFont)
+            DeleteObject(m_linkFont);
     }
-    void Update() override;
+    void Conceal() override;
+    void Refresh() override;
     void ParseText(char *text) override;
 
-    HWND container_ = nullptr;
-    std::string target_;
-    HCURSOR cursor_ = nullptr;
-    HFONT font_ = nullptr;
+    std::string m_target;
+    HCURSOR m_cursor = nullptr;
+    HFONT m_linkFont = nullptr;
 };
 
 // "tag,target": the target only ever comes from the template.
@@ -350,48 +334,43 @@ void SDKHotLinkC::ParseText(char *text)
         return;
     if (char *comma = strchr(text, ',')) {
         *comma = 0;
-        target_.assign(comma + 1, strnlen(comma + 1, kLinkTargetSize));
+        m_target.assign(comma + 1, strnlen(comma + 1, kLinkTargetSize));
     }
     m_tagName = text;
 }
 
-void SDKHotLinkC::Update()
+// The container stays shown: only the link text goes.
+void SDKHotLinkC::Conceal()
 {
-    if (!m_tag)
-        return;
-    try {
-        if (!m_tag->IsVisible()) {
-            if (IsWindowVisible(m_child)) {
-                control_enable(this, container_, false);
-                ShowWindow(m_child, SW_HIDE);
-            }
-            return;
-        }
-        if (!IsWindowVisible(m_child))
-            ShowWindow(m_child, SW_SHOW);
-        std::string value = m_tag->GetValueText(0, LONG(m_mask));
-        if (window_text(m_child, kLinkTextSize) != value || bool(IsWindowEnabled(m_child)) != m_tag->IsEnabled())
-            SetWindowTextA(m_child, value.c_str());
-        control_enable(this, container_, control_may_enable(this));
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
+    if (IsWindowVisible(m_child)) {
+        control_enable(this, false);
+        ShowWindow(m_child, SW_HIDE);
     }
+}
+
+void SDKHotLinkC::Refresh()
+{
+    if (!IsWindowVisible(m_child))
+        ShowWindow(m_child, SW_SHOW);
+    std::string value = m_tag->GetValueText(0, LONG(m_mask));
+    if (window_text(m_child, kLinkTextSize) != value || bool(IsWindowEnabled(m_child)) != m_tag->IsEnabled())
+        SetWindowTextA(m_child, value.c_str());
+    control_enable(this, control_may_enable(this));
 }
 
 LRESULT hot_link_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKHotLinkC;
-    if (!c)
-        return -1;
-    c->container_ = window;
-    DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-    c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
-    if (control_generic_create(window, c, wParam, lParam) < 0 || !c->m_tag)
+    if (control_start(window, c, wParam, lParam, [&] {
+            DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+            c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
+        }) < 0 ||
+        !c->m_tag)
         return -1; // a link needs its tag
     SetWindowTextA(c->m_child, c->m_tag->GetValueText(0, LONG(c->m_mask)));
     if (!c->m_tag->IsVisible()) {
-        control_enable(c, window, false);
+        control_enable(c, false);
         ShowWindow(c->m_child, SW_HIDE);
     }
     return 0;
@@ -451,23 +430,23 @@ LRESULT CALLBACK SDKHotLinkProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_SETCURSOR:
             result = SDKControlWndProc(window, message, wParam, lParam);
             if (c) {
-                if (!c->cursor_)
-                    c->cursor_ = make_hand_cursor();
-                SetCursor(c->cursor_);
+                if (!c->m_cursor)
+                    c->m_cursor = make_hand_cursor();
+                SetCursor(c->m_cursor);
                 result = TRUE;
             }
             return true;
         case WM_SETFONT:
             result = SDKControlWndProc(window, message, wParam, lParam);
-            if (c && c->m_child && !c->font_) {
+            if (c && c->m_child && !c->m_linkFont) {
                 LOGFONTA font = {};
                 HGDIOBJ current = HGDIOBJ(SendMessageA(c->m_child, WM_GETFONT, 0, 0));
                 if (!current)
                     current = GetStockObject(DEFAULT_GUI_FONT);
                 if (GetObjectA(current, sizeof font, &font)) {
                     font.lfUnderline = TRUE;
-                    c->font_ = CreateFontIndirectA(&font);
-                    SendMessageA(c->m_child, WM_SETFONT, WPARAM(c->font_), FALSE);
+                    c->m_linkFont = CreateFontIndirectA(&font);
+                    SendMessageA(c->m_child, WM_SETFONT, WPARAM(c->m_linkFont), FALSE);
                 }
             }
             return true;
@@ -478,7 +457,7 @@ LRESULT CALLBACK SDKHotLinkProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return true;
         case WM_LBUTTONDOWN:
             if (c)
-                shell_open(c->target_);
+                shell_open(c->m_target);
             return false;
         default:
             return false;

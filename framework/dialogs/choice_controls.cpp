@@ -21,13 +21,12 @@ enum ButtonKind { kCheckBox, kRadio, kPushButton };
 // One control object for the three value buttons.
 class SDKValueButtonC : public SDKControlC {
 public:
-    explicit SDKValueButtonC(ButtonKind kind) : kind_(kind) {}
-    void Update() override;
+    explicit SDKValueButtonC(ButtonKind kind) : m_kind(kind) {}
+    void Refresh() override;
     void OnCommand() override;
-    bool HandlesEnter() override { return kind_ == kPushButton; }
+    bool HandlesEnter() override { return m_kind == kPushButton; }
 
-    ButtonKind kind_;
-    HWND container_ = nullptr;
+    ButtonKind m_kind;
 };
 
 std::string debug_caption(SDKControlC *c)
@@ -41,30 +40,20 @@ std::string debug_caption(SDKControlC *c)
     return text;
 }
 
-void SDKValueButtonC::Update()
+void SDKValueButtonC::Refresh()
 {
-    if (!m_tag)
-        return;
-    try {
-        if (!m_tag->IsVisible()) {
-            control_show(this, container_, false);
-            return;
-        }
-        SDKLocGuardC guard(m_driver);
-        control_show(this, container_, true);
-        std::string first = SDKLocalize(m_firstText.c_str());
-        bool valid = IsValueValid(first.c_str());
-        bool checked = first == m_tag->GetValueText(0, LONG(m_mask));
-        bool now = SendMessageA(m_child, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        if (checked != now)
-            SendMessageA(m_child, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-        control_enable(this, container_, valid && control_may_enable(this));
-        if (kind_ == kRadio) {
-            LONG style = GetWindowLongA(container_, GWL_STYLE);
-            SetWindowLongA(container_, GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
-        }
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
+    SDKLocGuardC guard(m_driver);
+    control_show(this, true);
+    std::string first = SDKLocalize(m_firstText.c_str());
+    bool valid = IsValueValid(first.c_str());
+    bool checked = first == m_tag->GetValueText(0, LONG(m_mask));
+    bool now = SendMessageA(m_child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (checked != now)
+        SendMessageA(m_child, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    control_enable(this, valid && control_may_enable(this));
+    if (m_kind == kRadio) {
+        LONG style = GetWindowLongA(m_container, GWL_STYLE);
+        SetWindowLongA(m_container, GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
     }
 }
 
@@ -73,11 +62,11 @@ void SDKValueButtonC::OnCommand()
     if (!m_tag)
         return;
     SDKLocGuardC guard(m_driver);
-    if (kind_ != kCheckBox)
+    if (m_kind != kCheckBox)
         SetFocus(m_child);
     std::string first = SDKLocalize(m_firstText.c_str());
     try {
-        bool checked = kind_ != kRadio && SendMessageA(m_child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        bool checked = m_kind != kRadio && SendMessageA(m_child, BM_GETCHECK, 0, 0) == BST_CHECKED;
         if (checked) {
             LONG n = control_choice_count(m_tag);
             for (LONG i = 0; i < n; ++i) {
@@ -92,7 +81,7 @@ void SDKValueButtonC::OnCommand()
         }
         m_tag->SetValueText(first.c_str(), LONG(m_mask));
     } catch (LONG status) {
-        if (kind_ == kCheckBox)
+        if (m_kind == kCheckBox)
             throw;
         SDKReportError(m_driver, control_combined_status(m_driver, status));
     }
@@ -116,12 +105,10 @@ LRESULT value_button_create(HWND window, ButtonKind kind, WPARAM wParam, LPARAM 
         break;
     }
     auto *c = new (std::nothrow) SDKValueButtonC(kind);
-    if (!c)
-        return -1;
-    c->container_ = window;
-    c->m_child = control_child(window, "BUTTON", style & ~DWORD(WS_DISABLED), 0, GetDlgCtrlID(window));
-    LRESULT result = control_generic_create(window, c, wParam, lParam);
-    c = static_cast<SDKValueButtonC *>(SDKControlOf(window));
+    LRESULT result = control_start(window, c, wParam, lParam, [&] {
+        c->m_child = control_child(window, "BUTTON", style & ~DWORD(WS_DISABLED), 0, GetDlgCtrlID(window));
+    });
+    c = static_cast<SDKValueButtonC *>(SDKControlOf(window)); // labelled even when the creation failed
     if (!c)
         return -1;
     {
@@ -204,16 +191,18 @@ constexpr int kDroppedHeight = 150;
 
 class SDKComboBoxC : public SDKControlC {
 public:
-    void Update() override;
+    // Not while its list is dropped down.
+    bool Refreshes() override { return m_refreshAllowed && m_tag; }
+    void Conceal() override;
+    void Refresh() override;
     void Fill();
     bool HasFilter() const { return m_filter1 != -1 || m_filter2 != -1; }
     std::string ItemText(const char *text) { return control_item_text(this, text); }
 
-    HWND container_ = nullptr;
-    bool refreshAllowed_ = true;
-    LONG firstItem_ = -1;
-    LONG lastItem_ = -1;
-    bool listOnly_ = true;
+    bool m_refreshAllowed = true;
+    LONG m_firstItem = -1;
+    LONG m_lastItem = -1;
+    bool m_listOnly = true;
 };
 
 void SDKComboBoxC::Fill()
@@ -238,87 +227,77 @@ void SDKComboBoxC::Fill()
     }
 }
 
-void SDKComboBoxC::Update()
+// Hidden once, at the first refresh or while it shows.
+void SDKComboBoxC::Conceal()
 {
-    if (!refreshAllowed_ || !m_tag)
-        return;
-    try {
-        do {
-            if (!m_tag->IsVisible()) {
-                if (IsWindowVisible(m_child) || m_firstUpdate)
-                    control_show(this, container_, false);
-                break;
-            }
-            HWND focus = GetFocus();
-            SDKChoiceHolderC holder;
-            m_tag->GetChoice(holder);
-            SDKChoiceAnyC &choice = holder.Ref();
-            LONG n = choice.GetCount();
-            LONG entries = LONG(SendMessageA(m_child, CB_GETCOUNT, 0, 0));
-            bool rebuild = false;
-            if (!IsWindowVisible(m_child)) {
-                control_show(this, container_, true);
-                rebuild = entries != n;
-            }
-            if (m_driver->m_updateCause == 0 && focus && (focus == m_child || IsChild(m_child, focus)))
-                break;
-            if (bool(IsWindowEnabled(m_child)) != m_tag->IsEnabled())
-                rebuild = true;
-            WORD type = m_tag->GetType();
-            if (type == TIFF_BYTE || type == TIFF_SHORT || type == TIFF_LONG || type == TIFF_RATIONAL) {
-                LONG first = control_whole_item(m_tag, choice, SDK_CHOICE_FIRST);
-                LONG last = control_whole_item(m_tag, choice, SDK_CHOICE_LAST);
-                if (first != firstItem_ || last != lastItem_)
-                    rebuild = true;
-                firstItem_ = first;
-                lastItem_ = last;
-            }
-            std::string value = ItemText(m_tag->GetValueText(0, LONG(m_mask)));
-            LRESULT found = SendMessageA(m_child, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
-            LRESULT selection = SendMessageA(m_child, CB_GETCURSEL, 0, 0);
-            if (found == CB_ERR || rebuild) {
-                bool keep = window_text(m_child, kComboTextSize) == value && !rebuild && entries == n;
-                if (!keep) {
-                    Fill();
-                    found = SendMessageA(m_child, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
-                }
-            }
-            if (found != CB_ERR && found != selection)
-                SendMessageA(m_child, CB_SETCURSEL, WPARAM(found), 0);
-            bool enable = control_may_enable(this);
-            if (listOnly_ && !m_firstText.empty() && m_firstText[0] == '1' &&
-                SendMessageA(m_child, CB_GETCOUNT, 0, 0) < 2)
-                enable = false;
-            control_enable(this, container_, enable);
-            if (found != CB_ERR)
-                SendMessageA(m_child, CB_SETCURSEL, WPARAM(found), 0);
-        } while (false);
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
+    if (IsWindowVisible(m_child) || m_firstUpdate)
+        control_show(this, false);
+}
+
+void SDKComboBoxC::Refresh()
+{
+    HWND focus = GetFocus();
+    SDKChoiceHolderC holder;
+    m_tag->GetChoice(holder);
+    SDKChoiceAnyC &choice = holder.Ref();
+    LONG n = choice.GetCount();
+    LONG entries = LONG(SendMessageA(m_child, CB_GETCOUNT, 0, 0));
+    bool rebuild = false;
+    if (!IsWindowVisible(m_child)) {
+        control_show(this, true);
+        rebuild = entries != n;
     }
-    m_firstUpdate = false;
+    if (m_driver->m_updateCause == 0 && focus && (focus == m_child || IsChild(m_child, focus)))
+        return;
+    if (bool(IsWindowEnabled(m_child)) != m_tag->IsEnabled())
+        rebuild = true;
+    WORD type = m_tag->GetType();
+    if (type == TIFF_BYTE || type == TIFF_SHORT || type == TIFF_LONG || type == TIFF_RATIONAL) {
+        LONG first = control_whole_item(m_tag, choice, SDK_CHOICE_FIRST);
+        LONG last = control_whole_item(m_tag, choice, SDK_CHOICE_LAST);
+        if (first != m_firstItem || last != m_lastItem)
+            rebuild = true;
+        m_firstItem = first;
+        m_lastItem = last;
+    }
+    std::string value = ItemText(m_tag->GetValueText(0, LONG(m_mask)));
+    LRESULT found = SendMessageA(m_child, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
+    LRESULT selection = SendMessageA(m_child, CB_GETCURSEL, 0, 0);
+    if (found == CB_ERR || rebuild) {
+        bool keep = window_text(m_child, kComboTextSize) == value && !rebuild && entries == n;
+        if (!keep) {
+            Fill();
+            found = SendMessageA(m_child, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
+        }
+    }
+    if (found != CB_ERR && found != selection)
+        SendMessageA(m_child, CB_SETCURSEL, WPARAM(found), 0);
+    bool enable = control_may_enable(this);
+    if (m_listOnly && !m_firstText.empty() && m_firstText[0] == '1' && SendMessageA(m_child, CB_GETCOUNT, 0, 0) < 2)
+        enable = false;
+    control_enable(this, enable);
+    if (found != CB_ERR)
+        SendMessageA(m_child, CB_SETCURSEL, WPARAM(found), 0);
 }
 
 LRESULT combo_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKComboBoxC;
-    if (!c)
-        return -1;
-    c->container_ = window;
-    std::string text = window_text(window, kComboTextSize);
-    c->listOnly_ = text.find('%') == std::string::npos;
-    DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED | 0x3)) | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP |
-                  (c->listOnly_ ? CBS_DROPDOWNLIST : CBS_DROPDOWN);
-    c->m_child = CreateWindowExA(0, "COMBOBOX", "", style, 0, 0, cs->cx + 3, cs->cy, window, nullptr,
-                                 SDKModuleHandle(), nullptr);
-    if (control_generic_create(window, c, wParam, lParam) == -1)
+    if (control_start(window, c, wParam, lParam, [&] {
+            std::string text = window_text(window, kComboTextSize);
+            c->m_listOnly = text.find('%') == std::string::npos;
+            DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED | 0x3)) | WS_CHILD | WS_VISIBLE | WS_VSCROLL |
+                          WS_TABSTOP | (c->m_listOnly ? CBS_DROPDOWNLIST : CBS_DROPDOWN);
+            c->m_child = CreateWindowExA(0, "COMBOBOX", "", style, 0, 0, cs->cx + 3, cs->cy, window, nullptr,
+                                         SDKModuleHandle(), nullptr);
+        }) == -1)
         return -1;
     c->Fill();
     if (c->m_tag) {
         SetWindowTextA(c->m_child, c->ItemText(c->m_tag->GetValueText(0, LONG(c->m_mask))).c_str());
         if (!c->m_tag->IsVisible())
-            control_show(c, window, false);
+            control_show(c, false);
     }
     c->m_firstUpdate = true;
     return 0;
@@ -327,7 +306,7 @@ LRESULT combo_create(HWND window, WPARAM wParam, LPARAM lParam)
 // The selected entry's text (after "] " in the tag-debug form) into the tag.
 void combo_take_selection(SDKComboBoxC *c)
 {
-    c->refreshAllowed_ = true;
+    c->m_refreshAllowed = true;
     LRESULT index = SendMessageA(c->m_child, CB_GETCURSEL, 0, 0);
     if (index != CB_ERR) {
         LRESULT length = SendMessageA(c->m_child, CB_GETLBTEXTLEN, WPARAM(index), 0);
@@ -356,13 +335,13 @@ LRESULT combo_command(HWND window, SDKComboBoxC *c, WPARAM wParam, LPARAM lParam
         if (g_comboEdited && c->HasFilter()) {
             g_comboEdited = false;
             c->m_tag->SetValueText(window_text(c->m_child, kComboTextSize).c_str(), 0);
-            c->refreshAllowed_ = true;
+            c->m_refreshAllowed = true;
             c->m_driver->UpdateControls(0);
         }
         break;
     case CBN_DROPDOWN:
         c->Fill();
-        c->refreshAllowed_ = false;
+        c->m_refreshAllowed = false;
         return 0;
     case CBN_CLOSEUP:
     case CBN_SELENDOK:

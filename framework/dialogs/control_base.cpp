@@ -116,6 +116,25 @@ SDKControlC *SDKControlOf(HWND container)
 
 WORD SDKControlC::GetTagID() { return m_tag ? m_tag->GetTagID() : 0; }
 
+void SDKControlC::Update()
+{
+    if (!Refreshes())
+        return;
+    try {
+        if (m_tag && !m_tag->IsVisible())
+            Conceal();
+        else
+            Refresh();
+    } catch (LONG status) {
+        SDKReportError(m_driver, status);
+    } catch (...) {
+        SDKReportError(m_driver, PIX_ERR_SOFTWARE);
+    }
+    m_firstUpdate = false;
+}
+
+void SDKControlC::Conceal() { control_show(this, false); }
+
 // "%first%Name%second|mask,first text,second text".
 void SDKControlC::ParseText(char *text)
 {

@@ -137,13 +137,13 @@ int control_fields(char *text, char **fields, int count)
     return found;
 }
 
-void control_follow_tag(SDKControlC *control, HWND container)
+void control_follow_tag(SDKControlC *control)
 {
     if (control->m_tag->IsVisible()) {
-        control_show(control, container, true);
-        control_enable(control, container, control_may_enable(control));
+        control_show(control, true);
+        control_enable(control, control_may_enable(control));
     } else {
-        control_show(control, container, false);
+        control_show(control, false);
     }
 }
 
@@ -155,8 +155,9 @@ HWND control_child(HWND container, const char *className, DWORD style, DWORD exS
                            reinterpret_cast<HMENU>(INT_PTR(id)), SDKModuleHandle(), nullptr);
 }
 
-void control_show(SDKControlC *control, HWND container, bool visible)
+void control_show(SDKControlC *control, bool visible)
 {
+    HWND container = control->m_container;
     if (!visible) {
         if (control->m_child)
             EnableWindow(control->m_child, FALSE);
@@ -170,11 +171,11 @@ void control_show(SDKControlC *control, HWND container, bool visible)
         PostMessageA(container, SDK_WM_HIDE_AGAIN, 0, 0);
 }
 
-void control_enable(SDKControlC *control, HWND container, bool enabled)
+void control_enable(SDKControlC *control, bool enabled)
 {
     if (control->m_child)
         EnableWindow(control->m_child, enabled);
-    EnableWindow(container, enabled);
+    EnableWindow(control->m_container, enabled);
 }
 
 bool control_may_enable(SDKControlC *control)

@@ -66,7 +66,7 @@ LRESULT control_class_proc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 int control_fields(char *text, char **fields, int count);
 // The refresh of a control that only follows its tag: shown and enabled by
 // the standard rule while the tag is visible, else disabled and hidden.
-void control_follow_tag(SDKControlC *control, HWND container);
+void control_follow_tag(SDKControlC *control);
 // A plain status (high 16 bits all set) joined with the driver's error id.
 LONG control_combined_status(SDKDriverBaseC *driver, LONG status);
 
@@ -77,8 +77,8 @@ HWND control_child(HWND container, const char *className, DWORD style, DWORD exS
 // shown after its WM_CREATE, so the hiding is repeated from the queue.
 constexpr UINT SDK_WM_HIDE_AGAIN = WM_APP + 0x50;
 // Shows or hides, enables or disables the child and the container together.
-void control_show(SDKControlC *control, HWND container, bool visible);
-void control_enable(SDKControlC *control, HWND container, bool enabled);
+void control_show(SDKControlC *control, bool visible);
+void control_enable(SDKControlC *control, bool enabled);
 // The standard enable rule: IsEnabled, not busy, not window-locked.
 bool control_may_enable(SDKControlC *control);
 // Text of a window, at most `size` characters with the end.
@@ -87,6 +87,19 @@ std::string window_text(HWND window, int size);
 // shared procedure; answers its result (-1: failed; the object is then
 // deleted by the container's destruction).
 LRESULT control_generic_create(HWND container, SDKControlC *control, WPARAM wParam, LPARAM lParam);
+// The start of every control class's creation: the object from
+// new (std::nothrow) (null fails with -1), its container, its windows made
+// by `makeWindows` (the child, and what the class sets up before the text is
+// parsed), then the generic creation. Answers that creation's result.
+template <class Control, class MakeWindows>
+LRESULT control_start(HWND container, Control *control, WPARAM wParam, LPARAM lParam, MakeWindows makeWindows)
+{
+    if (!control)
+        return -1;
+    control->m_container = container;
+    makeWindows();
+    return control_generic_create(container, control, wParam, lParam);
+}
 
 // ---- the choice list as the controls see it ----
 class SDKChoiceAnyC;

@@ -97,11 +97,11 @@ public:
             if (HGDIOBJ image = HGDIOBJ(SendMessageA(m_child, STM_SETIMAGE, IMAGE_BITMAP, 0)))
                 DeleteObject(image);
     }
-    void Update() override;
+    void Conceal() override;
+    void Refresh() override;
     void OnCommand() override;
 
-    HWND container_ = nullptr;
-    std::string image_;
+    std::string m_imageName;
 };
 
 // The image name: prefix and value text in capitals, without blanks.
@@ -117,29 +117,25 @@ std::string icon_name(const std::string &prefix, const char *value)
     return name.substr(0, kImageNameSize);
 }
 
-void SDKIconC::Update()
+// The container stays shown: only the picture goes.
+void SDKIconC::Conceal()
 {
-    if (!m_tag)
-        return;
-    try {
-        if (!m_tag->IsVisible()) {
-            control_enable(this, container_, false);
-            ShowWindow(m_child, SW_HIDE);
-            return;
-        }
-        ShowWindow(m_child, SW_SHOW);
-        std::string name = icon_name(m_firstText, m_tag->GetValueText(0, LONG(m_mask)));
-        if (name != image_) {
-            HANDLE image = LoadImageA(SDKModuleHandle(), name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
-            HGDIOBJ old = HGDIOBJ(SendMessageA(m_child, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(image)));
-            if (old && old != image)
-                DeleteObject(old);
-            image_ = name;
-        }
-        control_enable(this, container_, control_may_enable(this));
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
+    control_enable(this, false);
+    ShowWindow(m_child, SW_HIDE);
+}
+
+void SDKIconC::Refresh()
+{
+    ShowWindow(m_child, SW_SHOW);
+    std::string name = icon_name(m_firstText, m_tag->GetValueText(0, LONG(m_mask)));
+    if (name != m_imageName) {
+        HANDLE image = LoadImageA(SDKModuleHandle(), name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
+        HGDIOBJ old = HGDIOBJ(SendMessageA(m_child, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(image)));
+        if (old && old != image)
+            DeleteObject(old);
+        m_imageName = name;
     }
+    control_enable(this, control_may_enable(this));
 }
 
 // The next choice after the value (the first after the last).
@@ -159,13 +155,11 @@ void SDKIconC::OnCommand()
 LRESULT icon_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     auto *c = new (std::nothrow) SDKIconC;
-    if (!c)
-        return -1;
-    c->container_ = window;
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_REALSIZEIMAGE | SS_CENTERIMAGE | SS_NOTIFY | SS_BITMAP;
-    c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
-    LRESULT result = control_generic_create(window, c, wParam, lParam);
-    if (SDKControlOf(window) == c)
+    LRESULT result = control_start(window, c, wParam, lParam, [&] {
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_REALSIZEIMAGE | SS_CENTERIMAGE | SS_NOTIFY | SS_BITMAP;
+        c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
+    });
+    if (c && SDKControlOf(window) == c)
         c->Update();
     return result;
 }
@@ -174,20 +168,26 @@ LRESULT icon_create(HWND window, WPARAM wParam, LPARAM lParam)
 
 class SDKPictureC : public SDKControlC {
 public:
-    explicit SDKPictureC(bool animate) : animate_(animate) {}
-    void Update() override
+    explicit SDKPictureC(bool animate) : m_animate(animate) {}
+    // Only an animation follows its tag, and only by showing its child.
+    void Conceal() override
     {
-        if (animate_ && m_tag && m_child)
-            ShowWindow(m_child, m_tag->IsVisible() ? SW_SHOW : SW_HIDE);
+        if (m_animate && m_child)
+            ShowWindow(m_child, SW_HIDE);
+    }
+    void Refresh() override
+    {
+        if (m_animate && m_child)
+            ShowWindow(m_child, SW_SHOW);
     }
     void ParseText(char *text) override
     {
-        if (!animate_)
+        if (!m_animate)
             SDKControlC::ParseText(text);
     }
 
-    bool animate_;
-    const BYTE *noFrames_[1] = {nullptr};
+    bool m_animate;
+    const BYTE *m_noFrames[1] = {nullptr};
 };
 
 HWND animation_child(HWND window, const CREATESTRUCTA *cs)
@@ -212,25 +212,25 @@ LRESULT certified_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKPictureC(false);
-    if (!c)
-        return -1;
-    bool certified = driver_certified();
-    if (certified) {
-        c->m_child = animation_child(window, cs);
-    } else {
-        TEXTMETRICA metrics = {};
-        HDC dc = GetDC(window);
-        GetTextMetricsA(dc, &metrics);
-        ReleaseDC(window, dc);
-        LONG h = metrics.tmHeight, w = metrics.tmAveCharWidth;
-        CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_GROUPBOX, 0, -(4 * h / 8), cs->cx,
-                        cs->cy, window, nullptr, SDKModuleHandle(), nullptr);
-        DWORD style = (DWORD(cs->style) & (WS_CHILD | WS_VISIBLE | WS_GROUP)) | WS_CHILD;
-        c->m_child = CreateWindowExA(0, "STATIC", kUncertifiedNotice, style, 6 * w / 4, h - 4 * h / 8,
-                                     cs->cx - 12 * w / 4, cs->cy - h - 4 * h / 8, window, nullptr,
-                                     SDKModuleHandle(), nullptr);
-    }
-    if (control_generic_create(window, c, wParam, lParam) < 0)
+    bool certified = false;
+    if (control_start(window, c, wParam, lParam, [&] {
+            certified = driver_certified();
+            if (certified) {
+                c->m_child = animation_child(window, cs);
+                return;
+            }
+            TEXTMETRICA metrics = {};
+            HDC dc = GetDC(window);
+            GetTextMetricsA(dc, &metrics);
+            ReleaseDC(window, dc);
+            LONG h = metrics.tmHeight, w = metrics.tmAveCharWidth;
+            CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_GROUPBOX, 0, -(4 * h / 8), cs->cx,
+                            cs->cy, window, nullptr, SDKModuleHandle(), nullptr);
+            DWORD style = (DWORD(cs->style) & (WS_CHILD | WS_VISIBLE | WS_GROUP)) | WS_CHILD;
+            c->m_child = CreateWindowExA(0, "STATIC", kUncertifiedNotice, style, 6 * w / 4, h - 4 * h / 8,
+                                         cs->cx - 12 * w / 4, cs->cy - h - 4 * h / 8, window, nullptr,
+                                         SDKModuleHandle(), nullptr);
+        }) < 0)
         return -1;
     if (certified)
         SendMessageA(c->m_child, kSetFrames, kLogoFrames, LPARAM(logo_frames()));
@@ -241,12 +241,9 @@ LRESULT animate_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKPictureC(true);
-    if (!c)
+    if (control_start(window, c, wParam, lParam, [&] { c->m_child = animation_child(window, cs); }) < 0)
         return -1;
-    c->m_child = animation_child(window, cs);
-    if (control_generic_create(window, c, wParam, lParam) < 0)
-        return -1;
-    SendMessageA(c->m_child, kSetFrames, 0, LPARAM(c->noFrames_));
+    SendMessageA(c->m_child, kSetFrames, 0, LPARAM(c->m_noFrames));
     c->Update();
     return 0;
 }

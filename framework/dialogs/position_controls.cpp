@@ -24,8 +24,9 @@ enum PositionKind { kHScroll, kVScroll, kSlider };
 
 class SDKPositionC : public SDKControlC {
 public:
-    explicit SDKPositionC(PositionKind kind) : kind_(kind) {}
-    void Update() override;
+    explicit SDKPositionC(PositionKind kind) : m_kind(kind) {}
+    void Conceal() override;
+    void Refresh() override;
     void ParseText(char *text) override;
 
     LONG RangeMin() const;
@@ -35,16 +36,15 @@ public:
     void SetPosition(LONG position);
     void SetLive(bool live);
 
-    PositionKind kind_;
-    HWND container_ = nullptr;
-    LONG pageStep_ = 0;  // slider: 0 = one tenth of the highest index
-    LONG tickFreq_ = 0;  // slider: 0 = none set
-    LONG thumbLength_ = 0; // slider: 0 = the trackbar's own
+    PositionKind m_kind;
+    LONG m_pageStep = 0;  // slider: 0 = one tenth of the highest index
+    LONG m_tickFreq = 0;  // slider: 0 = none set
+    LONG m_thumbLength = 0; // slider: 0 = the trackbar's own
 };
 
 LONG SDKPositionC::RangeMin() const
 {
-    if (kind_ == kSlider)
+    if (m_kind == kSlider)
         return LONG(SendMessageA(m_child, TBM_GETRANGEMIN, 0, 0));
     int lo = 0, hi = 0;
     GetScrollRange(m_child, SB_CTL, &lo, &hi);
@@ -53,7 +53,7 @@ LONG SDKPositionC::RangeMin() const
 
 LONG SDKPositionC::RangeMax() const
 {
-    if (kind_ == kSlider)
+    if (m_kind == kSlider)
         return LONG(SendMessageA(m_child, TBM_GETRANGEMAX, 0, 0));
     int lo = 0, hi = 0;
     GetScrollRange(m_child, SB_CTL, &lo, &hi);
@@ -62,7 +62,7 @@ LONG SDKPositionC::RangeMax() const
 
 void SDKPositionC::SetRange(LONG high, BOOL redraw)
 {
-    if (kind_ == kSlider) {
+    if (m_kind == kSlider) {
         SendMessageA(m_child, TBM_SETRANGEMIN, FALSE, 0);
         SendMessageA(m_child, TBM_SETRANGEMAX, redraw, high);
     } else {
@@ -72,14 +72,14 @@ void SDKPositionC::SetRange(LONG high, BOOL redraw)
 
 LONG SDKPositionC::Position() const
 {
-    if (kind_ == kSlider)
+    if (m_kind == kSlider)
         return LONG(SendMessageA(m_child, TBM_GETPOS, 0, 0));
     return GetScrollPos(m_child, SB_CTL);
 }
 
 void SDKPositionC::SetPosition(LONG position)
 {
-    if (kind_ == kSlider)
+    if (m_kind == kSlider)
         SendMessageA(m_child, TBM_SETPOS, TRUE, position);
     else
         SetScrollPos(m_child, SB_CTL, position, TRUE);
@@ -87,77 +87,73 @@ void SDKPositionC::SetPosition(LONG position)
 
 void SDKPositionC::SetLive(bool live)
 {
-    if (kind_ != kSlider)
+    if (m_kind != kSlider)
         EnableScrollBar(m_child, SB_CTL, live ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
-    EnableWindow(live ? container_ : m_child, live);
+    EnableWindow(live ? m_container : m_child, live);
 }
 
 // The slider's text: tag name, page step, tick frequency, thumb length.
 void SDKPositionC::ParseText(char *text)
 {
-    if (kind_ != kSlider) {
+    if (m_kind != kSlider) {
         SDKControlC::ParseText(text);
         return;
     }
-    pageStep_ = tickFreq_ = thumbLength_ = 0;
+    m_pageStep = m_tickFreq = m_thumbLength = 0;
     char *fields[4];
     if (!control_fields(text, fields, 4))
         return;
-    LONG *numbers[3] = {&pageStep_, &tickFreq_, &thumbLength_};
+    LONG *numbers[3] = {&m_pageStep, &m_tickFreq, &m_thumbLength};
     for (int i = 0; i < 3; ++i)
         if (fields[i + 1])
             *numbers[i] = SDKParseDecimal(fields[i + 1]);
     m_tagName = fields[0];
 }
 
-void SDKPositionC::Update()
+// A vertical scroll bar hides only its child.
+void SDKPositionC::Conceal()
 {
-    if (!m_tag)
+    if (m_kind == kVScroll) {
+        EnableWindow(m_child, FALSE);
+        ShowWindow(m_child, SW_HIDE);
+    } else {
+        control_show(this, false);
+    }
+}
+
+void SDKPositionC::Refresh()
+{
+    ShowWindow(m_child, SW_SHOW);
+    if (m_kind != kVScroll) {
+        ShowWindow(m_container, SW_SHOW);
+        m_hidden = false;
+    }
+    LONG n = control_choice_count(m_tag);
+    if (n < 2) {
+        if (m_kind != kHScroll || IsWindowEnabled(m_child))
+            EnableWindow(m_container, FALSE);
         return;
-    try {
-        if (!m_tag->IsVisible()) {
-            if (kind_ == kVScroll) {
-                EnableWindow(m_child, FALSE);
-                ShowWindow(m_child, SW_HIDE);
-            } else {
-                control_show(this, container_, false);
-            }
-            return;
+    }
+    if (m_kind == kSlider && !IsWindowEnabled(m_child))
+        EnableWindow(m_container, TRUE);
+    LONG position = std::max<LONG>(control_value_index(this), 0);
+    if (control_may_enable(this)) {
+        if (!IsWindowEnabled(m_child)) {
+            EnableWindow(m_container, TRUE);
+            SetLive(true);
         }
-        ShowWindow(m_child, SW_SHOW);
-        if (kind_ != kVScroll) {
-            ShowWindow(container_, SW_SHOW);
-            m_hidden = false;
+        if (RangeMin() != 0 || RangeMax() != n - 1)
+            SetRange(n - 1, FALSE);
+        if (m_kind == kVScroll) {
+            SCROLLINFO info = {sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            if (GetScrollInfo(m_child, SB_CTL, &info) && info.nTrackPos == position)
+                return;
         }
-        LONG n = control_choice_count(m_tag);
-        if (n < 2) {
-            if (kind_ != kHScroll || IsWindowEnabled(m_child))
-                EnableWindow(container_, FALSE);
-            return;
-        }
-        if (kind_ == kSlider && !IsWindowEnabled(m_child))
-            EnableWindow(container_, TRUE);
-        LONG position = std::max<LONG>(control_value_index(this), 0);
-        if (control_may_enable(this)) {
-            if (!IsWindowEnabled(m_child)) {
-                EnableWindow(container_, TRUE);
-                SetLive(true);
-            }
-            if (RangeMin() != 0 || RangeMax() != n - 1)
-                SetRange(n - 1, FALSE);
-            if (kind_ == kVScroll) {
-                SCROLLINFO info = {sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-                if (GetScrollInfo(m_child, SB_CTL, &info) && info.nTrackPos == position)
-                    return;
-            }
-            if (Position() != position)
-                SetPosition(position);
-        } else if (IsWindowEnabled(m_child)) {
-            SetRange(0, TRUE);
-            SetLive(false);
-        }
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
+        if (Position() != position)
+            SetPosition(position);
+    } else if (IsWindowEnabled(m_child)) {
+        SetRange(0, TRUE);
+        SetLive(false);
     }
 }
 
@@ -170,7 +166,7 @@ LRESULT position_scroll(SDKPositionC *c, WPARAM wParam)
     LONG p = control_value_index(c);
     if (p < 0)
         return 0;
-    LONG page = c->kind_ == kSlider ? c->pageStep_ : std::max<LONG>(n / 10, 1);
+    LONG page = c->m_kind == kSlider ? c->m_pageStep : std::max<LONG>(n / 10, 1);
     WORD code = LOWORD(wParam);
     LONG q = p;
     switch (code) {
@@ -191,10 +187,10 @@ LRESULT position_scroll(SDKPositionC *c, WPARAM wParam)
         q = HIWORD(wParam);
         break;
     case SB_LEFT:
-        q = c->kind_ == kSlider ? c->RangeMin() : 0;
+        q = c->m_kind == kSlider ? c->RangeMin() : 0;
         break;
     case SB_RIGHT:
-        q = c->kind_ == kSlider ? c->RangeMax() : n;
+        q = c->m_kind == kSlider ? c->RangeMax() : n;
         break;
     default:
         break;
@@ -205,7 +201,7 @@ LRESULT position_scroll(SDKPositionC *c, WPARAM wParam)
     if (code != SB_THUMBTRACK)
         c->SetPosition(q);
     std::string text = c->m_tag->GetChoiceText(q, LONG(c->m_mask));
-    if (c->kind_ == kVScroll) {
+    if (c->m_kind == kVScroll) {
         c->m_tag->SetValueText(text.c_str(), LONG(c->m_mask)); // a refusal ends the message
     } else {
         try {
@@ -221,12 +217,10 @@ LRESULT position_scroll(SDKPositionC *c, WPARAM wParam)
 LRESULT scroll_create(HWND window, PositionKind kind, WPARAM wParam, LPARAM lParam)
 {
     auto *c = new (std::nothrow) SDKPositionC(kind);
-    if (!c)
-        return -1;
-    c->container_ = window;
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (kind == kVScroll ? SBS_VERT : SBS_HORZ);
-    c->m_child = control_child(window, "SCROLLBAR", style, 0, 0);
-    if (control_generic_create(window, c, wParam, lParam) < 0)
+    if (control_start(window, c, wParam, lParam, [&] {
+            DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (kind == kVScroll ? SBS_VERT : SBS_HORZ);
+            c->m_child = control_child(window, "SCROLLBAR", style, 0, 0);
+        }) < 0)
         return -1;
     EnableWindow(window, c->m_tag && control_choice_count(c->m_tag) > 1);
     return 0;
@@ -235,24 +229,22 @@ LRESULT scroll_create(HWND window, PositionKind kind, WPARAM wParam, LPARAM lPar
 LRESULT slider_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
-    auto *c = new (std::nothrow) SDKPositionC(kSlider);
-    if (!c)
-        return -1;
-    c->container_ = window;
     DWORD containerStyle = DWORD(cs->style) & ~DWORD(TBS_VERT);
-    DWORD style = (containerStyle & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | TBS_FIXEDLENGTH;
-    c->m_child = control_child(window, TRACKBAR_CLASSA, style, DWORD(cs->dwExStyle), GetDlgCtrlID(window));
-    if (control_generic_create(window, c, wParam, lParam) < 0)
+    auto *c = new (std::nothrow) SDKPositionC(kSlider);
+    if (control_start(window, c, wParam, lParam, [&] {
+            DWORD style = (containerStyle & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | TBS_FIXEDLENGTH;
+            c->m_child = control_child(window, TRACKBAR_CLASSA, style, DWORD(cs->dwExStyle), GetDlgCtrlID(window));
+        }) < 0)
         return -1;
     LONG n = c->m_tag ? control_choice_count(c->m_tag) : 0;
     c->SetRange(std::max<LONG>(n - 1, 0), TRUE);
-    if (c->pageStep_ == 0)
-        c->pageStep_ = std::max<LONG>((n - 1) / 10, 1);
-    SendMessageA(c->m_child, TBM_SETPAGESIZE, 0, c->pageStep_);
-    if (c->tickFreq_ != 0 && (containerStyle & TBS_AUTOTICKS))
-        SendMessageA(c->m_child, TBM_SETTICFREQ, WPARAM(c->tickFreq_), 0);
-    if (c->thumbLength_ != 0)
-        SendMessageA(c->m_child, TBM_SETTHUMBLENGTH, WPARAM(c->thumbLength_), 0);
+    if (c->m_pageStep == 0)
+        c->m_pageStep = std::max<LONG>((n - 1) / 10, 1);
+    SendMessageA(c->m_child, TBM_SETPAGESIZE, 0, c->m_pageStep);
+    if (c->m_tickFreq != 0 && (containerStyle & TBS_AUTOTICKS))
+        SendMessageA(c->m_child, TBM_SETTICFREQ, WPARAM(c->m_tickFreq), 0);
+    if (c->m_thumbLength != 0)
+        SendMessageA(c->m_child, TBM_SETTHUMBLENGTH, WPARAM(c->m_thumbLength), 0);
     return 0;
 }
 
@@ -285,12 +277,12 @@ LRESULT position_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, P
 
 class SDKListBoxC : public SDKControlC {
 public:
-    void Update() override;
+    void Conceal() override;
+    void Refresh() override;
     void Fill();
     void Fingerprint(SDKChoiceAnyC &choice, LONG n, LONG out[2]);
 
-    HWND container_ = nullptr;
-    LONG print_[2] = {-1, -1};
+    LONG m_print[2] = {-1, -1};
 };
 
 // The first and last values (integer quotients of rationals), or for text
@@ -330,60 +322,53 @@ void SDKListBoxC::Fill()
         SendMessageA(m_child, LB_SETCURSEL, WPARAM(found), 0);
 }
 
-void SDKListBoxC::Update()
+void SDKListBoxC::Conceal()
 {
-    if (!m_tag)
-        return;
-    try {
-        if (!m_tag->IsVisible()) {
-            if (IsWindowVisible(m_child))
-                control_show(this, container_, false);
-            return;
-        }
-        if (!IsWindowVisible(m_child))
-            control_show(this, container_, true);
-        SDKChoiceHolderC holder;
-        m_tag->GetChoice(holder);
-        LONG n = holder.Ref().GetCount();
-        LONG lines = LONG(SendMessageA(m_child, LB_GETCOUNT, 0, 0));
-        LONG print[2];
-        Fingerprint(holder.Ref(), n, print);
-        bool stale = lines != n || bool(IsWindowEnabled(m_child)) != m_tag->IsEnabled() || print[0] != print_[0] ||
-                     print[1] != print_[1];
-        print_[0] = print[0];
-        print_[1] = print[1];
-        std::string value = control_item_text(this, m_tag->GetValueText(0, LONG(m_mask)));
-        LRESULT found = SendMessageA(m_child, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
-        if (found == LB_ERR || stale) {
-            if (window_text(m_child, kListTextSize) != value || stale || lines != n)
-                Fill();
-        } else if (SendMessageA(m_child, LB_GETCURSEL, 0, 0) != found) {
-            SendMessageA(m_child, LB_SETCURSEL, WPARAM(found), 0);
-        }
-        control_enable(this, container_, control_may_enable(this));
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
+    if (IsWindowVisible(m_child))
+        control_show(this, false);
+}
+
+void SDKListBoxC::Refresh()
+{
+    if (!IsWindowVisible(m_child))
+        control_show(this, true);
+    SDKChoiceHolderC holder;
+    m_tag->GetChoice(holder);
+    LONG n = holder.Ref().GetCount();
+    LONG lines = LONG(SendMessageA(m_child, LB_GETCOUNT, 0, 0));
+    LONG print[2];
+    Fingerprint(holder.Ref(), n, print);
+    bool stale = lines != n || bool(IsWindowEnabled(m_child)) != m_tag->IsEnabled() || print[0] != m_print[0] ||
+                 print[1] != m_print[1];
+    m_print[0] = print[0];
+    m_print[1] = print[1];
+    std::string value = control_item_text(this, m_tag->GetValueText(0, LONG(m_mask)));
+    LRESULT found = SendMessageA(m_child, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
+    if (found == LB_ERR || stale) {
+        if (window_text(m_child, kListTextSize) != value || stale || lines != n)
+            Fill();
+    } else if (SendMessageA(m_child, LB_GETCURSEL, 0, 0) != found) {
+        SendMessageA(m_child, LB_SETCURSEL, WPARAM(found), 0);
     }
+    control_enable(this, control_may_enable(this));
 }
 
 LRESULT list_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKListBoxC;
-    if (!c)
-        return -1;
-    c->container_ = window;
-    DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VSCROLL | LBS_NOTIFY;
-    c->m_child = CreateWindowExA(DWORD(cs->dwExStyle) | WS_EX_CLIENTEDGE, "LISTBOX", "", style, 0, 0, cs->cx + 3,
-                                 cs->cy, window, nullptr, SDKModuleHandle(), nullptr);
-    if (control_generic_create(window, c, wParam, lParam) < 0)
+    if (control_start(window, c, wParam, lParam, [&] {
+            DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VSCROLL | LBS_NOTIFY;
+            c->m_child = CreateWindowExA(DWORD(cs->dwExStyle) | WS_EX_CLIENTEDGE, "LISTBOX", "", style, 0, 0,
+                                         cs->cx + 3, cs->cy, window, nullptr, SDKModuleHandle(), nullptr);
+        }) < 0)
         return -1;
     if (!c->m_tag)
         return 0;
     c->Fill();
     SetWindowTextA(c->m_child, control_item_text(c, c->m_tag->GetValueText(0, LONG(c->m_mask))).c_str());
     if (!c->m_tag->IsVisible())
-        control_show(c, window, false);
+        control_show(c, false);
     return 0;
 }
 

@@ -50,6 +50,12 @@ LONG preview_long_max(SDKTagBaseC *tag);
 SDKRationalC preview_rational_max(SDKTagBaseC *tag);
 // A value read by tag name; `absent` when the driver lacks it.
 LONG preview_named_long(SDKDriverBaseC *driver, const char *name, LONG absent = 0);
+// A tag's rational value, 0 without the tag.
+SDKRationalC preview_rational(SDKTagBaseC *tag);
+// A divisor that is never 0.
+inline long long preview_nonzero(long long v) { return v ? v : 1; }
+// Sets a tag the driver may lack.
+void preview_set_long(SDKTagBaseC *tag, LONG value);
 // Saves Window and SubWindow (those the driver has) for its lifetime, and
 // restores SubWindow then Window on every path.
 class SDKWindowSaveC {
@@ -85,6 +91,9 @@ struct SDKFrameC {
 // The area of the window Window selects, from XPosition, YPosition,
 // ImageWidth and ImageLength, in page pixels.
 SDKFrameC preview_pixel_frame(SDKDriverBaseC *driver);
+// A sub-window's area (relative to its window) inside the window's extents,
+// at least `leastW` x `leastH` where the window has room.
+SDKFrameC preview_fit_inside(const SDKFrameC &sub, const SDKFrameC &window, LONG leastW, LONG leastH);
 
 // ---- rulers ----
 
@@ -120,6 +129,28 @@ private:
 
 // ---- the image window ----
 
+// What a drag with the left button does in the image window.
+//
+//            on the current window, or dragged from it
+//   DragIdle ----------------------------------------> DragMove
+//    | | |     on a handle of the current window or sub-window
+//    | | +-------------------------------------------> DragResize
+//    | |       with Shift, while a window can be added
+//    | +---------------------------------------------> DragNewWindow
+//    |         on the current sub-window, or dragged from it
+//    +-----------------------------------------------> DragMoveSub
+//
+// Back to DragIdle: DragMoveSub at the release, the others at the first
+// paint after it (DragNewWindow makes its window then), and any of them
+// when a move finds the button up.
+enum SDKDragStateE : LONG {
+    DragIdle = 0,
+    DragMove = 1,
+    DragResize = 2,
+    DragNewWindow = 3,
+    DragMoveSub = 4,
+};
+
 class SDKPrevImgC {
 public:
     explicit SDKPrevImgC(SDKPreviewC *owner) : m_owner(owner) {}
@@ -144,31 +175,38 @@ public:
     SDKFrameC ClientToPage(const RECT &r, bool size);
     RECT Client();
     LRESULT CallBack(LONG code, LONG parameter);
+    LONG SubWindowCount();
+    void MarkRulers(const RECT *r);
 
-    // ---- editing (preview_edit.cpp) ----
+    // ---- hit testing and drags (preview_drag.cpp) ----
     LONG HitTest(POINT p, DWORD &flags);
     // The current window's sub-windows under a point (0: none).
     LONG HitTestSub(POINT p, DWORD &flags);
     LONG HitAll(POINT p, DWORD &flags); // windows, then sub-windows
-    void StartSubMove(POINT p, DWORD flags);
     LONG HitSubBorder(POINT p, const RECT &window, DWORD &flags);
-    LONG SubWindowCount();
     void SetHitCursor(DWORD flags);
     void OnButtonDown(POINT p, WPARAM keys);
     void OnMouseMove(POINT p, WPARAM keys);
     void OnButtonUp(POINT p);
-    void StartGesture(int state, POINT p, DWORD flags, LONG window, const RECT &frame);
+    void StartGesture(SDKDragStateE state, POINT p, DWORD flags, LONG window, const RECT &frame);
+    void SetDragState(SDKDragStateE state); // traced as OLD->NEW
+    void StartSubMove(POINT p, DWORD flags);
     void MoveStep(LONG w);
     void MoveSubStep();
     void AfterSubStep(const SDKFrameC &before, const RECT &window);
-    void KeepSubWindowsInside(LONG w, LONG units, LONG snap);
-    void WriteArea(const SDKFrameC &f, bool holdRight, LONG units, LONG snap);
     void ResizeStep();
-    void SetFramePixels(const SDKFrameC &f, LONG w, LONG s, bool holdRight);
     void EndGesture();
+    void InvalidateFrame(LONG w);
+    void InvalidateMovedFrames();
+    void RememberFrames();
+
+    // ---- editing the windows, and the keys (preview_edit.cpp) ----
+    void SetFramePixels(const SDKFrameC &f, LONG w, LONG s, bool holdRight);
+    void WriteArea(const SDKFrameC &f, bool holdRight, LONG units, LONG snap);
+    void KeepSubWindowsInside(LONG w, LONG units, LONG snap);
+    RECT Band();
     void FinishNewWindow(HDC dc); // the band of a new window
     void CreateNewWindow();       // after the release: the band's window
-    RECT Band();
     LONG CanAddWindow(int how); // 0: none; 1 Shift+drag, 2 Insert
     void AddWindow(LONG number);
     void InsertWindow();
@@ -177,11 +215,7 @@ public:
     void DeleteSubWindow();
     void ResetArea(LONG w);
     void Navigate(bool next, int level); // level 0 window, 1 sub-window, 2 Tab
-    void InvalidateFrame(LONG w);
-    void InvalidateMovedFrames();
-    void RememberFrames();
     bool OnKey(UINT message, WPARAM key);
-    void MarkRulers(const RECT *r);
 
     HWND m_window = nullptr;
     SDKPreviewC *m_owner;
@@ -190,7 +224,7 @@ public:
     RECT m_gesture = {};
     LONG m_current = 1;
     LONG m_currentSub = 0;
-    int m_state = 0; // 0 idle, 1 move, 2 resize, 3 new window, 4 move sub-window
+    SDKDragStateE m_state = DragIdle;
     DWORD m_grab = 0;
     LONG m_grabX = 0, m_grabY = 0;
     POINT m_previous = {-1, -1};
@@ -213,7 +247,8 @@ public:
 class SDKPreviewC : public SDKControlC {
 public:
     SDKPreviewC() = default;
-    void Update() override;
+    bool Refreshes() override { return true; } // it has no tag
+    void Refresh() override;
     ~SDKPreviewC() override;
     void ParseText(char *text) override;
 
@@ -230,7 +265,6 @@ public:
     static void RegisterClasses();
     static void UnregisterClasses();
 
-    HWND m_window = nullptr;
     HWND m_imageWindow = nullptr;
     HWND m_topWindow = nullptr;
     HWND m_leftWindow = nullptr;

@@ -103,6 +103,27 @@ LONG preview_named_long(SDKDriverBaseC *d, const char *name, LONG absent)
     return tag ? tag->GetLong(0) : absent;
 }
 
+SDKRationalC preview_rational(SDKTagBaseC *tag) { return tag ? tag->GetRational(0) : SDKRationalC(); }
+
+void preview_set_long(SDKTagBaseC *tag, LONG value)
+{
+    if (tag)
+        tag->SetLong(0, value);
+}
+
+SDKFrameC preview_fit_inside(const SDKFrameC &sub, const SDKFrameC &window, LONG leastW, LONG leastH)
+{
+    LONG ww = window.right - window.left, wh = window.bottom - window.top;
+    LONG width = std::max(std::min(ww, leastW), std::min(ww, sub.right - sub.left));
+    LONG height = std::max(std::min(wh, leastH), std::min(wh, sub.bottom - sub.top));
+    SDKFrameC in;
+    in.left = std::max<LONG>(0, std::min(sub.left, ww - width));
+    in.top = std::max<LONG>(0, std::min(sub.top, wh - height));
+    in.right = in.left + width;
+    in.bottom = in.top + height;
+    return in;
+}
+
 SDKWindowSaveC::SDKWindowSaveC(SDKDriverBaseC *d, bool active)
 {
     if (!active || !d)
@@ -211,8 +232,7 @@ SDKPreviewC::~SDKPreviewC()
 
 LRESULT SDKPreviewC::Create(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    m_window = window;
-    if (control_generic_create(window, this, wParam, lParam) == -1)
+    if (control_start(window, this, wParam, lParam, [] {}) == -1)
         return -1;
     HWND dialog = GetParent(window);
     RECT p = {}, d = {};
@@ -299,11 +319,11 @@ void SDKPreviewC::Layout(bool creation)
         }
         SDKReportError(d, status);
     }
-    HWND dialog = m_window ? GetParent(m_window) : nullptr;
+    HWND dialog = m_container ? GetParent(m_container) : nullptr;
     if (!(m_hug || creation) || !dialog)
         return;
     RECT p = {}, now = {};
-    GetWindowRect(m_window, &p);
+    GetWindowRect(m_container, &p);
     GetWindowRect(dialog, &now);
     RECT dr = now;
     long long r = m_rulers ? m_thickness : 0;
@@ -331,7 +351,7 @@ void SDKPreviewC::Place(LONG width, LONG height)
     RECT control = {0, 0, width, height};
     if (!same_rect(control, m_controlRect)) {
         m_controlRect = control;
-        resize_window(m_window, width, height);
+        resize_window(m_container, width, height);
     }
     LONG r = m_rulers ? m_thickness : 0;
     RECT image = {r, r, std::max(r, width), std::max(r, height)};
@@ -356,24 +376,18 @@ void SDKPreviewC::Place(LONG width, LONG height)
     }
 }
 
-void SDKPreviewC::Update()
+void SDKPreviewC::Refresh()
 {
-    try {
-        Layout(false);
-        if (HasChanged()) {
-            if (m_top)
-                m_top->Refresh();
-            if (m_left)
-                m_left->Refresh();
-            if (m_image)
-                m_image->Refresh();
-        }
-        Remember();
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
-    } catch (...) {
-        SDKReportError(m_driver, PIX_ERR_SOFTWARE);
+    Layout(false);
+    if (HasChanged()) {
+        if (m_top)
+            m_top->Refresh();
+        if (m_left)
+            m_left->Refresh();
+        if (m_image)
+            m_image->Refresh();
     }
+    Remember();
 }
 
 // The compared values, read with Window and SubWindow put back. The frame
@@ -411,7 +425,7 @@ SDKPreviewC::State SDKPreviewC::Read()
     s.yd = y.den;
     s.widthMax = preview_long_max(d->m_tagImageWidth);
     s.lengthMax = preview_long_max(d->m_tagImageLength);
-    if (HWND dialog = m_window ? GetParent(m_window) : nullptr)
+    if (HWND dialog = m_container ? GetParent(m_container) : nullptr)
         GetWindowRect(dialog, &s.dialog);
     s.paintValue = d->m_paintValue;
     s.units = preview_named_long(d, "Units");

@@ -24,10 +24,6 @@ constexpr COLORREF kSubLabelColour = 0xFF0000;
 constexpr int kFaceSize = 32; // 31 characters and the end
 constexpr LONG kSameCornerShift = 4; // average character widths between labels at one corner
 
-long long nonzero(long long v) { return v ? v : 1; }
-
-SDKRationalC rational_of(SDKTagBaseC *tag) { return tag ? tag->GetRational(0) : SDKRationalC(); }
-
 LONG height_to_points(LONG height)
 {
     if (height >= 0)
@@ -102,15 +98,15 @@ SDKFrameC SDKPrevImgC::GetFramePixels(LONG w, LONG s)
     SDKWindowSaveC save(d, m_owner->Multi());
     if (m_owner->Multi())
         save.Select(w, s);
-    SDKRationalC x = rational_of(d->m_tagXResolution), y = rational_of(d->m_tagYResolution);
-    SDKRationalC xp = rational_of(d->m_tagXPositionInch), yp = rational_of(d->m_tagYPositionInch);
-    SDKRationalC wi = rational_of(d->m_tagImageWidthInch), li = rational_of(d->m_tagImageLengthInch);
+    SDKRationalC x = preview_rational(d->m_tagXResolution), y = preview_rational(d->m_tagYResolution);
+    SDKRationalC xp = preview_rational(d->m_tagXPositionInch), yp = preview_rational(d->m_tagYPositionInch);
+    SDKRationalC wi = preview_rational(d->m_tagImageWidthInch), li = preview_rational(d->m_tagImageLengthInch);
     SDKFrameC f;
-    f.left = LONG((long long)xp.num * x.num / nonzero((long long)x.den * xp.den));
-    f.top = LONG((long long)yp.num * y.num / nonzero((long long)y.den * yp.den));
-    long long q = nonzero((long long)x.den * wi.den);
+    f.left = LONG((long long)xp.num * x.num / preview_nonzero((long long)x.den * xp.den));
+    f.top = LONG((long long)yp.num * y.num / preview_nonzero((long long)y.den * yp.den));
+    long long q = preview_nonzero((long long)x.den * wi.den);
     f.right = LONG(f.left + ((long long)wi.num * x.num + q / 2) / q);
-    q = nonzero((long long)y.den * li.den);
+    q = preview_nonzero((long long)y.den * li.den);
     f.bottom = LONG(f.top + ((long long)li.num * y.num + q / 2) / q);
     return f;
 }
@@ -127,7 +123,7 @@ RECT SDKPrevImgC::PageToClient(const SDKFrameC &f)
 SDKFrameC SDKPrevImgC::ClientToPage(const RECT &r, bool size)
 {
     RECT c = Client();
-    long long cw = nonzero(c.right), ch = nonzero(c.bottom);
+    long long cw = preview_nonzero(c.right), ch = preview_nonzero(c.bottom);
     long long W = m_owner->PageW(), H = m_owner->PageH();
     long long width = m_lastFrame.right - m_lastFrame.left, height = m_lastFrame.bottom - m_lastFrame.top;
     if (size) {
@@ -173,7 +169,7 @@ void SDKPrevImgC::SendScale()
     CallBack(SDK_PAINT_ASK_WIDTH, LONG(reinterpret_cast<INT_PTR>(&width)));
     CallBack(SDK_PAINT_ASK_LENGTH, LONG(reinterpret_cast<INT_PTR>(&length)));
     long long cw = Client().right;
-    long long D = nonzero((long long)x.den * xres[0]);
+    long long D = preview_nonzero((long long)x.den * xres[0]);
     LONG zoom = LONG((cw * x.num * xres[1] + D / 2) / D);
     DWORD W = m_owner->PageW();
     CallBack(SDK_PAINT_TELL_ZOOM, LONG(((W & 0xFFFF) << 16) | (DWORD(zoom) & 0xFFFF)));
@@ -206,7 +202,7 @@ void SDKPrevImgC::Create(HWND window)
         m_current = w->GetLong(0);
     if (SDKTagBaseC *s = d->m_tagSubWindow.load())
         m_currentSub = s->GetLong(0);
-    m_state = 0;
+    SetDragState(DragIdle);
 }
 
 SDKPrevImgC::~SDKPrevImgC()
@@ -223,7 +219,7 @@ SDKPrevImgC::~SDKPrevImgC()
 
 void SDKPrevImgC::Refresh()
 {
-    if (m_state != 0)
+    if (m_state != DragIdle)
         return;
     try {
         SDKDriverBaseC *d = m_owner->Driver();
@@ -259,7 +255,7 @@ void SDKPrevImgC::Paint()
     }
     PaintWindows(dc);
     EndPaint(m_window, &ps);
-    if (m_state == 3 && m_released)
+    if (m_state == DragNewWindow && m_released)
         CreateNewWindow();
 }
 
@@ -278,7 +274,7 @@ void SDKPrevImgC::PaintWindows(HDC dc)
                     PaintFrame(dc, w);
         }
         PaintFrame(dc, m_current);
-        if (m_state == 3)
+        if (m_state == DragNewWindow)
             FinishNewWindow(dc);
     } catch (LONG status) {
         preview_error_box(status, "paintWindows");
@@ -295,7 +291,7 @@ void SDKPrevImgC::PaintFrame(HDC dc, LONG w)
     outline(dc, m_framePen, c);
     if (w == m_current) {
         PaintHandles(dc, c, m_currentSub == 0);
-        if ((m_state == 1 || m_state == 2) && m_released)
+        if ((m_state == DragMove || m_state == DragResize) && m_released)
             EndGesture();
     }
     if (m_font && m_owner->Multi())
@@ -364,7 +360,7 @@ void SDKPrevImgC::PaintLabel(HDC dc, LONG w, const RECT &c)
     LONG wide = size.cx + 2 * tm.tmAveCharWidth;
     if (!formatted && wide > m_labelWidth)
         m_labelWidth = wide;
-    if (formatted && w == m_current && m_state == 1)
+    if (formatted && w == m_current && m_state == DragMove)
         m_labelWidth = wide;
     int mode = SetBkMode(dc, TRANSPARENT);
     TextOutA(dc, x, y, text.c_str(), int(text.size()));

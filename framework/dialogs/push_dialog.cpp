@@ -17,14 +17,13 @@ namespace {
 
 class SDKPushDlgC : public SDKControlC {
 public:
-    void Update() override;
+    void Refresh() override;
     void ParseText(char *text) override;
     void OnCommand() override;
     bool HandlesEnter() override { return true; }
 
-    HWND container_ = nullptr;
-    LONG areaOnly_ = 0;
-    std::string dialogName_;
+    LONG m_areaOnly = 0;
+    std::string m_dialogName;
 };
 
 // "NAME,label,1,Tag": the dialog, its label, area-only, the tag it follows.
@@ -33,26 +32,17 @@ void SDKPushDlgC::ParseText(char *text)
     char *fields[4];
     if (!control_fields(text, fields, 4))
         return;
-    dialogName_ = fields[0];
+    m_dialogName = fields[0];
     if (fields[1]) {
         m_secondText = fields[1];
         m_hasSecondText = true;
     }
-    areaOnly_ = fields[2] && strcmp(fields[2], "1") == 0;
+    m_areaOnly = fields[2] && strcmp(fields[2], "1") == 0;
     if (fields[3])
         m_tagName = fields[3];
 }
 
-void SDKPushDlgC::Update()
-{
-    if (!m_tag)
-        return;
-    try {
-        control_follow_tag(this, container_);
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
-    }
-}
+void SDKPushDlgC::Refresh() { control_follow_tag(this); }
 
 void SDKPushDlgC::OnCommand()
 {
@@ -61,7 +51,7 @@ void SDKPushDlgC::OnCommand()
         return;
     auto info = std::make_unique<SDKDialogInfo>();
     info->driver = d;
-    info->name = dialogName_;
+    info->name = m_dialogName;
     if (info->name == "ABOUTDIALOG" && SDKKeyHeld(VK_SHIFT) && SDKKeyHeld(VK_CONTROL))
         d->m_aboutTest = true;
     SetFocus(m_child);
@@ -71,7 +61,7 @@ void SDKPushDlgC::OnCommand()
     HWND outer = d->m_dialogWindow;
     std::string opened;
     SetLastError(0);
-    LONG result = dialog_open_modal(d, container_, info.get(), &opened);
+    LONG result = dialog_open_modal(d, m_container, info.get(), &opened);
     DWORD error = GetLastError();
     d->m_dialogWindow = outer;
     if (result == 0) {
@@ -92,12 +82,10 @@ LRESULT push_dialog_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKPushDlgC;
-    if (!c)
-        return -1;
-    c->container_ = window;
-    DWORD style = (DWORD(cs->style) & (WS_VISIBLE | WS_GROUP | WS_TABSTOP)) | WS_CHILD | BS_NOTIFY;
-    c->m_child = control_child(window, "BUTTON", style, 0, GetDlgCtrlID(window));
-    if (control_generic_create(window, c, wParam, lParam) == -1)
+    if (control_start(window, c, wParam, lParam, [&] {
+            DWORD style = (DWORD(cs->style) & (WS_VISIBLE | WS_GROUP | WS_TABSTOP)) | WS_CHILD | BS_NOTIFY;
+            c->m_child = control_child(window, "BUTTON", style, 0, GetDlgCtrlID(window));
+        }) == -1)
         return -1;
     SDKLocGuardC guard(c->m_driver);
     std::string label;
@@ -109,13 +97,13 @@ LRESULT push_dialog_create(HWND window, WPARAM wParam, LPARAM lParam)
             snprintf(caption, sizeof caption, "tag[%s]", c->m_tag->GetName());
         SetWindowTextA(c->m_child, caption);
     } else {
-        label = SDKLocalize(c->m_hasSecondText ? c->m_secondText.c_str() : c->dialogName_.c_str());
+        label = SDKLocalize(c->m_hasSecondText ? c->m_secondText.c_str() : c->m_dialogName.c_str());
         SetWindowTextA(window, label.c_str());
         SetWindowTextA(c->m_child, label.c_str());
     }
-    bool hidden = c->areaOnly_ && c->m_driver && !(c->m_driver->m_dialogFlags & PIX_DRV_SET_DIALOG_AREA);
-    control_show(c, window, !hidden);
-    control_enable(c, window, !hidden);
+    bool hidden = c->m_areaOnly && c->m_driver && !(c->m_driver->m_dialogFlags & PIX_DRV_SET_DIALOG_AREA);
+    control_show(c, !hidden);
+    control_enable(c, !hidden);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // template), a standard child window filling it, and this object, stored as
 // the container's user data and listed in the driver's live controls
 // (newest first). The window text binds the control to a tag by name.
+// Update is the one refresh frame; each class fills in Refresh (and Conceal
+// where it hides its windows its own way).
 #pragma once
 
 #include <windows.h>
@@ -19,7 +21,10 @@ public:
     SDKControlC &operator=(const SDKControlC &) = delete;
 
     // ---- the virtual operations, in slot order ----
-    virtual void Update() = 0; // refreshes the windows from the tag
+    // Refreshes the windows from the tag: nothing while Refreshes() is false,
+    // Conceal() while the tag is not visible, else Refresh(). A thrown status
+    // is reported for the driver; nothing leaves.
+    virtual void Update();
     virtual ~SDKControlC() = default;
     // Splits a window text (modified in place) into tag name, filters, mask and texts.
     virtual void ParseText(char *text);
@@ -37,9 +42,21 @@ public:
     virtual HWND GetWindow() { return m_child; }
     virtual WORD GetTagID();
 
+    // ---- the parts of Update ----
+    // Whether Update does anything: by default only with a tag.
+    virtual bool Refreshes() { return m_tag != nullptr; }
+    // Hides the control for a tag that is not visible: by default the child
+    // and the container, disabled.
+    virtual void Conceal();
+    // The class's refresh for a visible tag (or without a tag, where the
+    // class refreshes without one); nothing by default (the timer, the
+    // preview button).
+    virtual void Refresh() {}
+
     // ---- fields ----
     HFONT m_font = nullptr;
-    HWND m_child = nullptr;
+    HWND m_container = nullptr; // the window of the control's class
+    HWND m_child = nullptr;     // the standard window filling it
     std::string m_tagName;
     std::string m_firstText;
     std::string m_secondText;
@@ -48,7 +65,7 @@ public:
     DWORD m_mask = 0;
     LONG m_filter1 = -1;
     LONG m_filter2 = -1;
-    bool m_firstUpdate = true;
+    bool m_firstUpdate = true; // until the first Update has run
     bool m_hidden = false; // hidden by its refresh (control_show)
     SDKTagBaseC *m_tag = nullptr;
     SDKDriverBaseC *m_driver = nullptr;

@@ -34,27 +34,26 @@ bool starts_with_nocase(const char *text, const char *word)
 
 class SDKEditC : public SDKControlC {
 public:
-    void Update() override;
+    void Refresh() override;
     virtual void ApplyTextLimit();
     LONG IndexOfValue();
     LONG ItemCount();
     void Commit();
 
-    HWND container_ = nullptr;
-    bool limitRequested_ = false;
-    LONG textLimit_ = -1;
-    HWND updown_ = nullptr;
-    bool changedByUpdown_ = false;
+    bool m_limitRequested = false;
+    LONG m_textLimit = -1;
+    HWND m_updown = nullptr;
+    bool m_changedByUpdown = false;
 };
 
 LONG SDKEditC::ItemCount() { return control_choice_count(m_tag); }
 
 void SDKEditC::ApplyTextLimit()
 {
-    if (!m_tag || !limitRequested_)
+    if (!m_tag || !m_limitRequested)
         return;
-    if (textLimit_ >= 0) {
-        SendMessageA(m_child, EM_LIMITTEXT, WPARAM(textLimit_), 0);
+    if (m_textLimit >= 0) {
+        SendMessageA(m_child, EM_LIMITTEXT, WPARAM(m_textLimit), 0);
         return;
     }
     SDKChoiceHolderC holder;
@@ -82,38 +81,28 @@ LONG SDKEditC::IndexOfValue()
     return index < 0 ? 0 : index;
 }
 
-void SDKEditC::Update()
+void SDKEditC::Refresh()
 {
-    if (!m_tag)
-        return;
-    try {
-        if (!m_tag->IsVisible()) {
-            control_show(this, container_, false);
-            return;
+    control_show(this, true);
+    std::string value = m_tag->GetValueText(0, LONG(m_mask));
+    if (window_text(m_child, kEditTextSize) != value && (GetFocus() != m_child || m_changedByUpdown)) {
+        SetWindowTextA(m_child, value.c_str());
+        if (m_updown) {
+            LONG n = ItemCount();
+            if (FileVersionAtLeast("comctl32.dll", 4, 71))
+                SendMessageA(m_updown, UDM_SETRANGE32, 0, n - 1);
+            else
+                SendMessageA(m_updown, UDM_SETRANGE, 0, MAKELPARAM(n - 1, 0));
+            if (!m_changedByUpdown)
+                SendMessageA(m_updown, UDM_SETPOS, 0, MAKELPARAM(IndexOfValue(), 0));
         }
-        control_show(this, container_, true);
-        std::string value = m_tag->GetValueText(0, LONG(m_mask));
-        if (window_text(m_child, kEditTextSize) != value && (GetFocus() != m_child || changedByUpdown_)) {
-            SetWindowTextA(m_child, value.c_str());
-            if (updown_) {
-                LONG n = ItemCount();
-                if (FileVersionAtLeast("comctl32.dll", 4, 71))
-                    SendMessageA(updown_, UDM_SETRANGE32, 0, n - 1);
-                else
-                    SendMessageA(updown_, UDM_SETRANGE, 0, MAKELPARAM(n - 1, 0));
-                if (!changedByUpdown_)
-                    SendMessageA(updown_, UDM_SETPOS, 0, MAKELPARAM(IndexOfValue(), 0));
-            }
-        }
-        changedByUpdown_ = false;
-        bool enable = control_may_enable(this);
-        EnableWindow(m_child, enable);
-        if (updown_)
-            EnableWindow(updown_, enable);
-        EnableWindow(container_, m_tag->IsEnabled() && !m_driver->m_scanBusy.load());
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
     }
+    m_changedByUpdown = false;
+    bool enable = control_may_enable(this);
+    EnableWindow(m_child, enable);
+    if (m_updown)
+        EnableWindow(m_updown, enable);
+    EnableWindow(m_container, m_tag->IsEnabled() && !m_driver->m_scanBusy.load());
 }
 
 void SDKEditC::Commit()
@@ -130,13 +119,13 @@ void edit_options(SDKEditC *c, HWND container, const std::string &text)
     while (option && *option == '<') {
         const char *body = option + 1;
         if (starts_with_nocase(body, "limit")) {
-            c->limitRequested_ = true;
+            c->m_limitRequested = true;
             if (body[5] == ':' && body[6] >= '0' && body[6] <= '9')
-                c->textLimit_ = SDKParseDecimal(body + 6);
-        } else if ((starts_with_nocase(body, "updown") || starts_with_nocase(body, "spin")) && !c->updown_) {
+                c->m_textLimit = SDKParseDecimal(body + 6);
+        } else if ((starts_with_nocase(body, "updown") || starts_with_nocase(body, "spin")) && !c->m_updown) {
             RECT r = {};
             GetClientRect(container, &r);
-            c->updown_ = CreateWindowExA(0, UPDOWN_CLASSA, "",
+            c->m_updown = CreateWindowExA(0, UPDOWN_CLASSA, "",
                                          WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS |
                                              UDS_NOTHOUSANDS,
                                          0, 0, 0, r.bottom, container,
@@ -151,20 +140,19 @@ LRESULT edit_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKEditC;
-    if (!c)
+    if (control_start(window, c, wParam, lParam, [&] {
+            DWORD style =
+                (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+            c->m_child = control_child(window, "EDIT", style, WS_EX_CLIENTEDGE, GetDlgCtrlID(window));
+            edit_options(c, window, window_text(window, kEditTextSize));
+        }) == -1)
         return -1;
-    c->container_ = window;
-    DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
-    c->m_child = control_child(window, "EDIT", style, WS_EX_CLIENTEDGE, GetDlgCtrlID(window));
-    edit_options(c, window, window_text(window, kEditTextSize));
-    if (control_generic_create(window, c, wParam, lParam) == -1)
-        return -1;
-    if (c->limitRequested_)
+    if (c->m_limitRequested)
         c->ApplyTextLimit();
     if (c->m_tag) {
         SetWindowTextA(c->m_child, c->m_tag->GetValueText(0, LONG(c->m_mask)));
-        if (c->updown_)
-            SendMessageA(c->updown_, UDM_SETPOS, 0, MAKELPARAM(c->IndexOfValue(), 0));
+        if (c->m_updown)
+            SendMessageA(c->m_updown, UDM_SETPOS, 0, MAKELPARAM(c->IndexOfValue(), 0));
     }
     return 0;
 }
@@ -198,14 +186,14 @@ LRESULT edit_command(HWND window, SDKEditC *c, WPARAM wParam, LPARAM lParam)
 LRESULT edit_notify(HWND window, SDKEditC *c, WPARAM wParam, LPARAM lParam)
 {
     const NMHDR *header = reinterpret_cast<const NMHDR *>(lParam);
-    if (!c || !c->m_tag || !c->updown_ || !header || header->hwndFrom != c->updown_ || header->code != UDN_DELTAPOS)
+    if (!c || !c->m_tag || !c->m_updown || !header || header->hwndFrom != c->m_updown || header->code != UDN_DELTAPOS)
         return SDKControlWndProc(window, WM_NOTIFY, wParam, lParam);
     const NMUPDOWN *step = reinterpret_cast<const NMUPDOWN *>(lParam);
     long long index = (long long)step->iPos + step->iDelta;
     if (index >= 0 && index < c->ItemCount()) {
         std::string text = c->m_tag->GetChoiceText(LONG(index), LONG(c->m_mask));
         c->m_tag->SetValueText(text.c_str(), LONG(c->m_mask));
-        c->changedByUpdown_ = true;
+        c->m_changedByUpdown = true;
         c->m_driver->UpdateControls(1);
     } else {
         SDKBeep();
@@ -217,10 +205,11 @@ LRESULT edit_notify(HWND window, SDKEditC *c, WPARAM wParam, LPARAM lParam)
 
 class SDKStaticC : public SDKControlC {
 public:
-    void Update() override;
+    bool Refreshes() override { return true; } // a label without a tag
+    void Conceal() override;
+    void Refresh() override;
     void ParseText(char *text) override;
-
-    HWND container_ = nullptr;
+    bool ShowTagCaption();
 };
 
 void SDKStaticC::ParseText(char *text)
@@ -254,52 +243,55 @@ void SDKStaticC::ParseText(char *text)
 void static_set(SDKStaticC *c, const std::string &text)
 {
     SetWindowTextA(c->m_child, text.c_str());
-    SetWindowTextA(c->container_, text.c_str());
+    SetWindowTextA(c->m_container, text.c_str());
 }
 
-void SDKStaticC::Update()
+// In the tag-debug mode the text names the tag, visible or not.
+bool SDKStaticC::ShowTagCaption()
 {
-    try {
-        SDKLocGuardC guard(m_driver);
-        if (m_driver && m_driver->m_aboutTest && m_tag) {
-            char caption[300];
-            if (WORD number = m_tag->GetTagID())
-                snprintf(caption, sizeof caption, "Tag#%d", number);
-            else
-                snprintf(caption, sizeof caption, "Tag[%s]", m_tag->GetName());
-            static_set(this, caption);
-            return;
-        }
-        if (!m_tag) {
-            if (m_hasSecondText)
-                static_set(this, SDKLocalize(m_secondText.c_str()));
-            return;
-        }
-        if (!m_tag->IsVisible()) {
-            control_show(this, container_, false);
-            return;
-        }
-        std::string text = m_hasSecondText ? SDKLocalize(m_secondText.c_str()) : std::string(m_tag->GetValueText(0, 0));
-        if (window_text(m_child, kStaticTextSize) != text)
-            static_set(this, text);
-        control_enable(this, container_, control_may_enable(this));
-        control_show(this, container_, true);
-    } catch (LONG status) {
-        SDKReportError(m_driver, status);
+    if (!m_driver || !m_driver->m_aboutTest || !m_tag)
+        return false;
+    char caption[300];
+    if (WORD number = m_tag->GetTagID())
+        snprintf(caption, sizeof caption, "Tag#%d", number);
+    else
+        snprintf(caption, sizeof caption, "Tag[%s]", m_tag->GetName());
+    static_set(this, caption);
+    return true;
+}
+
+void SDKStaticC::Conceal()
+{
+    if (!ShowTagCaption())
+        control_show(this, false);
+}
+
+void SDKStaticC::Refresh()
+{
+    if (ShowTagCaption())
+        return;
+    SDKLocGuardC guard(m_driver);
+    if (!m_tag) {
+        if (m_hasSecondText)
+            static_set(this, SDKLocalize(m_secondText.c_str()));
+        return;
     }
+    std::string text = m_hasSecondText ? SDKLocalize(m_secondText.c_str()) : std::string(m_tag->GetValueText(0, 0));
+    if (window_text(m_child, kStaticTextSize) != text)
+        static_set(this, text);
+    control_enable(this, control_may_enable(this));
+    control_show(this, true);
 }
 
 LRESULT static_create(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const CREATESTRUCTA *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
     auto *c = new (std::nothrow) SDKStaticC;
-    if (!c)
-        return -1;
-    c->container_ = window;
-    c->m_driver = SDKCurrentDialogDriver(); // the string lookup of the parser needs it
-    DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-    c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
-    return control_generic_create(window, c, wParam, lParam);
+    return control_start(window, c, wParam, lParam, [&] {
+        c->m_driver = SDKCurrentDialogDriver(); // the string lookup of the parser needs it
+        DWORD style = (DWORD(cs->style) & ~DWORD(WS_DISABLED)) | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        c->m_child = control_child(window, "STATIC", style, 0, GetDlgCtrlID(window));
+    });
 }
 
 } // namespace

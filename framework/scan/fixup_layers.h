@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "fixup_kernels.h"
@@ -130,7 +131,7 @@ private:
     LONG m_width = 2544, m_length = 3300, m_resolution = 300, m_compression = 6;
     // ---- the window ----
     bool m_firstData = false, m_thresholding = false, m_announce = false;
-    THRPARAMS *m_params = nullptr; // owned while a window is thresholded
+    std::unique_ptr<THRPARAMS> m_params; // while a window is thresholded
     std::atomic<LONG> m_extraEnds{0}; // the layer's own window ends not yet finished
 };
 

@@ -9,7 +9,6 @@
 #include "raise.h"
 #include "trace.h"
 
-#include <cstring>
 
 namespace {
 
@@ -34,7 +33,7 @@ bool thr_disables(LONG type) { return type == 0 || type == -1; }
 
 SDKThreshQueueC::SDKThreshQueueC() = default;
 
-SDKThreshQueueC::~SDKThreshQueueC() { delete m_params; }
+SDKThreshQueueC::~SDKThreshQueueC() = default;
 
 void SDKThreshQueueC::FinishedWindow()
 {
@@ -47,8 +46,7 @@ void SDKThreshQueueC::FinishedWindow()
 void SDKThreshQueueC::Forget()
 {
     m_thresholding = false;
-    delete m_params;
-    m_params = nullptr;
+    m_params.reset();
 }
 
 // The layer's own ends come before the scanned window's: they finish nothing;
@@ -139,9 +137,7 @@ void SDKThreshQueueC::BeginWindow(SDKMsgDataC *data)
 {
     m_thresholding = true;
     m_announce = true;
-    delete m_params;
-    m_params = new THRPARAMS;
-    memset(m_params, 0, sizeof *m_params);
+    m_params.reset(new THRPARAMS());
     SDKThrBindingC &b = *m_binding;
     if (m_type != b.m_layerType) {
         SDKPrintfCat(kCat, "Thresh: closing current thresholder, old=%08lx, new=%08lx", DWORD(b.m_layerType),
@@ -179,7 +175,7 @@ void SDKThreshQueueC::BeginWindow(SDKMsgDataC *data)
     }
     SDKPrintfCat(kCat, "Thresh: SrcWidth: %ld  SrcLength: %ld   %s", m_width, m_length, jpeg ? "JPeg" : "None");
     m_params->first = 24;
-    thr_check(context.write(&context, m_params), "Thresh: returned %ld on first ThrWrite call");
+    thr_check(context.write(&context, m_params.get()), "Thresh: returned %ld on first ThrWrite call");
 }
 
 void SDKThreshQueueC::Write(SDKMsgDataC *data, const char *failure)
@@ -187,7 +183,7 @@ void SDKThreshQueueC::Write(SDKMsgDataC *data, const char *failure)
     THRCONTEXT &context = m_binding->Context();
     m_params->source = data->GetData();
     m_params->sourceBytes = data->byteCount;
-    thr_check(context.write(&context, m_params), failure);
+    thr_check(context.write(&context, m_params.get()), failure);
 }
 
 // The window end of a thresholded window (taken only when nothing raised): with keep-scanned the scanned
@@ -211,7 +207,7 @@ void SDKThreshQueueC::EndWindow(SDKMsgC *end)
         m_params->outputSize = kReadSize;
         m_params->outputWritten = 0;
         SDKPrintfCat(kCat, "Thresh: entering ThrRead()");
-        LONG status = context.read(&context, m_params);
+        LONG status = context.read(&context, m_params.get());
         SDKPrintfCat(kCat, "Thresh: out of ThrRead()");
         if (status != 0) {
             m_thresholding = false;

@@ -14,7 +14,7 @@ namespace {
 // An object that counts its references and notes its final release.
 class Counted : public IUnknown {
 public:
-    Counted(int id, std::vector<int> *released) : id_(id), released_(released) {}
+    Counted(int id, std::vector<int> *released) : m_id(id), m_released(released) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override
     {
         if (out)
@@ -24,15 +24,15 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs); }
     ULONG STDMETHODCALLTYPE Release() override
     {
-        if (--refs == 0 && released_)
-            released_->push_back(id_);
+        if (--refs == 0 && m_released)
+            m_released->push_back(m_id);
         return ULONG(refs);
     }
     LONG refs = 1;
 
 private:
-    int id_;
-    std::vector<int> *released_;
+    int m_id;
+    std::vector<int> *m_released;
 };
 
 // A driver object whose interfaces can be withheld: IDadCommonInformation

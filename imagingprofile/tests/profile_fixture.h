@@ -70,65 +70,65 @@ inline std::string library_log_path() { return temp_folder() + IMAGING_PROFILE_L
 // as it was) when the object ends.
 class ProfileRegistryValue {
 public:
-    explicit ProfileRegistryValue(const char *name) : name_(name)
+    explicit ProfileRegistryValue(const char *name) : m_name(name)
     {
-        RegCreateKeyExA(HKEY_CURRENT_USER, IMAGING_PROFILE_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+        RegCreateKeyExA(HKEY_CURRENT_USER, IMAGING_PROFILE_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
                         nullptr);
-        DWORD size = sizeof old_;
-        had_ = key_ && RegQueryValueExA(key_, name_, nullptr, &oldType_, old_, &size) == ERROR_SUCCESS;
-        oldSize_ = size;
+        DWORD size = sizeof m_old;
+        m_had = m_key && RegQueryValueExA(m_key, m_name, nullptr, &m_oldType, m_old, &size) == ERROR_SUCCESS;
+        m_oldSize = size;
         remove();
     }
     ~ProfileRegistryValue()
     {
-        if (!key_)
+        if (!m_key)
             return;
-        if (had_)
-            RegSetValueExA(key_, name_, 0, oldType_, old_, oldSize_);
+        if (m_had)
+            RegSetValueExA(m_key, m_name, 0, m_oldType, m_old, m_oldSize);
         else
-            RegDeleteValueA(key_, name_);
-        RegCloseKey(key_);
+            RegDeleteValueA(m_key, m_name);
+        RegCloseKey(m_key);
     }
     ProfileRegistryValue(const ProfileRegistryValue &) = delete;
     ProfileRegistryValue &operator=(const ProfileRegistryValue &) = delete;
 
-    void set(DWORD value) { RegSetValueExA(key_, name_, 0, REG_DWORD, reinterpret_cast<BYTE *>(&value), sizeof value); }
+    void set(DWORD value) { RegSetValueExA(m_key, m_name, 0, REG_DWORD, reinterpret_cast<BYTE *>(&value), sizeof value); }
     void set_text(const char *text)
     {
-        RegSetValueExA(key_, name_, 0, REG_SZ, reinterpret_cast<const BYTE *>(text), DWORD(strlen(text) + 1));
+        RegSetValueExA(m_key, m_name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text), DWORD(strlen(text) + 1));
     }
-    void remove() { RegDeleteValueA(key_, name_); }
+    void remove() { RegDeleteValueA(m_key, m_name); }
 
 private:
-    const char *name_;
-    HKEY key_ = nullptr;
-    bool had_ = false;
-    DWORD oldType_ = 0;
-    BYTE old_[256] = {0};
-    DWORD oldSize_ = 0;
+    const char *m_name;
+    HKEY m_key = nullptr;
+    bool m_had = false;
+    DWORD m_oldType = 0;
+    BYTE m_old[256] = {0};
+    DWORD m_oldSize = 0;
 };
 
 // A loaded module, unloaded when the object ends.
 class LoadedModule {
 public:
-    explicit LoadedModule(const std::string &path) : handle_(LoadLibraryA(path.c_str())) {}
+    explicit LoadedModule(const std::string &path) : m_handle(LoadLibraryA(path.c_str())) {}
     ~LoadedModule() { unload(); }
     LoadedModule(const LoadedModule &) = delete;
     LoadedModule &operator=(const LoadedModule &) = delete;
-    HMODULE handle() const { return handle_; }
+    HMODULE handle() const { return m_handle; }
     void unload()
     {
-        if (handle_)
-            FreeLibrary(handle_);
-        handle_ = nullptr;
+        if (m_handle)
+            FreeLibrary(m_handle);
+        m_handle = nullptr;
     }
     template <class F> F proc(const char *name) const
     {
-        return handle_ ? reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(handle_, name))) : nullptr;
+        return m_handle ? reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(m_handle, name))) : nullptr;
     }
 
 private:
-    HMODULE handle_;
+    HMODULE m_handle;
 };
 
 // The library itself: loaded by full path from the driver's folder.

@@ -58,8 +58,8 @@ protected:
     {
         InstalledModule::SetUp();
         PixLocTestReset();
-        started_.reset(new Started);
-        ASSERT_TRUE(started_->ok);
+        m_started.reset(new Started);
+        ASSERT_TRUE(m_started->ok);
         char section[MAX_PATH] = {0};
         driver_of(driver())->GetModelSection(section, sizeof section);
         listKey = std::string("Software\\Dezode Electronics Inc.\\") + section + "\\UserPreference";
@@ -68,7 +68,7 @@ protected:
     void TearDown() override
     {
         remove_all();
-        started_.reset();
+        m_started.reset();
         PixLocTestReset();
         InstalledModule::TearDown();
     }
@@ -134,8 +134,8 @@ protected:
         Driver d;
         bool ok = false;
     };
-    std::unique_ptr<Started> started_;
-    Driver &driver() { return started_->d; }
+    std::unique_ptr<Started> m_started;
+    Driver &driver() { return m_started->d; }
     std::string listKey;
 };
 

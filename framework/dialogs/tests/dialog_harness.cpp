@@ -181,7 +181,7 @@ BOOL WINAPI harness_beep(UINT)
 
 } // namespace
 
-DialogHarness::DialogHarness(Script script) : script_(std::move(script))
+DialogHarness::DialogHarness(Script script) : m_script(std::move(script))
 {
     // As an application must before a dialog with common controls opens.
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};

@@ -25,8 +25,8 @@ public:
     DialogHarness(const DialogHarness &) = delete;
     DialogHarness &operator=(const DialogHarness &) = delete;
 
-    void SetScript(Script script) { script_ = std::move(script); }
-    Script script() const { return script_; }
+    void SetScript(Script script) { m_script = std::move(script); }
+    Script script() const { return m_script; }
 
     // Pumps messages for a while (for modeless dialogs).
     static void Pump(DWORD milliseconds);
@@ -42,7 +42,7 @@ public:
     std::function<int(const HarnessBox &box)> answer;
 
 private:
-    Script script_;
+    Script m_script;
 };
 
 // The active harness (null when none).

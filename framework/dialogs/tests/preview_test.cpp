@@ -3,6 +3,7 @@
 // the edits of the mouse and the keys. Positions come from the conversions
 // between the inch tags and the image's client pixels.
 #include "dialog_fixture.h"
+#include "../../tags/tests/trace_capture.h"
 
 #include "msgbox.h"
 #include "preview.h"
@@ -688,6 +689,45 @@ TEST_F(PreviewTest, HandleDragResizesDownToEightPixels)
     EXPECT_LE(after.bottom - after.top, 9);
     EXPECT_LT(value_of(inch(1, "XPositionInch")), 0.2);
     EXPECT_NEAR(value_of(inch(1, "XPositionInch")) + value_of(inch(1, "ImageWidthInch")), right, 0.011);
+}
+
+// Each change of the drag state is traced as OLD->NEW: a move and a resize
+// end at the paint after the release, a new window when it is made there.
+TEST_F(PreviewTest, DragStateChangesAreTraced)
+{
+    start(1, 0);
+    TraceCapture trace("1");
+    script([&](HWND dialog, const std::string &) {
+        HWND image = image_of(dialog);
+        RECT f = frame(image, 1);
+        POINT inside = {(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+        mouse(image, WM_LBUTTONDOWN, inside);
+        mouse(image, WM_MOUSEMOVE, POINT{inside.x + 5, inside.y + 5}, MK_LBUTTON);
+        mouse(image, WM_LBUTTONUP, POINT{inside.x + 5, inside.y + 5});
+        UpdateWindow(image);
+        f = frame(image, 1);
+        POINT corner = {f.right - 1, f.bottom - 1};
+        mouse(image, WM_LBUTTONDOWN, corner);
+        mouse(image, WM_MOUSEMOVE, POINT{corner.x - 5, corner.y - 5}, MK_LBUTTON);
+        mouse(image, WM_LBUTTONUP, POINT{corner.x - 5, corner.y - 5});
+        UpdateWindow(image);
+        RECT c = client_of(image);
+        POINT a = {c.right - 40, c.bottom - 40}, b = {c.right - 10, c.bottom - 10};
+        mouse(image, WM_LBUTTONDOWN, a, MK_SHIFT);
+        mouse(image, WM_MOUSEMOVE, b, MK_LBUTTON | MK_SHIFT);
+        mouse(image, WM_LBUTTONUP, b);
+        UpdateWindow(image);
+        PressButton(dialog, IDOK);
+    });
+    EXPECT_EQ(area_dialog(PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
+    std::vector<std::string> states;
+    for (const std::string &line : trace.Lines())
+        if (line.compare(0, 4, "Drag") == 0 && line.find("->") != std::string::npos)
+            states.push_back(line);
+    std::vector<std::string> expected = {"DragIdle->DragMove",      "DragMove->DragIdle",
+                                         "DragIdle->DragResize",    "DragResize->DragIdle",
+                                         "DragIdle->DragNewWindow", "DragNewWindow->DragIdle"};
+    EXPECT_EQ(states, expected);
 }
 
 // Shift+drag draws a new window; Ctrl+click on the opposite side of window
