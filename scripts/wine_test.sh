@@ -38,19 +38,24 @@ fi
 export WINEPREFIX=$own
 stop_server() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_server EXIT
-# The server and Wine's own services start here, detached from the test's
-# output: started by the test they would hold ctest's pipe open.
+# A server that stays until the end (one that lingers only a few seconds
+# after Wine's start-up programs end can leave under the test's first
+# call), ready when the command returns; then Wine's own services, detached
+# from the test's output: started by the test they would hold ctest's pipe open.
+wineserver -p </dev/null >/dev/null 2>&1
 wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
 
 program=$1
 shift
-if [ -n "${GTEST_FILTER:-}" ] && [ "${1:-}" != "${1#--gtest_filter=}" ]; then
+part=
+case "${1-}" in --gtest_filter=*) part=$1 ;; esac
+if [ -n "${GTEST_FILTER:-}" ] && [ -n "$part" ]; then
     # "Suite." lines, then "  Test" lines; comments after a '#'.
     listed() {
         wine "$program" --gtest_list_tests "$1" </dev/null 2>/dev/null | tr -d '\r' |
             awk '/^[^ ]/ { suite = $1; next } /^  / { print suite $1 }' | sort
     }
-    picked=$(comm -12 <(listed "$1") <(listed "--gtest_filter=$GTEST_FILTER") | paste -sd: -)
+    picked=$(comm -12 <(listed "$part") <(listed "--gtest_filter=$GTEST_FILTER") | paste -sd: -)
     set -- "--gtest_filter=${picked:-NONE.NONE}"
 fi
 wine "$program" "$@"
