@@ -305,3 +305,29 @@ bool SDKDriverBaseC::ControlHandlesEnter(LONG id, HWND dialog, SDKControlC **fou
     }
     return false;
 }
+
+// The walks of the driver's control list that the driver base declares.
+
+void SDKDriverBaseC::SetDialogDefaults(HWND window)
+{
+    for (SDKControlC *control : m_controls) {
+        HWND parent = GetParent(control->GetWindow());
+        if (!parent || (parent != window && GetParent(parent) != window))
+            continue;
+        if (WORD number = control->GetTagID())
+            TagSetDefault(number);
+    }
+}
+
+void SDKDriverBaseC::UpdateControls(LONG cause)
+{
+    m_updateCause = BYTE(cause);
+    try {
+        for (SDKControlC *control : m_controls)
+            control->Update();
+    } catch (...) {
+        m_updateCause = 0;
+        throw;
+    }
+    m_updateCause = 0;
+}
