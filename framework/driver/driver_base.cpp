@@ -1,7 +1,5 @@
 #include "driver_base.h"
 
-#include "filter_pipe.h"
-
 #include "dialog_services.h"
 #include "raise.h"
 #include "tag_base.h"

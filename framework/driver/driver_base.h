@@ -41,6 +41,9 @@ struct IUnknown;
 
 constexpr LONG SDK_PIPE_LEVELS = 4;          // next-element records, one per pipe level
 
+// Modes of SDKDriverBaseC::LoadPixip.
+enum : LONG { SDK_PIXIP_RESET = 0, SDK_PIXIP_LOAD = 1, SDK_PIXIP_UNLOAD = 2 };
+
 // One entry of the tag table: the tag and the ISIS number it answers to (0
 // until the driver numbers it; a 0 entry is never found by another number).
 struct SDKTagEntryC {
@@ -96,7 +99,7 @@ public:
     virtual void CustomFilterPages();
     virtual void PostFilterPages();
     virtual const char *GetFilterChain(); // empty: no filter thread runs
-    // The image-processing module: SDK_PIXIP_RESET, _LOAD or _UNLOAD (filter_pipe.h).
+    // The image-processing module: SDK_PIXIP_RESET, _LOAD or _UNLOAD.
     virtual void LoadPixip(LONG mode);
     // The filter chooser for the chain (0 after OK, -4526 after Cancel), or
     // the chain's own dialog without the chooser's template (0).
