@@ -156,6 +156,14 @@ void set_area(SDK_DRIVERC *d, const SDKRationalC &length)
 
 } // namespace
 
+// The trackbars of the innermost open dialog, for the update rules.
+void SDK_DRIVERC::AttachDialogTrackbars()
+{
+    DadLogScopeC log("AttachTrackbars()");
+    AttachTrackbars(this, m_dialogWindow);
+    log.End();
+}
+
 // ---- SETDIALOG ----
 
 extern "C" LONG WINAPI SETDIALOG_start(SDKDriverBaseC *driver, HWND dialog)
