@@ -131,7 +131,7 @@ void ContrastUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder
 
 void ScanSideUIC::GetChoice(SDKChoiceHolderC &holder)
 {
-    if (m_values.GetCount() == 0 || DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == 1) {
+    if (m_values.GetCount() == 0 || DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == kDadPlaceFlatbed) {
         holder.Attach(new FixedSingleLongC(this, 0));
         return;
     }
@@ -228,7 +228,7 @@ void TwainScanModeUIC::GetChoice(SDKChoiceHolderC &holder)
 {
     static const LONG kFlatbed[] = {0};
     static const LONG kAll[] = {0, 1, 2};
-    if (DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == 1)
+    if (DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == kDadPlaceFlatbed)
         holder.Attach(new SDKChoiceLongListC(1, kFlatbed, 0));
     else
         holder.Attach(new SDKChoiceLongListC(3, kAll, 0));
@@ -258,7 +258,8 @@ bool DeleteUserPreferenceButtonC::IsEnabled()
 bool AutoSizeAreaSettingsButtonC::IsEnabled()
 {
     DadTagDriverC &d = DadDriverOf(this);
-    return d.Tag<dad_row::DocumentPlace>().GetLong(0) != 2 && d.Tag<dad_row::AutoSize>().GetLong(0) != 0;
+    return d.Tag<dad_row::DocumentPlace>().GetLong(0) != kDadPlaceMainScanner &&
+           d.Tag<dad_row::AutoSize>().GetLong(0) != 0;
 }
 
 // ---- dialog coordination ----
