@@ -376,8 +376,9 @@ TEST_F(DriverDialogs, SizeDetectionAreaFollowsTheLength)
         fresh();
         s.set_long(ISIS_TAG_COVER_OPENED_SCAN, row.cover);
         LONG length[2] = {row.length, 300};
-        if (row.length)
+        if (row.length) {
             ASSERT_EQ(s.call(PIX_TAG_SET_RATIONAL, ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, ptr(length)), 0);
+        }
         int shownOn = 0;
         bool allEnabled = false;
         harness.SetScript([&](HWND dialog, const std::string &name) {
