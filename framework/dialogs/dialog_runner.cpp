@@ -1,6 +1,7 @@
-// The modal dialog runner and the dialog procedure of every modal dialog.
-// A run is a tag transaction: all values are saved before the dialog, kept
-// on OK and put back on Cancel. Application thread only.
+// The modal dialog runner, the dialog procedure of every modal dialog and
+// the walks of the driver's control list. A run is a tag transaction: all
+// values are saved before the dialog, kept on OK and put back on Cancel.
+// Application thread only.
 #include "dialog_records.h"
 #include "dialog_services.h"
 #include "dialogs_private.h"

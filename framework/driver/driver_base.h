@@ -4,7 +4,11 @@
 // layer's driver class overrides. The device base SDKDeviceC is virtual, so
 // that the device layer's transports share one device with the driver. The
 // tag model and the transports see the driver only through SDKTagHostC and
-// SDKDeviceHostC, which it answers.
+// SDKDeviceHostC, which it answers. Two libraries above the driver define
+// operations declared here: the scan pipeline's thread side
+// (framework/scan/threads) defines the scan and filter slots, the page flow,
+// the drain, the filter chain and the gamma and dither readers; the dialog
+// engine (framework/dialogs) the runners and the walks of the control list.
 //
 // Threads: everything runs on the application thread, except the reads of
 // the flags marked "cross-thread" (atomics, read without a lock by the scan
