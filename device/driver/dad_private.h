@@ -1,4 +1,5 @@
-// Helpers that only the device layer's driver folder uses.
+// Helpers of the device layer's driver folder (the dialogs above it take
+// the pointer helpers too).
 #pragma once
 
 #include <windows.h>

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "dad_private.h"
-#include "dialog_decor.h"
 #include "dialog_services.h"
 #include "isis_runtime.h"
 #include "raise.h"
@@ -241,13 +240,6 @@ bool SDK_DRIVERC::IsCertified()
 bool SDK_DRIVERC::IsOkMode() { return SDKModelessOkMode(this); }
 
 bool SDK_DRIVERC::IsDialogShown() { return SDKModelessDialogWindow(this) || m_dialogRunning; }
-
-void SDK_DRIVERC::AttachDialogTrackbars()
-{
-    DadLogScopeC log("AttachTrackbars()");
-    AttachTrackbars(this, m_dialogWindow);
-    log.End();
-}
 
 // Config_1 builds its list of devices again.
 void SDK_DRIVERC::OnDeviceArrival()

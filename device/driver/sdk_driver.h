@@ -86,7 +86,8 @@ public:
     void default_tags_ui() { default_tags(); }
     // The settings-coordination rules after a change of `changed` (null: all).
     LONG update(SDKTagBaseC *changed) override;
-    // The named user preferences (preferences.cpp); 0 or the Win32 error.
+    // The named user preferences (device/dialogs/preferences.cpp); 0 or the
+    // Win32 error.
     LONG RestorePreference(const char *name) override;
     LONG SavePreference(const char *name) override;
     LONG DeletePreference(const char *name) override;
@@ -100,8 +101,9 @@ public:
     void InitAutoSizeArea();
     // The ModeUI control again when the feeder refuses some of its modes.
     void RefreshModeUI();
-    // Around the feeder's own More dialog: its manual feed and units before,
-    // its state read back after OK; Cancel leaves the driver's tags alone.
+    // Around the feeder's own More dialog (device/dialogs/more_ui.cpp): its
+    // manual feed and units before, its state read back after OK; Cancel
+    // leaves the driver's tags alone.
     LONG PreShowMoreUI();
     LONG PostShowMoreUI_OK();
     LONG PostShowMoreUI_OK_For_ManualFeed();
@@ -133,7 +135,7 @@ public:
     bool IsCertified();
     bool IsOkMode();
     bool IsDialogShown() override;
-    // AttachTrackbars over the current dialog window.
+    // AttachTrackbars over the current dialog window (device/dialogs).
     void AttachDialogTrackbars() override;
     // The driver's own profile section (the module base name) into a
     // 260-byte buffer; answers it.

@@ -370,7 +370,7 @@ template class InchTagC<dad_row::ImageLengthInch>;
 template <int Row> void PixelTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
 {
     DadTagDriverC &d = DadDriverOf(this);
-    if (d.Tag<dad_row::DocumentPlace>().GetLong(0) != DocumentPlaceC::kMainScanner) {
+    if (d.Tag<dad_row::DocumentPlace>().GetLong(0) != kDadPlaceMainScanner) {
         if (d.IsManualArea()) {
             Base::GetChoice(holder);
         } else if (Row == dad_row::XPosition || Row == dad_row::YPosition) {

@@ -63,14 +63,12 @@ public:
 inline constexpr SDKIdNameC kDadDocumentPlaceTexts[] = {
     {0, "Auto"}, {1, "Flatbed"}, {2, "Main Scanner"}, {SDK_ID_OTHER, "unknown"}};
 
-// 0 automatic, 1 the flatbed, 2 the main scanner's feeder. Every store runs
-// the update rules.
+// 0 automatic, 1 the flatbed, 2 the main scanner's feeder (kDadPlace*,
+// tag_ctrl.h). Every store runs the update rules.
 class DocumentPlaceC
     : public DadTextsC<DadListC<DadRowLevelC<dad_row::DocumentPlace>>, kDadDocumentPlaceTexts> {
 public:
     using Base = DadTextsC<DadListC<DadRowLevelC<dad_row::DocumentPlace>>, kDadDocumentPlaceTexts>;
-
-    enum : LONG { kAuto = 0, kFlatbed = 1, kMainScanner = 2 };
 
     void SetLong(LONG index, LONG value) override;
     // Pops the saved value; a change runs the update rules.

@@ -1,16 +1,12 @@
 // The option tags' own rules (option_tags.h).
 #include "option_tags.h"
 
-#include <cstdio>
 #include <cstring>
-#include <new>
-#include <string>
 
 #include "capabilities.h"
 #include "companions.h"
 #include "driver_log.h"
 #include "raise.h"
-#include "registry_access.h"
 #include "text_forms.h"
 #include "unit_messages.h"
 
@@ -26,9 +22,6 @@ constexpr WORD kFeederDeskewTag = ISIS_TAG_DESKEW;
 
 const SDKRationalC kPlatenLength(4200, 300); // 14 inches
 const SDKRationalC kLongestCoverOpenedPage = SDKRationalC(3507, 300) + SDKRationalC(1, 100); // A4 and a margin
-
-constexpr const char *kPreferenceListKey = "Software\\Dezode Electronics Inc.\\%s\\UserPreference";
-constexpr DWORD kPreferenceNameSize = 34; // longer subkey names are skipped
 
 // Element 0 of a feeder tag of the tag's driver, or `start`.
 LONG feeder_long(SDKTagBaseC *tag, WORD feederTag, LONG start)
@@ -138,7 +131,7 @@ void ContrastUIC::GetChoice(SDKChoiceHolderC &holder) { SDKStdAttachRange(holder
 
 void ScanSideUIC::GetChoice(SDKChoiceHolderC &holder)
 {
-    if (m_values.GetCount() == 0 || DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == 1) {
+    if (m_values.GetCount() == 0 || DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == kDadPlaceFlatbed) {
         holder.Attach(new FixedSingleLongC(this, 0));
         return;
     }
@@ -235,131 +228,13 @@ void TwainScanModeUIC::GetChoice(SDKChoiceHolderC &holder)
 {
     static const LONG kFlatbed[] = {0};
     static const LONG kAll[] = {0, 1, 2};
-    if (DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == 1)
+    if (DadDriverOf(this).Tag<dad_row::DocumentPlace>().GetLong(0) == kDadPlaceFlatbed)
         holder.Attach(new SDKChoiceLongListC(1, kFlatbed, 0));
     else
         holder.Attach(new SDKChoiceLongListC(3, kAll, 0));
 }
 
-// ---- user preferences ----
-
-LONG UserPreferenceC::init()
-{
-    DadTagDriverC &d = DadDriverOf(this);
-    uninit();
-    m_limit = d.GetDriverProfileInt("UserPreferenceMaxCount", kDefaultLimit);
-
-    char path[MAX_PATH + 64] = {0};
-    ListKeyPath(d, path, sizeof path);
-    RegistryAccess list;
-    if (HRESULT code = list.open(HKEY_CURRENT_USER, KEY_READ, path, true)) {
-        WriteDriverLog("da.open error 0x%lx", static_cast<unsigned long>(code));
-        return PIX_ERR_SOFTWARE;
-    }
-    DWORD count = list.subkey_count();
-    try {
-        m_names.reserve(size_t(count) + 1);
-        m_names.emplace_back(kBlank);
-        for (DWORD i = 0; i < count; ++i) {
-            char name[kPreferenceNameSize] = {0};
-            if (HRESULT code = list.enum_key(i, name, kPreferenceNameSize)) {
-                WriteDriverLog("da.enum_key(i, keyname, keynamelen) error 0x%lx", static_cast<unsigned long>(code));
-                continue;
-            }
-            if (!*name) {
-                WriteDriverLog("empty string");
-                continue;
-            }
-            m_names.emplace_back(name);
-        }
-    } catch (const std::bad_alloc &) {
-        m_names.clear();
-        return PIX_ERR_OUT_OF_MEMORY;
-    }
-    return 0;
-}
-
-void UserPreferenceC::ListKeyPath(DadTagDriverC &driver, char *buffer, size_t size)
-{
-    char section[MAX_PATH] = {0};
-    driver.GetModelSection(section, sizeof section);
-    snprintf(buffer, size, kPreferenceListKey, section);
-}
-
-// After a save or a delete: the list again, and the name (or the blank
-// when it is gone) picked as a user picks it.
-void UserPreferenceC::Reselect(const char *name)
-{
-    if (LONG status = init())
-        DAD_LOG_ERROR(status);
-    const char *pick = kBlank;
-    for (const SDKChoiceAsciiItemC &item : m_names)
-        if (strcmp(item.text.Get(), name) == 0)
-            pick = item.text.Get();
-    std::string chosen = pick;
-    SetAscii(chosen.c_str());
-}
-
-LONG UserPreferenceC::AddPreference(const char *name)
-{
-    if (LONG error = DadDriverOf(this).SavePreference(name))
-        return error;
-    Reselect(name);
-    return 0;
-}
-
-LONG UserPreferenceC::RemovePreference(const char *name)
-{
-    LONG error = DadDriverOf(this).DeletePreference(name);
-    if (error != 0 && error != ERROR_FILE_NOT_FOUND)
-        return error;
-    Reselect(name);
-    return 0;
-}
-
-bool UserPreferenceC::IsEnabled() { return (DadDriverOf(this).m_dialogFlags & kDadDialogNoPreference) == 0; }
-
-void UserPreferenceC::GetChoice(SDKChoiceHolderC &holder)
-{
-    static const SDKChoiceAsciiItemC kBlankItem(kBlank);
-    if (m_names.empty())
-        holder.Attach(new SDKChoiceAsciiListC(1, &kBlankItem, kBlankItem));
-    else
-        holder.Attach(new SDKChoiceAsciiListC(LONG(m_names.size()), m_names.data(), m_names[0]));
-}
-
-bool UserPreferenceC::Holds(const char *name) const
-{
-    if (!name)
-        return false;
-    if (strcmp(name, kBlank) == 0)
-        return true;
-    for (const SDKChoiceAsciiItemC &item : m_names)
-        if (lstrcmpiA(item.text.Get(), name) == 0)
-            return true;
-    return false;
-}
-
-// The name reaches the registry as a key name: only the names read from
-// there are applied, in the spelling read.
-void UserPreferenceC::SetAscii(const char *text)
-{
-    if (!text || strchr(text, '\\') || !Holds(text)) {
-        WriteDriverLog("UserPreferenceC::SetAscii(%s) refused: not a held name", text ? text : "(null)");
-        SDKRaise(PIX_ERR_BAD_PARAMETER);
-    }
-    std::string name = text;
-    for (const SDKChoiceAsciiItemC &item : m_names)
-        if (lstrcmpiA(item.text.Get(), text) == 0)
-            name = item.text.Get();
-    if (name != kBlank) {
-        if (LONG status = DadDriverOf(this).RestorePreference(name.c_str()))
-            DAD_LOG_ERROR(status);
-    }
-    Base::SetAscii(name.c_str());
-}
-
-void UserPreferenceC::SelectFirstEntry() { SDKTagAsciiC::SetAscii(m_names.empty() ? kBlank : m_names[0].text.Get()); }
+// ---- user preference buttons ----
 
 bool AddUserPreferenceButtonC::IsEnabled()
 {
@@ -383,7 +258,8 @@ bool DeleteUserPreferenceButtonC::IsEnabled()
 bool AutoSizeAreaSettingsButtonC::IsEnabled()
 {
     DadTagDriverC &d = DadDriverOf(this);
-    return d.Tag<dad_row::DocumentPlace>().GetLong(0) != 2 && d.Tag<dad_row::AutoSize>().GetLong(0) != 0;
+    return d.Tag<dad_row::DocumentPlace>().GetLong(0) != kDadPlaceMainScanner &&
+           d.Tag<dad_row::AutoSize>().GetLong(0) != 0;
 }
 
 // ---- dialog coordination ----

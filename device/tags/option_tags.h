@@ -180,7 +180,8 @@ public:
 // ---- user preferences and the size-detection area ----
 
 // The named user preferences kept in the registry under the driver's model
-// section; the first name is the blank " ", which stands for none.
+// section; the first name is the blank " ", which stands for none. The
+// dialogs above the driver define the list (device/dialogs/preference_list.cpp).
 class UserPreferenceC : public DadRowLevelC<dad_row::UserPreference> {
 public:
     using Base = DadRowLevelC<dad_row::UserPreference>;
@@ -200,7 +201,7 @@ public:
     void SetAscii(const char *text) override;
 
     // Shows the list's first entry, the blank, without applying anything.
-    void SelectFirstEntry();
+    void SelectFirstEntry() { SDKTagAsciiC::SetAscii(m_names.empty() ? kBlank : m_names[0].text.Get()); }
 
     // The held names, the blank included.
     LONG NameCount() const { return LONG(m_names.size()); }

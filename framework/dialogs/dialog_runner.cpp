@@ -1,6 +1,7 @@
-// The modal dialog runner and the dialog procedure of every modal dialog.
-// A run is a tag transaction: all values are saved before the dialog, kept
-// on OK and put back on Cancel. Application thread only.
+// The modal dialog runner, the dialog procedure of every modal dialog and
+// the walks of the driver's control list. A run is a tag transaction: all
+// values are saved before the dialog, kept on OK and put back on Cancel.
+// Application thread only.
 #include "dialog_records.h"
 #include "dialog_services.h"
 #include "dialogs_private.h"
@@ -304,4 +305,30 @@ bool SDKDriverBaseC::ControlHandlesEnter(LONG id, HWND dialog, SDKControlC **fou
         return control->HandlesEnter();
     }
     return false;
+}
+
+// The walks of the driver's control list that the driver base declares.
+
+void SDKDriverBaseC::SetDialogDefaults(HWND window)
+{
+    for (SDKControlC *control : m_controls) {
+        HWND parent = GetParent(control->GetWindow());
+        if (!parent || (parent != window && GetParent(parent) != window))
+            continue;
+        if (WORD number = control->GetTagID())
+            TagSetDefault(number);
+    }
+}
+
+void SDKDriverBaseC::UpdateControls(LONG cause)
+{
+    m_updateCause = BYTE(cause);
+    try {
+        for (SDKControlC *control : m_controls)
+            control->Update();
+    } catch (...) {
+        m_updateCause = 0;
+        throw;
+    }
+    m_updateCause = 0;
 }

@@ -1,11 +1,10 @@
-// What the driver framework uses of the dialog engine (framework/dialogs):
-// the control base of the driver's control list and the modeless dialog's
-// state. The runners are operations of SDKDriverBaseC.
+// What the driver framework uses of the dialog engine (framework/dialogs),
+// which defines these in the library above the driver: the modeless
+// dialog's state and the dialog exports. The runners and the walks of the
+// control list are operations of SDKDriverBaseC.
 #pragma once
 
 #include <windows.h>
-
-#include "sdk_control.h"
 
 #include <string>
 

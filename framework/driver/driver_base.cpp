@@ -1,7 +1,5 @@
 #include "driver_base.h"
 
-#include "filter_pipe.h"
-
 #include "dialog_services.h"
 #include "raise.h"
 #include "tag_base.h"
@@ -197,30 +195,6 @@ void SDKDriverBaseC::ResetAreaTags()
 }
 
 // ---- dialog support ----
-
-void SDKDriverBaseC::SetDialogDefaults(HWND window)
-{
-    for (SDKControlC *control : m_controls) {
-        HWND parent = GetParent(control->GetWindow());
-        if (!parent || (parent != window && GetParent(parent) != window))
-            continue;
-        if (WORD number = control->GetTagID())
-            TagSetDefault(number);
-    }
-}
-
-void SDKDriverBaseC::UpdateControls(LONG cause)
-{
-    m_updateCause = BYTE(cause);
-    try {
-        for (SDKControlC *control : m_controls)
-            control->Update();
-    } catch (...) {
-        m_updateCause = 0;
-        throw;
-    }
-    m_updateCause = 0;
-}
 
 bool SDKDriverBaseC::IsDialogPalette()
 {

@@ -4,7 +4,11 @@
 // layer's driver class overrides. The device base SDKDeviceC is virtual, so
 // that the device layer's transports share one device with the driver. The
 // tag model and the transports see the driver only through SDKTagHostC and
-// SDKDeviceHostC, which it answers.
+// SDKDeviceHostC, which it answers. Two libraries above the driver define
+// operations declared here: the scan pipeline's thread side
+// (framework/scan/threads) defines the scan and filter slots, the page flow,
+// the drain, the filter chain and the gamma and dither readers; the dialog
+// engine (framework/dialogs) the runners and the walks of the control list.
 //
 // Threads: everything runs on the application thread, except the reads of
 // the flags marked "cross-thread" (atomics, read without a lock by the scan
@@ -40,6 +44,9 @@ struct IPixFilterChain;
 struct IUnknown;
 
 constexpr LONG SDK_PIPE_LEVELS = 4;          // next-element records, one per pipe level
+
+// Modes of SDKDriverBaseC::LoadPixip.
+enum : LONG { SDK_PIXIP_RESET = 0, SDK_PIXIP_LOAD = 1, SDK_PIXIP_UNLOAD = 2 };
 
 // One entry of the tag table: the tag and the ISIS number it answers to (0
 // until the driver numbers it; a 0 entry is never found by another number).
@@ -96,7 +103,7 @@ public:
     virtual void CustomFilterPages();
     virtual void PostFilterPages();
     virtual const char *GetFilterChain(); // empty: no filter thread runs
-    // The image-processing module: SDK_PIXIP_RESET, _LOAD or _UNLOAD (filter_pipe.h).
+    // The image-processing module: SDK_PIXIP_RESET, _LOAD or _UNLOAD.
     virtual void LoadPixip(LONG mode);
     // The filter chooser for the chain (0 after OK, -4526 after Cancel), or
     // the chain's own dialog without the chooser's template (0).

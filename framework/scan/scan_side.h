@@ -1,6 +1,7 @@
 // The driver's scan-side state: the queues and the fields that the scan
 // thread and the application-side flow share. SDKDriverBaseC derives from
-// it; the operations are the driver's (scan_loop.cpp, page_flow.cpp).
+// it; the operations are the driver's (threads/scan_loop.cpp,
+// threads/page_flow.cpp).
 #pragma once
 
 #include <windows.h>

@@ -6,13 +6,12 @@
 #include <commctrl.h>
 
 #include "dialog_decor.h"
+#include "dialog_ids.h"
 #include "icon_painters.h"
 #include "raise.h"
 #include "sdk_control.h"
 
 namespace {
-
-constexpr int kBrightness = 1023, kBrightnessText = 1014, kContrast = 1037;
 
 std::string text_of(HWND window)
 {
@@ -139,7 +138,7 @@ TEST_F(Decor, TrackbarsTakeThePlacesOfTheScrollBars)
     started();
     SDK_DRIVERC &d = driver();
     in_set_dialog([&](HWND dialog) {
-        HWND brightness = GetDlgItem(dialog, kBrightness), contrast = GetDlgItem(dialog, kContrast);
+        HWND brightness = GetDlgItem(dialog, IDC_SET_BRIGHTNESS), contrast = GetDlgItem(dialog, IDC_SET_CONTRAST);
         const RECT bar = rect_in(GetWindow(brightness, GW_CHILD), dialog);
         AttachTrackbars(&d, dialog);
         SaveDialogPng(dialog, "trackbars");
@@ -197,7 +196,7 @@ TEST_F(Decor, MovingTheTrackbarSetsTheTag)
     SDK_DRIVERC &d = driver();
     in_set_dialog([&](HWND dialog) {
         AttachTrackbars(&d, dialog);
-        HWND brightness = GetDlgItem(dialog, kBrightness), bt = trackbar_of(brightness);
+        HWND brightness = GetDlgItem(dialog, IDC_SET_BRIGHTNESS), bt = trackbar_of(brightness);
         ASSERT_NE(bt, nullptr);
         SetFocus(bt);
         std::vector<std::string> texts;
@@ -207,7 +206,7 @@ TEST_F(Decor, MovingTheTrackbarSetsTheTag)
             LONG pos = LONG(SendMessageA(bt, TBM_GETPOS, 0, 0));
             SCOPED_TRACE(pos);
             EXPECT_EQ(d.m_BrightnessUI.GetLong(0), pos);
-            texts.push_back(text_of(GetDlgItem(dialog, kBrightnessText)));
+            texts.push_back(text_of(GetDlgItem(dialog, IDC_SET_BRIGHTNESS_VALUE)));
             EXPECT_EQ(texts.back(), d.m_BrightnessUI.GetValueText(0, 0));
         }
         EXPECT_EQ(d.m_BrightnessUI.GetLong(0), 254);
@@ -231,7 +230,7 @@ TEST_F(Decor, TrackbarFollowsTheTagsStateAndRefusals)
     ScriptedTag tag;
     tag.host = &d;
     in_set_dialog([&](HWND dialog) {
-        HWND brightness = GetDlgItem(dialog, kBrightness);
+        HWND brightness = GetDlgItem(dialog, IDC_SET_BRIGHTNESS);
         SDKControlC *control = SDKControlOf(brightness);
         ASSERT_NE(control, nullptr);
         SDKTagBaseC *own = control->m_tag;
@@ -299,10 +298,13 @@ TEST_F(Decor, EachSpotGetsItsPicture)
     started();
     const LONG before = IconRegistry().Count();
     in_set_dialog([&](HWND dialog) {
-        const std::pair<int, int> spots[] = {{1239, 0}, {1237, 1}, {1241, 2}, {1240, 3}};
+        const std::pair<int, int> spots[] = {{IDC_SET_BRIGHTNESS_BRIGHT, 0},
+                                             {IDC_SET_BRIGHTNESS_DIM, 1},
+                                             {IDC_SET_CONTRAST_HIGH, 2},
+                                             {IDC_SET_CONTRAST_LOW, 3}};
         for (const auto &s : spots)
             CreateIconControl(&driver(), dialog, s.first, s.second);
-        CreateIconControl(&driver(), dialog, 1239, 4); // no such picture
+        CreateIconControl(&driver(), dialog, IDC_SET_BRIGHTNESS_BRIGHT, 4); // no such picture
         CreateIconControl(&driver(), dialog, 4711, 0); // no such spot
         EXPECT_EQ(IconRegistry().Count(), before + 4);
         SaveDialogPng(dialog, "pictures");

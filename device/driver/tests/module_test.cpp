@@ -2,6 +2,7 @@
 // the default table.
 #include "companions.h"
 #include "dialog_harness.h"
+#include "dialog_ids.h"
 #include "dialog_records.h"
 #include "module_fixture.h"
 #include "registry_guard.h"
@@ -155,7 +156,7 @@ LONG tag_long(Driver &d, WORD tag)
 
 HWND image_in(HWND dialog)
 {
-    return FindWindowExA(GetDlgItem(dialog, 1000), nullptr, "SDKPrevImg", nullptr);
+    return FindWindowExA(GetDlgItem(dialog, IDC_AREA_PREVIEW), nullptr, "SDKPrevImg", nullptr);
 }
 
 } // namespace
@@ -177,7 +178,7 @@ TEST_F(InstalledModule, AreaPreviewAndACancelledNewWindow)
     harness.SetScript([&](HWND dialog, const std::string &) {
         RECT r = {}, p = {};
         GetWindowRect(dialog, &r);
-        GetWindowRect(GetDlgItem(dialog, 1000), &p);
+        GetWindowRect(GetDlgItem(dialog, IDC_AREA_PREVIEW), &p);
         right = r.right;
         left = p.left;
         emptyImage = image_in(dialog);

@@ -15,12 +15,12 @@ TEST_F(DialogTest, PushFuncFindsItsExport)
     std::vector<HWND> buttons;
     BOOL open = FALSE;
     script([&](HWND dialog, const std::string &) {
-        SendMessageA(ControlChild(dialog, 1126), BM_CLICK, 0, 0);
+        SendMessageA(ControlChild(dialog, IDT_RUN), BM_CLICK, 0, 0);
         buttons.push_back(button_calls().button);
-        SendMessageA(ControlChild(dialog, 1127), BM_CLICK, 0, 0);
+        SendMessageA(ControlChild(dialog, IDT_DECORATED), BM_CLICK, 0, 0);
         buttons.push_back(button_calls().button);
-        buttons.push_back(GetDlgItem(dialog, 1126));
-        buttons.push_back(GetDlgItem(dialog, 1127));
+        buttons.push_back(GetDlgItem(dialog, IDT_RUN));
+        buttons.push_back(GetDlgItem(dialog, IDT_DECORATED));
         open = IsWindow(dialog);
         PressButton(dialog, IDCANCEL);
     });
@@ -40,7 +40,7 @@ TEST_F(DialogTest, EnterOnAPushFuncRunsIt)
     start_driver();
     bool openAfter = false;
     script([&](HWND dialog, const std::string &) {
-        HWND button = ControlChild(dialog, 1126);
+        HWND button = ControlChild(dialog, IDT_RUN);
         SetFocus(button);
         PostMessageA(button, WM_KEYDOWN, VK_RETURN, 0);
         PostMessageA(button, WM_KEYUP, VK_RETURN, 0);
@@ -59,7 +59,7 @@ TEST_F(DialogTest, FailingPushFuncIsReported)
 {
     start_driver();
     script([&](HWND dialog, const std::string &) {
-        SendMessageA(ControlChild(dialog, 1130), BM_CLICK, 0, 0);
+        SendMessageA(ControlChild(dialog, IDT_FAIL), BM_CLICK, 0, 0);
         PressButton(dialog, IDCANCEL);
     });
     call(PIX_DRV_SET_DIALOG, 0, 0);
@@ -77,12 +77,12 @@ TEST_F(DialogTest, PushFuncFollowsItsExportAndTag)
     BOOL helpEnabled = TRUE, hiddenVisible = TRUE, shownAgain = FALSE;
     script([&](HWND dialog, const std::string &name) {
         if (name == "MOREDIALOG") {
-            helpEnabled = IsWindowEnabled(GetDlgItem(dialog, 1116));
+            helpEnabled = IsWindowEnabled(GetDlgItem(dialog, IDT_HELP));
         } else {
-            hiddenVisible = IsWindowVisible(GetDlgItem(dialog, 1129));
+            hiddenVisible = IsWindowVisible(GetDlgItem(dialog, IDT_HIDDEN));
             long_tag("Hidden").visible = true;
             driver->UpdateControls(1);
-            shownAgain = IsWindowVisible(GetDlgItem(dialog, 1129));
+            shownAgain = IsWindowVisible(GetDlgItem(dialog, IDT_HIDDEN));
         }
         PressButton(dialog, IDCANCEL);
     });
@@ -128,12 +128,12 @@ TEST_F(DialogTest, PreviewButtonCallsTheApplication)
     HWND button = nullptr;
     bool changedWithout = true, changedWith = false;
     script([&](HWND dialog, const std::string &) {
-        button = GetDlgItem(dialog, 1204);
-        SendMessageA(ControlChild(dialog, 1204), BM_CLICK, 0, 0);
+        button = GetDlgItem(dialog, IDT_PREVIEW_BUTTON);
+        SendMessageA(ControlChild(dialog, IDT_PREVIEW_BUTTON), BM_CLICK, 0, 0);
         changedWithout = driver->m_previewChanged;
         EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(1681), LONG(INT_PTR(record_preview))), 0);
         driver->m_scanBusy = true;
-        SendMessageA(ControlChild(dialog, 1204), BM_CLICK, 0, 0);
+        SendMessageA(ControlChild(dialog, IDT_PREVIEW_BUTTON), BM_CLICK, 0, 0);
         changedWith = driver->m_previewChanged;
         PressButton(dialog, IDCANCEL);
     });
@@ -166,7 +166,7 @@ TEST_F(DialogTest, TimerPreparesTheScanBetweenScans)
     TestDriverScript &s = test_driver_script();
     std::vector<int> calls;
     script([&](HWND dialog, const std::string &) {
-        g_timer = GetDlgItem(dialog, 1018);
+        g_timer = GetDlgItem(dialog, IDT_TIMER);
         auto tick = [&] {
             SendMessageA(g_timer, WM_TIMER, 1, 0);
             calls.push_back(s.prepareScans);
@@ -204,12 +204,12 @@ TEST_F(DialogTest, HotLinkOpensItsTargetOnAClick)
     SDKHotLinkTestSetOpener(record_open);
     std::vector<std::string> shown;
     script([&](HWND dialog, const std::string &) {
-        HWND link = GetDlgItem(dialog, 1206);
-        shown.push_back(text_of(ControlChild(dialog, 1206)));
+        HWND link = GetDlgItem(dialog, IDT_HOT_LINK);
+        shown.push_back(text_of(ControlChild(dialog, IDT_HOT_LINK)));
         EXPECT_TRUE(g_opened.empty()) << "nothing opens without a click";
         driver->Tag("PageSize").SetValueText("A4", 0);
         driver->UpdateControls(1);
-        shown.push_back(text_of(ControlChild(dialog, 1206)));
+        shown.push_back(text_of(ControlChild(dialog, IDT_HOT_LINK)));
         SendMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, 0);
         SendMessageA(link, WM_LBUTTONUP, 0, 0);
         PressButton(dialog, IDCANCEL);

@@ -13,7 +13,7 @@ TEST_F(DialogTest, SetDialogCancelRestoresAndOkKeeps)
     int button = IDCANCEL;
     script([&](HWND dialog, const std::string &) {
         caption = text_of(dialog);
-        pick_combo(dialog, 1060, "300");
+        pick_combo(dialog, IDT_RESOLUTION, "300");
         PressButton(dialog, button);
     });
     EXPECT_EQ(call(PIX_DRV_SET_DIALOG, 0, 0), 0);
@@ -35,7 +35,7 @@ TEST_F(DialogTest, ComboListsTheFilteredChoices)
     std::vector<std::string> listed;
     std::string label;
     script([&](HWND dialog, const std::string &) {
-        listed = combo_items(ControlChild(dialog, 1060));
+        listed = combo_items(ControlChild(dialog, IDT_RESOLUTION));
         for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
             if (text_of(w).find("inch") != std::string::npos)
                 label = text_of(w);
@@ -65,7 +65,7 @@ TEST_F(DialogTest, CheckBoxSetsItsValue)
     std::vector<std::string> seen;
     std::vector<LRESULT> checks;
     script([&](HWND dialog, const std::string &) {
-        HWND box = ControlChild(dialog, 1170);
+        HWND box = ControlChild(dialog, IDT_JOB_SEPARATION);
         for (int i = 0; i < 2; ++i) {
             SendMessageA(box, BM_CLICK, 0, 0);
             seen.push_back(value("JobSepDetected"));
@@ -85,7 +85,7 @@ TEST_F(DialogTest, TabOutOfAnEditCommitsIt)
     std::string afterTab, afterSecondTab;
     LRESULT limit = 0;
     script([&](HWND dialog, const std::string &) {
-        HWND edit = ControlChild(dialog, 1100);
+        HWND edit = ControlChild(dialog, IDT_BRIGHTNESS_EDIT);
         limit = SendMessageA(edit, EM_GETLIMITTEXT, 0, 0);
         SetFocus(edit);
         SendMessageA(edit, EM_SETSEL, 0, -1);
@@ -97,7 +97,7 @@ TEST_F(DialogTest, TabOutOfAnEditCommitsIt)
             afterTab = value("Brightness");
             driver->Tag("Brightness").SetValueText("7", 0); // from outside, while the focus is elsewhere
             driver->UpdateControls(0);
-            afterSecondTab = text_of(ControlChild(dialog, 1100));
+            afterSecondTab = text_of(ControlChild(dialog, IDT_BRIGHTNESS_EDIT));
             PressButton(dialog, IDOK);
         });
     });
@@ -112,7 +112,7 @@ TEST_F(DialogTest, EnterInAnEditCommitsAndCloses)
 {
     start_driver();
     script([&](HWND dialog, const std::string &) {
-        HWND edit = ControlChild(dialog, 1100);
+        HWND edit = ControlChild(dialog, IDT_BRIGHTNESS_EDIT);
         SetFocus(edit);
         SendMessageA(edit, EM_SETSEL, 0, -1);
         for (char c : std::string("37"))
@@ -131,22 +131,22 @@ TEST_F(DialogTest, UpDownStepsTheListAndBeepsAtItsEnds)
     start_driver();
     std::vector<std::string> seen;
     script([&](HWND dialog, const std::string &) {
-        HWND container = GetDlgItem(dialog, 1101);
+        HWND container = GetDlgItem(dialog, IDT_MODE_EDIT);
         HWND updown = FindWindowExA(container, nullptr, UPDOWN_CLASSA, nullptr);
         auto step = [&](int position, int delta) {
             NMUPDOWN n = {};
             n.hdr.hwndFrom = updown;
-            n.hdr.idFrom = UINT_PTR(1101);
+            n.hdr.idFrom = UINT_PTR(IDT_MODE_EDIT);
             n.hdr.code = UDN_DELTAPOS;
             n.iPos = position;
             n.iDelta = delta;
-            SendMessageA(container, WM_NOTIFY, 1101, LPARAM(&n));
+            SendMessageA(container, WM_NOTIFY, IDT_MODE_EDIT, LPARAM(&n));
             seen.push_back(value("Mode"));
         };
         step(1, 1);
         step(2, 1);
         step(0, -1);
-        seen.push_back(text_of(ControlChild(dialog, 1101)));
+        seen.push_back(text_of(ControlChild(dialog, IDT_MODE_EDIT)));
         PressButton(dialog, IDOK);
     });
     call(PIX_DRV_SET_DIALOG, 0, 0);
@@ -159,7 +159,7 @@ TEST_F(DialogTest, StaticShowsAStringResource)
     start_driver();
     std::string shown;
     script([&](HWND dialog, const std::string &) {
-        shown = text_of(ControlChild(dialog, 1047));
+        shown = text_of(ControlChild(dialog, IDT_STRING));
         PressButton(dialog, IDCANCEL);
     });
     call(PIX_DRV_SET_DIALOG, 0, 0);
@@ -192,14 +192,14 @@ TEST_F(DialogTest, PushDialogOpensANestedDialog)
         if (name == "NESTEDDIALOG") {
             window = value("Window");
             caption = text_of(dialog);
-            SetWindowTextA(ControlChild(dialog, 1100), "nested");
-            SendMessageA(GetDlgItem(dialog, 1100), WM_COMMAND, MAKEWPARAM(1100, EN_CHANGE),
-                         LPARAM(ControlChild(dialog, 1100)));
-            SetFocus(ControlChild(dialog, 1100));
+            SetWindowTextA(ControlChild(dialog, IDT_COMMENT), "nested");
+            SendMessageA(GetDlgItem(dialog, IDT_COMMENT), WM_COMMAND, MAKEWPARAM(IDT_COMMENT, EN_CHANGE),
+                         LPARAM(ControlChild(dialog, IDT_COMMENT)));
+            SetFocus(ControlChild(dialog, IDT_COMMENT));
             PressButton(dialog, IDOK);
             return;
         }
-        PostMessageA(ControlChild(dialog, 1243), BM_CLICK, 0, 0);
+        PostMessageA(ControlChild(dialog, IDT_NESTED), BM_CLICK, 0, 0);
         harness->Later(300, [dialog] { PressButton(dialog, IDOK); });
     });
     call(PIX_DRV_SET_DIALOG, 0, 0);

@@ -7,6 +7,7 @@
 
 #include "dialog_records.h"
 #include "sdk_control.h"
+#include "template_ids.h"
 
 #include <commctrl.h>
 

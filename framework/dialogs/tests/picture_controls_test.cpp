@@ -14,12 +14,12 @@ TEST_F(DialogTest, IconFollowsItsTagAndStepsIt)
     std::vector<std::string> values;
     std::vector<bool> images;
     script([&](HWND dialog, const std::string &) {
-        HWND container = GetDlgItem(dialog, 1207);
-        HWND picture = ControlChild(dialog, 1207);
+        HWND container = GetDlgItem(dialog, IDT_ICON);
+        HWND picture = ControlChild(dialog, IDT_ICON);
         for (int i = 0; i < 3; ++i) {
             values.push_back(value("Mode"));
             images.push_back(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0);
-            SendMessageA(container, WM_COMMAND, MAKEWPARAM(1207, STN_CLICKED), LPARAM(picture));
+            SendMessageA(container, WM_COMMAND, MAKEWPARAM(IDT_ICON, STN_CLICKED), LPARAM(picture));
         }
         values.push_back(value("Mode"));
         PressButton(dialog, IDOK);
@@ -36,7 +36,7 @@ TEST_F(DialogTest, UncertifiedDriverShowsTheNotice)
     std::vector<std::string> classes;
     std::string notice;
     script([&](HWND dialog, const std::string &) {
-        for (HWND w = GetWindow(GetDlgItem(dialog, 1041), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        for (HWND w = GetWindow(GetDlgItem(dialog, IDT_CERTIFIED), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
             char name[64] = {0};
             GetClassNameA(w, name, sizeof name);
             classes.push_back(name);

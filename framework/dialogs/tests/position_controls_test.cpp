@@ -8,8 +8,8 @@ struct ScrollStep {
     const char *value; // Brightness after the step (0..255, from 128)
 };
 
-// SETDIALOG's scroll bar 1023 on Brightness (256 choices: page 25), and
-// the static 1014 that shows the value.
+// SETDIALOG's scroll bar on Brightness (256 choices: page 25), and the
+// static that shows the value.
 TEST_F(DialogTest, ScrollBarStepsThroughTheChoices)
 {
     start_driver();
@@ -22,12 +22,12 @@ TEST_F(DialogTest, ScrollBarStepsThroughTheChoices)
     std::vector<int> positions;
     script([&](HWND dialog, const std::string &) {
         for (const ScrollStep &s : steps) {
-            scroll(dialog, 1023, WM_HSCROLL, s.code);
+            scroll(dialog, IDT_BRIGHTNESS, WM_HSCROLL, s.code);
             values.push_back(value("Brightness"));
-            shown.push_back(text_of(ControlChild(dialog, 1014)));
-            positions.push_back(GetScrollPos(GetWindow(GetDlgItem(dialog, 1023), GW_CHILD), SB_CTL));
+            shown.push_back(text_of(ControlChild(dialog, IDT_BRIGHTNESS_VALUE)));
+            positions.push_back(GetScrollPos(GetWindow(GetDlgItem(dialog, IDT_BRIGHTNESS), GW_CHILD), SB_CTL));
         }
-        scroll(dialog, 1023, WM_HSCROLL, SB_THUMBTRACK, 40);
+        scroll(dialog, IDT_BRIGHTNESS, WM_HSCROLL, SB_THUMBTRACK, 40);
         values.push_back(value("Brightness"));
         PressButton(dialog, IDOK);
     });
@@ -52,19 +52,19 @@ TEST_F(DialogTest, ScrollBarWithoutAChoiceToMove)
     BOOL enabled = TRUE, visible = FALSE;
     int position = -1;
     script([&](HWND dialog, const std::string &) {
-        HWND container = GetDlgItem(dialog, 1023);
+        HWND container = GetDlgItem(dialog, IDT_BRIGHTNESS);
         brightness.choice = FixtureChoice::MakeRange(128, 128, 1, 128);
         driver->UpdateControls(1);
         enabled = IsWindowEnabled(container);
         visible = IsWindowVisible(container);
-        scroll(dialog, 1023, WM_HSCROLL, SB_LINERIGHT);
-        scroll(dialog, 1023, WM_HSCROLL, SB_THUMBPOSITION, 3);
+        scroll(dialog, IDT_BRIGHTNESS, WM_HSCROLL, SB_LINERIGHT);
+        scroll(dialog, IDT_BRIGHTNESS, WM_HSCROLL, SB_THUMBPOSITION, 3);
         values.push_back(value("Brightness"));
         brightness.choice = FixtureChoice::MakeList({10, 20, 30}, 10);
         driver->UpdateControls(1);
         position = GetScrollPos(GetWindow(container, GW_CHILD), SB_CTL);
-        scroll(dialog, 1023, WM_HSCROLL, SB_LINERIGHT);
-        scroll(dialog, 1023, WM_HSCROLL, SB_RIGHT);
+        scroll(dialog, IDT_BRIGHTNESS, WM_HSCROLL, SB_LINERIGHT);
+        scroll(dialog, IDT_BRIGHTNESS, WM_HSCROLL, SB_RIGHT);
         values.push_back(value("Brightness"));
         PressButton(dialog, IDCANCEL);
     });
@@ -82,9 +82,9 @@ TEST_F(DialogTest, ScrollBarRefusedValueIsReported)
     int position = -1;
     script([&](HWND dialog, const std::string &) {
         long_tag("Brightness").failAlways = true;
-        scroll(dialog, 1023, WM_HSCROLL, SB_LINERIGHT);
+        scroll(dialog, IDT_BRIGHTNESS, WM_HSCROLL, SB_LINERIGHT);
         long_tag("Brightness").failAlways = false;
-        position = GetScrollPos(GetWindow(GetDlgItem(dialog, 1023), GW_CHILD), SB_CTL);
+        position = GetScrollPos(GetWindow(GetDlgItem(dialog, IDT_BRIGHTNESS), GW_CHILD), SB_CTL);
         PressButton(dialog, IDCANCEL);
     });
     call(PIX_DRV_SET_DIALOG, 0, 0);
@@ -100,14 +100,14 @@ TEST_F(DialogTest, VerticalBarAndSliderMoveTheValue)
     std::vector<std::string> values;
     LRESULT page = 0, rangeMax = 0;
     script([&](HWND dialog, const std::string &) {
-        HWND slider = ControlChild(dialog, 1203);
+        HWND slider = ControlChild(dialog, IDT_SLIDER);
         page = SendMessageA(slider, TBM_GETPAGESIZE, 0, 0);
         rangeMax = SendMessageA(slider, TBM_GETRANGEMAX, 0, 0);
-        scroll(dialog, 1202, WM_VSCROLL, SB_LINEDOWN);
+        scroll(dialog, IDT_VSCROLL, WM_VSCROLL, SB_LINEDOWN);
         values.push_back(value("Brightness"));
-        scroll(dialog, 1203, WM_HSCROLL, SB_PAGERIGHT);
+        scroll(dialog, IDT_SLIDER, WM_HSCROLL, SB_PAGERIGHT);
         values.push_back(value("Brightness"));
-        scroll(dialog, 1203, WM_HSCROLL, SB_LEFT);
+        scroll(dialog, IDT_SLIDER, WM_HSCROLL, SB_LEFT);
         values.push_back(value("Brightness"));
         values.push_back(std::to_string(SendMessageA(slider, TBM_GETPOS, 0, 0)));
         PressButton(dialog, IDCANCEL);
@@ -127,13 +127,13 @@ TEST_F(DialogTest, ListBoxListsTheFilteredChoices)
     std::vector<std::string> divisors, multiples, rebuilt;
     std::string picked;
     script([&](HWND dialog, const std::string &) {
-        divisors = list_items(GetWindow(GetDlgItem(dialog, 1200), GW_CHILD));
-        multiples = list_items(GetWindow(GetDlgItem(dialog, 1201), GW_CHILD));
-        pick_list(dialog, 1201, "700");
+        divisors = list_items(GetWindow(GetDlgItem(dialog, IDT_DIVISORS), GW_CHILD));
+        multiples = list_items(GetWindow(GetDlgItem(dialog, IDT_MULTIPLES), GW_CHILD));
+        pick_list(dialog, IDT_MULTIPLES, "700");
         picked = value("XResolution");
         driver->TagAs<FixtureRationalTag>("XResolution").choice = FixtureChoice::MakeRange(75, 1225, 25, 700);
         driver->UpdateControls(1);
-        rebuilt = list_items(GetWindow(GetDlgItem(dialog, 1201), GW_CHILD));
+        rebuilt = list_items(GetWindow(GetDlgItem(dialog, IDT_MULTIPLES), GW_CHILD));
         PressButton(dialog, IDOK);
     });
     call(PIX_DRV_SET_MORE, 0, 0);
@@ -157,8 +157,8 @@ TEST_F(DialogTest, ListBoxInTagDebugMode)
     SDKSetKeyStateReader(nullptr);
     std::vector<std::string> lines;
     script([&](HWND dialog, const std::string &) {
-        lines = list_items(GetWindow(GetDlgItem(dialog, 1200), GW_CHILD));
-        pick_list(dialog, 1200, "[tag#282] 600");
+        lines = list_items(GetWindow(GetDlgItem(dialog, IDT_DIVISORS), GW_CHILD));
+        pick_list(dialog, IDT_DIVISORS, "[tag#282] 600");
         PressButton(dialog, IDOK);
     });
     call(PIX_DRV_SET_MORE, 0, 0);

@@ -149,7 +149,7 @@ protected:
         return frame_of(image, value_of(inch(w, "XPositionInch")), value_of(inch(w, "YPositionInch")),
                         value_of(inch(w, "ImageWidthInch")), value_of(inch(w, "ImageLengthInch")));
     }
-    static HWND image_of(HWND dialog) { return SDKPreviewOf(GetDlgItem(dialog, 1000))->m_imageWindow; }
+    static HWND image_of(HWND dialog) { return SDKPreviewOf(GetDlgItem(dialog, IDT_PREVIEW))->m_imageWindow; }
     // The live area dialog on a grey page (the application answers 1 to
     // every paint): `look` gets the image once it is painted.
     void on_grey_page(std::function<void(HWND image)> look)
@@ -202,10 +202,10 @@ TEST_F(PreviewTest, PlainAreaDialogIsNarrowed)
     script([&](HWND dialog, const std::string &) {
         RECT d = {}, p = {};
         GetWindowRect(dialog, &d);
-        GetWindowRect(GetDlgItem(dialog, 1000), &p);
+        GetWindowRect(GetDlgItem(dialog, IDT_PREVIEW), &p);
         dialogRight = d.right;
         previewLeft = p.left;
-        child = GetWindow(GetDlgItem(dialog, 1000), GW_CHILD);
+        child = GetWindow(GetDlgItem(dialog, IDT_PREVIEW), GW_CHILD);
         PressButton(dialog, IDOK);
     });
     EXPECT_EQ(area_dialog(0), 0);
@@ -223,7 +223,7 @@ TEST_F(PreviewTest, PreviewInsideTheDialogLeavesItsWidth)
         RECT d = {};
         GetWindowRect(dialog, &d);
         width = d.right - d.left;
-        SDKPreviewC *p = SDKPreviewOf(GetDlgItem(dialog, 1000));
+        SDKPreviewC *p = SDKPreviewOf(GetDlgItem(dialog, IDT_PREVIEW));
         atCreation = p->m_dialogAtCreation.right - p->m_dialogAtCreation.left;
         PressButton(dialog, IDOK);
     });
@@ -240,9 +240,9 @@ TEST_F(PreviewTest, LiveDialogTakesThePagesAspect)
     HWND topRuler = nullptr;
     COLORREF topEdge = 0, bottomEdge = 0;
     script([&](HWND dialog, const std::string &) {
-        SDKPreviewC *preview = SDKPreviewOf(GetDlgItem(dialog, 1000));
+        SDKPreviewC *preview = SDKPreviewOf(GetDlgItem(dialog, IDT_PREVIEW));
         GetWindowRect(dialog, &d);
-        GetWindowRect(GetDlgItem(dialog, 1000), &p);
+        GetWindowRect(GetDlgItem(dialog, IDT_PREVIEW), &p);
         GetWindowRect(preview->m_imageWindow, &image);
         GetWindowRect(preview->m_topWindow, &top);
         GetWindowRect(preview->m_leftWindow, &left);
@@ -280,9 +280,9 @@ TEST_F(PreviewTest, PlainAndSingleWindowPreviews)
     bool rulers = true;
     COLORREF otherFrame = 0, ownFrame = 0;
     script([&](HWND dialog, const std::string &name) {
-        SDKPreviewC *preview = SDKPreviewOf(GetDlgItem(dialog, 1000));
+        SDKPreviewC *preview = SDKPreviewOf(GetDlgItem(dialog, IDT_PREVIEW));
         if (name == "PREVIEWPLAIN") {
-            GetWindowRect(GetDlgItem(dialog, 1000), &p);
+            GetWindowRect(GetDlgItem(dialog, IDT_PREVIEW), &p);
             GetWindowRect(preview->m_imageWindow, &image);
             rulers = preview->m_topWindow || preview->m_leftWindow;
         } else {
@@ -417,7 +417,7 @@ TEST_F(PreviewTest, RulerMarksVanishWhenErased)
     start();
     std::vector<COLORREF> before, marked, after;
     script([&](HWND dialog, const std::string &) {
-        SDKPreviewC *preview = SDKPreviewOf(GetDlgItem(dialog, 1000));
+        SDKPreviewC *preview = SDKPreviewOf(GetDlgItem(dialog, IDT_PREVIEW));
         SDKRulerC *ruler = preview->m_top;
         UpdateWindow(ruler->m_window);
         ruler->SetMarks(nullptr);
@@ -597,7 +597,7 @@ TEST_F(PreviewTest, ClickSelectsAndDragMovesUpToTheEdge)
         mouse(image, WM_MOUSEMOVE, step, MK_LBUTTON);
         width = client_of(image).right;
         moved = inch(2, "XPositionInch");
-        shown = text_of(ControlChild(dialog, 1100));
+        shown = text_of(ControlChild(dialog, IDT_X_POSITION));
         tag = driver->Tag("XPositionInch").GetValueText(0, 0);
         mouse(image, WM_MOUSEMOVE, POINT{inside.x + 2000, inside.y - 2000}, MK_LBUTTON);
         atEdge = inch(2, "XPositionInch");
@@ -815,7 +815,7 @@ TEST_F(PreviewTest, KeysStepDeleteAndReset)
     LRESULT code = 0;
     int beeps = -1;
     script([&](HWND dialog, const std::string &) {
-        HWND preview = GetDlgItem(dialog, 1000);
+        HWND preview = GetDlgItem(dialog, IDT_PREVIEW);
         code = SendMessageA(preview, WM_GETDLGCODE, 0, 0);
         SetFocus(preview); // as a click into the image does
         PostMessageA(preview, WM_KEYDOWN, VK_UP, 0);
@@ -855,7 +855,7 @@ TEST_F(PreviewTest, DeleteResetsTheOnlyWindowAndRemovesTheLast)
     driver->Tag("Window").SetLong(0, 2);
     std::vector<LONG> windows;
     script([&](HWND dialog, const std::string &) {
-        HWND preview = GetDlgItem(dialog, 1000);
+        HWND preview = GetDlgItem(dialog, IDT_PREVIEW);
         SetFocus(preview); // as a click into the image does
         PostMessageA(preview, WM_KEYDOWN, VK_DELETE, 0);
         PostMessageA(preview, WM_KEYDOWN, VK_DELETE, 0);
@@ -937,7 +937,7 @@ protected:
         OffsetRect(&r, w.left, w.top);
         return r;
     }
-    static SDKPrevImgC *object_of(HWND dialog) { return SDKPreviewOf(GetDlgItem(dialog, 1000))->m_image; }
+    static SDKPrevImgC *object_of(HWND dialog) { return SDKPreviewOf(GetDlgItem(dialog, IDT_PREVIEW))->m_image; }
     static POINT centre(const RECT &r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 };
 
@@ -1162,7 +1162,7 @@ TEST_F(PreviewSubTest, ShiftInsertAddsAndDeleteTakesTheLast)
     std::vector<double> first;
     int beepsAtFirst = -1;
     script([&](HWND dialog, const std::string &) {
-        HWND preview = GetDlgItem(dialog, 1000);
+        HWND preview = GetDlgItem(dialog, IDT_PREVIEW);
         SetFocus(preview);
         auto keys = [preview](std::initializer_list<WPARAM> downs) {
             PostMessageA(preview, WM_KEYDOWN, VK_SHIFT, 0);

@@ -4,6 +4,7 @@
 #include "../../tags/tests/fixture_tag.h"
 #include "../../tags/tests/test_util.h"
 #include "dialog_services.h"
+#include "sdk_control.h"
 
 #include <thread>
 

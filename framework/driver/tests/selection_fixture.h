@@ -11,6 +11,7 @@
 #include "isisrt_hooks.h"
 #include "pix_fixture.h"
 #include "pixmain.h"
+#include "sdk_control.h"
 #include "test_driver.h"
 #include "thresholder.h"
 

@@ -4,6 +4,7 @@
 // stand-in shows what OK wrote.
 #include "scan_fixture.h"
 
+#include "chooser_ids.h"
 #include "dialog_harness.h"
 #include "filter_pipe.h"
 
@@ -14,7 +15,14 @@
 
 namespace {
 
-enum : int { kFrom = 204, kTo = 207, kAdd = 208, kRemove = 209, kMove = 210, kProperties = 211 };
+enum : int {
+    kFrom = IDC_CHOOSER_AVAILABLE,
+    kTo = IDC_CHOOSER_CHAIN,
+    kAdd = IDC_CHOOSER_ADD,
+    kRemove = IDC_CHOOSER_REMOVE,
+    kMove = IDC_CHOOSER_MOVE,
+    kProperties = IDC_CHOOSER_PROPERTIES,
+};
 
 using Script = std::function<void(HWND)>;
 

@@ -1,6 +1,5 @@
 // The filter thread's pieces outside the driver class: the pipe's last
-// element FiltMini, the pipe list operations, the input drain, and the
-// modes of the image-processing module's loader.
+// element FiltMini, the pipe list operations and the input drain.
 #pragma once
 
 #include "isis_runtime.h"
@@ -8,9 +7,6 @@
 #include "win_handles.h"
 
 class SDKDriverBaseC;
-
-// Modes of SDKDriverBaseC::LoadPixip.
-enum : LONG { SDK_PIXIP_RESET = 0, SDK_PIXIP_LOAD = 1, SDK_PIXIP_UNLOAD = 2 };
 
 // The private data of FiltMini's element: its owner, whose filter output
 // queue receives what leaves the pipe.

@@ -8,22 +8,13 @@
 #include <string>
 
 #include "dad_private.h"
+#include "dialog_ids.h"
 #include "isis_runtime.h"
 #include "isis_tags.h"
 #include "library_binding.h"
 #include "localize.h"
 
 namespace {
-
-constexpr int kAcknowledgement = 1276;
-constexpr int kDriverVersion = 1147;
-constexpr int kFlatbedProduct = 1242;
-constexpr int kFlatbedRevision = 1110;
-constexpr int kFeederVersion = 1244;
-constexpr int kFeederProduct = 1243;
-constexpr int kFeederRevisionLabel = 1065;
-constexpr int kFeederRevision = 1111;
-constexpr int kCertification = 1274;
 
 constexpr LONG kStringDriverVersion = LONG(0xFF800000); // string code -128
 constexpr LONG kStringProduct = LONG(0xFF7F0000);       // string code -129
@@ -71,14 +62,14 @@ void show_acknowledgement(SDK_DRIVERC *d, HWND dialog)
     }
     char paragraph[kParagraphSize] = {0};
     snprintf(paragraph, sizeof paragraph, kAcknowledgementFormat, notice.c_str());
-    SetDlgItemTextA(dialog, kAcknowledgement, paragraph);
+    SetDlgItemTextA(dialog, IDC_ABOUT_ACKNOWLEDGEMENT, paragraph);
 }
 
 // "CSDVersion" of the maker's version file; hidden when the maker's
 // folder cannot be read.
 void show_driver_version(SDK_DRIVERC *d, HWND dialog)
 {
-    HWND control = GetDlgItem(dialog, kDriverVersion);
+    HWND control = GetDlgItem(dialog, IDC_ABOUT_DRIVER_VERSION);
     if (!control)
         return;
     ShowWindow(control, SW_HIDE);
@@ -132,23 +123,23 @@ void show_flatbed(SDK_DRIVERC *d, HWND dialog, bool asked, const std::string &un
         model[sizeof model - 1] = 0;
         product = model;
     }
-    SetDlgItemTextA(dialog, kFlatbedProduct, product.c_str());
-    SetDlgItemTextA(dialog, kFlatbedRevision, revision.c_str());
+    SetDlgItemTextA(dialog, IDC_ABOUT_FLATBED_PRODUCT, product.c_str());
+    SetDlgItemTextA(dialog, IDC_ABOUT_FLATBED_REVISION, revision.c_str());
 }
 
 void show_feeder(SDK_DRIVERC *d, HWND dialog, bool asked, const std::string &unknown)
 {
     IUnitDriver *feeder = d->m_feeder.Get();
-    if (HWND version = GetDlgItem(dialog, kFeederVersion))
+    if (HWND version = GetDlgItem(dialog, IDC_ABOUT_FEEDER_VERSION))
         SetWindowTextA(version, asked ? unit_string(feeder, kStringDriverVersion, false, unknown).c_str()
                                       : unknown.c_str());
     else
         WriteDriverLog("GetDlgItem(hWnd, IDC_FEEDER_DRIVER_VERSION) return NULL %d", int(GetLastError()));
-    if (HWND product = GetDlgItem(dialog, kFeederProduct))
+    if (HWND product = GetDlgItem(dialog, IDC_ABOUT_FEEDER_PRODUCT))
         SetWindowTextA(product, asked ? unit_string(feeder, kStringProduct, true, unknown).c_str() : unknown.c_str());
     else
         WriteDriverLog("GetDlgItem(hWnd, IDC_PRODUCTINFO2) return NULL %d", int(GetLastError()));
-    HWND revision = GetDlgItem(dialog, kFeederRevision);
+    HWND revision = GetDlgItem(dialog, IDC_ABOUT_FEEDER_REVISION);
     if (!revision) {
         WriteDriverLog("GetDlgItem(hWnd, IDC_REVISION_NUMBER2) return NULL %d", int(GetLastError()));
         return;
@@ -168,7 +159,7 @@ void show_feeder(SDK_DRIVERC *d, HWND dialog, bool asked, const std::string &unk
     SetWindowTextA(revision, firmware);
     if (!firmware[0]) {
         ShowWindow(revision, SW_HIDE);
-        if (HWND label = GetDlgItem(dialog, kFeederRevisionLabel))
+        if (HWND label = GetDlgItem(dialog, IDC_ABOUT_FEEDER_REVISION_LABEL))
             ShowWindow(label, SW_HIDE);
     }
 }
@@ -177,7 +168,7 @@ void show_feeder(SDK_DRIVERC *d, HWND dialog, bool asked, const std::string &unk
 // driver is not certified.
 void show_certification(SDK_DRIVERC *d, HWND dialog)
 {
-    HWND control = GetDlgItem(dialog, kCertification);
+    HWND control = GetDlgItem(dialog, IDC_ABOUT_CERTIFICATION);
     if (!control)
         return;
     if (!d->IsCertified()) {

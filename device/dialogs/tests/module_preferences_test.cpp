@@ -3,6 +3,7 @@
 // name rules and their boxes, the count limit and the dialog flag that
 // disables them. Each test stores and deletes names of its own.
 #include "dialog_harness.h"
+#include "dialog_ids.h"
 #include "driver_base.h"
 #include "module_fixture.h"
 #include "preference_keys.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kCombo = 1033, kSave = 1126, kDelete = 1112, kResolution = 1060, kNameEdit = 1167;
 constexpr DWORD kNoPreferences = 0x1000;
 const char *const kNames[] = {"Office", "Mine One", "Mine Two"};
 
@@ -150,27 +150,28 @@ TEST_F(ModulePreferences, SavePickAndDelete)
     std::string shownAfterSave, shownAfterDelete;
     harness.SetScript([&](HWND dialog, const std::string &name) {
         if (name == "PREFERENCEDIALOG") {
-            SetDlgItemTextA(dialog, kNameEdit, "Office");
+            SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "Office");
             PressButton(dialog, IDOK);
             return;
         }
         ASSERT_EQ(name, "SETDIALOG");
         set = dialog;
-        click(dialog, kSave);
+        click(dialog, IDC_SET_PREFERENCE_SAVE);
         when([&] { return has("Office"); }, [&] {
-            HWND combo = ControlChild(set, kCombo);
+            HWND combo = ControlChild(set, IDC_SET_PREFERENCE);
             afterSave = items(combo);
             shownAfterSave = shown(combo);
             before = resolution();
-            pick(set, kResolution, SendMessageA(ControlChild(set, kResolution), CB_GETCURSEL, 0, 0) == 0 ? 1 : 0);
+            pick(set, IDC_SET_RESOLUTION,
+                 SendMessageA(ControlChild(set, IDC_SET_RESOLUTION), CB_GETCURSEL, 0, 0) == 0 ? 1 : 0);
             changed = resolution();
-            pick(set, kCombo, 1);
+            pick(set, IDC_SET_PREFERENCE, 1);
             restored = resolution();
             SaveDialogPng(set, "picked");
-            click(set, kDelete);
+            click(set, IDC_SET_PREFERENCE_DELETE);
             when([&] { return !has("Office"); }, [&] {
                 // The list is built anew when it drops down.
-                HWND container = GetDlgItem(set, kCombo), combo = ControlChild(set, kCombo);
+                HWND container = GetDlgItem(set, IDC_SET_PREFERENCE), combo = ControlChild(set, IDC_SET_PREFERENCE);
                 shownAfterDelete = shown(combo);
                 SendMessageA(container, WM_COMMAND, MAKEWPARAM(0, CBN_DROPDOWN), LPARAM(combo));
                 SendMessageA(container, WM_COMMAND, MAKEWPARAM(0, CBN_CLOSEUP), LPARAM(combo));
@@ -199,11 +200,11 @@ TEST_F(ModulePreferences, SaveWritesTextValuesOfBothDevices)
     int flatbed = 0, feeder = 0;
     harness.SetScript([&](HWND dialog, const std::string &name) {
         if (name == "PREFERENCEDIALOG") {
-            SetDlgItemTextA(dialog, kNameEdit, "  Office  ");
+            SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "  Office  ");
             PressButton(dialog, IDOK);
             return;
         }
-        click(dialog, kSave);
+        click(dialog, IDC_SET_PREFERENCE_SAVE);
         when([&] { return has("Office"); }, [&, dialog] {
             flatbed = text_values("Office", "flatbed");
             feeder = text_values("Office", "feeder");
@@ -238,19 +239,19 @@ TEST_F(ModulePreferences, NameRulesAndTheOverwriteQuestion)
     HWND set = nullptr;
     std::function<void(HWND, size_t)> attempt = [&](HWND dialog, size_t i) {
         if (i == std::size(tries)) {
-            shownAfter = shown(ControlChild(set, kCombo));
+            shownAfter = shown(ControlChild(set, IDC_SET_PREFERENCE));
             PressButton(set, IDCANCEL);
             return;
         }
         answer = tries[i].answer;
-        SetDlgItemTextA(dialog, kNameEdit, tries[i].typed);
+        SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, tries[i].typed);
         PressButton(dialog, IDOK);
         when([&, i] { return harness.boxes.size() >= tries[i].boxes; }, [&, dialog, i] {
             harness.Later(300, [&, dialog, i] {
                 open.push_back(IsWindow(dialog) != FALSE);
                 char text[64] = {0};
                 if (IsWindow(dialog))
-                    GetDlgItemTextA(dialog, kNameEdit, text, sizeof text);
+                    GetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, text, sizeof text);
                 kept.push_back(text);
                 attempt(dialog, i + 1);
             });
@@ -262,7 +263,7 @@ TEST_F(ModulePreferences, NameRulesAndTheOverwriteQuestion)
             return;
         }
         set = dialog;
-        click(dialog, kSave);
+        click(dialog, IDC_SET_PREFERENCE_SAVE);
     });
     EXPECT_EQ(set_dialog(), 0);
     ASSERT_EQ(harness.boxes.size(), 4u);
@@ -292,15 +293,15 @@ TEST_F(ModulePreferences, TheCountLimit)
     harness.answer = [](const HarnessBox &) { return IDYES; };
     bool saveBefore = true, deleteBefore = true, deleteOnName = false, saveAfter = false;
     harness.SetScript([&](HWND dialog, const std::string &) {
-        saveBefore = IsWindowEnabled(ControlChild(dialog, kSave));
-        deleteBefore = IsWindowEnabled(ControlChild(dialog, kDelete));
-        std::vector<std::string> names = items(ControlChild(dialog, kCombo));
+        saveBefore = IsWindowEnabled(ControlChild(dialog, IDC_SET_PREFERENCE_SAVE));
+        deleteBefore = IsWindowEnabled(ControlChild(dialog, IDC_SET_PREFERENCE_DELETE));
+        std::vector<std::string> names = items(ControlChild(dialog, IDC_SET_PREFERENCE));
         LRESULT one = std::find(names.begin(), names.end(), "Mine One") - names.begin();
-        pick(dialog, kCombo, one);
-        deleteOnName = IsWindowEnabled(ControlChild(dialog, kDelete));
-        click(dialog, kDelete);
+        pick(dialog, IDC_SET_PREFERENCE, one);
+        deleteOnName = IsWindowEnabled(ControlChild(dialog, IDC_SET_PREFERENCE_DELETE));
+        click(dialog, IDC_SET_PREFERENCE_DELETE);
         when([&] { return !has("Mine One"); }, [&, dialog] {
-            saveAfter = IsWindowEnabled(ControlChild(dialog, kSave));
+            saveAfter = IsWindowEnabled(ControlChild(dialog, IDC_SET_PREFERENCE_SAVE));
             PressButton(dialog, IDCANCEL);
         });
     });
@@ -323,10 +324,10 @@ TEST_F(ModulePreferences, TheNoPreferenceFlagDisablesAll)
     std::vector<bool> enabled;
     std::string text, read;
     harness.SetScript([&](HWND dialog, const std::string &) {
-        for (int id : {kCombo, kSave, kDelete})
+        for (int id : {IDC_SET_PREFERENCE, IDC_SET_PREFERENCE_SAVE, IDC_SET_PREFERENCE_DELETE})
             enabled.push_back(IsWindowEnabled(ControlChild(dialog, id)) != FALSE);
         char window[64] = {0};
-        GetWindowTextA(ControlChild(dialog, kCombo), window, sizeof window);
+        GetWindowTextA(ControlChild(dialog, IDC_SET_PREFERENCE), window, sizeof window);
         text = window;
         read = tag->GetAsciiCheck(false);
         PressButton(dialog, IDCANCEL);
@@ -349,7 +350,7 @@ TEST_F(ModulePreferences, TranslatedTextsKeepTheirDirectives)
     HWND set = nullptr;
     harness.SetScript([&](HWND dialog, const std::string &name) {
         if (name == "PREFERENCEDIALOG") {
-            SetDlgItemTextA(dialog, kNameEdit, "office");
+            SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "office");
             PressButton(dialog, IDOK);
             when([&] { return harness.boxes.size() >= 2; }, [&, dialog] {
                 PressButton(dialog, IDCANCEL);
@@ -358,10 +359,10 @@ TEST_F(ModulePreferences, TranslatedTextsKeepTheirDirectives)
             return;
         }
         set = dialog;
-        std::vector<std::string> names = items(ControlChild(dialog, kCombo));
-        pick(dialog, kCombo, std::find(names.begin(), names.end(), "Office") - names.begin());
-        click(dialog, kDelete);
-        when([&] { return !harness.boxes.empty(); }, [&] { click(set, kSave); });
+        std::vector<std::string> names = items(ControlChild(dialog, IDC_SET_PREFERENCE));
+        pick(dialog, IDC_SET_PREFERENCE, std::find(names.begin(), names.end(), "Office") - names.begin());
+        click(dialog, IDC_SET_PREFERENCE_DELETE);
+        when([&] { return !harness.boxes.empty(); }, [&] { click(set, IDC_SET_PREFERENCE_SAVE); });
     });
     EXPECT_EQ(set_dialog(), 0);
     ASSERT_EQ(harness.boxes.size(), 2u);

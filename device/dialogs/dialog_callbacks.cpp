@@ -5,6 +5,7 @@
 #include "dialog_exports.h"
 
 #include "dialog_decor.h"
+#include "dialog_ids.h"
 #include "isis_tags.h"
 #include "localize.h"
 #include "values.h"
@@ -16,9 +17,6 @@ namespace {
 constexpr WORD kAllTags = 0;
 constexpr WORD kAreaTag = ISIS_TAG_AUTO_SIZE; // the area dialogs' feeder snapshot
 
-constexpr int kAmbientNote = 1066;
-constexpr int kAllArea = 1060;      // "&All Area"
-constexpr int kAllAreaText = 1064;  // "Scan All area."
 constexpr const char *kPrevWndProc = "DadPrevWndProc";
 
 // The size-detection area, in inches.
@@ -33,7 +31,7 @@ void show_ambient_light_note(SDK_DRIVERC *d, HWND dialog)
 {
     SDKLocGuardC guard(d);
     SetDlgItemTextA(
-        dialog, kAmbientNote,
+        dialog, IDC_AMBIENT_NOTE,
         SDKLocalize("When \"Ambient light canceling mode\" active, maximum scanning length is set to A4.").c_str());
 }
 
@@ -43,7 +41,10 @@ void decorate(SDK_DRIVERC *d, HWND dialog)
 {
     static const struct {
         int spot, type;
-    } kIcons[] = {{1239, 0}, {1237, 1}, {1241, 2}, {1240, 3}};
+    } kIcons[] = {{IDC_SET_BRIGHTNESS_BRIGHT, 0},
+                  {IDC_SET_BRIGHTNESS_DIM, 1},
+                  {IDC_SET_CONTRAST_HIGH, 2},
+                  {IDC_SET_CONTRAST_LOW, 3}};
     for (const auto &icon : kIcons)
         DadLoggedStep([&] { CreateIconControl(d, dialog, icon.spot, icon.type); });
     DadLoggedStep([&] { AttachTrackbars(d, dialog); });
@@ -155,6 +156,14 @@ void set_area(SDK_DRIVERC *d, const SDKRationalC &length)
 }
 
 } // namespace
+
+// The trackbars of the innermost open dialog, for the update rules.
+void SDK_DRIVERC::AttachDialogTrackbars()
+{
+    DadLogScopeC log("AttachTrackbars()");
+    AttachTrackbars(this, m_dialogWindow);
+    log.End();
+}
 
 // ---- SETDIALOG ----
 
@@ -341,8 +350,8 @@ extern "C" LONG WINAPI AUTOSIZEDIALOG1_exitcancel(SDKDriverBaseC *driver, HWND)
 extern "C" LONG WINAPI AUTOSIZEDIALOG2_start(SDKDriverBaseC *driver, HWND dialog)
 {
     return DadDialogExport(driver, "AUTOSIZEDIALOG2_start()", [dialog](SDK_DRIVERC *d) {
-        EnableWindow(GetDlgItem(dialog, kAllArea), FALSE);
-        EnableWindow(GetDlgItem(dialog, kAllAreaText), FALSE);
+        EnableWindow(GetDlgItem(dialog, IDC_AUTOSIZE_ALL), FALSE);
+        EnableWindow(GetDlgItem(dialog, IDC_AUTOSIZE_ALL_TEXT), FALSE);
         d->m_AutoSizeAreaUI2.SetLong(0, area_length(d) <= kUpToA5R ? 1 : 0);
         return 0;
     });

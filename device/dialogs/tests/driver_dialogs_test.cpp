@@ -4,6 +4,7 @@
 // journal and the callbacks' lines in the driver log.
 #include "companion_hooks.h"
 #include "dialog_harness.h"
+#include "dialog_ids.h"
 #include "dialog_functions.h"
 #include "dialog_records.h"
 #include "driver_base.h"
@@ -235,7 +236,7 @@ TEST_F(DriverDialogs, SetDialogKeepsTheFeederWithTheRunner)
         fresh();
         std::string note;
         harness.SetScript([&](HWND dialog, const std::string &) {
-            note = item_text(dialog, 1066);
+            note = item_text(dialog, IDC_AMBIENT_NOTE);
             PressButton(dialog, row.button);
         });
         EXPECT_EQ(s.call(PIX_DRV_SET_DIALOG, 0, PIX_DRV_SET_DIALOG_RETURN), row.answer);
@@ -288,7 +289,7 @@ TEST_F(DriverDialogs, NestedDialogsMatchEveryFeederSave)
         fresh();
         harness.SetScript([&](HWND dialog, const std::string &name) {
             if (name == "SETDIALOG" && row.inner) {
-                click(dialog, 1243);
+                click(dialog, IDC_SET_AREA);
                 PressButton(dialog, row.outer);
             } else if (name == "AREADIALOG" && row.inner) {
                 PressButton(dialog, row.inner);
@@ -363,12 +364,12 @@ TEST_F(DriverDialogs, SizeDetectionAreaFollowsTheLength)
         const char *other;
         LONG otherValue;
     } rows[] = {
-        {0, 0, 1060, 1061, {1169, 100}, "AutoSizeAreaUI2", 0}, // the driver's default length
-        {0, 0, 1061, 1061, {1169, 100}, "AutoSizeAreaUI2", 0}, // reopens on A4
-        {2480, 0, 1062, 1060, {14, 1}, "AutoSizeAreaUI2", 0},
-        {4200, 0, 1060, 1062, {1748, 300}, "AutoSizeAreaUI2", 1},
-        {2480, 1, 1062, 1061, {1169, 100}, "AutoSizeAreaUI1", 1},
-        {4200, 1, 1061, 1062, {1748, 300}, "AutoSizeAreaUI1", 2},
+        {0, 0, IDC_AUTOSIZE_ALL, IDC_AUTOSIZE_A4, {1169, 100}, "AutoSizeAreaUI2", 0}, // the driver's default length
+        {0, 0, IDC_AUTOSIZE_A4, IDC_AUTOSIZE_A4, {1169, 100}, "AutoSizeAreaUI2", 0}, // reopens on A4
+        {2480, 0, IDC_AUTOSIZE_A5R, IDC_AUTOSIZE_ALL, {14, 1}, "AutoSizeAreaUI2", 0},
+        {4200, 0, IDC_AUTOSIZE_ALL, IDC_AUTOSIZE_A5R, {1748, 300}, "AutoSizeAreaUI2", 1},
+        {2480, 1, IDC_AUTOSIZE_A5R, IDC_AUTOSIZE_A4, {1169, 100}, "AutoSizeAreaUI1", 1},
+        {4200, 1, IDC_AUTOSIZE_A4, IDC_AUTOSIZE_A5R, {1748, 300}, "AutoSizeAreaUI1", 2},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::to_string(row.length) + " cover " + std::to_string(row.cover));
@@ -382,14 +383,15 @@ TEST_F(DriverDialogs, SizeDetectionAreaFollowsTheLength)
         bool allEnabled = false;
         harness.SetScript([&](HWND dialog, const std::string &name) {
             if (name == "SETDIALOG") {
-                click(dialog, 1244);
+                click(dialog, IDC_AUTOSIZE_SETTINGS);
                 PressButton(dialog, IDOK);
                 return;
             }
-            for (int id : {1060, 1061, 1062})
+            for (int id : {IDC_AUTOSIZE_ALL, IDC_AUTOSIZE_A4, IDC_AUTOSIZE_A5R})
                 if (checked(dialog, id))
                     shownOn = id;
-            allEnabled = IsWindowEnabled(GetDlgItem(dialog, 1060)) && IsWindowEnabled(GetDlgItem(dialog, 1064));
+            allEnabled = IsWindowEnabled(GetDlgItem(dialog, IDC_AUTOSIZE_ALL)) &&
+                         IsWindowEnabled(GetDlgItem(dialog, IDC_AUTOSIZE_ALL_TEXT));
             click(dialog, row.pick);
             PressButton(dialog, IDOK);
         });
@@ -475,7 +477,7 @@ TEST_F(DriverDialogs, ExtendedAreaDialogHidesPreviewInOkMode)
         harness.SetScript([&](HWND dialog, const std::string &name) {
             if (name != "EXTENDEDAREADIALOG")
                 return;
-            HWND preview = GetDlgItem(dialog, 1121);
+            HWND preview = GetDlgItem(dialog, IDC_AREA_PREVIEW_BUTTON);
             visible = IsWindowVisible(preview);
             enabled = IsWindowEnabled(preview);
             PressButton(dialog, IDCANCEL);
@@ -484,7 +486,7 @@ TEST_F(DriverDialogs, ExtendedAreaDialogHidesPreviewInOkMode)
         ASSERT_EQ(s.call(PIX_DRV_EXTENDED_DIALOG, 0, ptr(&record)), 0);
         ASSERT_NE(record.window, nullptr);
         DialogHarness::Pump(200);
-        click(record.window, 1243);
+        click(record.window, IDC_SET_AREA);
         EXPECT_EQ(visible, okMode == 0);
         EXPECT_EQ(enabled, okMode == 0);
         SendMessageA(record.window, WM_COMMAND, IDCANCEL, 0);
@@ -507,15 +509,17 @@ AboutTexts open_about(StartedDriver &s, DialogHarness &harness)
 {
     AboutTexts seen;
     harness.SetScript([&](HWND dialog, const std::string &) {
-        for (int id : {1276, 1147, 1242, 1110, 1244, 1243, 1065, 1111}) {
+        for (int id : {IDC_ABOUT_ACKNOWLEDGEMENT, IDC_ABOUT_DRIVER_VERSION, IDC_ABOUT_FLATBED_PRODUCT,
+                       IDC_ABOUT_FLATBED_REVISION, IDC_ABOUT_FEEDER_VERSION, IDC_ABOUT_FEEDER_PRODUCT,
+                       IDC_ABOUT_FEEDER_REVISION_LABEL, IDC_ABOUT_FEEDER_REVISION}) {
             seen.text[id] = item_text(dialog, id);
             seen.visible[id] = IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
         }
-        HWND certification = GetDlgItem(dialog, 1274);
+        HWND certification = GetDlgItem(dialog, IDC_ABOUT_CERTIFICATION);
         seen.certificationKept = certification != nullptr;
         if (certification) {
             seen.certification = text_of(certification);
-            seen.visible[1274] = IsWindowVisible(certification) != FALSE;
+            seen.visible[IDC_ABOUT_CERTIFICATION] = IsWindowVisible(certification) != FALSE;
         }
         PressButton(dialog, IDOK);
     });
@@ -534,14 +538,15 @@ TEST_F(DriverDialogs, AboutBoxOnTheSimulatedConnection)
     fresh();
     AboutTexts seen = open_about(s, harness);
     EXPECT_EQ(harness.opened, std::vector<std::string>{"ABOUTDIALOG"});
-    EXPECT_FALSE(seen.text[1242].empty());
-    EXPECT_EQ(seen.text[1242].find("Unknown"), std::string::npos) << "the model's name";
-    for (int id : {1110, 1244, 1243})
+    EXPECT_FALSE(seen.text[IDC_ABOUT_FLATBED_PRODUCT].empty());
+    EXPECT_EQ(seen.text[IDC_ABOUT_FLATBED_PRODUCT].find("Unknown"), std::string::npos) << "the model's name";
+    for (int id : {IDC_ABOUT_FLATBED_REVISION, IDC_ABOUT_FEEDER_VERSION, IDC_ABOUT_FEEDER_PRODUCT})
         EXPECT_EQ(seen.text[id], "Unknown") << id;
-    EXPECT_EQ(seen.text[1111], "");
-    EXPECT_TRUE(seen.visible[1065]);
-    EXPECT_NE(seen.text[1276].find("Copyright \xA9 "), std::string::npos) << seen.text[1276];
-    EXPECT_NE(seen.text[1276].find("All rights reserved.\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(seen.text[IDC_ABOUT_FEEDER_REVISION], "");
+    EXPECT_TRUE(seen.visible[IDC_ABOUT_FEEDER_REVISION_LABEL]);
+    EXPECT_NE(seen.text[IDC_ABOUT_ACKNOWLEDGEMENT].find("Copyright \xA9 "), std::string::npos)
+        << seen.text[IDC_ABOUT_ACKNOWLEDGEMENT];
+    EXPECT_NE(seen.text[IDC_ABOUT_ACKNOWLEDGEMENT].find("All rights reserved.\r\n\r\n"), std::string::npos);
     EXPECT_FALSE(seen.certificationKept) << "uncertified: the statement is gone";
     EXPECT_TRUE(logged("ABOUTDIALOG_start start"));
     EXPECT_TRUE(logged("ABOUTDIALOG_start end"));
@@ -552,8 +557,9 @@ TEST_F(DriverDialogs, AboutBoxOnTheSimulatedConnection)
     // A localised notice line of any length is cut to the paragraph's 1024 bytes.
     PixLocTestSetTranslation("Copyright \xA9 the authors of the ISIS driver framework", std::string(3000, 'x').c_str());
     seen = open_about(s, harness);
-    EXPECT_EQ(seen.text[1276].size(), 1023u);
-    EXPECT_EQ(seen.text[1276].substr(seen.text[1276].size() - 10), std::string(10, 'x'));
+    EXPECT_EQ(seen.text[IDC_ABOUT_ACKNOWLEDGEMENT].size(), 1023u);
+    EXPECT_EQ(seen.text[IDC_ABOUT_ACKNOWLEDGEMENT].substr(seen.text[IDC_ABOUT_ACKNOWLEDGEMENT].size() - 10),
+              std::string(10, 'x'));
     expect_no_boxes();
 }
 
@@ -623,16 +629,16 @@ TEST_F(AboutOnConnection, AboutBoxAsksBothUnits)
     ASSERT_TRUE(s.ok);
     fresh();
     AboutTexts seen = open_about(s, harness);
-    EXPECT_EQ(seen.text[1242], "Platen Module 550 ");
-    EXPECT_EQ(seen.text[1110], "ABCDEFGHIJKLMNOPQRST");
-    EXPECT_EQ(seen.text[1244], longText.substr(0, 256));
-    EXPECT_EQ(seen.text[1243], "QJ-5 ");
-    EXPECT_EQ(seen.text[1111], "FW 3.21");
-    EXPECT_TRUE(seen.visible[1111] && seen.visible[1065]);
-    EXPECT_EQ(seen.text[1147], "Service Pack 2");
-    EXPECT_TRUE(seen.visible[1147]);
+    EXPECT_EQ(seen.text[IDC_ABOUT_FLATBED_PRODUCT], "Platen Module 550 ");
+    EXPECT_EQ(seen.text[IDC_ABOUT_FLATBED_REVISION], "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(seen.text[IDC_ABOUT_FEEDER_VERSION], longText.substr(0, 256));
+    EXPECT_EQ(seen.text[IDC_ABOUT_FEEDER_PRODUCT], "QJ-5 ");
+    EXPECT_EQ(seen.text[IDC_ABOUT_FEEDER_REVISION], "FW 3.21");
+    EXPECT_TRUE(seen.visible[IDC_ABOUT_FEEDER_REVISION] && seen.visible[IDC_ABOUT_FEEDER_REVISION_LABEL]);
+    EXPECT_EQ(seen.text[IDC_ABOUT_DRIVER_VERSION], "Service Pack 2");
+    EXPECT_TRUE(seen.visible[IDC_ABOUT_DRIVER_VERSION]);
     ASSERT_TRUE(seen.certificationKept);
-    EXPECT_FALSE(seen.visible[1274]);
+    EXPECT_FALSE(seen.visible[IDC_ABOUT_CERTIFICATION]);
     EXPECT_NE(seen.certification.find("certified"), std::string::npos) << seen.certification;
     EXPECT_TRUE(logged("Read FeederFirmVersion start"));
     EXPECT_TRUE(logged("Read FeederFirmVersion end FW 3.21"));
@@ -647,9 +653,9 @@ TEST_F(AboutOnConnection, AboutBoxAsksBothUnits)
     DeleteFileA(versionFile.c_str());
     PixTestSetCertification(0, 0x7FFE);
     seen = open_about(s, harness);
-    EXPECT_FALSE(seen.visible[1111]);
-    EXPECT_FALSE(seen.visible[1065]);
-    EXPECT_EQ(seen.text[1147], "");
+    EXPECT_FALSE(seen.visible[IDC_ABOUT_FEEDER_REVISION]);
+    EXPECT_FALSE(seen.visible[IDC_ABOUT_FEEDER_REVISION_LABEL]);
+    EXPECT_EQ(seen.text[IDC_ABOUT_DRIVER_VERSION], "");
     EXPECT_FALSE(seen.certificationKept);
     expect_no_boxes();
 }
@@ -669,7 +675,7 @@ TEST_F(DriverDialogs, DefaultButtonKeepsModeLimitAndDisableTags)
         SCOPED_TRACE(dialog);
         fresh();
         harness.SetScript([](HWND window, const std::string &) {
-            click(window, 1107);
+            click(window, IDC_DEFAULTS);
             PressButton(window, IDOK);
         });
         s.call(strcmp(dialog, "SETDIALOG") == 0 ? PIX_DRV_SET_DIALOG : PIX_DRV_SET_MORE, 0, 0);
@@ -721,8 +727,8 @@ TEST_F(DriverDialogs, MoreButtonRunsTheFeedersDialog)
         hooks.setMoreAnswer(answer);
         HWND button = nullptr;
         harness.SetScript([&](HWND dialog, const std::string &) {
-            button = GetDlgItem(dialog, 1118);
-            click(dialog, 1118);
+            button = GetDlgItem(dialog, IDC_FEEDER_MORE);
+            click(dialog, IDC_FEEDER_MORE);
             PressButton(dialog, IDCANCEL);
         });
         s.call(PIX_DRV_SET_DIALOG, 0, 0);
@@ -756,7 +762,7 @@ TEST_F(DriverDialogs, UtilityButtonStartsTheProgram)
     const std::string marker = UtilityMarkerPath();
     DeleteFileA(marker.c_str());
     harness.SetScript([](HWND dialog, const std::string &) {
-        click(dialog, 1000);
+        click(dialog, IDC_ABOUT_UTILITY);
         PressButton(dialog, IDOK);
     });
     s.call(PIX_DRV_ABOUT_DIALOG, 0, 0);
@@ -861,11 +867,11 @@ TEST_F(DriverDialogs, HelpButtonsReachTheHelpLibrary)
         const char *dialog;
         int button;
         int context;
-    } rows[] = {{"SETDIALOG", 1145, 101},
-                {"AREADIALOG", 1114, 102},
-                {"EXTENDEDDIALOG", 1145, 101},
-                {"EXTENDEDAREADIALOG", 1114, 102},
-                {"MOREDIALOG", 1122, 103}};
+    } rows[] = {{"SETDIALOG", IDC_SET_HELP, 101},
+                {"AREADIALOG", IDC_AREA_HELP, 102},
+                {"EXTENDEDDIALOG", IDC_SET_HELP, 101},
+                {"EXTENDEDAREADIALOG", IDC_AREA_HELP, 102},
+                {"MOREDIALOG", IDC_MORE_HELP, 103}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.dialog);
         reset();
@@ -888,7 +894,7 @@ TEST_F(DriverDialogs, HelpButtonsReachTheHelpLibrary)
             ASSERT_NE(record.window, nullptr);
             DialogHarness::Pump(200);
             if (name == "EXTENDEDAREADIALOG")
-                click(record.window, 1243);
+                click(record.window, IDC_SET_AREA);
             SendMessageA(record.window, WM_COMMAND, IDCANCEL, 0);
         } else {
             s.call(name == "SETDIALOG" ? PIX_DRV_SET_DIALOG : name == "AREADIALOG" ? PIX_DRV_AREA_DIALOG
@@ -929,8 +935,8 @@ TEST_F(DriverDialogs, HelpWithoutTheLibraryGoesToWindowsHelp)
         folder.set(nowhere);
         programs.set(nowhere);
         common.set(nowhere);
-        container = GetDlgItem(dialog, 1114);
-        click(dialog, 1114);
+        container = GetDlgItem(dialog, IDC_AREA_HELP);
+        click(dialog, IDC_AREA_HELP);
         PressButton(dialog, IDCANCEL);
     });
     s.call(PIX_DRV_AREA_DIALOG, 0, 0);

@@ -7,6 +7,7 @@
 
 #include "driver_base.h"
 
+#include "chooser_ids.h"
 #include "error_text.h"
 #include "filter_pipe.h"
 #include "localize.h"
@@ -28,7 +29,14 @@ namespace {
 
 constexpr const char *kTemplate = "PIXIPDIALOG";
 constexpr WORD kTemplateLanguage = 1033;
-enum : int { kListFrom = 204, kListTo = 207, kAdd = 208, kRemove = 209, kMove = 210, kProperties = 211 };
+enum : int {
+    kListFrom = IDC_CHOOSER_AVAILABLE,
+    kListTo = IDC_CHOOSER_CHAIN,
+    kAdd = IDC_CHOOSER_ADD,
+    kRemove = IDC_CHOOSER_REMOVE,
+    kMove = IDC_CHOOSER_MOVE,
+    kProperties = IDC_CHOOSER_PROPERTIES,
+};
 constexpr DWORD kFilterContexts = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
 
 const char *g_templateName = kTemplate;

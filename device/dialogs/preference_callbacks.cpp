@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialog_ids.h"
 #include "driver_log.h"
 #include "isis.h"
 #include "localize.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kNameEdit = 1167;
 constexpr int kNameLength = 32;
 constexpr const char *kSaveCaption = "Save User Preference";
 
@@ -76,7 +76,7 @@ int format_box(SDK_DRIVERC &d, HWND owner, const char *caption, UINT type, const
 LONG preference_exit(SDK_DRIVERC &d, HWND dialog)
 {
     char typed[kNameLength + 1] = {0};
-    GetDlgItemTextA(dialog, kNameEdit, typed, sizeof typed);
+    GetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, typed, sizeof typed);
     std::string name = trimmed(typed);
     std::string caption, invalid;
     {
@@ -135,8 +135,8 @@ extern "C" LONG WINAPI SDKDeletePreference(SDKDriverBaseC *driver, HWND button)
 extern "C" LONG WINAPI PREFERENCEDIALOG_start(SDKDriverBaseC *driver, HWND dialog)
 {
     return preference_export(driver, "PREFERENCEDIALOG_start()", [dialog](SDK_DRIVERC &) {
-        SendDlgItemMessageA(dialog, kNameEdit, EM_LIMITTEXT, kNameLength, 0);
-        SetDlgItemTextA(dialog, kNameEdit, "");
+        SendDlgItemMessageA(dialog, IDC_PREFERENCE_NAME, EM_LIMITTEXT, kNameLength, 0);
+        SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "");
         return LONG(0);
     });
 }

@@ -4,6 +4,7 @@
 #include "cert_stamp.h"
 #include "dialog_functions.h"
 #include "dialog_harness.h"
+#include "dialog_ids.h"
 #include "dialog_records.h"
 #include "dialogs_private.h"
 #include "module_fixture.h"
@@ -69,7 +70,7 @@ TEST_F(InstalledModule, ExportsTheButtonFunctions)
     EXPECT_TRUE(harness.boxes.empty());
 }
 
-// SETDIALOG's combo 1060 on XResolution: Cancel answers 0 (with RETURN
+// SETDIALOG's combo on XResolution: Cancel answers 0 (with RETURN
 // -4526) and keeps tag 282 as it was, OK keeps the pick; the caption is
 // Config_1's value.
 TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
@@ -88,7 +89,7 @@ TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
     int button = IDCANCEL;
     harness.SetScript([&](HWND dialog, const std::string &) {
         caption = text_of(dialog);
-        HWND container = GetDlgItem(dialog, 1060);
+        HWND container = GetDlgItem(dialog, IDC_SET_RESOLUTION);
         HWND combo = GetWindow(container, GW_CHILD);
         LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
         LRESULT other = selected == 0 ? 1 : 0;
@@ -121,7 +122,7 @@ TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
         ADD_FAILURE() << box.caption << ": " << box.text;
 }
 
-// SETDIALOG's bar 1023 on BrightnessUI and the static 1014 beside it: a
+// SETDIALOG's bar on BrightnessUI and the static beside it: a
 // line step to the next choice, Home to the first, End to the last.
 TEST_F(InstalledModule, SetDialogBrightnessBarFollowsItsChoices)
 {
@@ -132,14 +133,14 @@ TEST_F(InstalledModule, SetDialogBrightnessBarFollowsItsChoices)
     std::vector<std::string> shown;
     int high = 0;
     harness.SetScript([&](HWND dialog, const std::string &) {
-        HWND container = GetDlgItem(dialog, 1023);
+        HWND container = GetDlgItem(dialog, IDC_SET_BRIGHTNESS);
         HWND bar = GetWindow(container, GW_CHILD);
         int low = 0;
         GetScrollRange(bar, SB_CTL, &low, &high);
         for (WORD code : {WORD(SB_LEFT), WORD(SB_LINERIGHT), WORD(SB_LINELEFT), WORD(SB_RIGHT)}) {
             SendMessageA(container, WM_HSCROLL, MAKEWPARAM(code, 0), LPARAM(bar));
             positions.push_back(GetScrollPos(bar, SB_CTL));
-            shown.push_back(text_of(GetDlgItem(dialog, 1014)));
+            shown.push_back(text_of(GetDlgItem(dialog, IDC_SET_BRIGHTNESS_VALUE)));
         }
         PressButton(dialog, IDCANCEL);
     });
@@ -154,7 +155,7 @@ TEST_F(InstalledModule, SetDialogBrightnessBarFollowsItsChoices)
         ADD_FAILURE() << box.caption << ": " << box.text;
 }
 
-// Control 1041 of the About box: the notice of an unstamped file; the logo,
+// The About box's certification mark: the notice of an unstamped file; the logo,
 // stepping every tick and back to its first frame after the fourth, in a
 // stamped copy.
 struct AboutSeen {
@@ -171,7 +172,7 @@ AboutSeen open_about(const std::string &path, DialogHarness &harness)
     if (!m.handle)
         return seen;
     harness.SetScript([&](HWND dialog, const std::string &) {
-        HWND mark = GetDlgItem(dialog, 1041);
+        HWND mark = GetDlgItem(dialog, IDC_ABOUT_CERTIFIED);
         seen.classes = child_classes(mark);
         for (HWND w = GetWindow(mark, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
             char name[64] = {0};
@@ -244,7 +245,7 @@ TEST_F(InstalledModule, TemplatesOfTheDriverFunctionsOpen)
                 results.push_back(DialogBoxParamA(m.handle, nested, dialog, dialogFunc, LPARAM(&info)));
             }
         if (name == "STANDARD_DLG") { // its default button finds SDKDefaultFunc
-            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 2017)));
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_STANDARD_DEFAULT)));
         }
         PressButton(dialog, IDCANCEL);
     });

@@ -1,6 +1,7 @@
 #include "thresholder.h"
 
-#include "driver_base.h"
+#include "module_file.h"
+#include "safe_str.h"
 #include "trace.h"
 
 #include <cstring>
