@@ -15,17 +15,13 @@
 #include "dsorg_hooks.h"
 #include "dov_hooks.h"
 #include "ini_fixture.h"
+#include "loaded_module.h"
 #include "twain.h"
 
 typedef LONG(WINAPI *GETCURRENTSTATEPROC)(void);
 
 // Where a TWAIN source manager finds the proxy.
-inline std::string ProxyInstalledPath()
-{
-    char dir[MAX_PATH] = {0};
-    GetWindowsDirectoryA(dir, MAX_PATH);
-    return std::string(dir) + "\\twain_32\\DE550\\DE550.ds";
-}
+inline std::string ProxyInstalledPath() { return installed_file("DE550.ds"); }
 
 // One load of the proxy, unloaded by the destructor. error() is the load's
 // Windows error when it failed.

@@ -9,17 +9,11 @@
 #include "icon_painters.h"
 #include "raise.h"
 #include "sdk_control.h"
+#include "window_text.h"
 
 namespace {
 
 constexpr int kBrightness = 1023, kBrightnessText = 1014, kContrast = 1037;
-
-std::string text_of(HWND window)
-{
-    char text[256] = {0};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
 
 RECT rect_in(HWND window, HWND dialog)
 {

@@ -6,13 +6,13 @@
 #include "dialog_harness.h"
 #include "dialog_functions.h"
 #include "dialog_records.h"
-#include "driver_base.h"
 #include "driver_log.h"
 #include "log_lines.h"
+#include "values.h"
+#include "window_text.h"
 #include "module_fixture.h"
 #include "registry_guard.h"
 #include "sti_hooks.h"
-#include "tag_base.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,13 +31,6 @@ const std::string kRestoreAll = "feeder.DrvSend 0x345 0x0";
 const std::string kSaveArea = "feeder.DrvSend 0x343 0x57b"; // AutoSize, 1403
 const std::string kFlushArea = "feeder.DrvSend 0x344 0x57b";
 const std::string kRestoreArea = "feeder.DrvSend 0x345 0x57b";
-
-std::string text_of(HWND window)
-{
-    char text[4096] = {0};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
 
 std::string item_text(HWND dialog, int id) { return text_of(GetDlgItem(dialog, id)); }
 
@@ -59,14 +52,6 @@ std::string hex(const void *p)
     return text;
 }
 
-int index_of(const std::vector<std::string> &lines, const std::string &text, int from = 0)
-{
-    for (int i = std::max(from, 0); i < int(lines.size()); ++i)
-        if (lines[size_t(i)] == text)
-            return i;
-    return -1;
-}
-
 // Every save of a tag is matched by one flush or restore of it, never
 // before the save, so that the feeder's save stack ends where it began.
 void expect_balanced(const std::vector<std::string> &snapshots)
@@ -83,33 +68,16 @@ void expect_balanced(const std::vector<std::string> &snapshots)
         EXPECT_EQ(d.second, 0) << "tag " << d.first;
 }
 
-// The installed module loaded afresh with a created and started driver.
-struct StartedDriver {
-    explicit StartedDriver(bool start = true) : m(installed_driver()), d(m)
+// The installed module loaded afresh with a created (and started) driver
+// and the module's test seams on it.
+struct StartedDriver : StartedModule {
+    explicit StartedDriver(bool start = true) : StartedModule(installed_driver(), start), seams(m, d)
     {
-        ok = m.handle && d.create() == 0 && (!start || d.start() == 0);
+        ok = ok && seams.ok();
     }
-    LONG call(DWORD message, LONG lParam1, LONG lParam2) { return d.pixMain(d.block, message, lParam1, lParam2); }
-    LONG get_long(WORD tag)
-    {
-        LONG value = -1;
-        EXPECT_EQ(call(PIX_TAG_GET_LONG, tag, ptr(&value)), 0) << "tag " << tag;
-        return value;
-    }
-    std::pair<LONG, LONG> get_rational(WORD tag)
-    {
-        LONG pair[2] = {0, 0};
-        EXPECT_EQ(call(PIX_TAG_GET_RATIONAL, tag, ptr(pair)), 0) << "tag " << tag;
-        return {pair[0], pair[1]};
-    }
-    void set_long(WORD tag, LONG value) { EXPECT_EQ(call(PIX_TAG_SET_LONG, tag, value), 0) << "tag " << tag; }
-    SDKDriverBaseC *driver() const
-    {
-        return static_cast<SDKDriverBaseC *>(static_cast<PIXHANDLEBLOCK *>(d.block)->driver);
-    }
-    Module m;
-    Driver d;
-    bool ok = false;
+    // The driver object, for the module's exported functions.
+    SDKDriverBaseC *driver() const { return seams.driver(); }
+    TestHooks seams;
 };
 
 class DriverDialogs : public InstalledModule {
@@ -177,12 +145,13 @@ std::vector<std::string> export_names(HMODULE module)
 }
 
 // The callbacks only decorated, SDKMoreDialogFunc and the help functions
-// decorated, the other button functions plain: exactly one form of each.
+// decorated, the other button functions plain: exactly one form of each;
+// the test seams plain.
 TEST_F(DriverDialogs, ExportTableSpellsEachNameOnce)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr);
-    std::vector<std::string> names = export_names(m.handle);
+    LoadedModule m(installed_driver());
+    ASSERT_NE(m.handle(), nullptr);
+    std::vector<std::string> names = export_names(m.handle());
     std::vector<std::string> decorated, plain = {"DadDefaultFunc", "DadAutoSizeAreaFunc", "SDKRunScannerUtility"};
     const struct {
         const char *dialog;
@@ -211,6 +180,15 @@ TEST_F(DriverDialogs, ExportTableSpellsEachNameOnce)
     }
     EXPECT_EQ(has("ABOUTDIALOG_exit"), 0);
     EXPECT_EQ(has("_ABOUTDIALOG_exit@8"), 0);
+    // The test seams, plain and named as such: exactly these.
+    const std::vector<std::string> seams = {"DE550TestHookDriver", "DE550TestHookSetTagAscii", "DE550TestHookTagAscii",
+                                            "DE550TestHookTagLong", "DE550TestHookTagText"};
+    std::vector<std::string> hooks;
+    for (const std::string &name : names)
+        if (name.find("TestHook") != std::string::npos)
+            hooks.push_back(name);
+    std::sort(hooks.begin(), hooks.end());
+    EXPECT_EQ(hooks, seams);
 }
 
 // ---- the settings dialog and the dialogs nested in it ----
@@ -401,9 +379,7 @@ TEST_F(DriverDialogs, SizeDetectionAreaFollowsTheLength)
         auto written = s.get_rational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH);
         EXPECT_EQ(SDKRationalC(written.first, written.second), SDKRationalC(row.written.first, row.written.second));
         EXPECT_EQ(s.get_rational(ISIS_TAG_AUTO_SIZE_AREA_WIDTH_INCH), std::make_pair(LONG(17), LONG(2)));
-        SDKTagBaseC *other = s.driver()->FindTagByName(row.other);
-        ASSERT_NE(other, nullptr);
-        EXPECT_EQ(other->GetLong(0), row.otherValue);
+        EXPECT_EQ(s.seams.get_long(row.other), row.otherValue);
         expect_no_boxes();
     }
 }
@@ -456,9 +432,7 @@ TEST_F(DriverDialogs, ExtendedDialogClosesAsCancel)
                   1);
         int cancel = index_of(lines, "EXTENDEDDIALOG_cancel() start");
         EXPECT_GT(index_of(lines, row.ending, cancel), cancel);
-        SDKTagBaseC *kept = s.driver()->FindTagByName("CheckTwainUIOKCancel");
-        ASSERT_NE(kept, nullptr);
-        EXPECT_EQ(kept->GetLong(0), 0);
+        EXPECT_EQ(s.seams.get_long("CheckTwainUIOKCancel"), 0);
         expect_no_boxes();
     }
 }
@@ -902,7 +876,7 @@ TEST_F(DriverDialogs, HelpButtonsReachTheHelpLibrary)
             calls(i, entry, sizeof entry);
             seen.push_back(entry);
         }
-        EXPECT_EQ(seen, (std::vector<std::string>{"DadSetModuleHandle " + hex(s.m.handle), "DadSetLanguageID 1031",
+        EXPECT_EQ(seen, (std::vector<std::string>{"DadSetModuleHandle " + hex(s.m.handle()), "DadSetLanguageID 1031",
                                                   "DadHelpA " + hex(container) + " DE550 1 " +
                                                       std::to_string(row.context)}));
         expect_no_boxes();
@@ -916,7 +890,7 @@ TEST_F(DriverDialogs, HelpWithoutTheLibraryGoesToWindowsHelp)
 {
     StartedDriver s;
     ASSERT_TRUE(s.ok);
-    WinHelpSeam seam(s.m.handle);
+    WinHelpSeam seam(s.m.handle());
     ASSERT_TRUE(seam.ok());
     char temp[MAX_PATH] = {0};
     GetTempPathA(MAX_PATH, temp);

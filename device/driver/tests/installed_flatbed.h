@@ -11,6 +11,8 @@
 #include "dov_hooks.h"
 #include "host_driver.h"
 #include "host_scan.h"
+#include "ini_fixture.h"
+#include "pix_args.h"
 
 class InstalledFlatbedTest : public ::testing::Test {
 protected:

@@ -21,7 +21,6 @@ const DOV_TEST_PAGE kThreePages[] = {{"A4 - 210 x 297 mm", packed(827, 100), pac
 
 class SettingsTags : public CombinedTest {
 protected:
-    SDKTagBaseC &tag(const char *name) { return *driver().FindTagByName(name); }
     static std::vector<std::string> names(SDKTagBaseC &tag)
     {
         std::vector<std::string> out;
@@ -30,7 +29,6 @@ protected:
             out.push_back(holder.Ref().GetAscii(i));
         return out;
     }
-    IUnitDriver *feeder() { return driver().m_feeder.Get(); }
     std::vector<std::string> feeder_pages()
     {
         std::vector<std::string> out;
@@ -42,12 +40,6 @@ protected:
             out.push_back(name);
         }
         return out;
-    }
-    LONG feeder_long(WORD number)
-    {
-        LONG v = -1;
-        EXPECT_EQ(DadUnit::TagGetLong(feeder(), number, 0, &v), 0);
-        return v;
     }
     std::string feeder_page()
     {

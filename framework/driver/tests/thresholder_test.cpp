@@ -18,7 +18,7 @@ const SDKDefaultValueRowC kThresholding[] = {
 // A THR.DLL stand-in of the program's folder, loaded by the path the driver uses.
 class ThrLibrary {
 public:
-    explicit ThrLibrary(const char *file) : m_module(LoadLibraryA((program_folder() + "\\" + file).c_str()))
+    explicit ThrLibrary(const char *file) : m_module(LoadLibraryA((program_file(file)).c_str()))
     {
         if (m_module)
             proc<ThrTestResetProc>("ThrTestReset")();
@@ -150,7 +150,7 @@ TEST_F(ThresholderTest, TheCurrentFolderIsNeverSearched)
     std::string folder = temp_path("thr_cwd");
     CreateDirectoryA(folder.c_str(), nullptr);
     std::string copy = folder + "\\thr_cwd_only.dll";
-    ASSERT_TRUE(CopyFileA((program_folder() + "\\THR.dll").c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((program_file("THR.dll")).c_str(), copy.c_str(), FALSE));
     char previous[MAX_PATH] = {0};
     GetCurrentDirectoryA(MAX_PATH, previous);
     ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));

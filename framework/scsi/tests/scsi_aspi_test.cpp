@@ -320,8 +320,8 @@ TEST_F(AspiTest, OlderLibraryKeepsNoTransferLimit)
 {
     // The 4.40 build of the stand-in replaces the installed one for this test.
     std::string installed = aspi_dll().Path();
-    std::string older = program_folder() + "\\wnaspi32_v440.dll";
-    std::string newer = program_folder() + "\\wnaspi32.dll";
+    std::string older = program_file("wnaspi32_v440.dll");
+    std::string newer = program_file("wnaspi32.dll");
     aspi_dll().Unload();
     BOOL copied = CopyFileA(older.c_str(), installed.c_str(), FALSE);
     DWORD error = GetLastError();

@@ -80,7 +80,7 @@ TEST_F(Feeder, EveryListedTagIsConsistent)
             EXPECT_TRUE(def >= std::min(first, last) && def <= std::max(first, last));
         } else if (type == TIFF_ASCII) {
             char def[256] = {0};
-            ASSERT_EQ(feeder->DrvSend(PIX_TAG_GET_ASCII_DEF, tag_index(WORD(tag), sizeof def), ptr(def)), 0);
+            ASSERT_EQ(feeder->DrvSend(PIX_TAG_GET_ASCII_DEF, tag_arg(WORD(tag), sizeof def), ptr(def)), 0);
             EXPECT_EQ(getAscii(WORD(tag)), def);
         }
     }
@@ -129,7 +129,7 @@ TEST_F(Feeder, ChoicesAnswerTheSpecialIndexes)
     LONG v = 0;
     EXPECT_EQ(choiceCount(282), 7);
     LONG r[2] = {0, 0};
-    ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_RATIONAL, tag_index(282, 0xfffe), ptr(r)), 0);
+    ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_RATIONAL, tag_arg(282, 0xfffe), ptr(r)), 0);
     EXPECT_EQ(r[0], 600);
     EXPECT_EQ(r[1], 1);
     ASSERT_EQ(choiceLong(282, 0, &v), 0);
@@ -148,10 +148,10 @@ TEST_F(Feeder, ChoicesAnswerTheSpecialIndexes)
     EXPECT_EQ(v, 1);
     // ASCII choices with their lengths.
     WORD length = 0;
-    ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII_LEN, tag_index(1294, 0), ptr(&length)), 0);
+    ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII_LEN, tag_arg(1294, 0), ptr(&length)), 0);
     EXPECT_EQ(length, strlen("Letter - 8.5 x 11 in") + 1);
     char name[64] = {0};
-    ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII, tag_index(1294, 0xfffe), ptr(name)), 0);
+    ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII, tag_arg(1294, 0xfffe), ptr(name)), 0);
     EXPECT_STREQ(name, "Scanner's Maximum");
 }
 
@@ -341,7 +341,7 @@ TEST_F(Feeder, LengthsOfValues)
     EXPECT_EQ(v, 7);
     EXPECT_EQ(feeder->DrvSend(PIX_TAG_SET_LENGTH, 1282, 0), PIX_ERR_BAD_PARAMETER);
     char small[4];
-    ASSERT_EQ(feeder->DrvSend(PIX_TAG_GET_ASCII, tag_index(1294, sizeof small), ptr(small)), 0);
+    ASSERT_EQ(feeder->DrvSend(PIX_TAG_GET_ASCII, tag_arg(1294, sizeof small), ptr(small)), 0);
     EXPECT_STREQ(small, "Let") << "bounded by the buffer length";
 }
 
@@ -550,7 +550,7 @@ TEST_F(Feeder, ChoicesOfAnyTypeReachTheLiveUnitAndLaterOnes)
     EXPECT_EQ(read(282), "300/1");
     ASSERT_EQ(hooks.setFeederList(1280, {}, DovHooks::text("None")), 0);
     WORD length = 0;
-    EXPECT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII_LEN, tag_index(1280, 0xffff), ptr(&length)), PIX_ERR_BAD_PARAMETER)
+    EXPECT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII_LEN, tag_arg(1280, 0xffff), ptr(&length)), PIX_ERR_BAD_PARAMETER)
         << "an empty list has no first entry";
 
     // Choices a tag cannot hold are refused and change nothing.
@@ -602,7 +602,7 @@ TEST_F(Feeder, PagesInTheGivenOrderWithTheirSizes)
         ASSERT_EQ(choiceCount(1294), 3);
         for (WORD i = 0; i < 3; ++i) {
             char name[64] = {0};
-            ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII, tag_index(1294, i), ptr(name)), 0);
+            ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII, tag_arg(1294, i), ptr(name)), 0);
             EXPECT_STREQ(name, pages[i].name);
         }
         EXPECT_EQ(getAscii(1294), "A4");
