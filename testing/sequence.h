@@ -10,9 +10,9 @@
 // One entry a line, indented.
 std::string joined(const std::vector<std::string> &entries);
 
-#define EXPECT_SEQUENCE(actual, expected)                                                                      \
-    do {                                                                                                       \
-        auto a_ = (actual);                                                                                    \
-        std::vector<std::string> e_ = expected;                                                                \
-        EXPECT_EQ(a_, e_) << "actual:\n" << joined(a_) << "expected:\n" << joined(e_);                        \
-    } while (0)
+// Success when both are equal; otherwise a failure printing both sides.
+::testing::AssertionResult same_sequence(const std::vector<std::string> &actual,
+                                         const std::vector<std::string> &expected);
+
+// EXPECT_SEQUENCE(actual, expected): `expected` may be a braced list.
+#define EXPECT_SEQUENCE(actual, ...) EXPECT_TRUE(same_sequence((actual), std::vector<std::string>(__VA_ARGS__)))

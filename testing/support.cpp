@@ -227,3 +227,11 @@ std::string joined(const std::vector<std::string> &entries)
         s += "  " + e + "\n";
     return s;
 }
+
+::testing::AssertionResult same_sequence(const std::vector<std::string> &actual,
+                                         const std::vector<std::string> &expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "actual:\n" << joined(actual) << "expected:\n" << joined(expected);
+}

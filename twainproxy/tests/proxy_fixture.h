@@ -16,6 +16,7 @@
 #include "dov_hooks.h"
 #include "ini_fixture.h"
 #include "loaded_module.h"
+#include "sequence.h"
 #include "twain.h"
 
 typedef LONG(WINAPI *GETCURRENTSTATEPROC)(void);
@@ -192,17 +193,6 @@ inline std::string entry_line(const void *origin, TW_UINT32 dg, TW_UINT16 dat, T
     snprintf(text, sizeof text, "DS_Entry [pOrigin = %s] [DG = %d] [DAT = %d] [MSG = %d] [pData = %s]",
              hex_pointer(origin, false).c_str(), int(dg), dat, msg, hex_pointer(data, true).c_str());
     return text;
-}
-
-// Prints both sides when two sequences differ.
-inline void expect_lines(const std::vector<std::string> &got, const std::vector<std::string> &want)
-{
-    std::string g, w;
-    for (const std::string &s : got)
-        g += "  " + s + "\n";
-    for (const std::string &s : want)
-        w += "  " + s + "\n";
-    EXPECT_EQ(got, want) << "got:\n" << g << "want:\n" << w;
 }
 
 // ---- identity ---------------------------------------------------------------

@@ -203,9 +203,9 @@ TEST_F(InstalledModule, AboutBoxShowsTheCertificationMark)
     RemoveDirectoryA(folder.c_str());
 }
 
-// The templates that only the driver's functions open (not built yet) are
-// opened here the way those functions will: nested in SETDIALOG, through
-// the module's SDKDialogFunc, so that each is seen and saved.
+// The templates that only the driver's own functions open are opened here
+// as those functions open them: nested in SETDIALOG, through the module's
+// SDKDialogFunc with the driver object, so that each is seen and saved.
 TEST_F(InstalledModule, TemplatesOfTheDriverFunctionsOpen)
 {
     StartedModule started;
