@@ -61,7 +61,7 @@ protected:
         alwaysPageScan.remove();
         writeLog.remove();
         hooks.reset();
-        WritePrivateProfileStringA(kSection, nullptr, nullptr, "SETSCAN.INI");
+        selection.clear();
         ini("Model", "Dezode QJ w/flatbed");
         ini("Connection", "None");
         DeleteFileA(library_log_path().c_str());
@@ -74,15 +74,12 @@ protected:
             EXPECT_EQ(hooks.liveObjects(), 0) << "every object of the simulator released";
             hooks.reset();
         }
-        WritePrivateProfileStringA(kSection, nullptr, nullptr, "SETSCAN.INI");
+        selection.clear();
         DeleteFileA(library_log_path().c_str());
         DeleteFileA((temp_folder() + "DE550_Driver.log").c_str());
     }
 
-    static void ini(const char *key, const char *value)
-    {
-        WritePrivateProfileStringA(kSection, key, value, "SETSCAN.INI");
-    }
+    void ini(const char *key, const char *value) const { selection.set(key, value); }
 
     // The driver started, its callback object taken and a snapshot object
     // made. The driver's module and the library are loaded by the first
@@ -214,6 +211,8 @@ protected:
         return value;
     }
 
+    // The driver's section of setscan.ini, cleared before and after the test.
+    IniSectionGuard selection{kSection, false};
     // Registry values of the library that a test may set: none at the start,
     // each as it was when the test ends.
     RegistryValueGuard alwaysPageScan{HKEY_CURRENT_USER, IMAGING_PROFILE_KEY, IMAGING_PROFILE_PAGE_SCAN_VALUE};

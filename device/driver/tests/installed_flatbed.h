@@ -22,8 +22,8 @@ protected:
     {
         ASSERT_TRUE(hooks.ok()) << "DOV.dll not installed at " << DovInstalledPath();
         hooks.reset();
-        WritePrivateProfileStringA(kSection, "Model", "Dezode QJ w/flatbed", "SETSCAN.INI");
-        WritePrivateProfileStringA(kSection, "Connection", "None", "SETSCAN.INI");
+        selection.set("Model", "Dezode QJ w/flatbed");
+        selection.set("Connection", "None");
         std::string error;
         ASSERT_TRUE(driver.Load(host_installed_driver(), &error)) << error;
     }
@@ -32,9 +32,10 @@ protected:
         driver.End();
         hooks.clearFailures();
         EXPECT_EQ(hooks.liveObjects(), 0);
-        WritePrivateProfileStringA(kSection, nullptr, nullptr, "SETSCAN.INI");
     }
 
+    // Cleared when the test ends.
+    IniSectionGuard selection{kSection, false};
     DovHooks hooks;
     HostDriver driver;
     HostPipe pipe;
