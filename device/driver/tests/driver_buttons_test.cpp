@@ -278,10 +278,8 @@ TEST_F(DriverDialogs, UtilityButtonStartsTheProgram)
     EXPECT_EQ(content.substr(0, content.find_first_of("\r\n")), CompanionInstalledPath("utility.exe"));
     DeleteFileA(marker.c_str());
 
-    char temp[MAX_PATH] = {0};
-    GetTempPathA(MAX_PATH, temp);
     RegistryValueGuard programs(kWindowsKey, "ProgramFilesDir");
-    programs.set(std::string(temp) + "no such programs");
+    programs.set(temp_folder() + "no such programs");
     auto utility = s.m.proc<SDKBUTTONFUNC>("SDKRunScannerUtility");
     ASSERT_NE(utility, nullptr);
     EXPECT_EQ(utility(s.driver(), nullptr), 0);

@@ -140,9 +140,7 @@ TEST_F(DriverDialogs, HelpWithoutTheLibraryGoesToWindowsHelp)
     ASSERT_TRUE(s.ok);
     WinHelpSeam seam(s.m.handle());
     ASSERT_TRUE(seam.ok());
-    char temp[MAX_PATH] = {0};
-    GetTempPathA(MAX_PATH, temp);
-    const std::string nowhere = std::string(temp) + "no such folder";
+    const std::string nowhere = temp_folder() + "no such folder";
     RegistryValueGuard library(kSharedKey, "nekhelp.dll"), folder(kSharedKey, nullptr),
         programs(kWindowsKey, "ProgramFilesDir"), common(kWindowsKey, "CommonFilesDir");
     HWND container = nullptr;

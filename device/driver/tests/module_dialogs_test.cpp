@@ -7,6 +7,7 @@
 #include "dialog_records.h"
 #include "dialogs_private.h"
 #include "module_fixture.h"
+#include "ini_fixture.h"
 #include "driver_base.h"
 #include "tag_base.h"
 #include "window_text.h"
@@ -183,9 +184,7 @@ TEST_F(InstalledModule, AboutBoxShowsTheCertificationMark)
     EXPECT_EQ(_stricmp(plain.classes[1].c_str(), "Static"), 0);
     EXPECT_NE(plain.notice.find("not been certified"), std::string::npos) << plain.notice;
 
-    char temp[MAX_PATH] = {0};
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "de550-stamped";
+    std::string folder = temp_folder() + "de550-stamped";
     CreateDirectoryA(folder.c_str(), nullptr);
     std::string copy = folder + "\\DE550.pxn";
     ASSERT_TRUE(CopyFileA(installed_driver().c_str(), copy.c_str(), FALSE));
