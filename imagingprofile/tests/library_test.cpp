@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <regex>
 
 #include "log_format.h"
 #include "profile_fixture.h"
@@ -113,7 +114,7 @@ TEST_F(Library, ExportsBothCreatorsByNameAndOrdinal)
 
 TEST_F(Library, NullOutPointerIsRefusedAndCreatesNothing)
 {
-    writeLog.set(1);
+    writeLog.set_dword(1);
     load();
     EXPECT_EQ(library->createProfile(nullptr), E_INVALIDARG);
     EXPECT_EQ(library->createStore(nullptr), E_INVALIDARG);
@@ -281,7 +282,7 @@ TEST_F(Library, NothingIsAnsweredBeforeInit)
 
 TEST_F(Library, LogEntriesEachStartOnANewLineWithTheHeader)
 {
-    writeLog.set(1);
+    writeLog.set_dword(1);
     load();
     IDadInformationStore *store = new_store();
     ASSERT_NE(store, nullptr);
@@ -321,9 +322,9 @@ TEST_F(Library, LogLevelIsReadOnceWhenTheLibraryLoads)
         SCOPED_TRACE(r.name);
         DeleteFileA(library_log_path().c_str());
         if (r.type == REG_DWORD)
-            writeLog.set(r.value);
+            writeLog.set_dword(r.value);
         else if (r.type == REG_SZ)
-            writeLog.set_text("1");
+            writeLog.set("1");
         else
             writeLog.remove();
         load();

@@ -8,133 +8,30 @@
 #include <windows.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dov_hooks.h"
 #include "imaging_profile.h"
+#include "ini_fixture.h"
 #include "isis.h"
+#include "loaded_module.h"
+#include "log_lines.h"
+#include "pix_args.h"
+#include "registry_guard.h"
+#include "sequence.h"
 
-inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
-inline LONG tag_arg(WORD tag, WORD high = 0) { return LONG(MAKELONG(tag, high)); }
-
-inline std::string installed_folder()
-{
-    char folder[MAX_PATH] = {0};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\twain_32\\DE550\\";
-}
-
-inline std::string temp_folder()
-{
-    char dir[MAX_PATH] = {0};
-    GetTempPathA(MAX_PATH, dir);
-    return dir;
-}
-
-inline std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline bool file_exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The entries of a log whose entries each begin with CRLF and a header of
-// date, time and thread id: their texts without the header.
-inline std::vector<std::string> log_entries(const std::string &path)
-{
-    static const std::regex header(
-        R"(^\d{4}/[ \d]\d/[ \d]\d [ \d]\d:\d\d:\d\d\.\d\d\d   Thread ID\([ 0-9A-F]{8}\) : )");
-    std::vector<std::string> out;
-    std::string content = read_file(path);
-    size_t pos = 0;
-    while ((pos = content.find("\r\n", pos)) != std::string::npos) {
-        size_t next = content.find("\r\n", pos + 2);
-        std::string entry = content.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-        out.push_back(std::regex_replace(entry, header, ""));
-        pos += 2;
-    }
-    return out;
-}
+inline std::string installed_folder() { return installed_file(""); }
 
 inline std::string library_log_path() { return temp_folder() + IMAGING_PROFILE_LOG_NAME; }
-
-// A REG_DWORD of HKEY_CURRENT_USER IMAGING_PROFILE_KEY, removed (or put back
-// as it was) when the object ends.
-class ProfileRegistryValue {
-public:
-    explicit ProfileRegistryValue(const char *name) : m_name(name)
-    {
-        RegCreateKeyExA(HKEY_CURRENT_USER, IMAGING_PROFILE_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
-                        nullptr);
-        DWORD size = sizeof m_old;
-        m_had = m_key && RegQueryValueExA(m_key, m_name, nullptr, &m_oldType, m_old, &size) == ERROR_SUCCESS;
-        m_oldSize = size;
-        remove();
-    }
-    ~ProfileRegistryValue()
-    {
-        if (!m_key)
-            return;
-        if (m_had)
-            RegSetValueExA(m_key, m_name, 0, m_oldType, m_old, m_oldSize);
-        else
-            RegDeleteValueA(m_key, m_name);
-        RegCloseKey(m_key);
-    }
-    ProfileRegistryValue(const ProfileRegistryValue &) = delete;
-    ProfileRegistryValue &operator=(const ProfileRegistryValue &) = delete;
-
-    void set(DWORD value) { RegSetValueExA(m_key, m_name, 0, REG_DWORD, reinterpret_cast<BYTE *>(&value), sizeof value); }
-    void set_text(const char *text)
-    {
-        RegSetValueExA(m_key, m_name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text), DWORD(strlen(text) + 1));
-    }
-    void remove() { RegDeleteValueA(m_key, m_name); }
-
-private:
-    const char *m_name;
-    HKEY m_key = nullptr;
-    bool m_had = false;
-    DWORD m_oldType = 0;
-    BYTE m_old[256] = {0};
-    DWORD m_oldSize = 0;
-};
-
-// A loaded module, unloaded when the object ends.
-class LoadedModule {
-public:
-    explicit LoadedModule(const std::string &path) : m_handle(LoadLibraryA(path.c_str())) {}
-    ~LoadedModule() { unload(); }
-    LoadedModule(const LoadedModule &) = delete;
-    LoadedModule &operator=(const LoadedModule &) = delete;
-    HMODULE handle() const { return m_handle; }
-    void unload()
-    {
-        if (m_handle)
-            FreeLibrary(m_handle);
-        m_handle = nullptr;
-    }
-    template <class F> F proc(const char *name) const
-    {
-        return m_handle ? reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(m_handle, name))) : nullptr;
-    }
-
-private:
-    HMODULE m_handle;
-};
+// The library's log entries without their headers.
+inline std::vector<std::string> log_entries(const std::string &path) { return DriverLogLines(path); }
 
 // The library itself: loaded by full path from the driver's folder.
 class ProfileLibrary : public LoadedModule {
 public:
-    ProfileLibrary() : LoadedModule(installed_folder() + IMAGING_PROFILE_MODULE_NAME)
+    ProfileLibrary() : LoadedModule(installed_file(IMAGING_PROFILE_MODULE_NAME))
     {
         createProfile = proc<CREATEIMAGINGPROFILEPROC>("CreateImagingProfile");
         createStore = proc<CREATEINFORMATIONSTOREPROC>("CreateInformationStore");
@@ -161,8 +58,10 @@ protected:
     {
         ASSERT_TRUE(hooks.ok()) << "DOV.dll not installed at " << DovInstalledPath();
         ASSERT_NE(hooks.initDriver, nullptr);
+        alwaysPageScan.remove();
+        writeLog.remove();
         hooks.reset();
-        WritePrivateProfileStringA(kSection, nullptr, nullptr, "SETSCAN.INI");
+        selection.clear();
         ini("Model", "Dezode QJ w/flatbed");
         ini("Connection", "None");
         DeleteFileA(library_log_path().c_str());
@@ -175,15 +74,12 @@ protected:
             EXPECT_EQ(hooks.liveObjects(), 0) << "every object of the simulator released";
             hooks.reset();
         }
-        WritePrivateProfileStringA(kSection, nullptr, nullptr, "SETSCAN.INI");
+        selection.clear();
         DeleteFileA(library_log_path().c_str());
         DeleteFileA((temp_folder() + "DE550_Driver.log").c_str());
     }
 
-    static void ini(const char *key, const char *value)
-    {
-        WritePrivateProfileStringA(kSection, key, value, "SETSCAN.INI");
-    }
+    void ini(const char *key, const char *value) const { selection.set(key, value); }
 
     // The driver started, its callback object taken and a snapshot object
     // made. The driver's module and the library are loaded by the first
@@ -204,7 +100,7 @@ protected:
     LONG start_driver()
     {
         if (!module) {
-            module.reset(new LoadedModule(installed_folder() + "DE550.pxn"));
+            module.reset(new LoadedModule(installed_driver()));
             pixMain = module->proc<PIXMAINPROC>("PixMain");
         }
         EXPECT_NE(pixMain, nullptr) << "DE550.pxn not installed in " << installed_folder();
@@ -315,9 +211,12 @@ protected:
         return value;
     }
 
-    // Registry values that a test may set; each goes back when the test ends.
-    ProfileRegistryValue alwaysPageScan{IMAGING_PROFILE_PAGE_SCAN_VALUE};
-    ProfileRegistryValue writeLog{IMAGING_PROFILE_LOG_VALUE};
+    // The driver's section of setscan.ini, cleared before and after the test.
+    IniSectionGuard selection{kSection, false};
+    // Registry values of the library that a test may set: none at the start,
+    // each as it was when the test ends.
+    RegistryValueGuard alwaysPageScan{HKEY_CURRENT_USER, IMAGING_PROFILE_KEY, IMAGING_PROFILE_PAGE_SCAN_VALUE};
+    RegistryValueGuard writeLog{HKEY_CURRENT_USER, IMAGING_PROFILE_KEY, IMAGING_PROFILE_LOG_VALUE};
     DovHooks hooks;
     std::unique_ptr<LoadedModule> module;
     PIXMAINPROC pixMain = nullptr;
@@ -326,12 +225,3 @@ protected:
     std::unique_ptr<ProfileLibrary> library;
     IDadImagingProfile *profile = nullptr;
 };
-
-// Prints both sides of a sequence on a mismatch.
-inline std::string joined(const std::vector<std::string> &v)
-{
-    std::string s;
-    for (const std::string &e : v)
-        s += "  " + e + "\n";
-    return s;
-}

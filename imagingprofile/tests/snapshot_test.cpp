@@ -244,13 +244,13 @@ TEST_F(Snapshot, PageScanIsDecidedByTheFirstRuleThatHolds)
         SCOPED_TRACE(r.name);
         switch (r.always) {
         case on:
-            alwaysPageScan.set(1);
+            alwaysPageScan.set_dword(1);
             break;
         case off:
-            alwaysPageScan.set(0);
+            alwaysPageScan.set_dword(0);
             break;
         case text:
-            alwaysPageScan.set_text("1");
+            alwaysPageScan.set("1");
             break;
         default:
             alwaysPageScan.remove();

@@ -1,8 +1,7 @@
 #include "host_driver.h"
+#include "host_private.h"
 
 namespace {
-
-LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
 
 LONG tag_index(WORD tag, WORD index) { return LONG(MAKELONG(tag, index)); }
 

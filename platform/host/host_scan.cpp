@@ -1,10 +1,9 @@
 #include "host_scan.h"
+#include "host_private.h"
 
 namespace {
 
 constexpr WORD kDataAsked = 0xFFFF; // PIX_DRV_DATA asks in 16 bits
-
-LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
 
 struct MessageName {
     DWORD message;

@@ -120,7 +120,7 @@ TEST_F(Failure, IdentityKeepsTheSourceNameWithoutTheLibrary)
 
         char hr[64];
         snprintf(hr, sizeof hr, "GetScannerInfo hr = %08X", unsigned(HRESULT_FROM_WIN32(r.error)));
-        expect_lines(log_texts(), {
+        EXPECT_SEQUENCE(log_texts(), {
                                       attach_line(S_OK),
                                       entry_line(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id),
                                       "DS_Entry res =  0",
@@ -156,7 +156,7 @@ TEST_F(Failure, LibraryFolderGoneAfterTheLoadFailsTheIdentity)
     EXPECT_EQ(dov.entries(), 0);
     std::vector<std::string> log = log_texts();
     ASSERT_GE(log.size(), 2u);
-    expect_lines(std::vector<std::string>(log.end() - 2, log.end()),
+    EXPECT_SEQUENCE((std::vector<std::string>(log.end() - 2, log.end())),
                  {"GetScannerInfo start", "GetScannerInfo hr = 80070002"});
 }
 

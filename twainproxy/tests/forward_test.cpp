@@ -91,7 +91,7 @@ TEST_F(Forward, SessionReachesTheSourceUnchangedAndItsAnswersComeBack)
         EXPECT_EQ(memcmp(&before, &app, sizeof app), 0) << "the origin is not touched";
         EXPECT_EQ(proxy->state(), c.state);
     }
-    expect_lines(source_journal(), expected);
+    EXPECT_SEQUENCE(source_journal(), expected);
     EXPECT_EQ(dov.entries(), 0) << "only the identity query asks the scanner-control library";
 }
 
@@ -125,7 +125,7 @@ TEST_F(Forward, AnyArgumentAndAnyAnswerPassUnchanged)
         expected.push_back(DsOrgJournalEntry(origin, r.dg, r.dat, r.msg, pData));
         EXPECT_EQ(proxy->state(), 0) << "none of these changes the state";
     }
-    expect_lines(source_journal(), expected);
+    EXPECT_SEQUENCE(source_journal(), expected);
 }
 
 TEST_F(Forward, StateFollowsTheMessageCodeAlone)

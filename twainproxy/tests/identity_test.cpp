@@ -57,7 +57,7 @@ TEST_F(Identity, CarriesTheFlatbedNameOverTheSourceIdentity)
     ASSERT_EQ(query(&id), TWRC_SUCCESS);
     expect_product_name(id, "Dezode QJ-5 w/flatbed");
     EXPECT_TRUE(same_but_name(id, reported)) << "every other field is the source's";
-    expect_lines(source_journal(), {DsOrgJournalEntry(&app, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id)});
+    EXPECT_SEQUENCE(source_journal(), {DsOrgJournalEntry(&app, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id)});
     EXPECT_EQ(dov.entries(), 1);
     EXPECT_EQ(dov.entry(0), "GetScannerInformation");
 }

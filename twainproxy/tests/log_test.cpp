@@ -98,7 +98,7 @@ TEST_F(Log, SessionIsLoggedEntryByEntry)
     ASSERT_EQ(proxy->entry(&app, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id), TWRC_FAILURE);
     proxy.reset();
 
-    expect_lines(log_texts(), {
+    EXPECT_SEQUENCE(log_texts(), {
                                   "DllMain DLL_PROCESS_ATTACH  g_DS.init DS_name = DE550.ds.org , res = 00000000",
                                   entry_line(&app, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id),
                                   "DS_Entry res =  0",
@@ -227,7 +227,7 @@ TEST_F(Log, EntriesAreLostWhileAnotherWriterHoldsTheLog)
     CloseHandle(held);
     EXPECT_EQ(read_file(log_path()), "") << "entries written while held are lost";
     proxy.reset();
-    expect_lines(log_texts(), {"DllMain DLL_PROCESS_DETACH"});
+    EXPECT_SEQUENCE(log_texts(), {"DllMain DLL_PROCESS_DETACH"});
 }
 
 } // namespace

@@ -15,17 +15,14 @@
 #include "dsorg_hooks.h"
 #include "dov_hooks.h"
 #include "ini_fixture.h"
+#include "loaded_module.h"
+#include "sequence.h"
 #include "twain.h"
 
 typedef LONG(WINAPI *GETCURRENTSTATEPROC)(void);
 
 // Where a TWAIN source manager finds the proxy.
-inline std::string ProxyInstalledPath()
-{
-    char dir[MAX_PATH] = {0};
-    GetWindowsDirectoryA(dir, MAX_PATH);
-    return std::string(dir) + "\\twain_32\\DE550\\DE550.ds";
-}
+inline std::string ProxyInstalledPath() { return installed_file("DE550.ds"); }
 
 // One load of the proxy, unloaded by the destructor. error() is the load's
 // Windows error when it failed.
@@ -196,17 +193,6 @@ inline std::string entry_line(const void *origin, TW_UINT32 dg, TW_UINT16 dat, T
     snprintf(text, sizeof text, "DS_Entry [pOrigin = %s] [DG = %d] [DAT = %d] [MSG = %d] [pData = %s]",
              hex_pointer(origin, false).c_str(), int(dg), dat, msg, hex_pointer(data, true).c_str());
     return text;
-}
-
-// Prints both sides when two sequences differ.
-inline void expect_lines(const std::vector<std::string> &got, const std::vector<std::string> &want)
-{
-    std::string g, w;
-    for (const std::string &s : got)
-        g += "  " + s + "\n";
-    for (const std::string &s : want)
-        w += "  " + s + "\n";
-    EXPECT_EQ(got, want) << "got:\n" << g << "want:\n" << w;
 }
 
 // ---- identity ---------------------------------------------------------------

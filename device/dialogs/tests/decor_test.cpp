@@ -5,20 +5,17 @@
 
 #include <commctrl.h>
 
+#include <map>
+
 #include "dialog_decor.h"
 #include "dialog_ids.h"
 #include "icon_painters.h"
 #include "raise.h"
 #include "sdk_control.h"
+#include "window_text.h"
 
 namespace {
 
-std::string text_of(HWND window)
-{
-    char text[256] = {0};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
 
 RECT rect_in(HWND window, HWND dialog)
 {
@@ -369,30 +366,57 @@ TEST_F(Decor, GdiObjectsLeaveThePaintAndReportAFailedDeletion)
     EXPECT_EQ(harness.boxes.size(), 1u) << "every other deletion succeeded";
 }
 
-// A 16-pixel square spot of the bright sun: a box of 17, an odd square of
-// 17 from 0, rays 3 long, diagonal offsets 2, a disc of radius 4.
-TEST(PictureShapes, SixteenPixelSpot)
+// The pictures of a 16-pixel square spot, read back from the painter's
+// pixels: the bright sun's rays 3 long end a pixel short of its white disc
+// of radius 4; the dim sun's grey disc of radius 2 leaves a wider gap; the
+// half circle of 12 is light on the left, dark on the right, and the face
+// shows around it.
+TEST_F(Decor, PicturesOfASixteenPixelSpot)
 {
-    const SunShapeC sun = SunShapeC::Of(17, 17, 0);
-    EXPECT_EQ(sun.d, 17);
-    EXPECT_EQ(sun.o, 0);
-    EXPECT_EQ(sun.right, 17);
-    EXPECT_EQ(sun.c, 8);
-    EXPECT_EQ(sun.ray, 3);
-    EXPECT_EQ(sun.diagonal, 2);
-    EXPECT_EQ(sun.radius, 4);
-    EXPECT_EQ(sun.penWidth, 1);
-    const SunShapeC dim = SunShapeC::Of(17, 17, 1);
-    EXPECT_EQ(dim.d, 15);
-    EXPECT_EQ(dim.o, 1);
-    EXPECT_EQ(dim.c, 8);
-    EXPECT_EQ(dim.radius, 2);
-    const HalfCircleShapeC half = HalfCircleShapeC::Of(16, 16);
-    EXPECT_EQ(half.d, 12);
-    EXPECT_EQ(half.o, 2);
-    EXPECT_EQ(half.bottom, 14);
-    EXPECT_EQ(half.c, 8);
-    EXPECT_EQ(half.penWidth, 1);
+    started();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF, black = RGB(0, 0, 0), white = RGB(255, 255, 255),
+                   dark = RGB(0x80, 0x80, 0x80), light = RGB(0xC0, 0xC0, 0xC0);
+    const struct {
+        int type;
+        int x, y;
+        COLORREF colour;
+        const char *what;
+    } rows[] = {
+        {0, 8, 8, white, "bright disc"},       {0, 8, 0, black, "upper ray"},
+        {0, 8, 2, black, "upper ray's end"},   {0, 8, 3, face, "gap above the disc"},
+        {0, 0, 8, black, "left ray"},          {0, 15, 8, black, "right ray"},
+        {0, 8, 15, black, "lower ray"},        {0, 2, 2, black, "upper left diagonal"},
+        {0, 14, 2, black, "upper right diagonal"}, {0, 0, 0, face, "corner"},
+        {1, 8, 8, dark, "dim disc"},           {1, 8, 1, black, "upper ray"},
+        {1, 8, 4, face, "gap above the disc"}, {1, 0, 0, face, "corner"},
+        {2, 5, 8, white, "light half"},        {2, 11, 8, black, "dark half"},
+        {2, 0, 8, face, "left of the circle"}, {2, 1, 1, face, "corner"},
+        {3, 5, 8, light, "light half"},        {3, 11, 8, dark, "dark half"},
+        {3, 15, 8, face, "right of the circle"},
+    };
+    in_set_dialog([&](HWND dialog) {
+        const std::pair<int, int> spots[] = {{IDC_SET_BRIGHTNESS_BRIGHT, 0}, {IDC_SET_BRIGHTNESS_DIM, 1},
+                                             {IDC_SET_CONTRAST_HIGH, 2}, {IDC_SET_CONTRAST_LOW, 3}};
+        std::map<int, HWND> painters;
+        for (const auto &s : spots) {
+            CreateIconControl(&driver(), dialog, s.first, s.second);
+            HWND painter = GetWindow(GetDlgItem(dialog, s.first), GW_CHILD);
+            ASSERT_NE(painter, nullptr) << s.first;
+            SetWindowPos(painter, nullptr, 0, 0, 16, 16, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+            RECT client = {};
+            GetClientRect(painter, &client);
+            ASSERT_EQ(client.right, 16);
+            ASSERT_EQ(client.bottom, 16);
+            RedrawWindow(painter, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            painters[s.second] = painter;
+        }
+        SaveDialogPng(dialog, "sixteen");
+        for (const auto &r : rows) {
+            SCOPED_TRACE(std::to_string(r.type) + " " + r.what);
+            EXPECT_EQ(pixel(painters[r.type], r.x, r.y), r.colour) << "at " << r.x << "," << r.y;
+        }
+    });
+    no_boxes();
 }
 
 } // namespace

@@ -8,35 +8,14 @@
 #include "dialog_records.h"
 #include "dialogs_private.h"
 #include "module_fixture.h"
+#include "ini_fixture.h"
 #include "driver_base.h"
 #include "tag_base.h"
+#include "window_text.h"
 
 #include <cstring>
 
 namespace {
-
-SDKDriverBaseC *driver_of(const Driver &d)
-{
-    return static_cast<SDKDriverBaseC *>(static_cast<PIXHANDLEBLOCK *>(d.block)->driver);
-}
-
-std::string text_of(HWND window)
-{
-    char text[512] = {0};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-// The installed module loaded afresh with a created and started driver.
-struct StartedModule {
-    explicit StartedModule(const std::string &path = installed_driver()) : m(path), d(m)
-    {
-        ok = m.handle && d.create() == 0 && d.start() == 0;
-    }
-    Module m;
-    Driver d;
-    bool ok = false;
-};
 
 std::vector<std::string> child_classes(HWND window)
 {
@@ -55,17 +34,19 @@ TEST_F(InstalledModule, ExportsTheButtonFunctions)
 {
     StartedModule started;
     ASSERT_TRUE(started.ok);
-    Module &m = started.m;
-    EXPECT_NE(GetProcAddress(m.handle, "SDKDefaultFunc"), nullptr);
-    EXPECT_EQ(GetProcAddress(m.handle, "_SDKDefaultFunc@8"), nullptr);
-    Driver &d = started.d;
+    LoadedModule &m = started.m;
+    EXPECT_NE(GetProcAddress(m.handle(), "SDKDefaultFunc"), nullptr);
+    EXPECT_EQ(GetProcAddress(m.handle(), "_SDKDefaultFunc@8"), nullptr);
+    ModuleDriver &d = started.d;
+    TestHooks seams(m, d);
+    ASSERT_TRUE(seams.ok());
     for (const char *name : {"SDKDitherAReadFunc", "SDKDitherBReadFunc", "SDKGammaMonoReadFunc", "SDKGammaRedReadFunc",
                              "SDKGammaGreenReadFunc", "SDKGammaBlueReadFunc"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(GetProcAddress(m.handle, name), nullptr);
+        EXPECT_EQ(GetProcAddress(m.handle(), name), nullptr);
         auto reader = m.proc<SDKBUTTONFUNC>(("_" + std::string(name) + "@8").c_str());
         ASSERT_NE(reader, nullptr);
-        EXPECT_EQ(reader(driver_of(d), nullptr), 0);
+        EXPECT_EQ(reader(seams.driver(), nullptr), 0);
     }
     EXPECT_TRUE(harness.boxes.empty());
 }
@@ -77,7 +58,7 @@ TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
 {
     StartedModule started;
     ASSERT_TRUE(started.ok);
-    Driver &d = started.d;
+    ModuleDriver &d = started.d;
     auto resolution = [&] {
         LONG pair[2] = {0, 1};
         EXPECT_EQ(d.pixMain(d.block, PIX_TAG_GET_RATIONAL, 282, ptr(pair)), 0);
@@ -103,20 +84,20 @@ TEST_F(InstalledModule, SetDialogCancelRestoresAndOkKeeps)
     // The driver's own tag (through its own table) and the unit's (what
     // PixMain answers for 282): the pick reaches the unit at once, and the
     // exitcancel callback puts the unit's values back.
-    SDKTagBaseC *tag = driver_of(d)->FindTagByName("XResolution");
-    ASSERT_NE(tag, nullptr);
-    const std::string own = tag->GetValueText(0, 0), before = resolution();
+    TestHooks seams(started.m, d);
+    ASSERT_TRUE(seams.ok());
+    const std::string own = seams.text("XResolution"), before = resolution();
     EXPECT_EQ(d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, 0), 0);
-    EXPECT_EQ(std::string(tag->GetValueText(0, 0)), own);
+    EXPECT_EQ(seams.text("XResolution"), own);
     EXPECT_EQ(resolution(), before);
     EXPECT_EQ(caption, config);
     EXPECT_EQ(DWORD(d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, PIX_DRV_SET_DIALOG_RETURN)), 0xFFFFEE52u);
-    EXPECT_EQ(std::string(tag->GetValueText(0, 0)), own);
+    EXPECT_EQ(seams.text("XResolution"), own);
     EXPECT_EQ(resolution(), before);
     // OK keeps the pick, and the unit has it too.
     button = IDOK;
     EXPECT_EQ(d.pixMain(d.block, PIX_DRV_SET_DIALOG, 0, 0), 0);
-    EXPECT_EQ(std::string(tag->GetValueText(0, 0)), picked);
+    EXPECT_EQ(seams.text("XResolution"), picked);
     EXPECT_EQ(picked.rfind(resolution(), 0), 0u) << picked; // "<dpi> dpi"
     for (const HarnessBox &box : harness.boxes)
         ADD_FAILURE() << box.caption << ": " << box.text;
@@ -128,7 +109,7 @@ TEST_F(InstalledModule, SetDialogBrightnessBarFollowsItsChoices)
 {
     StartedModule started;
     ASSERT_TRUE(started.ok);
-    Driver &d = started.d;
+    ModuleDriver &d = started.d;
     std::vector<int> positions;
     std::vector<std::string> shown;
     int high = 0;
@@ -167,9 +148,9 @@ struct AboutSeen {
 AboutSeen open_about(const std::string &path, DialogHarness &harness)
 {
     AboutSeen seen;
-    Module m(path);
-    EXPECT_NE(m.handle, nullptr) << path;
-    if (!m.handle)
+    LoadedModule m(path);
+    EXPECT_NE(m.handle(), nullptr) << path;
+    if (!m.handle())
         return seen;
     harness.SetScript([&](HWND dialog, const std::string &) {
         HWND mark = GetDlgItem(dialog, IDC_ABOUT_CERTIFIED);
@@ -188,7 +169,7 @@ AboutSeen open_about(const std::string &path, DialogHarness &harness)
         }
         PressButton(dialog, IDOK);
     });
-    Driver d(m);
+    ModuleDriver d(m);
     EXPECT_EQ(d.create(), 0);
     EXPECT_EQ(d.start(), 0);
     d.pixMain(d.block, PIX_DRV_ABOUT_DIALOG, 0, 0);
@@ -204,9 +185,7 @@ TEST_F(InstalledModule, AboutBoxShowsTheCertificationMark)
     EXPECT_EQ(_stricmp(plain.classes[1].c_str(), "Static"), 0);
     EXPECT_NE(plain.notice.find("not been certified"), std::string::npos) << plain.notice;
 
-    char temp[MAX_PATH] = {0};
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "de550-stamped";
+    std::string folder = temp_folder() + "de550-stamped";
     CreateDirectoryA(folder.c_str(), nullptr);
     std::string copy = folder + "\\DE550.pxn";
     ASSERT_TRUE(CopyFileA(installed_driver().c_str(), copy.c_str(), FALSE));
@@ -224,15 +203,17 @@ TEST_F(InstalledModule, AboutBoxShowsTheCertificationMark)
     RemoveDirectoryA(folder.c_str());
 }
 
-// The templates that only the driver's functions open (not built yet) are
-// opened here the way those functions will: nested in SETDIALOG, through
-// the module's SDKDialogFunc, so that each is seen and saved.
+// The templates that only the driver's own functions open are opened here
+// as those functions open them: nested in SETDIALOG, through the module's
+// SDKDialogFunc with the driver object, so that each is seen and saved.
 TEST_F(InstalledModule, TemplatesOfTheDriverFunctionsOpen)
 {
     StartedModule started;
     ASSERT_TRUE(started.ok);
-    Module &m = started.m;
-    Driver &d = started.d;
+    LoadedModule &m = started.m;
+    ModuleDriver &d = started.d;
+    TestHooks seams(m, d);
+    ASSERT_TRUE(seams.ok());
     auto dialogFunc = m.proc<DLGPROC>("SDKDialogFunc");
     ASSERT_NE(dialogFunc, nullptr);
     std::vector<INT_PTR> results;
@@ -240,9 +221,9 @@ TEST_F(InstalledModule, TemplatesOfTheDriverFunctionsOpen)
         if (name == "SETDIALOG")
             for (const char *nested : {"AUTOSIZEDIALOG1", "AUTOSIZEDIALOG2", "MOREDIALOGEX", "STANDARD_DLG"}) {
                 SDKDialogInfo info;
-                info.driver = driver_of(d);
+                info.driver = seams.driver();
                 info.name = nested;
-                results.push_back(DialogBoxParamA(m.handle, nested, dialog, dialogFunc, LPARAM(&info)));
+                results.push_back(DialogBoxParamA(m.handle(), nested, dialog, dialogFunc, LPARAM(&info)));
             }
         if (name == "STANDARD_DLG") { // its default button finds SDKDefaultFunc
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_STANDARD_DEFAULT)));

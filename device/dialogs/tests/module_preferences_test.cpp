@@ -4,10 +4,8 @@
 // disables them. Each test stores and deletes names of its own.
 #include "dialog_harness.h"
 #include "dialog_ids.h"
-#include "driver_base.h"
 #include "module_fixture.h"
 #include "preference_keys.h"
-#include "tag_base.h"
 
 #include <functional>
 #include <memory>
@@ -16,11 +14,6 @@ namespace {
 
 constexpr DWORD kNoPreferences = 0x1000;
 const char *const kNames[] = {"Office", "Mine One", "Mine Two"};
-
-SDKDriverBaseC *driver_of(const Driver &d)
-{
-    return static_cast<SDKDriverBaseC *>(static_cast<PIXHANDLEBLOCK *>(d.block)->driver);
-}
 
 std::vector<std::string> items(HWND combo)
 {
@@ -58,16 +51,19 @@ protected:
     {
         InstalledModule::SetUp();
         PixLocTestReset();
-        m_started.reset(new Started);
+        m_started.reset(new StartedModule);
         ASSERT_TRUE(m_started->ok);
-        char section[MAX_PATH] = {0};
-        driver_of(driver())->GetModelSection(section, sizeof section);
+        m_seams.reset(new TestHooks(m_started->m, m_started->d));
+        ASSERT_TRUE(m_seams->ok());
+        // The driver's model section: the module's name and its ScannerID.
+        const std::string section = "DE550-" + m_started->get_ascii(ISIS_TAG_SCANNER_ID);
         listKey = std::string("Software\\Dezode Electronics Inc.\\") + section + "\\UserPreference";
         remove_all();
     }
     void TearDown() override
     {
         remove_all();
+        m_seams.reset();
         m_started.reset();
         PixLocTestReset();
         InstalledModule::TearDown();
@@ -122,20 +118,13 @@ protected:
                 when(ready, step, tries - 1);
         });
     }
-    std::string resolution()
-    {
-        return driver_of(driver())->FindTagByName("XResolution")->GetValueText(0, 0);
-    }
+    std::string resolution() { return seams().text("XResolution"); }
     LONG set_dialog(DWORD flags = 0) { return driver().pixMain(driver().block, PIX_DRV_SET_DIALOG, 0, LONG(flags)); }
 
-    struct Started {
-        Started() : m(installed_driver()), d(m) { ok = m.handle && d.create() == 0 && d.start() == 0; }
-        Module m;
-        Driver d;
-        bool ok = false;
-    };
-    std::unique_ptr<Started> m_started;
-    Driver &driver() { return m_started->d; }
+    std::unique_ptr<StartedModule> m_started;
+    std::unique_ptr<TestHooks> m_seams;
+    ModuleDriver &driver() { return m_started->d; }
+    const TestHooks &seams() const { return *m_seams; }
     std::string listKey;
 };
 
@@ -318,9 +307,7 @@ TEST_F(ModulePreferences, TheCountLimit)
 TEST_F(ModulePreferences, TheNoPreferenceFlagDisablesAll)
 {
     store({"Mine One"});
-    SDKTagBaseC *tag = driver_of(driver())->FindTagByName("UserPreference");
-    ASSERT_NE(tag, nullptr);
-    tag->SetAsciiCheck("Mine One");
+    seams().set_ascii("UserPreference", "Mine One");
     std::vector<bool> enabled;
     std::string text, read;
     harness.SetScript([&](HWND dialog, const std::string &) {
@@ -329,7 +316,7 @@ TEST_F(ModulePreferences, TheNoPreferenceFlagDisablesAll)
         char window[64] = {0};
         GetWindowTextA(ControlChild(dialog, IDC_SET_PREFERENCE), window, sizeof window);
         text = window;
-        read = tag->GetAsciiCheck(false);
+        read = seams().ascii("UserPreference");
         PressButton(dialog, IDCANCEL);
     });
     EXPECT_EQ(set_dialog(kNoPreferences), 0);

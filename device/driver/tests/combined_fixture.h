@@ -17,13 +17,11 @@
 #include "ini_fixture.h"
 #include "isisrt_hooks.h"
 #include "log_lines.h"
+#include "pix_args.h"
 #include "pixmain.h"
 #include "sdk_driver.h"
-
-inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
-inline LONG tag_arg(WORD tag, WORD high = 0) { return LONG(MAKELONG(tag, high)); }
-// The status PixMain answers for a raised ISIS code (error id 0).
-inline LONG status_of(LONG code) { return LONG(DWORD(code) << 16); }
+#include "sequence.h"
+#include "unit_messages.h"
 
 constexpr const char *kModel = "Dezode QJ w/flatbed";
 
@@ -91,6 +89,20 @@ protected:
     LONG call(DWORD message, LONG lParam1, LONG lParam2) { return PixMain(block, message, lParam1, lParam2); }
     SDK_DRIVERC &driver() { return *static_cast<SDK_DRIVERC *>(static_cast<SDKDriverBaseC *>(block->driver)); }
 
+    // ---- the driver's tags by name, and its feeder unit ----
+    SDKTagBaseC &tag(const char *name) { return *driver().FindTagByName(name); }
+    IUnitDriver *feeder() { return driver().m_feeder.Get(); }
+    LONG feeder_long(WORD number)
+    {
+        LONG v = -1;
+        EXPECT_EQ(DadUnit::TagGetLong(feeder(), number, 0, &v), 0) << "feeder tag " << number;
+        return v;
+    }
+    void set_feeder(WORD number, LONG value)
+    {
+        ASSERT_EQ(DadUnit::TagSetLong(feeder(), number, 0, value), 0) << "feeder tag " << number;
+    }
+
     // ---- tag requests ----
     LONG get_long(WORD tag, WORD index = 0, LONG expected = 0)
     {
@@ -145,18 +157,3 @@ protected:
     std::string section;
     std::string logPath;
 };
-
-// Prints both sides of a sequence on a mismatch.
-inline std::string joined(const std::vector<std::string> &v)
-{
-    std::string s;
-    for (const std::string &e : v)
-        s += "  " + e + "\n";
-    return s;
-}
-#define EXPECT_SEQUENCE(actual, expected)                                                                      \
-    do {                                                                                                       \
-        auto a_ = (actual);                                                                                    \
-        std::vector<std::string> e_ = expected;                                                                \
-        EXPECT_EQ(a_, e_) << "actual:\n" << joined(a_) << "expected:\n" << joined(e_);                        \
-    } while (0)

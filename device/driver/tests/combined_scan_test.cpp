@@ -1,5 +1,6 @@
 // The scan slots of the combined driver over the library's scan control.
 #include "combined_fixture.h"
+#include "raised.h"
 
 #include <deque>
 #include <functional>
@@ -83,15 +84,6 @@ protected:
         if (saved)
             driver().m_scan = std::move(saved);
         CombinedTest::TearDown();
-    }
-    LONG raised(const std::function<void()> &step)
-    {
-        try {
-            step();
-        } catch (LONG status) {
-            return status;
-        }
-        return 0;
     }
     ScriptedScan scripted;
     SDKComPtrC<IDadScanCtrl> saved;

@@ -11,6 +11,8 @@
 #include "dov_hooks.h"
 #include "host_driver.h"
 #include "host_scan.h"
+#include "ini_fixture.h"
+#include "pix_args.h"
 
 class InstalledFlatbedTest : public ::testing::Test {
 protected:
@@ -20,8 +22,8 @@ protected:
     {
         ASSERT_TRUE(hooks.ok()) << "DOV.dll not installed at " << DovInstalledPath();
         hooks.reset();
-        WritePrivateProfileStringA(kSection, "Model", "Dezode QJ w/flatbed", "SETSCAN.INI");
-        WritePrivateProfileStringA(kSection, "Connection", "None", "SETSCAN.INI");
+        selection.set("Model", "Dezode QJ w/flatbed");
+        selection.set("Connection", "None");
         std::string error;
         ASSERT_TRUE(driver.Load(host_installed_driver(), &error)) << error;
     }
@@ -30,9 +32,10 @@ protected:
         driver.End();
         hooks.clearFailures();
         EXPECT_EQ(hooks.liveObjects(), 0);
-        WritePrivateProfileStringA(kSection, nullptr, nullptr, "SETSCAN.INI");
     }
 
+    // Cleared when the test ends.
+    IniSectionGuard selection{kSection, false};
     DovHooks hooks;
     HostDriver driver;
     HostPipe pipe;

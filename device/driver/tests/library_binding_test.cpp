@@ -142,7 +142,7 @@ TEST_F(SharedSearch, LastTriesTheDriversOwnFolderNeverTheCurrentOne)
 {
     HMODULE own = LoadSharedLibrary("partial_dov.dll"); // lies only beside this program
     ASSERT_NE(own, nullptr);
-    EXPECT_STRCASEEQ(module_path(own).c_str(), (program_folder() + "partial_dov.dll").c_str());
+    EXPECT_STRCASEEQ(module_path(own).c_str(), (program_file("partial_dov.dll")).c_str());
     FreeLibrary(own);
 
     char saved[MAX_PATH] = {0};
@@ -163,7 +163,7 @@ class PartialProfileLib : public PixProfileLibC {
 public:
     const char *name(char *buffer) override
     {
-        lstrcpynA(buffer, (program_folder() + "partial_profile.dll").c_str(), MAX_PATH);
+        lstrcpynA(buffer, (program_file("partial_profile.dll")).c_str(), MAX_PATH);
         return buffer;
     }
 };
@@ -254,7 +254,7 @@ TEST(ScannerLibrary, MissingExportFallsBackAndTheRestStayUnbound)
     public:
         const char *name(char *buffer) override
         {
-            lstrcpynA(buffer, (program_folder() + "partial_dov.dll").c_str(), MAX_PATH);
+            lstrcpynA(buffer, (program_file("partial_dov.dll")).c_str(), MAX_PATH);
             return buffer;
         }
     } util;

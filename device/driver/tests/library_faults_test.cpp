@@ -18,7 +18,6 @@ constexpr LONG kPageBytes = 850 * 1100; // grey, 100 dpi, 8.5 x 11 inches
 constexpr LONG kChunkBytes = 65450;     // the simulator's rows of one read (77 rows of 850 bytes)
 constexpr DWORD kBoundMs = 20000;       // every row answers well within this
 
-inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
 
 // One injected fault: the call (a journal prefix), its occurrence (0 every
 // call) and the status it answers.

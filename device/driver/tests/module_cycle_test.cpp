@@ -8,19 +8,13 @@
 #include <string>
 
 #include "dov_hooks.h"
+#include "loaded_module.h"
 #include "twain.h"
 
 namespace {
 
 constexpr int kWarmUp = 10; // the first loads fill caches of the loader
 constexpr int kCycles = 200;
-
-std::string installed(const char *name)
-{
-    char folder[MAX_PATH] = {0};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\twain_32\\DE550\\" + name;
-}
 
 // What the process holds: open handles (every handle value probed), bytes
 // in use in all its heaps, and committed private memory.
@@ -89,7 +83,7 @@ TEST_F(ModuleCycle, LoadsAndUnloadsLeaveNothingBehind)
     } rows[] = {{"DE550.pxn", 1}, {"DE550.ds", 2}, {"ImagingProfile.dll", 1}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        const std::string path = installed(r.name);
+        const std::string path = installed_file(r.name);
         ASSERT_TRUE(cycle(path, kWarmUp)) << "cannot load " << path << ": error " << GetLastError();
         const Holdings before = holdings();
         ASSERT_TRUE(cycle(path, kCycles));
@@ -113,7 +107,7 @@ TEST_F(ModuleCycle, ProxyHoldsTheScannerLibraryOnce)
     ASSERT_EQ(GetModuleHandleA(dov.c_str()), nullptr) << "nothing else holds DOV.dll here";
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        HMODULE proxy = LoadLibraryA(installed("DE550.ds").c_str());
+        HMODULE proxy = LoadLibraryA(installed_file("DE550.ds").c_str());
         ASSERT_NE(proxy, nullptr);
         auto entry = reinterpret_cast<DSENTRYPROC>(GetProcAddress(proxy, "DS_Entry"));
         ASSERT_NE(entry, nullptr);

@@ -14,51 +14,50 @@
 #include "ini_fixture.h"
 #include "isis.h"
 #include "isisrt_hooks.h"
+#include "loaded_module.h"
+#include "pix_args.h"
+#include "test_hooks.h"
 
-inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
+// The module's test seams (test_hooks.h) on one of its drivers: its driver
+// object, only to hand back to the module's exported functions, and its own
+// tags by name. A failing seam is a test failure naming the tag.
+class TestHooks {
+public:
+    TestHooks(const LoadedModule &m, const ModuleDriver &d)
+        : m_driver(d), m_object(m.proc<DE550TESTHOOKDRIVERPROC>("DE550TestHookDriver")),
+          m_text(m.proc<DE550TESTHOOKTAGTEXTPROC>("DE550TestHookTagText")),
+          m_ascii(m.proc<DE550TESTHOOKTAGTEXTPROC>("DE550TestHookTagAscii")),
+          m_setAscii(m.proc<DE550TESTHOOKSETTAGASCIIPROC>("DE550TestHookSetTagAscii")),
+          m_long(m.proc<DE550TESTHOOKTAGLONGPROC>("DE550TestHookTagLong"))
+    {
+    }
+    bool ok() const { return m_object && m_text && m_ascii && m_setAscii && m_long; }
+    SDKDriverBaseC *driver() const { return m_object ? m_object(m_driver.block) : nullptr; }
+    std::string text(const char *name) const { return read(m_text, name); }
+    std::string ascii(const char *name) const { return read(m_ascii, name); }
+    LONG get_long(const char *name) const
+    {
+        LONG value = -12345;
+        EXPECT_EQ(m_long ? m_long(m_driver.block, name, &value) : -1, 0) << name;
+        return value;
+    }
+    void set_ascii(const char *name, const char *text) const
+    {
+        EXPECT_EQ(m_setAscii ? m_setAscii(m_driver.block, name, text) : -1, 0) << name << " := " << text;
+    }
 
-inline std::string installed_driver()
-{
-    char folder[MAX_PATH] = {0};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\twain_32\\DE550\\DE550.pxn";
-}
-
-// A fresh load of the module: its process-wide state starts anew.
-struct Module {
-    explicit Module(const std::string &path = "DE550.pxn") : handle(LoadLibraryA(path.c_str())) {}
-    ~Module()
+private:
+    std::string read(DE550TESTHOOKTAGTEXTPROC proc, const char *name) const
     {
-        if (handle)
-            FreeLibrary(handle);
+        char text[512] = {0};
+        EXPECT_EQ(proc ? proc(m_driver.block, name, text, sizeof text) : -1, 0) << name;
+        return text;
     }
-    template <class F> F proc(const char *name) const
-    {
-        return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(handle, name)));
-    }
-    HMODULE handle;
-};
-
-// A started driver of a module (section "DE550" of setscan.ini).
-struct Driver {
-    explicit Driver(const Module &m) : pixMain(m.proc<PIXMAINPROC>("PixMain")) {}
-    ~Driver() { end(); }
-    LONG create()
-    {
-        DWORD record[4] = {0, 0, 0, 0};
-        LONG status = pixMain(nullptr, PIX_DRV_NDRIVER, 0, ptr(record));
-        block = status == 0 ? reinterpret_cast<LPVOID>(record[2]) : nullptr;
-        return status;
-    }
-    LONG start() { return pixMain(block, PIX_DRV_SDRIVER, 0, 0); }
-    void end()
-    {
-        if (block)
-            pixMain(block, PIX_DRV_EDRIVER, 0, 0);
-        block = nullptr;
-    }
-    PIXMAINPROC pixMain;
-    LPVOID block = nullptr;
+    const ModuleDriver &m_driver;
+    DE550TESTHOOKDRIVERPROC m_object;
+    DE550TESTHOOKTAGTEXTPROC m_text, m_ascii;
+    DE550TESTHOOKSETTAGASCIIPROC m_setAscii;
+    DE550TESTHOOKTAGLONGPROC m_long;
 };
 
 class InstalledModule : public ::testing::Test {
@@ -71,15 +70,14 @@ protected:
         ASSERT_TRUE(hooks.ok()) << "DOV.dll not installed at " << DovInstalledPath();
         hooks.reset();
         PixTestReset();
-        ini_set("DE550", "Model", "Dezode QJ w/flatbed");
-        ini_set("DE550", "Connection", "None");
+        selection.set("Model", "Dezode QJ w/flatbed");
+        selection.set("Connection", "None");
     }
     void TearDown() override
     {
         if (hooks.ok()) {
             EXPECT_EQ(hooks.liveObjects(), 0);
         }
-        WritePrivateProfileStringA("DE550", nullptr, nullptr, "SETSCAN.INI");
     }
     std::vector<std::string> journal(const std::string &prefix) const
     {
@@ -92,4 +90,6 @@ protected:
         return out;
     }
     DovHooks hooks;
+    // The device selection of the installed module, cleared after the test.
+    IniSectionGuard selection{"DE550", false};
 };

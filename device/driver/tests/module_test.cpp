@@ -13,21 +13,21 @@ typedef LONG(WINAPI *MINIDRVPROC)(LPVOID handle, WORD message, LONG lParam1, LON
 
 TEST(Module, ExportsItsEntriesByName)
 {
-    Module m;
-    ASSERT_NE(m.handle, nullptr) << GetLastError();
-    EXPECT_NE(GetProcAddress(m.handle, "PixMain"), nullptr);
-    EXPECT_NE(GetProcAddress(m.handle, "SDKMiniDrv"), nullptr);
-    EXPECT_EQ(GetProcAddress(m.handle, "_PixMain@16"), nullptr);
-    EXPECT_EQ(GetProcAddress(m.handle, "PixMain@16"), nullptr);
-    EXPECT_EQ(GetProcAddress(m.handle, "SDKMiniDrv@16"), nullptr);
-    EXPECT_NE(GetProcAddress(m.handle, "SDKDialogFunc"), nullptr);
-    EXPECT_EQ(GetProcAddress(m.handle, "SDKDialogFunc@16"), nullptr);
+    LoadedModule m("DE550.pxn");
+    ASSERT_NE(m.handle(), nullptr) << GetLastError();
+    EXPECT_NE(GetProcAddress(m.handle(), "PixMain"), nullptr);
+    EXPECT_NE(GetProcAddress(m.handle(), "SDKMiniDrv"), nullptr);
+    EXPECT_EQ(GetProcAddress(m.handle(), "_PixMain@16"), nullptr);
+    EXPECT_EQ(GetProcAddress(m.handle(), "PixMain@16"), nullptr);
+    EXPECT_EQ(GetProcAddress(m.handle(), "SDKMiniDrv@16"), nullptr);
+    EXPECT_NE(GetProcAddress(m.handle(), "SDKDialogFunc"), nullptr);
+    EXPECT_EQ(GetProcAddress(m.handle(), "SDKDialogFunc@16"), nullptr);
 }
 
 TEST(Module, CreatesAndEndsADriver)
 {
-    Module m;
-    ASSERT_NE(m.handle, nullptr);
+    LoadedModule m("DE550.pxn");
+    ASSERT_NE(m.handle(), nullptr);
     auto pixMain = m.proc<PIXMAINPROC>("PixMain");
     ASSERT_NE(pixMain, nullptr);
     DWORD record[4] = {0, 0x22222222, 0, 0x44444444};
@@ -41,13 +41,13 @@ TEST(Module, CreatesAndEndsADriver)
 
 TEST_F(InstalledModule, MiniDriverAnswersTheInstanceAndPassesTheRest)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr) << installed_driver();
+    LoadedModule m(installed_driver());
+    ASSERT_NE(m.handle(), nullptr) << installed_driver();
     auto mini = m.proc<MINIDRVPROC>("SDKMiniDrv");
     ASSERT_NE(mini, nullptr);
     HMODULE instance = nullptr;
     EXPECT_EQ(mini(reinterpret_cast<LPVOID>(0x55), PIX_DRV_GETINST, 0, ptr(&instance)), 0);
-    EXPECT_EQ(instance, m.handle);
+    EXPECT_EQ(instance, m.handle());
     EXPECT_EQ(mini(nullptr, PIX_DRV_GETINST, 0, 0), PIX_ERR_BAD_PARAMETER) << "no place for the answer";
     EXPECT_EQ(PixTestDefaultCalls(0, nullptr), 0) << "neither reached the default handler";
 
@@ -66,10 +66,10 @@ TEST_F(InstalledModule, MiniDriverAnswersTheInstanceAndPassesTheRest)
 // the loaded module that asks.
 TEST_F(InstalledModule, DefaultTableIsOfferedToTheLibraryOnce)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr);
+    LoadedModule m(installed_driver());
+    ASSERT_NE(m.handle(), nullptr);
     {
-        Driver first(m);
+        ModuleDriver first(m);
         ASSERT_EQ(first.create(), 0);
         ASSERT_EQ(first.start(), 0);
     }
@@ -79,7 +79,7 @@ TEST_F(InstalledModule, DefaultTableIsOfferedToTheLibraryOnce)
     EXPECT_EQ(asked[1], "GetSDKDef 1000");
     EXPECT_EQ(asked.back(), "GetSDKDef 999");
     hooks.clearJournal();
-    Driver second(m);
+    ModuleDriver second(m);
     ASSERT_EQ(second.create(), 0);
     ASSERT_EQ(second.start(), 0);
     EXPECT_TRUE(journal("GetSDKDef ").empty());
@@ -87,9 +87,9 @@ TEST_F(InstalledModule, DefaultTableIsOfferedToTheLibraryOnce)
 
 TEST_F(InstalledModule, StartFailsWithoutTheHostApplicationLibrary)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr);
-    Driver d(m);
+    LoadedModule m(installed_driver());
+    ASSERT_NE(m.handle(), nullptr);
+    ModuleDriver d(m);
     ASSERT_EQ(d.create(), 0);
     {
         const char *windows = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
@@ -112,9 +112,9 @@ TEST_F(InstalledModule, StartFailsWithoutTheHostApplicationLibrary)
 // harness saves it and cancels it.
 TEST_F(InstalledModule, DialogMessagesOpenTheirTemplates)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr);
-    Driver d(m);
+    LoadedModule m(installed_driver());
+    ASSERT_NE(m.handle(), nullptr);
+    ModuleDriver d(m);
     ASSERT_EQ(d.create(), 0);
     ASSERT_EQ(d.start(), 0);
     const struct {
@@ -147,7 +147,7 @@ TEST_F(InstalledModule, DialogMessagesOpenTheirTemplates)
 
 namespace {
 
-LONG tag_long(Driver &d, WORD tag)
+LONG tag_long(ModuleDriver &d, WORD tag)
 {
     LONG value = -99;
     EXPECT_EQ(d.pixMain(d.block, PIX_TAG_GET_LONG, LONG(tag), ptr(&value)), 0);
@@ -168,9 +168,9 @@ HWND image_in(HWND dialog)
 TEST_F(InstalledModule, AreaPreviewAndACancelledNewWindow)
 {
     ASSERT_EQ(hooks.setWindowCounts(1, 2, 0, 2), 0);
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr);
-    Driver d(m);
+    LoadedModule m(installed_driver());
+    ASSERT_NE(m.handle(), nullptr);
+    ModuleDriver d(m);
     ASSERT_EQ(d.create(), 0);
     ASSERT_EQ(d.start(), 0);
     LONG right = 0, left = -1;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr LONG kDpi = 100;
 
-inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
 
 class OrientationFilter : public InstalledFlatbedTest {
 protected:

@@ -23,7 +23,7 @@ protected:
     }
 
     // The numbers of the merged tag list (tag 0).
-    std::vector<WORD> tag_list(const Driver &d)
+    std::vector<WORD> tag_list(const ModuleDriver &d)
     {
         LONG count = 0;
         EXPECT_EQ(d.pixMain(d.block, PIX_TAG_GET_LENGTH, 0, ptr(&count)), 0);
@@ -46,9 +46,9 @@ protected:
 // the number applications use; every one of them walks as its row says.
 TEST_F(RosterWalk, EveryNumberedRowAnswersAsItsRowSays)
 {
-    Module m(installed_driver());
-    ASSERT_NE(m.handle, nullptr) << installed_driver();
-    Driver d(m);
+    LoadedModule m(installed_driver());
+    ASSERT_NE(m.handle(), nullptr) << installed_driver();
+    ModuleDriver d(m);
     ASSERT_EQ(d.create(), 0);
     ASSERT_EQ(d.start(), 0);
     const std::vector<WORD> listed = tag_list(d);

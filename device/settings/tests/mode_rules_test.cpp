@@ -13,18 +13,6 @@ const DOV_TEST_CHOICE kNoChoices = {DOV_CHOICE_LIST, 0, nullptr, {}, {}, {}, {}}
 
 class ModeRules : public CombinedTest {
 protected:
-    SDKTagBaseC &tag(const char *name) { return *driver().FindTagByName(name); }
-    IUnitDriver *feeder() { return driver().m_feeder.Get(); }
-    LONG feeder_long(WORD number)
-    {
-        LONG v = -1;
-        EXPECT_EQ(DadUnit::TagGetLong(feeder(), number, 0, &v), 0) << number;
-        return v;
-    }
-    void set_feeder(WORD number, LONG value)
-    {
-        ASSERT_EQ(DadUnit::TagSetLong(feeder(), number, 0, value), 0) << number;
-    }
     std::string feeder_dither()
     {
         char text[256] = {0};

@@ -14,17 +14,6 @@ constexpr LONG kFolioDisabledOffset = 468; // in the host-application record
 
 class PlaceRules : public CombinedTest {
 protected:
-    SDKTagBaseC &tag(const char *name) { return *driver().FindTagByName(name); }
-    LONG feeder_long(WORD number)
-    {
-        LONG v = -1;
-        EXPECT_EQ(DadUnit::TagGetLong(driver().m_feeder.Get(), number, 0, &v), 0);
-        return v;
-    }
-    void set_feeder(WORD number, LONG value)
-    {
-        ASSERT_EQ(DadUnit::TagSetLong(driver().m_feeder.Get(), number, 0, value), 0);
-    }
     // The values of a LONG list choice.
     static std::vector<LONG> values(SDKTagBaseC &t)
     {

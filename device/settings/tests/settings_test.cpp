@@ -21,7 +21,6 @@ const DOV_TEST_PAGE kThreePages[] = {{"A4 - 210 x 297 mm", packed(827, 100), pac
 
 class SettingsTags : public CombinedTest {
 protected:
-    SDKTagBaseC &tag(const char *name) { return *driver().FindTagByName(name); }
     static std::vector<std::string> names(SDKTagBaseC &tag)
     {
         std::vector<std::string> out;
@@ -30,7 +29,6 @@ protected:
             out.push_back(holder.Ref().GetAscii(i));
         return out;
     }
-    IUnitDriver *feeder() { return driver().m_feeder.Get(); }
     std::vector<std::string> feeder_pages()
     {
         std::vector<std::string> out;
@@ -42,12 +40,6 @@ protected:
             out.push_back(name);
         }
         return out;
-    }
-    LONG feeder_long(WORD number)
-    {
-        LONG v = -1;
-        EXPECT_EQ(DadUnit::TagGetLong(feeder(), number, 0, &v), 0);
-        return v;
     }
     std::string feeder_page()
     {
@@ -173,9 +165,9 @@ TEST_F(SettingsTags, ResolutionSetsReachTheFeederAndDisabledReadsTheDefault)
     EXPECT_EQ(told_resolutions(), (std::vector<std::string>{"feeder.set 282 := 300/1"}))
         << "an unlisted value never reaches the feeder";
     x.SetRationalCheck(0, SDKRationalC(600, 1));
-    driver().m_DisableTags.SDKTagLongC::SetLong(0, 2);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DISABLE_TAGS), 2), 0);
     EXPECT_EQ(x.GetRationalCheck(0, false), SDKRationalC(300, 1));
-    driver().m_DisableTags.SDKTagLongC::SetLong(0, 0);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DISABLE_TAGS), 0), 0);
     EXPECT_EQ(x.GetRationalCheck(0, false), SDKRationalC(600, 1));
 }
 
@@ -276,13 +268,11 @@ TEST_F(SettingsTags, UpdateAnswersZeroAndGoesOnAfterAFailingRule)
     const DOV_TEST_CHOICE none = {DOV_CHOICE_LIST, 0, nullptr, {}, {}, {}, {}};
     started();
     ASSERT_EQ(hooks.setFeederChoiceEx(ISIS_TAG_MANUAL_FEED, &none), 0);
-    SDK_DRIVERC &d = driver();
     tag("AutoSize").SetLongCheck(0, 1);
     clear_log();
-    d.m_DocumentPlace.SDKTagLongC::SetLong(0, 2);
-    EXPECT_EQ(d.update(&d.m_DocumentPlace), 0);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 2), 0) << "the update answers 0";
     EXPECT_EQ(logged_count("DadManualFeedC::update error -4500"), 1);
-    EXPECT_STREQ(d.m_PageSizeUI.GetAscii(), "Auto-detection") << "rule 31 ran after the failing rule";
+    EXPECT_STREQ(tag("PageSizeUI").GetAscii(), "Auto-detection") << "rule 31 ran after the failing rule";
     WORD count = 0;
     EXPECT_EQ(call(PIX_CHOICE_GET_COUNT, tag_arg(ISIS_TAG_MANUAL_FEED), ptr(&count)),
               status_of(PIX_ERR_OUT_OF_MEMORY));

@@ -45,14 +45,8 @@ protected:
         if (!HasFatalFailure())
             started();
     }
-    SDKTagBaseC &tag(const char *name) { return *driver().FindTagByName(name); }
     // Sets element 0 of a tag without its class's rules.
     void plain_long(SDKTagBaseC &t, LONG value) { static_cast<SDKTagLongC &>(t).SDKTagLongC::SetLong(0, value); }
-    // Sets a value of the live feeder unit.
-    void feeder_long(WORD feederTag, LONG value)
-    {
-        ASSERT_EQ(driver().m_feeder->DrvSend(PIX_TAG_SET_LONG, feederTag, value), 0) << "feeder tag " << feederTag;
-    }
     // Internal failures of the option tags' classes in the driver log.
     long logged_errors(LONG status) const
     {

@@ -367,11 +367,11 @@ TEST_F(OptionTags, LevelTagsFollowTheFeeder)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         for (auto &t : r.feeder)
-            feeder_long(t.first, t.second);
+            set_feeder(t.first, t.second);
         EXPECT_EQ(d.m_BrightnessUI.IsEnabled(), r.enabled);
         EXPECT_EQ(d.m_ContrastUI.IsEnabled(), r.enabled);
     }
-    feeder_long(4880, 0);
+    set_feeder(4880, 0);
     hooks.fail("feeder.DrvSend 0x410 0x502", 0, -4433); // the brightness choice count cannot be read
     EXPECT_TRUE(d.m_BrightnessUI.IsEnabled()) << "the start count offers more than one level";
     hooks.clearFailures();
@@ -380,13 +380,13 @@ TEST_F(OptionTags, LevelTagsFollowTheFeeder)
 TEST_F(OptionTags, DeskewFollowsTheFeeder)
 {
     SDK_DRIVERC &d = driver();
-    feeder_long(1831, 1);
-    feeder_long(4176, 1);
+    set_feeder(1831, 1);
+    set_feeder(4176, 1);
     EXPECT_FALSE(d.m_DadDeskewUI.IsEnabled());
     EXPECT_EQ(d.m_DadDeskewUI.GetLong(0), 1);
-    feeder_long(4176, 0);
+    set_feeder(4176, 0);
     EXPECT_EQ(d.m_DadDeskewUI.GetLong(0), 0);
-    feeder_long(1831, 0);
+    set_feeder(1831, 0);
     ASSERT_TRUE(d.m_DadDeskewUI.IsEnabled());
     clear_log();
     d.m_DadDeskewUI.UserSetLong(0, 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ini_fixture.h"
+#include "log_lines.h"
 #include "trace.h"
 
 #include <regex>
@@ -30,8 +31,6 @@ protected:
         return read_lines(path);
     }
 
-    static std::string message(const std::string &line) { return line.size() > 26 ? line.substr(26) : ""; }
-
     std::string path;
 };
 
@@ -44,7 +43,7 @@ TEST_F(TraceTest, MaskSelectsCategoriesAndLoadLinesBelongToAll)
     });
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find("Driver loaded on "), std::string::npos);
-    EXPECT_EQ(message(lines[1]), "message 1");
+    EXPECT_EQ(trace_message(lines[1]), "message 1");
     EXPECT_NE(lines[1].find(" ISIS_MSG  "), std::string::npos);
     EXPECT_NE(lines[2].find("Driver unloaded on "), std::string::npos);
 }
@@ -84,7 +83,7 @@ TEST_F(TraceTest, LongMessagesAreCutAndKeepTheirLineEnd)
     std::string longText(300, 'a');
     auto lines = traced("-1", [&] { SDKPrintf("%s\n", longText.c_str()); });
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(message(lines[1]), std::string(257, 'a'));
+    EXPECT_EQ(trace_message(lines[1]), std::string(257, 'a'));
     EXPECT_NE(read_file(path).find(std::string(257, 'a') + "\r\n"), std::string::npos);
 }
 
@@ -96,15 +95,15 @@ TEST_F(TraceTest, DumpShowsRowsAndCutsLongBuffers)
     auto lines = traced("4", [&] { SDKTraceDump(SDK_TRACE_SCSI_DATA, "buffer", data.data(), LONG(data.size())); });
     // load, description, dashes, 4 rows, etc, dashes, unload
     ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(message(lines[1]), "Description: buffer, Len 600");
-    EXPECT_EQ(message(lines[3]).substr(0, 12), "  0 - 00 01 ");
-    EXPECT_EQ(message(lines[6]).substr(0, 6), " 48 - ");
-    EXPECT_EQ(message(lines[7]), "      ...etc...");
+    EXPECT_EQ(trace_message(lines[1]), "Description: buffer, Len 600");
+    EXPECT_EQ(trace_message(lines[3]).substr(0, 12), "  0 - 00 01 ");
+    EXPECT_EQ(trace_message(lines[6]).substr(0, 6), " 48 - ");
+    EXPECT_EQ(trace_message(lines[7]), "      ...etc...");
 
     const char text[] = "AB\x01";
     lines = traced("4", [&] { SDKTraceDump(SDK_TRACE_SCSI_DATA, "short", text, 3); });
     ASSERT_EQ(lines.size(), 6u);
-    std::string row = message(lines[3]);
+    std::string row = trace_message(lines[3]);
     EXPECT_EQ(row, "  0 - 41 42 01 " + std::string(13 * 3, ' ') + "AB.");
 }
 

@@ -1,5 +1,6 @@
-// The runners, the dialog procedure and the controls of the first dialog
-// issue, driven through PixMain with real windows.
+// The dialog runners, the dialog procedure and the basic controls (combo,
+// check box, edit, up-down, static, push and modeless dialogs), driven
+// through PixMain with real windows.
 #include "dialog_fixture.h"
 
 namespace {

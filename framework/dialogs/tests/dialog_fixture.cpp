@@ -61,13 +61,6 @@ void DialogTest::start_driver()
     driver->TagAs<FixtureRationalTag>("XResolution").choice = FixtureChoice::MakeRange(50, 1200, 25, 200);
 }
 
-std::string text_of(HWND window)
-{
-    char text[1024] = {0};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 namespace {
 
 std::vector<std::string> items(HWND list, UINT count, UINT length, UINT get)

@@ -8,6 +8,7 @@
 #include "dialog_records.h"
 #include "sdk_control.h"
 #include "template_ids.h"
+#include "window_text.h"
 
 #include <commctrl.h>
 
@@ -36,8 +37,7 @@ protected:
     FixtureLongTag &long_tag(const char *name) { return driver->TagAs<FixtureLongTag>(name); }
 };
 
-// Texts of windows and lists.
-std::string text_of(HWND window);
+// Texts of lists (text_of a window: window_text.h).
 std::vector<std::string> combo_items(HWND combo);
 std::vector<std::string> list_items(HWND list);
 // A user's pick in a combo box / list box of a control (id), as the list sends it.

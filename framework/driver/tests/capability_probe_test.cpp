@@ -193,7 +193,7 @@ TEST(ModuleBaseName, IsTheFileNameBeforeItsFirstDot)
     EXPECT_STREQ(name, "framework_driver_tests");
 
     std::string copy = temp_path("a.b.c.pxn");
-    ASSERT_TRUE(CopyFileA((program_folder() + "\\THR.dll").c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((program_file("THR.dll")).c_str(), copy.c_str(), FALSE));
     HMODULE module = LoadLibraryExA(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(module, nullptr);
     SDKModuleBaseName(module, name, sizeof name);

@@ -2,7 +2,7 @@
 // to the next pipe element, the role word and the start pre-step.
 #include "pix_fixture.h"
 
-#include "../../tags/tests/trace_capture.h"
+#include "trace_capture.h"
 
 namespace {
 

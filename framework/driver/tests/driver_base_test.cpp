@@ -1,8 +1,8 @@
 // The driver base: its tag table and lookups, and the helpers other parts use.
 #include <gtest/gtest.h>
 
-#include "../../tags/tests/fixture_tag.h"
-#include "../../tags/tests/test_util.h"
+#include "fixture_tag.h"
+#include "raised.h"
 #include "dialog_services.h"
 #include "sdk_control.h"
 

@@ -3,7 +3,7 @@
 // dialog, numbering and defaults of the other tags, and the device's calls.
 #include "selection_fixture.h"
 
-#include "../../tags/tests/trace_capture.h"
+#include "trace_capture.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // PixMain and the driver handle block.
 #include <gtest/gtest.h>
 
+#include "pix_args.h"
 #include "pixmain.h"
 #include "test_driver.h"
 
 namespace {
-
-LONG ptr(void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
 
 class PixMainTest : public ::testing::Test {
 protected:

@@ -2,7 +2,7 @@
 // model, the application's own callbacks, and the scan guard.
 #include "pix_fixture.h"
 
-#include "../../tags/tests/trace_capture.h"
+#include "trace_capture.h"
 #include "ini_file.h"
 #include "ini_fixture.h"
 

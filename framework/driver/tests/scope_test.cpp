@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "../../tags/tests/test_util.h"
+#include "raised.h"
 #include "failure.h"
 #include "lock.h"
 #include "raise.h"

@@ -2,7 +2,7 @@
 // affects, save/restore/flush, enumeration, and the scan side's tag messages.
 #include "pix_fixture.h"
 
-#include "../../tags/tests/trace_capture.h"
+#include "trace_capture.h"
 #include "scan_messages.h"
 
 #include <array>

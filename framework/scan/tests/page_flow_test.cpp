@@ -2,7 +2,7 @@
 // ends of zones, pages and stacks, the pipe levels and the status texts.
 #include "scan_fixture.h"
 
-#include "../../tags/tests/trace_capture.h"
+#include "trace_capture.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "raise.h"
+#include "raised.h"
 #include "scan_queues.h"
 
 #include <atomic>
@@ -11,16 +12,6 @@
 #include <thread>
 
 namespace {
-
-template <class F> LONG raised(F f)
-{
-    try {
-        f();
-    } catch (LONG status) {
-        return status;
-    }
-    return 0;
-}
 
 std::atomic<int> g_yields{0};
 std::atomic<LONG> g_yieldAnswer{0};

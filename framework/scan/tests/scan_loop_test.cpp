@@ -2,7 +2,7 @@
 // job separators, cancel, windows and pages, failing slots.
 #include "scan_fixture.h"
 
-#include "../../tags/tests/trace_capture.h"
+#include "trace_capture.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "selection_fixture.h"
 
 #include "ini_fixture.h"
+#include "loaded_module.h"
 #include "stand_ins.h"
 #include "thr_hooks.h"
 
@@ -16,23 +17,13 @@ const SDKDefaultValueRowC kThresholding[] = {
 };
 
 // A THR.DLL stand-in of the program's folder, loaded by the path the driver uses.
-class ThrLibrary {
+class ThrLibrary : public LoadedModule {
 public:
-    explicit ThrLibrary(const char *file) : m_module(LoadLibraryA((program_folder() + "\\" + file).c_str()))
+    explicit ThrLibrary(const char *file) : LoadedModule(program_file(file))
     {
-        if (m_module)
+        if (handle())
             proc<ThrTestResetProc>("ThrTestReset")();
     }
-    ~ThrLibrary()
-    {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    ThrLibrary(const ThrLibrary &) = delete;
-    ThrLibrary &operator=(const ThrLibrary &) = delete;
-
-    explicit operator bool() const { return m_module != nullptr; }
-    template <class F> F proc(const char *name) { return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(m_module, name))); }
 
     Calls journal()
     {
@@ -49,9 +40,6 @@ public:
     void status(const char *entry, LONG value) { proc<ThrTestSetStatusProc>("ThrTestSetStatus")(entry, value); }
     void version(const char *text) { proc<ThrTestSetVersionProc>("ThrTestSetVersion")(text); }
     bool initialised() { return proc<ThrTestInitialisedProc>("ThrTestInitialised")() != 0; }
-
-private:
-    HMODULE m_module;
 };
 
 class ThresholderTest : public SelectionTest {
@@ -150,7 +138,7 @@ TEST_F(ThresholderTest, TheCurrentFolderIsNeverSearched)
     std::string folder = temp_path("thr_cwd");
     CreateDirectoryA(folder.c_str(), nullptr);
     std::string copy = folder + "\\thr_cwd_only.dll";
-    ASSERT_TRUE(CopyFileA((program_folder() + "\\THR.dll").c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((program_file("THR.dll")).c_str(), copy.c_str(), FALSE));
     char previous[MAX_PATH] = {0};
     GetCurrentDirectoryA(MAX_PATH, previous);
     ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "aspi_hooks.h"
+#include "raised.h"
 #include "scsi_sti.h"
 #include "stand_ins.h"
 #include "sti_hooks.h"
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace {
-
-template <class F> LONG status_of(F body)
-{
-    try {
-        body();
-        return 0;
-    } catch (LONG status) {
-        return status;
-    }
-}
 
 const BYTE kInquiry[36] = {0x06, 0, 2, 2, 0x1F, 0, 0, 0, 'D', 'E', 'Z', 'O', 'D', 'E', ' ', ' ',
                            'D', 'E', '-', '5', '5', '0', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -226,7 +217,7 @@ TEST_F(StiTest, ABusyDeviceIsListedButNotOffered)
     EXPECT_EQ(state_of(0).live, 0) << "the failed lock releases the device";
 
     // Outside the enumeration the lock failure is the caller's status.
-    EXPECT_EQ(status_of([&] { transport.Open("STI - 0001"); }), PIX_ERR_DEVICE_BUSY);
+    EXPECT_EQ(raised([&] { transport.Open("STI - 0001"); }), PIX_ERR_DEVICE_BUSY);
     EXPECT_FALSE(transport.Match("", "", 36));
 }
 
@@ -336,12 +327,12 @@ TEST_F(StiTest, ANameWithoutADeviceMatchesNothing)
     transport.Init(0);
     for (const char *name : {"STI - 9999", "STI - 0002", "STI - 00001", "STI - "}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(status_of([&] { transport.Open(name); }), 0);
+        EXPECT_EQ(raised([&] { transport.Open(name); }), 0);
         EXPECT_FALSE(transport.Match("", "", 36));
         EXPECT_FALSE(transport.IsStiOpen());
         BYTE data[4];
         ReadCDB read;
-        EXPECT_NE(status_of([&] { transport.ReadCommand(read, data, 4); }), 0);
+        EXPECT_NE(raised([&] { transport.ReadCommand(read, data, 4); }), 0);
     }
     EXPECT_EQ(aspi_commands(), 0);
 }
@@ -376,7 +367,7 @@ TEST_F(StiTest, NoneIsSimulatedAndScsiNamesGoToAspi)
     transport.ExecCdb(testUnitReady, nullptr, 0, 0);
     EXPECT_EQ(aspi_commands(), 4);
     EXPECT_TRUE(escapes().empty());
-    EXPECT_EQ(status_of([&] { transport.Open("SCSI 5x"); }), PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(raised([&] { transport.Open("SCSI 5x"); }), PIX_ERR_BAD_PARAMETER);
 
     // Without redirection Read and Send do nothing.
     transport.Open("STI - 0001");
@@ -398,7 +389,7 @@ TEST_F(StiTest, AFailedCommandReadsItsSenseOnce)
     read.SetTransferLength(16);
     std::vector<std::string> trace;
     trace = trace_capture("-1", [&] {
-        EXPECT_EQ(status_of([&] { transport.ReadCommand(read, data, 16); }), PIX_ERR_CMD_FAILED);
+        EXPECT_EQ(raised([&] { transport.ReadCommand(read, data, 16); }), PIX_ERR_CMD_FAILED);
     });
     auto e = escapes();
     ASSERT_EQ(e.size(), 2u);
@@ -421,12 +412,12 @@ TEST_F(StiTest, AFailedCommandReadsItsSenseOnce)
     addDevice(&a);
     transport.Init(0);
     transport.Open("STI - 0001");
-    EXPECT_EQ(status_of([&] { transport.ReadCommand(read, data, 16); }), PIX_ERR_CMD_NO_DEVICE);
+    EXPECT_EQ(raised([&] { transport.ReadCommand(read, data, 16); }), PIX_ERR_CMD_NO_DEVICE);
     e = escapes();
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[1].cdb[0], 0x03);
     // The guard was released: the next failure reads its sense again.
-    EXPECT_EQ(status_of([&] { transport.ReadCommand(read, data, 16); }), PIX_ERR_CMD_NO_DEVICE);
+    EXPECT_EQ(raised([&] { transport.ReadCommand(read, data, 16); }), PIX_ERR_CMD_NO_DEVICE);
     EXPECT_EQ(escapes().size(), 4u);
 }
 
@@ -451,7 +442,7 @@ TEST_F(StiTest, CommandBlocksMustFitTheRequestBlock)
         SCOPED_TRACE(testing::Message() << "opcode " << int(r.opcode) << " length " << r.length);
         cdb[0] = r.opcode;
         size_t before = escapes().size();
-        EXPECT_EQ(status_of([&] { transport.Exec(cdb, r.length, nullptr, 0, 0); }), r.status);
+        EXPECT_EQ(raised([&] { transport.Exec(cdb, r.length, nullptr, 0, 0); }), r.status);
         auto after = escapes();
         ASSERT_EQ(after.size(), before + (r.status == 0 ? 1 : 0));
         if (r.status == 0) {
@@ -480,11 +471,11 @@ TEST_F(StiTest, StatusBytesMapToIsisStatuses)
     for (const auto &r : rows) {
         SCOPED_TRACE(int(r.status));
         BYTE status = r.status;
-        EXPECT_EQ(status_of([&] { transport.CheckStatus(0, &status); }), r.result);
+        EXPECT_EQ(raised([&] { transport.CheckStatus(0, &status); }), r.result);
     }
     BYTE ok = 1;
-    EXPECT_EQ(status_of([&] { transport.CheckStatus(PIX_ERR_SOFTWARE, &ok); }), PIX_ERR_SOFTWARE);
-    EXPECT_EQ(status_of([&] { transport.CheckStatus(0, nullptr); }), 0);
+    EXPECT_EQ(raised([&] { transport.CheckStatus(PIX_ERR_SOFTWARE, &ok); }), PIX_ERR_SOFTWARE);
+    EXPECT_EQ(raised([&] { transport.CheckStatus(0, nullptr); }), 0);
 }
 
 } // namespace

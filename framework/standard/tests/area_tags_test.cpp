@@ -1,7 +1,7 @@
 // Resolution, preview, page-size and scan-area tags.
 #include "std_fixture.h"
 
-#include "../../driver/tests/ini_fixture.h"
+#include "ini_fixture.h"
 #include "default_values.h"
 
 namespace {

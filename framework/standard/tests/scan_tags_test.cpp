@@ -2,7 +2,7 @@
 // where the tag is numbered and by name otherwise.
 #include "std_fixture.h"
 
-#include "../../tags/tests/trace_capture.h"
+#include "trace_capture.h"
 
 namespace {
 

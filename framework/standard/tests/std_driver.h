@@ -5,7 +5,7 @@
 // window geometry answers what the test gives it.
 #pragma once
 
-#include "../../tags/tests/fixture_tag.h"
+#include "fixture_tag.h"
 #include "standard_tags.h"
 #include "tag_member.h"
 

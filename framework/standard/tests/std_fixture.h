@@ -4,19 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "../../tags/tests/test_util.h"
 #include "isisrt_hooks.h"
+#include "pix_args.h"
 #include "pixmain.h"
+#include "raised.h"
 #include "std_driver.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
-inline LONG tag_arg(WORD tag, WORD high = 0) { return LONG(MAKELONG(tag, high)); }
-// The status PixMain answers for a raised ISIS code (error id 0).
-inline LONG status_of(LONG code) { return LONG(DWORD(code) << 16); }
 
 class StdTest : public ::testing::Test {
 protected:

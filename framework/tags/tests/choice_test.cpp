@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture_driver.h"
-#include "test_util.h"
+#include "raised.h"
 #include "trace_capture.h"
 
 namespace {

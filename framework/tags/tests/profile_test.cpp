@@ -3,7 +3,7 @@
 
 #include "default_values.h"
 #include "fixture_driver.h"
-#include "test_util.h"
+#include "raised.h"
 #include "version_iter.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 
 #include "fixture_driver.h"
 #include "isisrt_hooks.h"
-#include "test_util.h"
+#include "raised.h"
 #include "text_forms.h"
 
 #include <string>

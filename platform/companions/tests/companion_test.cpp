@@ -7,23 +7,14 @@
 
 #include "companion_hooks.h"
 #include "ini_fixture.h"
+#include "loaded_module.h"
 
 namespace {
 
 // One installed library, loaded by its full path for the test's duration.
-struct Installed {
-    explicit Installed(const char *name) : path(CompanionInstalledPath(name)), module(LoadLibraryA(path.c_str())) {}
-    ~Installed()
-    {
-        if (module)
-            FreeLibrary(module);
-    }
-    template <class F> F proc(const char *name) const
-    {
-        return module ? reinterpret_cast<F>(GetProcAddress(module, name)) : nullptr;
-    }
+struct Installed : LoadedModule {
+    explicit Installed(const char *name) : LoadedModule(CompanionInstalledPath(name)), path(CompanionInstalledPath(name)) {}
     std::string path;
-    HMODULE module;
 };
 
 std::string shared_files_value(const char *name)
@@ -45,7 +36,7 @@ TEST(Companions, AreInstalledAndNamedInTheRegistry)
     for (const char *name : names) {
         SCOPED_TRACE(name);
         Installed lib(name);
-        EXPECT_NE(lib.module, nullptr) << lib.path;
+        EXPECT_NE(lib.handle(), nullptr) << lib.path;
         EXPECT_STRCASEEQ(shared_files_value(name).c_str(), lib.path.c_str());
     }
     std::string folder = CompanionInstalledPath("");

@@ -280,7 +280,7 @@ TEST_F(Scanner, PageListOutlivesItsObjectsAndTracksTheFeeder)
     ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_COUNT, 1294, ptr(&count)), 0);
     for (WORD i = 0; i < count; ++i) {
         char name[256] = {0};
-        ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII, tag_index(1294, i), ptr(name)), 0);
+        ASSERT_EQ(feeder->DrvSend(PIX_CHOICE_GET_ASCII, tag_arg(1294, i), ptr(name)), 0);
         ASSERT_EQ(list->Add(name, DovPackInches(17, 2), DovPackInches(11, 1)), 0);
     }
     EXPECT_FALSE(list->IsChanged(feeder));

@@ -10,9 +10,8 @@
 
 #include "dov_hooks.h"
 #include "isis.h"
+#include "pix_args.h"
 
-inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
-inline LONG tag_index(WORD tag, WORD index) { return LONG((DWORD(index) << 16) | tag); }
 
 // A reset simulator and one scanner-control object with both units.
 class SimFixture : public ::testing::Test {
@@ -51,14 +50,14 @@ protected:
     }
 
     // Feeder requests.
-    LONG getLong(WORD tag, WORD index, LONG *v) { return feeder->DrvSend(PIX_TAG_GET_LONG, tag_index(tag, index), ptr(v)); }
+    LONG getLong(WORD tag, WORD index, LONG *v) { return feeder->DrvSend(PIX_TAG_GET_LONG, tag_arg(tag, index), ptr(v)); }
     LONG getLong(WORD tag)
     {
         LONG v = -12345;
         EXPECT_EQ(getLong(tag, 0, &v), 0) << "tag " << tag;
         return v;
     }
-    LONG setLong(WORD tag, LONG v, WORD index = 0) { return feeder->DrvSend(PIX_TAG_SET_LONG, tag_index(tag, index), v); }
+    LONG setLong(WORD tag, LONG v, WORD index = 0) { return feeder->DrvSend(PIX_TAG_SET_LONG, tag_arg(tag, index), v); }
     LONG setRational(WORD tag, LONG n, LONG d)
     {
         LONG r[2] = {n, d};
@@ -74,7 +73,7 @@ protected:
     std::string getAscii(WORD tag)
     {
         char text[256] = {0};
-        EXPECT_EQ(feeder->DrvSend(PIX_TAG_GET_ASCII, tag_index(tag, sizeof text), ptr(text)), 0) << "tag " << tag;
+        EXPECT_EQ(feeder->DrvSend(PIX_TAG_GET_ASCII, tag_arg(tag, sizeof text), ptr(text)), 0) << "tag " << tag;
         return text;
     }
     LONG choiceCount(WORD tag)
@@ -85,7 +84,7 @@ protected:
     }
     LONG choiceLong(WORD tag, WORD index, LONG *v)
     {
-        return feeder->DrvSend(PIX_CHOICE_GET_LONG, tag_index(tag, index), ptr(v));
+        return feeder->DrvSend(PIX_CHOICE_GET_LONG, tag_arg(tag, index), ptr(v));
     }
 
     std::vector<std::string> journal() const

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dov_hooks.h"
+#include "ini_fixture.h"
 #include "host_driver.h"
 #include "host_run.h"
 #include "image_file.h"
@@ -65,9 +66,7 @@ public:
             saved.push_back(ini_value(key));
         WritePrivateProfileStringA(kSection, "Model", kModel, "SETSCAN.INI");
         WritePrivateProfileStringA(kSection, "Connection", "None", "SETSCAN.INI");
-        char temp[MAX_PATH] = {0};
-        GetTempPathA(MAX_PATH, temp);
-        out = std::string(temp) + "host_scan_tests";
+        out = temp_folder() + "host_scan_tests";
         CreateDirectoryA(out.c_str(), nullptr);
         options.outDir = out;
     }

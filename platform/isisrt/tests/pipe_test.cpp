@@ -2,6 +2,7 @@
 // blocks, chains from a chain text, pages, the default handler's linking and
 // passing on, the journal and injected failures.
 #include "isis.h"
+#include "pix_args.h"
 #include "isis_runtime.h"
 #include "isisrt_hooks.h"
 #include "tests/hook_journal.h"
@@ -73,7 +74,7 @@ protected:
     {
         PIXNEXTELEMENT n;
         memset(&n, 0xCC, sizeof n);
-        EXPECT_EQ(e.entry(e.handle, PIX_DRV_GETNEXT, 0, LONG(INT_PTR(&n))), 0);
+        EXPECT_EQ(e.entry(e.handle, PIX_DRV_GETNEXT, 0, ptr(&n)), 0);
         return n;
     }
 
@@ -205,7 +206,7 @@ TEST_F(PipeTest, TheDefaultHandlerPassesAPageOnInPieces)
     ASSERT_EQ(PixPipeChainCreate(0, "PASS|PASS", &head, 0), 0);
     ASSERT_EQ(PixPipeElementCreate(0, sink, &mini, 1), 0);
     PIXNEXTELEMENT last = next(head);
-    ASSERT_EQ(last.entry(last.handle, PIX_DRV_SETNEXT, LONG(INT_PTR(&mini)), 0), 0);
+    ASSERT_EQ(last.entry(last.handle, PIX_DRV_SETNEXT, ptr(&mini), 0), 0);
     PIXNEXTELEMENT linked = next(last);
     EXPECT_EQ(memcmp(&linked, &mini, sizeof mini), 0);
 
@@ -222,12 +223,12 @@ TEST_F(PipeTest, TheDefaultHandlerPassesAPageOnInPieces)
         SCOPED_TRACE(r.piece);
         PixTestSetPieceSize(r.piece);
         g_seen.clear();
-        ASSERT_EQ(PixDefaultMessage(last.handle, PIX_DRV_DATA, 40000, LONG(INT_PTR(data.data()))), 0);
+        ASSERT_EQ(PixDefaultMessage(last.handle, PIX_DRV_DATA, 40000, ptr(data.data())), 0);
         EXPECT_EQ(g_seen, r.mini);
     }
     g_seen.clear();
     int pair[2] = {300, 1};
-    EXPECT_EQ(head.entry(head.handle, PIX_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, LONG(INT_PTR(pair))), 0);
+    EXPECT_EQ(head.entry(head.handle, PIX_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, ptr(pair)), 0);
     EXPECT_EQ(head.entry(head.handle, PIX_DRV_NEXTPAGE, 0, 0), 0);
     EXPECT_EQ(head.entry(head.handle, PIX_DRV_GET_STRING, 0, 0), 0); // not a page message: stays
     EXPECT_EQ(g_seen, (Lines{"PASS 0x322 282", "PASS 0x322 282", "mini 0x322 282", "PASS 0x534 0", "PASS 0x534 0",
@@ -245,7 +246,7 @@ TEST_F(PipeTest, NothingReachesAClosedElement)
     PIXNEXTELEMENT head, mini;
     ASSERT_EQ(PixPipeChainCreate(0, "PASS", &head, 0), 0);
     ASSERT_EQ(PixPipeElementCreate(0, sink, &mini, 1), 0);
-    ASSERT_EQ(head.entry(head.handle, PIX_DRV_SETNEXT, LONG(INT_PTR(&mini)), 0), 0);
+    ASSERT_EQ(head.entry(head.handle, PIX_DRV_SETNEXT, ptr(&mini), 0), 0);
     EXPECT_EQ(PixPipeElementClose(&mini), 0);
     EXPECT_EQ(next(head).entry, nullptr);
     LPVOID page = nullptr;

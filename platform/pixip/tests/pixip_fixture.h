@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "loaded_module.h"
 #include "pixip.h"
 #include "pixip_hooks.h"
 #include "tests/hook_journal.h"
@@ -22,29 +23,13 @@ inline std::string pixip_path()
     return std::string(folder) + "\\" PIXIP_FOLDER "\\" PIXIP_MODULE;
 }
 
-class PixipModule {
+class PixipModule : public LoadedModule {
 public:
-    PixipModule() : module_(LoadLibraryA(pixip_path().c_str())) {}
-    ~PixipModule()
-    {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    PixipModule(const PixipModule &) = delete;
-    PixipModule &operator=(const PixipModule &) = delete;
+    PixipModule() : LoadedModule(pixip_path()) {}
 
-    explicit operator bool() const { return module_ != nullptr; }
-    HMODULE handle() const { return module_; }
-    template <class F> F proc(const char *name) const
-    {
-        return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module_, name)));
-    }
     void reset() const { proc<PixIpTestResetProc>("PixIpTestReset")(); }
     LONG live() const { return proc<PixIpTestLiveObjectsProc>("PixIpTestLiveObjects")(); }
     Lines journal() const { return hook_journal(proc<PixIpTestJournalProc>("PixIpTestJournal")); }
-
-private:
-    HMODULE module_;
 };
 
 // COM on the calling thread for the life of the object.

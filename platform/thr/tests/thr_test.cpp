@@ -2,6 +2,7 @@
 // into a context: known pixels give known bits, rows split anywhere, reads
 // in pieces of the output buffer, and the hooks' journal and failures.
 #include "thr.h"
+#include "ini_fixture.h"
 #include "thr_hooks.h"
 #include "tests/hook_journal.h"
 
@@ -14,14 +15,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 using Lines = std::vector<std::string>;
-
-std::string program_file(const char *name)
-{
-    char path[MAX_PATH] = {0};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    return p.substr(0, p.find_last_of("\\/") + 1) + name;
-}
 
 class ThrTest : public ::testing::Test {
 protected:

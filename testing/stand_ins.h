@@ -9,21 +9,7 @@
 
 #include <string>
 
-inline std::string system_path(const char *file)
-{
-    char folder[MAX_PATH] = {0};
-    GetSystemDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\" + file;
-}
-
-// Folder of the test program (the build's bin folder).
-inline std::string program_folder()
-{
-    char path[MAX_PATH] = {0};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    return p.substr(0, p.find_last_of("\\/"));
-}
+#include "ini_fixture.h"
 
 // A loaded stand-in; `hook` finds a test hook by name.
 class StandIn {

@@ -4,7 +4,7 @@
 // every call in a journal. The scan thread reads the script under its lock.
 #pragma once
 
-#include "../../tags/tests/fixture_tag.h"
+#include "fixture_tag.h"
 #include "driver_base.h"
 
 #include <deque>

@@ -12,11 +12,15 @@
 
 #include <cstdio>
 
-#ifndef DE550_SCREENSHOT_DIR
-#define DE550_SCREENSHOT_DIR "screenshots"
-#endif
-
 namespace {
+
+// Where the pictures go: beside the program unless a program built with
+// de550_test's SCREENSHOTS names a folder (dialog_harness.h).
+std::string &screenshot_folder()
+{
+    static std::string folder = "screenshots";
+    return folder;
+}
 
 constexpr DWORD kWatchdogMs = 20000;
 constexpr UINT kTickMs = 30;
@@ -68,7 +72,7 @@ void save_png(HWND dialog, const std::string &name)
     BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     SelectObject(memory, old);
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string file = DE550_SCREENSHOT_DIR;
+    std::string file = screenshot_folder();
     CreateDirectoryA(file.c_str(), nullptr);
     file += "/";
     if (test)
@@ -229,6 +233,12 @@ void DialogHarness::Pump(DWORD milliseconds)
 DialogHarness *CurrentHarness() { return g_harness; }
 
 void SaveDialogPng(HWND dialog, const std::string &name) { save_png(dialog, name); }
+
+bool DialogHarnessScreenshotsTo(const char *folder)
+{
+    screenshot_folder() = folder;
+    return true;
+}
 
 void PressButton(HWND dialog, int id)
 {

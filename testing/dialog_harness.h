@@ -56,3 +56,12 @@ std::string DialogName(HWND dialog);
 void SaveDialogPng(HWND dialog, const std::string &name);
 // The container's child of a control with that id.
 HWND ControlChild(HWND dialog, int id);
+
+// Sets the folder the pictures go to (answers true). The harness is built
+// once for every program, so a program built with de550_test's SCREENSHOTS
+// (which defines DE550_SCREENSHOT_DIR for the program's own files) names its
+// folder here, before its first test, from each file that includes this.
+bool DialogHarnessScreenshotsTo(const char *folder);
+#ifdef DE550_SCREENSHOT_DIR
+[[maybe_unused]] static const bool g_dialogHarnessFolderSet = DialogHarnessScreenshotsTo(DE550_SCREENSHOT_DIR);
+#endif

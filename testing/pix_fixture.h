@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "isisrt_hooks.h"
+#include "pix_args.h"
 #include "pixmain.h"
 #include "test_driver.h"
 
@@ -22,11 +23,6 @@ struct NextElement {
 
 NextElement &next_element();
 LONG WINAPI next_element_entry(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2);
-
-inline LONG ptr(const void *p) { return LONG(reinterpret_cast<INT_PTR>(p)); }
-inline LONG tag_arg(WORD tag, WORD high = 0) { return LONG(MAKELONG(tag, high)); }
-// The status PixMain answers for a raised ISIS code with the driver's error id.
-inline LONG status_of(LONG code, WORD errorId = 0) { return LONG((DWORD(code) << 16) | errorId); }
 
 class PixTest : public ::testing::Test {
 protected:

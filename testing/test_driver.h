@@ -5,7 +5,7 @@
 // script instead, for the tests of PixMain itself.
 #pragma once
 
-#include "../../tags/tests/fixture_tag.h"
+#include "fixture_tag.h"
 #include "default_values.h"
 #include "device_selection.h"
 #include "driver_base.h"

@@ -1,4 +1,4 @@
-// Small helpers of the tag model's tests.
+// The status a piece of code raised, for tests of the classes that raise.
 #pragma once
 
 #include <windows.h>

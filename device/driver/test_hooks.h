@@ -1,0 +1,14 @@
+// The test seams that DE550.pxn exports (test_hooks.cpp) as a test loads
+// them by name: the driver object of a PixMain handle, to hand back to the
+// module's exported button functions and dialog callbacks, and the driver's
+// own tags by name.
+#pragma once
+
+#include <windows.h>
+
+class SDKDriverBaseC;
+
+typedef SDKDriverBaseC *(WINAPI *DE550TESTHOOKDRIVERPROC)(LPVOID handle);
+typedef LONG(WINAPI *DE550TESTHOOKTAGTEXTPROC)(LPVOID handle, LPCSTR name, LPSTR text, LONG size);
+typedef LONG(WINAPI *DE550TESTHOOKSETTAGASCIIPROC)(LPVOID handle, LPCSTR name, LPCSTR text);
+typedef LONG(WINAPI *DE550TESTHOOKTAGLONGPROC)(LPVOID handle, LPCSTR name, LONG *value);
