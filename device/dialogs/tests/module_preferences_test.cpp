@@ -460,24 +460,34 @@ TEST_F(ModulePreferences, AFailedSaveLeavesTheStoredPreference)
 }
 
 // A preference that cannot be restored whole says so: without its feeder
-// key the flatbed half comes back, without its flatbed key nothing does;
-// in both cases the blank is shown, not the name, and the dialog shows the
-// settings then in force.
+// key, or with one it may not read, the flatbed half comes back, without
+// its flatbed key nothing does; in each case the blank is shown, not the
+// name, and the dialog shows the settings then in force.
 TEST_F(ModulePreferences, APartialRestoreIsToldAndShown)
 {
     const struct {
         const char *missing;
+        bool unreadable; // the key stays, readable by nobody
         bool flatbedBack;
-    } rows[] = {{"feeder", true}, {"flatbed", false}};
+        const char *box;
+    } rows[] = {
+        {"feeder", false, true, "Could not restore user preference. (Code 2)"},
+        {"feeder", true, true, "Could not restore user preference. (Code 5)"},
+        {"flatbed", false, false, "Could not restore user preference. (Code 2)"},
+    };
     harness.answer = [](const HarnessBox &) { return IDYES; }; // the name listed since the row before
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.missing);
+        SCOPED_TRACE(std::string(row.missing) + (row.unreadable ? " unreadable" : " missing"));
         remove_all();
         harness.boxes.clear();
+        const std::string key = listKey + "\\Office\\" + row.missing;
         std::string before, changed, after, shownResolution, picked, tag;
         after_saving("Office", [&](HWND set) {
             before = resolution();
-            delete_device_key("Office", row.missing);
+            if (row.unreadable)
+                set_key_dacl(key, "D:P(A;;KW;;;WD)");
+            else
+                delete_device_key("Office", row.missing);
             pick_other_resolution(set);
             changed = resolution();
             pick_name(set, "Office");
@@ -486,13 +496,15 @@ TEST_F(ModulePreferences, APartialRestoreIsToldAndShown)
             picked = shown(ControlChild(set, IDC_SET_PREFERENCE));
             tag = seams().ascii("UserPreference");
         });
+        if (row.unreadable)
+            set_key_dacl(key, "D:P(A;;KA;;;WD)");
         ASSERT_NE(changed, before);
         EXPECT_EQ(after, row.flatbedBack ? before : changed);
         EXPECT_EQ(shownResolution, after) << "the dialog shows the resolution in force";
         EXPECT_EQ(picked, " ");
         EXPECT_EQ(tag, " ");
         ASSERT_FALSE(harness.boxes.empty());
-        EXPECT_EQ(harness.boxes.back().text, "Could not restore user preference. (Code 2)");
+        EXPECT_EQ(harness.boxes.back().text, row.box);
         EXPECT_EQ(std::count_if(harness.boxes.begin(), harness.boxes.end(),
                                 [](const HarnessBox &b) { return b.text.rfind("Could not restore", 0) == 0; }),
                   1);
