@@ -228,7 +228,11 @@ TEST_F(InstalledModule, AboutBoxShowsTheCertificationMark)
     harness.opened.clear();
     AboutSeen stamped = open_about(copy, harness);
     EXPECT_EQ(stamped.classes, std::vector<std::string>{SDK_ANIMATE_CLASS});
-    EXPECT_EQ(stamped.frames, (std::vector<LONG>{0, 1, 2, 3, 0}));
+    // One frame a tick, back to the first after the fourth (a tick may have
+    // passed before the first look).
+    ASSERT_EQ(stamped.frames.size(), 5u);
+    for (size_t i = 0; i < stamped.frames.size(); ++i)
+        EXPECT_EQ(stamped.frames[i], LONG((size_t(stamped.frames[0]) + i) % 4)) << "tick " << i;
     EXPECT_EQ(harness.opened, std::vector<std::string>{"ABOUTDIALOG"});
     DeleteFileA(copy.c_str());
     RemoveDirectoryA(folder.c_str());

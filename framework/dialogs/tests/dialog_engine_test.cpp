@@ -3,6 +3,8 @@
 // through PixMain with real windows.
 #include "dialog_fixture.h"
 
+#include <functional>
+
 namespace {
 
 // Cancel answers 0 (with RETURN -4526) and puts the value back; OK keeps it.
@@ -300,8 +302,16 @@ TEST_F(DialogTest, PushDialogOpensANestedDialog)
 {
     start_driver();
     std::string window, caption;
+    HWND nested = nullptr;
+    std::function<void(HWND)> ok_after_nested = [&](HWND set) {
+        if (nested && !IsWindow(nested))
+            PressButton(set, IDOK);
+        else
+            harness->Later(100, [&, set] { ok_after_nested(set); });
+    };
     script([&](HWND dialog, const std::string &name) {
         if (name == "NESTEDDIALOG") {
+            nested = dialog;
             window = value("Window");
             caption = text_of(dialog);
             SetWindowTextA(ControlChild(dialog, IDT_COMMENT), "nested");
@@ -312,7 +322,7 @@ TEST_F(DialogTest, PushDialogOpensANestedDialog)
             return;
         }
         PostMessageA(ControlChild(dialog, IDT_NESTED), BM_CLICK, 0, 0);
-        harness->Later(300, [dialog] { PressButton(dialog, IDOK); });
+        harness->Later(300, [&, dialog] { ok_after_nested(dialog); });
     });
     call(PIX_DRV_SET_DIALOG, 0, 0);
     EXPECT_EQ(harness->opened, (std::vector<std::string>{"SETDIALOG", "NESTEDDIALOG"}));
