@@ -273,3 +273,20 @@ HWND ControlChild(HWND dialog, int id)
     HWND container = GetDlgItem(dialog, id);
     return container ? GetDlgItem(container, id) ? GetDlgItem(container, id) : GetWindow(container, GW_CHILD) : nullptr;
 }
+
+std::vector<std::string> CreatableEngineClasses(HINSTANCE module)
+{
+    static const char *const kClasses[] = {
+        "SDKCheckBox", "SDKComboBox",   "SDKEdit",         "SDKHScroll", "SDKPreview",   "SDKRuler",
+        "SDKPrevImg",  "SDKPushButton", "SDKPushDlg",      "SDKPushFunc", "SDKRadio",    "SDKStatic",
+        "SDKVScroll",  "SDKTimer",      "SDKPreviewButton", "SDKIcon",    "SDKCertified", "SDKAnimate",
+        "SDKHSlider",  "SDKListBox",    "SDKHotLink",      "PixAnimateCtrlNew",
+    };
+    std::vector<std::string> out;
+    for (const char *name : kClasses)
+        if (HWND window = CreateWindowExA(0, name, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, module, nullptr)) {
+            out.push_back(name);
+            DestroyWindow(window);
+        }
+    return out;
+}
