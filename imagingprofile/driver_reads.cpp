@@ -4,6 +4,7 @@
 // the Window tag of one side. A failed read is logged and its fallback used.
 #include "profile_private.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -118,12 +119,21 @@ TagWindowGuard::~TagWindowGuard()
 
 LONG ip_resolution_divisor(LONG resolution) { return resolution > 0 ? resolution : kFallbackDpi; }
 
+LONG ip_saturate(LONGLONG value)
+{
+    if (value > LONGLONG(LONG_MAX))
+        return LONG_MAX;
+    if (value < LONGLONG(LONG_MIN))
+        return LONG_MIN;
+    return LONG(value);
+}
+
 LONG ip_to_mud(LONG value, LONG resolution)
 {
-    return LONG(LONGLONG(value) * IMAGING_PROFILE_MUD_PER_INCH / ip_resolution_divisor(resolution));
+    return ip_saturate(LONGLONG(value) * IMAGING_PROFILE_MUD_PER_INCH / ip_resolution_divisor(resolution));
 }
 
 LONG ip_from_mud(LONG mud, LONG resolution)
 {
-    return LONG(LONGLONG(mud) * resolution / IMAGING_PROFILE_MUD_PER_INCH);
+    return ip_saturate(LONGLONG(mud) * resolution / IMAGING_PROFILE_MUD_PER_INCH);
 }

@@ -195,7 +195,9 @@ private:
 
 // Units: 1200 mud per inch. A resolution of 0 or below counts as 300 dpi.
 LONG ip_resolution_divisor(LONG resolution);
-// 1200 * value / resolution, truncated toward zero.
+// A measure held in 32 bits: one beyond them is held at their end.
+LONG ip_saturate(LONGLONG value);
+// 1200 * value / resolution, truncated toward zero, saturated.
 LONG ip_to_mud(LONG value, LONG resolution);
-// value * resolution / 1200, truncated toward zero.
+// value * resolution / 1200, truncated toward zero, saturated.
 LONG ip_from_mud(LONG mud, LONG resolution);

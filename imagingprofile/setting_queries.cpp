@@ -1,7 +1,8 @@
 // The queries by number: get_value answers one of 43 value types, from the
 // records that Init filled or read from the driver now; get_string points
-// at a gamma table or the barcode-area block. Before Init (no records) both
-// answer nothing: 0 and null.
+// at a gamma table or the barcode-area block. Before Init (no records) only
+// the object's window count, current window and block-scan answer hold
+// values (1, 1, 1); every other query answers 0 or null.
 #include "snapshot.h"
 
 // One value type of get_value: where the answer is kept, if it is, and how
@@ -137,6 +138,9 @@ LONG CImagingProfile::get_value(LONG target, LONG type)
         if (type < 0 || type > IPV_LAST)
             return 0;
         if (!has_records()) {
+            // The object's own fields hold their values from its creation on.
+            if (type == IPV_WINDOW_COUNT || type == IPV_CURRENT_WINDOW || type == IPV_BLOCK_SCAN)
+                return read_value(type);
             write_log("get_value(%d) before Init so return 0.", int(type));
             return 0;
         }

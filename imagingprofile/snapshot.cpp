@@ -75,12 +75,12 @@ CRotateArea::CRotateArea(IDadSDKDriverC *d, LONG u) : driver(d), max_width_mud(0
     LONG xposition = ip_to_mud(ip_read_long(driver, ISIS_TAG_XPOSITION, 0), xres);
     LONG widest = 0;
     ip_read_choice_max(driver, ISIS_TAG_IMAGE_WIDTH, &widest);
-    max_width_mud = ip_to_mud(widest, xres) + xposition;
+    max_width_mud = ip_saturate(LONGLONG(ip_to_mud(widest, xres)) + xposition);
     LONG yres = ip_read_rational(driver, ISIS_TAG_YRESOLUTION, kDefaultDpi).num;
     LONG yposition = ip_to_mud(ip_read_long(driver, ISIS_TAG_YPOSITION, 0), yres);
     LONG longest = 0;
     ip_read_choice_max(driver, ISIS_TAG_IMAGE_LENGTH, &longest);
-    max_length_mud = yposition + ip_to_mud(longest, yres);
+    max_length_mud = ip_saturate(LONGLONG(yposition) + ip_to_mud(longest, yres));
     write_log("xposition mud : %d", int(xposition));
     write_log("yposition mud : %d", int(yposition));
     write_log("max width mud : %d", int(max_width_mud));
@@ -224,8 +224,8 @@ LONG CImagingProfile::read_window(IDadSDKDriverC *driver2, LONG n, const CRotate
     OptionInfo &o = current_option();
     read_options(o);
     if (o.orientation != kTurnedQuarter && o.orientation != kTurnedThreeQuarters) {
-        w.left = std::max(LONG(0), area.max_width_mud - w.width - w.left);
-        w.top = std::max(LONG(0), area.max_length_mud - w.length - w.top);
+        w.left = std::max(LONG(0), ip_saturate(LONGLONG(area.max_width_mud) - w.width - w.left));
+        w.top = std::max(LONG(0), ip_saturate(LONGLONG(area.max_length_mud) - w.length - w.top));
     }
     if (o.auto_size) {
         IpRational l = ip_read_rational(m_driver, ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, kAutoSizeLength);
@@ -234,7 +234,7 @@ LONG CImagingProfile::read_window(IDadSDKDriverC *driver2, LONG n, const CRotate
         w.left = 0;
         w.top = 0;
         w.width = kAutoSizeWidthMud;
-        w.length = LONG(LONGLONG(m_unit) * l.num / l.den);
+        w.length = ip_saturate(LONGLONG(m_unit) * l.num / l.den);
     }
     decide_page_scan();
     write_log("*************************************");
@@ -266,8 +266,8 @@ void CImagingProfile::merge_windows()
 {
     WindowInfo m = m_windows[size_t(m_windowCount)];
     OptionInfo mo = m_options[size_t(m_windowCount)];
-    LONG right = m.left + m.width;
-    LONG bottom = m.top + m.length;
+    LONGLONG right = LONGLONG(m.left) + m.width;
+    LONGLONG bottom = LONGLONG(m.top) + m.length;
     bool erase = false, pageType = false, dropOut = false, enhance = false, moire = false, turn = false,
          barcode = false;
     for (LONG n = 1; n <= m_windowCount; ++n) {
@@ -280,8 +280,8 @@ void CImagingProfile::merge_windows()
         m.yres = std::max(m.yres, w.yres);
         m.left = std::min(m.left, w.left);
         m.top = std::min(m.top, w.top);
-        right = std::max(right, w.left + w.width);
-        bottom = std::max(bottom, w.top + w.length);
+        right = std::max(right, LONGLONG(w.left) + w.width);
+        bottom = std::max(bottom, LONGLONG(w.top) + w.length);
         take_first(mo.erase_back_page, erase, o.erase_back_page, (o.erase_back_page & kLowWord) != 0);
         take_first(mo.detect_page_type, pageType, o.detect_page_type, o.detect_page_type != 0);
         take_first(m.drop_out, dropOut, w.drop_out, w.drop_out != 0);
@@ -292,9 +292,8 @@ void CImagingProfile::merge_windows()
     }
     select_window(1);
 
-    m.width = right - m.left;
-    m.length = bottom - m.top;
-    m.width = LONG((LONGLONG(m.width) + kWidthStepMud - 1) / kWidthStepMud * kWidthStepMud);
+    m.length = ip_saturate(bottom - m.top);
+    m.width = ip_saturate((right - m.left + kWidthStepMud - 1) / kWidthStepMud * kWidthStepMud);
     if (LONGLONG(m.left) + m.width > kMaxWidthMud) {
         write_log("over maxwidth. so change offset x");
         m.left = std::max(LONG(0), kMaxWidthMud - m.width);

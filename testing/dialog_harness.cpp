@@ -310,3 +310,20 @@ std::string ComboText(HWND dialog, int id)
     text.resize(strlen(text.c_str()));
     return text;
 }
+
+std::vector<std::string> CreatableEngineClasses(HINSTANCE module)
+{
+    static const char *const kClasses[] = {
+        "SDKCheckBox", "SDKComboBox",   "SDKEdit",         "SDKHScroll", "SDKPreview",   "SDKRuler",
+        "SDKPrevImg",  "SDKPushButton", "SDKPushDlg",      "SDKPushFunc", "SDKRadio",    "SDKStatic",
+        "SDKVScroll",  "SDKTimer",      "SDKPreviewButton", "SDKIcon",    "SDKCertified", "SDKAnimate",
+        "SDKHSlider",  "SDKListBox",    "SDKHotLink",      "PixAnimateCtrlNew",
+    };
+    std::vector<std::string> out;
+    for (const char *name : kClasses)
+        if (HWND window = CreateWindowExA(0, name, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, module, nullptr)) {
+            out.push_back(name);
+            DestroyWindow(window);
+        }
+    return out;
+}

@@ -65,6 +65,11 @@ bool PickComboText(HWND dialog, int id, const std::string &text);
 // The text of the entry that a combo control shows ("" for none).
 std::string ComboText(HWND dialog, int id);
 
+// The dialog engine's window classes (its 21 control classes and the
+// animation class), each tried by creating a window of it for `module`:
+// the names of those that could be created (the window is destroyed again).
+std::vector<std::string> CreatableEngineClasses(HINSTANCE module);
+
 // Sets the folder the pictures go to (answers true). The harness is built
 // once for every program, so a program built with de550_test's SCREENSHOTS
 // (which defines DE550_SCREENSHOT_DIR for the program's own files) names its

@@ -85,6 +85,7 @@ public:
     bool failAlways = false;            // sets fail whatever the Window
     LONG failStatus = PIX_ERR_BAD_PARAMETER;
     int failThrow = 0; // 0: the status; 1: std::bad_alloc; 2: another exception
+    LONG failChoice = 0; // not 0: every read of the choice raises this status
 
     void IndexBy(std::initializer_list<const char *> names)
     {
@@ -108,6 +109,8 @@ public:
 
     void GetChoice(SDKChoiceHolderC &holder) override
     {
+        if (failChoice)
+            SDKRaise(failChoice);
         const FixtureChoice &c = choice;
         switch (c.kind) {
         case FixtureChoice::Range:

@@ -44,14 +44,21 @@ HRESULT RegistryAccess::code(LONG error)
     return error > 0 ? HRESULT(0x80070000u | (DWORD(error) & 0xFFFF)) : HRESULT(error);
 }
 
-HRESULT RegistryAccess::open(HKEY root, REGSAM access, const char *path, bool create)
+HRESULT RegistryAccess::open(HKEY root, REGSAM access, const char *path, bool create, bool *created)
 {
     close();
+    if (created)
+        *created = false;
     if (!path)
         return E_INVALIDARG;
-    if (create || access == KEY_WRITE)
-        return code(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &m_key,
-                                    nullptr));
+    if (create || access == KEY_WRITE) {
+        DWORD disposition = 0;
+        HRESULT hr = code(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &m_key,
+                                          &disposition));
+        if (created)
+            *created = hr == 0 && disposition == REG_CREATED_NEW_KEY;
+        return hr;
+    }
     if (access == KEY_READ)
         return code(RegOpenKeyExA(root, path, 0, access, &m_key));
     return 0;
@@ -146,6 +153,48 @@ bool RegistryAccess::hasdword(const char *name)
 }
 
 HRESULT RegistryAccess::flush() { return m_key ? code(RegFlushKey(m_key)) : E_HANDLE; }
+
+HRESULT RegistryAccess::values(std::vector<Value> *out)
+{
+    if (!m_key)
+        return E_HANDLE;
+    if (!out)
+        return E_INVALIDARG;
+    out->clear();
+    DWORD count = 0, longestName = 0, longestData = 0;
+    if (LONG error = RegQueryInfoKeyA(m_key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                      &longestName, &longestData, nullptr, nullptr))
+        return code(error);
+    for (DWORD i = 0; i < count; ++i) {
+        std::string name(size_t(longestName) + 1, '\0');
+        std::string data(size_t(longestData), '\0');
+        DWORD nameSize = longestName + 1, dataSize = longestData, type = 0;
+        if (LONG error = RegEnumValueA(m_key, i, &name[0], &nameSize, nullptr, &type,
+                                       reinterpret_cast<BYTE *>(data.empty() ? nullptr : &data[0]), &dataSize))
+            return code(error);
+        name.resize(nameSize);
+        data.resize(dataSize);
+        out->push_back({name, type, data});
+    }
+    return 0;
+}
+
+HRESULT RegistryAccess::replace_values(const std::vector<Value> &values)
+{
+    if (!m_key)
+        return E_HANDLE;
+    std::vector<Value> now;
+    if (HRESULT hr = this->values(&now))
+        return hr;
+    for (const Value &v : now)
+        if (LONG error = RegDeleteValueA(m_key, v.name.c_str()))
+            return code(error);
+    for (const Value &v : values)
+        if (LONG error = RegSetValueExA(m_key, v.name.c_str(), 0, v.type, reinterpret_cast<const BYTE *>(v.data.data()),
+                                        DWORD(v.data.size())))
+            return code(error);
+    return 0;
+}
 
 DWORD RegistryAccess::subkey_count()
 {

@@ -5,8 +5,18 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 class RegistryAccess {
 public:
+    // One value of the held key as it is stored.
+    struct Value {
+        std::string name;
+        DWORD type;
+        std::string data;
+    };
+
     RegistryAccess() = default;
     ~RegistryAccess() { close(); }
     RegistryAccess(const RegistryAccess &) = delete;
@@ -16,9 +26,9 @@ public:
     static HRESULT code(LONG error);
 
     // Closes the held key first. With `create` or KEY_WRITE the key is created
-    // when missing; KEY_READ alone only opens it; any other access without
-    // `create` opens nothing and answers 0.
-    HRESULT open(HKEY root, REGSAM access, const char *path, bool create);
+    // when missing (`created` tells whether it was); KEY_READ alone only
+    // opens it; any other access without `create` opens nothing and answers 0.
+    HRESULT open(HKEY root, REGSAM access, const char *path, bool create, bool *created = nullptr);
     void close();
     bool is_open() const { return m_key != nullptr; }
 
@@ -35,6 +45,11 @@ public:
     HRESULT getdword(const char *name, DWORD *value, DWORD fallback, bool *found);
     bool hasdword(const char *name);
     HRESULT flush();
+
+    // Every value of the held key (the key needs read access), and all of
+    // them replaced by `values` (write access): what a failed save puts back.
+    HRESULT values(std::vector<Value> *out);
+    HRESULT replace_values(const std::vector<Value> &values);
 
     DWORD subkey_count();
     // The name of subkey `index` (`size` bytes, terminated).

@@ -126,7 +126,8 @@ extern "C" LONG WINAPI DadAutoSizeAreaFunc(SDKDriverBaseC *driver, HWND button)
 }
 
 // Starts the maker's utility program from its shared-files folder by its
-// full path and does not wait for it; always answers 0.
+// full path and does not wait for it; takes nothing of its arguments (a
+// null driver starts it too); always answers 0.
 extern "C" LONG WINAPI SDKRunScannerUtility(SDKDriverBaseC *driver, HWND)
 {
     return DadDialogExport(driver, "SDKRunScannerUtility()", [](SDK_DRIVERC *) {
@@ -150,5 +151,5 @@ extern "C" LONG WINAPI SDKRunScannerUtility(SDKDriverBaseC *driver, HWND)
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         return 0;
-    });
+    }, true);
 }

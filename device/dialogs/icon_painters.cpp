@@ -100,11 +100,13 @@ void SubclassRegistry::Lock()
 
 void SubclassRegistry::Unlock() { InterlockedExchange(&m_lock, 0); }
 
-void SubclassRegistry::Add(IconPainterC *painter)
+bool SubclassRegistry::Add(IconPainterC *painter)
 {
-    Node *node = new (std::nothrow) Node{m_tail, nullptr, painter};
+    Node *node = m_failAdds > 0 ? nullptr : new (std::nothrow) Node{m_tail, nullptr, painter};
+    if (m_failAdds > 0)
+        --m_failAdds;
     if (!node)
-        return;
+        return false;
     Lock();
     node->previous = m_tail;
     if (m_tail)
@@ -114,6 +116,7 @@ void SubclassRegistry::Add(IconPainterC *painter)
     m_tail = node;
     ++m_count;
     Unlock();
+    return true;
 }
 
 IconPainterC *SubclassRegistry::Find(HWND window, LONG skip)
@@ -182,11 +185,16 @@ BOOL IconPainterC::Create(HWND dialog, int spot)
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
     m_painter = CreateWindowExA(0, "STATIC", text, WS_CHILD | WS_VISIBLE, 0, 0, client.right - client.left,
                                 client.bottom - client.top, m_spot, nullptr, instance, nullptr);
-    if (!m_painter) {
+    // Only a registered painter subclasses its window: the shared procedure
+    // finds its painter by the registry, and a window without one would
+    // never paint. An unregistered one leaves the spot as the template has it.
+    if (!m_painter || !IconRegistry().Add(this)) {
+        if (m_painter)
+            DestroyWindow(m_painter);
+        m_painter = nullptr;
         delete this;
         return FALSE;
     }
-    IconRegistry().Add(this);
     Subclass(IconWndProc);
     return TRUE;
 }

@@ -178,7 +178,8 @@ public:
     SubclassRegistry(const SubclassRegistry &) = delete;
     SubclassRegistry &operator=(const SubclassRegistry &) = delete;
 
-    void Add(IconPainterC *painter);
+    // Appends the painter; false when no node could be had for it.
+    bool Add(IconPainterC *painter);
     // Unlinks the painter's node and deletes the painter.
     void Remove(IconPainterC *painter);
     // After skipping `skip` nodes, the painter of `window`; null when none.
@@ -186,6 +187,8 @@ public:
     void Lock();
     void Unlock();
     LONG Count() const { return m_count; }
+    // Test seam: the next `count` Adds fail as a failed allocation does.
+    void TestFailAdds(LONG count) { m_failAdds = count; }
 
 private:
     struct Node {
@@ -197,6 +200,7 @@ private:
     Node *m_tail = nullptr;
     LONG m_count = 0;
     volatile LONG m_lock = 0;
+    LONG m_failAdds = 0;
 };
 
 // The one registry of the module.

@@ -98,10 +98,27 @@ LONG preference_exit(SDK_DRIVERC &d, HWND dialog)
     return 0;
 }
 
+// Whether `name` is one of the names of the list (the blank is none).
+bool listed_name(SDK_DRIVERC &d, const std::string &name)
+{
+    if (name == driver_tags::UserPreferenceC::kBlank)
+        return false;
+    for (const SDKChoiceAsciiItemC &item : d.m_UserPreference.m_names)
+        if (name == item.text.Get())
+            return true;
+    return false;
+}
+
+// Only a listed name is deleted: the value names a registry key, and the
+// blank or a name no longer listed is none of the preferences.
 LONG delete_selected(SDK_DRIVERC &d, HWND button)
 {
     const char *current = d.m_UserPreference.GetAscii();
     std::string name = current ? current : "";
+    if (!listed_name(d, name)) {
+        WriteDriverLog("SDKDeletePreference: '%s' is not a listed name", name.c_str());
+        return 0;
+    }
     std::string caption;
     {
         SDKLocGuardC scope(&d);

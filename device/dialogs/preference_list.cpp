@@ -9,13 +9,33 @@
 #include <string>
 
 #include "driver_log.h"
+#include "localize.h"
+#include "msgbox.h"
 #include "raise.h"
 #include "registry_access.h"
+#include "standard.h"
 
 namespace {
 
 constexpr const char *kPreferenceListKey = "Software\\Dezode Electronics Inc.\\%s\\UserPreference";
 constexpr DWORD kPreferenceNameSize = 34; // longer subkey names are skipped
+
+// A pick that could not restore its preference whole: while a dialog shows
+// the settings, the user hears of it and every control shows what is in
+// force now.
+void tell_not_restored(DadTagDriverC &d, SDKTagBaseC *tag, LONG error)
+{
+    HWND dialog = d.m_dialogWindow;
+    if (!dialog)
+        return;
+    char text[512] = {0};
+    {
+        SDKLocGuardC scope(&d);
+        SDKStdFormatText(tag, text, sizeof text, "Could not restore user preference. (Code %d)", int(error));
+    }
+    SDKMessageBox(dialog, text, nullptr, MB_OK | MB_ICONWARNING);
+    d.UpdateControls(1);
+}
 
 } // namespace
 
@@ -130,9 +150,15 @@ void UserPreferenceC::SetAscii(const char *text)
     for (const SDKChoiceAsciiItemC &item : m_names)
         if (lstrcmpiA(item.text.Get(), text) == 0)
             name = item.text.Get();
+    // A preference that did not come back whole is not the one in force:
+    // the blank is shown, not its name.
     if (name != kBlank) {
-        if (LONG status = DadDriverOf(this).RestorePreference(name.c_str()))
+        if (LONG status = DadDriverOf(this).RestorePreference(name.c_str())) {
             DAD_LOG_ERROR(status);
+            Base::SetAscii(kBlank);
+            tell_not_restored(DadDriverOf(this), this, status);
+            return;
+        }
     }
     Base::SetAscii(name.c_str());
 }

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "driver_log.h"
 #include "registry_access.h"
@@ -107,8 +109,9 @@ LONG WINAPI own_profile_string(LPCSTR section, LPCSTR key, LPCSTR, LPSTR buffer,
 } // namespace
 
 // The flatbed side first (DocumentPlace and DadManualFeed lead), then the
-// feeder's; a missing feeder key leaves the flatbed side restored and skips
-// the update rules. Nothing while a save or restore runs.
+// feeder's; a feeder key that cannot be read leaves the flatbed side
+// restored, skips the update rules and answers the key's error (the pick
+// then says so). Nothing while a save or restore runs.
 LONG SDK_DRIVERC::RestorePreference(const char *name)
 {
     DadLogScopeC log("SDK_DRIVERC::RestorePreference()", "SDK_DRIVERC::RestorePreference(%s) start",
@@ -139,9 +142,11 @@ LONG SDK_DRIVERC::RestorePreference(const char *name)
     return 0;
 }
 
-// The feeder side first; a failed write ends the save after that device with
-// its code, and the flatbed side is then not written. Values that this save
-// does not write stay under the keys.
+// The feeder side first, then the flatbed's. Both keys are opened (made
+// when missing) before anything is written, and what they held is kept: a
+// failed write ends the save with its code and puts the stored preference
+// back as it was (a new one goes again). Values that a save does not write
+// stay under the keys.
 LONG SDK_DRIVERC::SavePreference(const char *name)
 {
     DadLogScopeC log("SDK_DRIVERC::SavePreference()", "SDK_DRIVERC::SavePreference(%s) start", name ? name : "(null)");
@@ -149,27 +154,69 @@ LONG SDK_DRIVERC::SavePreference(const char *name)
         return ERROR_INVALID_NAME;
     if (g_pAccess)
         return ERROR_BUSY;
-    char path[2 * MAX_PATH] = {0};
-    for (const char *device : {"feeder", "flatbed"}) {
-        preference_path(*this, name, device, path, sizeof path);
+    char list[MAX_PATH + 64] = {0};
+    driver_tags::UserPreferenceC::ListKeyPath(*this, list, sizeof list);
+    const std::string preference = std::string(list) + "\\" + name;
+    bool existed = false;
+    {
+        RegistryAccess probe;
+        existed = probe.open(HKEY_CURRENT_USER, KEY_READ, preference.c_str(), false) == 0;
+    }
+    struct DeviceKeyC {
+        const char *device;
         RegistryAccess key;
-        if (HRESULT code = key.open(HKEY_CURRENT_USER, KEY_WRITE, path, false))
-            return win32_error(code);
-        AccessScopeC access(key);
-        LONG status = 0;
-        if (strcmp(device, "feeder") == 0)
-            status = DadUnit::TagSaveFileEx(m_feeder.Get(), PrefWriteProfileString, const_cast<char *>(kProfileFile));
+        bool created;
+        std::vector<RegistryAccess::Value> before;
+    };
+    DeviceKeyC keys[] = {{"feeder", {}, false, {}}, {"flatbed", {}, false, {}}};
+    // Back as it was: a new preference goes, a new device key goes, a kept
+    // one takes its old values again.
+    auto put_back = [&] {
+        for (DeviceKeyC &k : keys)
+            if (k.key.is_open() && !k.created)
+                DAD_LOG_FAILED(LONG(k.key.replace_values(k.before)));
+        for (DeviceKeyC &k : keys)
+            k.key.close();
+        RegistryAccess parent;
+        const std::string &from = existed ? preference : std::string(list);
+        if (parent.open(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE, from.c_str(), true) != 0)
+            return;
+        if (!existed)
+            DAD_LOG_FAILED(LONG(parent.delete_tree(name)));
         else
-            status = own_tags([&] { TagSaveFileEx(PrefWriteProfileString, const_cast<char *>(kProfileFile)); });
-        if (g_pendingError) {
-            LONG error = g_pendingError;
-            g_pendingError = 0;
-            return error;
+            for (DeviceKeyC &k : keys)
+                if (k.created)
+                    DAD_LOG_FAILED(LONG(parent.delete_tree(k.device)));
+    };
+    for (DeviceKeyC &k : keys) {
+        const std::string path = preference + "\\" + k.device;
+        HRESULT code = k.key.open(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE, path.c_str(), true, &k.created);
+        if (!code && !k.created)
+            code = k.key.values(&k.before);
+        if (code) {
+            put_back();
+            return win32_error(code);
         }
-        if (status < 0) {
+    }
+    for (DeviceKeyC &k : keys) {
+        LONG status = 0, error = 0;
+        {
+            AccessScopeC access(k.key);
+            if (strcmp(k.device, "feeder") == 0)
+                status =
+                    DadUnit::TagSaveFileEx(m_feeder.Get(), PrefWriteProfileString, const_cast<char *>(kProfileFile));
+            else
+                status = own_tags([&] { TagSaveFileEx(PrefWriteProfileString, const_cast<char *>(kProfileFile)); });
+            error = g_pendingError;
+            g_pendingError = 0;
+        }
+        if (status < 0)
             DAD_LOG_ERROR(status);
-            if (strcmp(device, "flatbed") == 0)
-                return status;
+        if (!error && status < 0 && strcmp(k.device, "flatbed") == 0)
+            error = status;
+        if (error) {
+            put_back();
+            return error;
         }
     }
     log.End();

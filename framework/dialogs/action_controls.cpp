@@ -87,22 +87,17 @@ void SDKPushFuncC::Refresh()
     control_enable(this, !(m_driver && m_driver->m_scanBusy.load()));
 }
 
-// The exported function, then a refresh. An export cannot throw across its
-// boundary: a negative answer stands for a failure and is reported as a
-// status thrown here would be, without the refresh.
+// The exported function, then a refresh, whatever the function answers (it
+// has shown what it had to say itself). A status thrown by the function is
+// reported, without the refresh.
 void SDKPushFuncC::OnCommand()
 {
     if (!m_driver)
         return;
     try {
         SetFocus(m_child);
-        if (SDKBUTTONFUNC function = Function()) {
-            LONG status = function(m_driver, m_container);
-            if (status < 0) {
-                SDKReportError(m_driver, control_combined_status(m_driver, status));
-                return;
-            }
-        }
+        if (SDKBUTTONFUNC function = Function())
+            function(m_driver, m_container);
         m_driver->UpdateControls(1);
     } catch (LONG status) {
         SDKReportError(m_driver, control_combined_status(m_driver, status));

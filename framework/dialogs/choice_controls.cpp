@@ -203,6 +203,7 @@ public:
     LONG m_firstItem = -1;
     LONG m_lastItem = -1;
     bool m_listOnly = true;
+    LRESULT m_picked = CB_ERR; // the entry CBN_SELENDOK set while the list was down
 };
 
 void SDKComboBoxC::Fill()
@@ -304,11 +305,15 @@ LRESULT combo_create(HWND window, WPARAM wParam, LPARAM lParam)
 }
 
 // The selected entry's text (after "] " in the tag-debug form) into the tag.
-void combo_take_selection(SDKComboBoxC *c)
+// One pick sends CBN_SELENDOK and then CBN_CLOSEUP: the entry that the first
+// set is not set again, so that a pick applies its value once.
+void combo_take_selection(SDKComboBoxC *c, WORD code)
 {
     c->m_refreshAllowed = true;
     LRESULT index = SendMessageA(c->m_child, CB_GETCURSEL, 0, 0);
-    if (index != CB_ERR) {
+    bool again = code == CBN_CLOSEUP && index != CB_ERR && index == c->m_picked;
+    c->m_picked = code == CBN_SELENDOK ? index : CB_ERR;
+    if (index != CB_ERR && !again) {
         LRESULT length = SendMessageA(c->m_child, CB_GETLBTEXTLEN, WPARAM(index), 0);
         if (length >= 0 && length < 1024) {
             std::string text(size_t(length) + 1, '\0');
@@ -342,10 +347,11 @@ LRESULT combo_command(HWND window, SDKComboBoxC *c, WPARAM wParam, LPARAM lParam
     case CBN_DROPDOWN:
         c->Fill();
         c->m_refreshAllowed = false;
+        c->m_picked = CB_ERR;
         return 0;
     case CBN_CLOSEUP:
     case CBN_SELENDOK:
-        combo_take_selection(c);
+        combo_take_selection(c, HIWORD(wParam));
         return 0;
     default:
         break;

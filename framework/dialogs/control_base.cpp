@@ -185,11 +185,14 @@ SDKRationalC rational_of(const char *text)
     return SDKRationalC(n, d ? d : 1);
 }
 
-// Whether `value - minimum` is a multiple of the step, exactly on the
-// rationals: (value - minimum) / step must be a whole number.
+// Whether the whole part of `value - minimum` is a multiple of the step's
+// whole part. A step below 1 (1/100) has no whole part to divide by: there
+// (value - minimum) / step must be a whole number on the rationals.
 bool on_rational_step(const SDKRationalC &value, const SDKRationalC &minimum, const SDKRationalC &step)
 {
     SDKRationalC offset = value - minimum;
+    if (LONG whole = step.ToLong())
+        return offset.ToLong() % whole == 0;
     long long n = (long long)offset.num * step.den;
     long long d = (long long)offset.den * step.num;
     return d != 0 && n % d == 0;

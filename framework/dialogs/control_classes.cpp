@@ -16,7 +16,7 @@
 namespace {
 
 struct ControlClassRow {
-    const char *name;
+    const char *name; // null: the preview's member (its three classes)
     WNDPROC proc;
     bool whiteBrush;
 };
@@ -27,6 +27,7 @@ const ControlClassRow kClasses[] = {
     {"SDKComboBox", SDKComboBoxProc, false},
     {"SDKEdit", SDKEditProc, false},
     {"SDKHScroll", SDKHScrollProc, false},
+    {nullptr, nullptr, false}, // SDKPreview, SDKRuler, SDKPrevImg (preview.h)
     {"SDKPushButton", SDKPushButtonProc, false},
     {"SDKPushDlg", SDKPushDlgProc, false},
     {"SDKPushFunc", SDKPushFuncProc, false},
@@ -42,8 +43,9 @@ const ControlClassRow kClasses[] = {
     {"SDKListBox", SDKListBoxProc, false},
     {"SDKHotLink", SDKHotLinkProc, false},
 };
-// The preview's three classes register themselves (preview.h).
-static_assert(sizeof kClasses / sizeof kClasses[0] == 18, "18 control classes besides the preview's");
+static_assert(sizeof kClasses / sizeof kClasses[0] == 19, "18 control classes and the preview's member");
+
+std::vector<std::string> *g_registered = nullptr; // test seam: the names registered, in order
 
 void register_class(const char *name, WNDPROC proc, HBRUSH brush)
 {
@@ -52,24 +54,39 @@ void register_class(const char *name, WNDPROC proc, HBRUSH brush)
     wc.hInstance = SDKModuleHandle();
     wc.hbrBackground = brush;
     wc.lpszClassName = name;
-    RegisterClassA(&wc);
+    dialog_register_class(wc);
 }
 
 } // namespace
 
+ATOM dialog_register_class(const WNDCLASSA &wc)
+{
+    if (g_registered)
+        g_registered->push_back(wc.lpszClassName);
+    return RegisterClassA(&wc);
+}
+
+void SDKControlClassesTestRecord(std::vector<std::string> *names) { g_registered = names; }
+
 SDKControlClasses::SDKControlClasses()
 {
-    for (const ControlClassRow &row : kClasses)
-        register_class(row.name, row.proc,
-                       row.whiteBrush ? HBRUSH(GetStockObject(WHITE_BRUSH)) : HBRUSH(COLOR_MENU + 1));
-    SDKPreviewC::RegisterClasses();
+    for (const ControlClassRow &row : kClasses) {
+        if (!row.name)
+            SDKPreviewC::RegisterClasses();
+        else
+            register_class(row.name, row.proc,
+                           row.whiteBrush ? HBRUSH(GetStockObject(WHITE_BRUSH)) : HBRUSH(COLOR_MENU + 1));
+    }
 }
 
 SDKControlClasses::~SDKControlClasses()
 {
-    SDKPreviewC::UnregisterClasses();
-    for (size_t i = sizeof kClasses / sizeof kClasses[0]; i-- > 0;)
-        UnregisterClassA(kClasses[i].name, SDKModuleHandle());
+    for (size_t i = sizeof kClasses / sizeof kClasses[0]; i-- > 0;) {
+        if (!kClasses[i].name)
+            SDKPreviewC::UnregisterClasses();
+        else
+            UnregisterClassA(kClasses[i].name, SDKModuleHandle());
+    }
 }
 
 void dialog_classes_acquire(SDKDriverBaseC *driver)

@@ -228,6 +228,13 @@ void dialog_error_box(DWORD error, bool localised)
     SDKMessageBox(nullptr, text, caption.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
+void dialog_exit_cancel(SDKDriverBaseC *d, const std::string &opened, const std::string &name)
+{
+    if (opened != name && SDKCallDialogExport(d, opened, "_exitcancel", nullptr, nullptr))
+        return;
+    d->CallExitCancel(name.c_str());
+}
+
 LONG dialog_open_modal(SDKDriverBaseC *d, HWND owner, SDKDialogInfo *info, std::string *opened)
 {
     char withModel[300];
@@ -258,7 +265,9 @@ LONG SDKDriverBaseC::RunDialog(HWND owner, const char *name, DWORD flags)
         m_aboutTest = true;
     m_dialogFlags = flags;
     ClassesScopeC classes(this);
-    bool save = !(flags & PIX_DRV_SET_DIALOG_NOSAVE);
+    // A driver never started holds no tag values yet (the About box opens
+    // on one): there is nothing to save or to put back.
+    bool save = !(flags & PIX_DRV_SET_DIALOG_NOSAVE) && m_deviceConnected;
     if (save)
         TagSaveValue(0);
     std::string opened;
@@ -275,7 +284,7 @@ LONG SDKDriverBaseC::RunDialog(HWND owner, const char *name, DWORD flags)
     if (save)
         TagRestoreValue(0);
     if (result == PIX_ERR_CANCEL) {
-        CallExitCancel(name); // by the plain name, as start and exit
+        dialog_exit_cancel(this, opened, info->name);
         UpdateControls(1);
         return (flags & PIX_DRV_SET_DIALOG_RETURN) ? result : 0;
     }

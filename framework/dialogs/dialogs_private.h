@@ -119,6 +119,8 @@ std::string control_item_text(SDKControlC *control, const char *text);
 std::string control_item_value(SDKControlC *control, std::string line);
 
 // ---- the runners' share of the control classes ----
+// Registers a class of the engine (each registration goes through here).
+ATOM dialog_register_class(const WNDCLASSA &wc);
 // The first call of a driver registers the classes; counts the nesting up.
 void dialog_classes_acquire(SDKDriverBaseC *driver);
 // Counts the nesting down; at 0 unregisters the classes.
@@ -151,11 +153,16 @@ struct SDKModelessDialogInfo {
     LONG width = 0;
     LONG height = 0;
     HWND window = nullptr; // the dialog while it exists
+    bool classesHeld = false;    // counted in the nesting until the dialog is gone
     bool oldAffectsHeld = false; // UseOldAffects goes back when the dialog ends
 };
 
 // Opens a modal template as "<name>_<model>", else "<name>"; answers the
 // dialog's result and the template name that opened (or was tried last).
 LONG dialog_open_modal(SDKDriverBaseC *driver, HWND owner, SDKDialogInfo *info, std::string *opened);
+// After a cancel: the exitcancel export of the template that opened, or,
+// when a "<name>_<model>" template has none, the dialog's own (whose start
+// export made the saves that the exitcancel puts back).
+void dialog_exit_cancel(SDKDriverBaseC *driver, const std::string &opened, const std::string &name);
 // Saves or puts back Window and SubWindow (those the driver has).
 void dialog_window_tags(SDKDriverBaseC *driver, void (*step)(SDKTagBaseC *));

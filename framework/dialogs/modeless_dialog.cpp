@@ -49,18 +49,26 @@ void release_old_affects(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
     }
 }
 
-// The dialog is gone: the record, the current window and the nesting know it.
+// The dialog is being destroyed: the record and the current window know it.
 void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
 {
     release_old_affects(d, m);
     if (m->application)
         m->application->window = nullptr;
-    if (m->window) {
-        m->window = nullptr;
-        dialog_classes_release(d);
-    }
+    m->window = nullptr;
     d->m_dialogWindow = nullptr;
     delete_scope(d);
+}
+
+// The dialog and its controls are gone (WM_NCDESTROY comes after the
+// children's destruction): only now can the last dialog's classes be
+// unregistered.
+void modeless_classes_release(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
+{
+    if (!m->classesHeld)
+        return;
+    m->classesHeld = false;
+    dialog_classes_release(d);
 }
 
 BOOL modeless_init(HWND dialog, SDKModelessDialogInfo *m)
@@ -147,6 +155,13 @@ BOOL modeless_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     if (!m || !m->driver)
         return FALSE;
     SDKDriverBaseC *d = m->driver;
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+        modeless_classes_release(d, m);
+        return FALSE;
+    }
+    if (m->window != dialog)
+        return FALSE; // being destroyed: its controls' last notifications
     switch (message) {
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -165,10 +180,8 @@ BOOL modeless_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             g_finished = true;
             SDKModelessDialogFinish(d, m, 0);
         }
-        if (message == WM_DESTROY) {
-            SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+        if (message == WM_DESTROY)
             modeless_gone(d, m);
-        }
         return FALSE;
     case WM_SIZE:
         d->UpdateControls(1);
@@ -255,6 +268,7 @@ LONG SDKDriverBaseC::RunModelessDialog(HWND owner, const char *name, LPVOID appl
     m->procedure = SDKModelessDialogProc;
     m->name = name;
     dialog_classes_acquire(this);
+    m->classesHeld = true;
     char withModel[300];
     snprintf(withModel, sizeof withModel, "%s_%ld", name, m_modelIndex);
     delete m_modelessScope;
@@ -270,7 +284,7 @@ LONG SDKDriverBaseC::RunModelessDialog(HWND owner, const char *name, LPVOID appl
             TagRestoreValue(0);
             m->tagSaves = 0;
         }
-        dialog_classes_release(this);
+        modeless_classes_release(this, m);
         delete_scope(this);
     }
     if (record)

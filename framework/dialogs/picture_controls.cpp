@@ -20,8 +20,8 @@ constexpr UINT kSetFrames = WM_USER + 60;
 constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT kFrameMs = 500;
 
-const char kUncertifiedNotice[] =
-    "This driver was written to be compatible with ISIS, but it has not been certified.";
+// Short enough for the About box's fixed box in the dialog's font.
+const char kUncertifiedNotice[] = "Written to be compatible with ISIS; not certified.";
 
 // ---- the certified logo: four frames of our own drawing ----
 

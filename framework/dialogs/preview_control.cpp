@@ -201,7 +201,7 @@ void SDKPreviewC::RegisterClasses()
         wc.hInstance = SDKModuleHandle();
         wc.hbrBackground = row.brush;
         wc.lpszClassName = row.name;
-        RegisterClassA(&wc);
+        dialog_register_class(wc);
     }
 }
 

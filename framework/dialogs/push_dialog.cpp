@@ -72,7 +72,7 @@ void SDKPushDlgC::OnCommand()
     if (save)
         d->TagRestoreValue(0);
     if (result == PIX_ERR_CANCEL)
-        d->CallExitCancel(info->name.c_str());
+        dialog_exit_cancel(d, opened, info->name);
     else
         dialog_error_box(error, false);
     d->UpdateControls(1);

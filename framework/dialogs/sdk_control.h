@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class SDKDriverBaseC;
 class SDKTagBaseC;
@@ -86,6 +87,10 @@ public:
     SDKControlClasses(const SDKControlClasses &) = delete;
     SDKControlClasses &operator=(const SDKControlClasses &) = delete;
 };
+
+// Test seam: while `names` is set, every class the engine registers is
+// appended to it, in the order of registration (null stops recording).
+void SDKControlClassesTestRecord(std::vector<std::string> *names);
 
 // The frame animation window class: WM_USER+60 sets its frames (wParam the
 // count, lParam the list of packed bitmaps, which must outlive the window).

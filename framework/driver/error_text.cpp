@@ -4,6 +4,7 @@
 #include "isis_runtime.h"
 #include "localize.h"
 #include "msgbox.h"
+#include "scope.h"
 
 #include <atomic>
 #include <cstdio>
@@ -16,6 +17,17 @@ constexpr DWORD kDriverTextBase = 0xFF800000; // the driver's own text of an err
 
 // Set while a text is built: a text asked for meanwhile answers only the code.
 std::atomic<bool> g_building{false};
+// Set from the start of a report until its box is answered: a report meanwhile
+// (a refresh of the open dialog failing again) only answers its status.
+std::atomic<bool> g_reporting{false};
+
+// Without a driver a compound code is taken from its high 16 bits.
+LONG report_status(SDKDriverBaseC *driver, LONG status)
+{
+    if (!driver && (DWORD(status) >> 16) != 0xFFFF)
+        return LONG(0xFFFF0000 | (DWORD(status) >> 16));
+    return status;
+}
 
 } // namespace
 
@@ -30,8 +42,7 @@ LONG SDKErrorText(SDKDriverBaseC *driver, LONG status, char *buffer, size_t size
 {
     if (status >= 0)
         return 0;
-    if (!driver && (DWORD(status) >> 16) != 0xFFFF)
-        status = LONG(0xFFFF0000 | (DWORD(status) >> 16));
+    status = report_status(driver, status);
     LONG code = SDKIsisCode(status);
     if (g_building.exchange(true))
         return code;
@@ -60,6 +71,9 @@ LONG SDKReportError(SDKDriverBaseC *driver, LONG status)
 {
     if (status >= 0)
         return 0;
+    if (g_reporting.exchange(true))
+        return SDKIsisCode(report_status(driver, status));
+    SDKScopeGuardC reporting([] { g_reporting = false; });
     SDKLocGuardC guard(driver);
     char text[SDK_ERROR_TEXT_SIZE] = {0};
     LONG code = SDKErrorText(driver, status, text, sizeof text);

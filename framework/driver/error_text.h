@@ -18,4 +18,5 @@ LONG SDKErrorText(SDKDriverBaseC *driver, LONG status, char *buffer, size_t size
 
 // Shows the text of a negative status in a message box (through the message
 // box seam) and answers the ISIS code; 0 or more shows nothing and answers 0.
+// One box at a time: a report while another is open only answers its code.
 LONG SDKReportError(SDKDriverBaseC *driver, LONG status);

@@ -126,7 +126,7 @@ extern "C" LONG WINAPI PixMain(LPVOID handle, DWORD message, LONG lParam1, LONG 
     return SDKGuard([&] { return dispatch(handle, message & 0xFFFF, lParam1, lParam2); });
 }
 
-const char *SDKGetVersionString() { return "SDK 5.1.0"; }
+const char *SDKGetVersionString() { return "Zadodedudev Version DEBUG 1.0.10211.6001"; }
 
 int SDKOutOfMemory(size_t)
 {

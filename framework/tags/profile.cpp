@@ -7,7 +7,9 @@
 #include "raise.h"
 #include "tag.h"
 #include "text_forms.h"
+#include "trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,9 @@
 namespace {
 
 constexpr LONG kFirstReadSize = 64;
-constexpr LONG kLargestRead = 1 << 20;
+constexpr size_t kLongText = 12;     // "-2147483648" and the blank after it
+constexpr size_t kRationalText = 24; // "-2147483648/-2147483648" and the blank
+constexpr size_t kAsciiText = 0xFFFF; // the most an ISIS text message carries
 
 std::string length_key(const std::string &valueKey) { return valueKey + ".Length"; }
 
@@ -101,6 +105,31 @@ void store_text(SDKTagBaseC *tag, LONG n, const char *text)
 
 LONG element_count(SDKTagBaseC *tag) { return tag->GetType() == TIFF_ASCII ? 1 : tag->GetLength(); }
 
+// The longest value text that a version of `n` elements can take: each
+// element at its longest with a blank after it, or an ASCII tag's longest
+// listed text (any text an ISIS message carries when it has no list). An
+// entry longer than this is not the tag's.
+size_t longest_text(SDKTagBaseC *tag, LONG n)
+{
+    switch (tag->GetType()) {
+    case TIFF_RATIONAL:
+        return kRationalText * size_t(n > 0 ? n : 1);
+    case TIFF_ASCII: {
+        SDKChoiceHolderC holder;
+        tag->GetChoice(holder);
+        SDKChoiceAnyC &choice = holder.Ref();
+        if (!(choice.GetFlags() & SDK_CHOICE_LIST))
+            return kAsciiText;
+        size_t longest = 0;
+        for (LONG i = 0; i < choice.GetCount(); ++i)
+            longest = std::max(longest, strlen(choice.GetAscii(i)));
+        return longest;
+    }
+    default:
+        return kLongText * size_t(n > 0 ? n : 1);
+    }
+}
+
 // The most elements a length key may give the tag: the elements its kind
 // defaults to, or more when it holds more now. A tag of one element takes
 // no length key (a stored one would grow it without limit).
@@ -153,6 +182,11 @@ void SDKTagVersionIterC::ReadProfile(PIXPROFILEREADER reader, const char *sectio
                 }
             }
         }
+        // The buffer doubles while the answer fills it, up to the longest
+        // text the tag takes: an entry longer than that is skipped, as one
+        // of the wrong type is, and the restore goes on.
+        const size_t longest = longest_text(m_tag, n);
+        bool fits = true;
         for (;;) {
             buffer.assign(buffer.size(), '\0');
             LONG size = LONG(buffer.size());
@@ -161,11 +195,14 @@ void SDKTagVersionIterC::ReadProfile(PIXPROFILEREADER reader, const char *sectio
             buffer.back() = 0;
             if (got < size - 1)
                 break;
-            if (size >= kLargestRead)
-                SDKRaise(PIX_ERR_OUT_OF_MEMORY);
+            if (size_t(size) - 1 > longest) {
+                SDKPrintf("ReadProfile: %s is longer than %s takes, skipped\n", key.c_str(), m_tag->GetName());
+                fits = false;
+                break;
+            }
             buffer.resize(size_t(size) * 2);
         }
-        if (buffer[0])
+        if (fits && buffer[0])
             store_text(m_tag, n, buffer.c_str());
     } while (Next());
 }

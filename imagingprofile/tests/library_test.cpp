@@ -256,7 +256,8 @@ TEST_F(Library, InitAnswersTheStatusOfAMissingInterface)
 }
 
 // Before Init no record exists: the getters, the queries and select_window
-// answer nothing, and a `which` other than 0 or 1 names no record.
+// answer nothing, and a `which` other than 0 or 1 names no record; only the
+// object's own fields answer: one window, the first, block scanning allowed.
 TEST_F(Library, NothingIsAnsweredBeforeInit)
 {
     load();
@@ -271,8 +272,11 @@ TEST_F(Library, NothingIsAnsweredBeforeInit)
     }
     EXPECT_EQ(p->select_window(2), 0);
     EXPECT_EQ(p->select_window(0), 0);
-    for (LONG type = 0; type <= IPV_LAST; ++type)
-        EXPECT_EQ(p->get_value(1, type), 0) << "type " << type;
+    for (LONG type = 0; type <= IPV_LAST; ++type) {
+        const bool own = type == IPV_WINDOW_COUNT || type == IPV_CURRENT_WINDOW || type == IPV_BLOCK_SCAN;
+        EXPECT_EQ(p->get_value(1, type), own ? 1 : 0) << "type " << type;
+    }
+    EXPECT_EQ(p->get_value(0, IPV_WINDOW_COUNT), 0) << "the scanner target answers 0";
     for (LONG type = 0; type <= 6; ++type)
         EXPECT_EQ(p->get_string(1, type), nullptr) << "type " << type;
     EXPECT_EQ(p->Release(), 0u);

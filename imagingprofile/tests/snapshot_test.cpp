@@ -259,7 +259,7 @@ TEST_F(Snapshot, PageScanIsDecidedByTheFirstRuleThatHolds)
             break;
         }
         ASSERT_NO_FATAL_FAILURE(start_with(r.presets));
-        EXPECT_EQ(block_scan(), 0) << "before Init nothing is answered";
+        EXPECT_EQ(block_scan(), 1) << "before Init the object allows block scanning";
         ASSERT_EQ(init(), 0);
         EXPECT_EQ(block_scan(), r.block);
         EXPECT_EQ(profile->Uninit(), 0);
@@ -362,6 +362,29 @@ TEST_F(Snapshot, ZeroResolutionCountsAsThreeHundred)
     EXPECT_EQ(profile->get_length(IMAGING_PROFILE_CURRENT, TRUE), mud(length, 300));
     EXPECT_EQ(profile->get_width(IMAGING_PROFILE_CURRENT, FALSE), 0);
     EXPECT_EQ(profile->get_xres(IMAGING_PROFILE_MERGED), 75);
+}
+
+// A size beyond what 32 bits hold in mud (the widest at 1 dpi) is held at
+// their end instead of wrapping to a negative size; so is the merged one.
+TEST_F(Snapshot, MeasuresBeyondThirtyTwoBitsSaturate)
+{
+    // The feeder's own values, unbounded by the driver's area.
+    const DOV_TEST_CHOICE huge = {DOV_CHOICE_RANGE, 0, nullptr, {1, 1, nullptr}, {0x7FFFFFFF, 1, nullptr},
+                                  {1, 1, nullptr}, {0x7FFFFFFF, 1, nullptr}};
+    ASSERT_NO_FATAL_FAILURE(start_with({{282, 1}, {283, 1}}));
+    for (WORD tag : {256, 257}) {
+        hooks.setRoute(tag, DOV_ROUTE_FEEDER_ONLY);
+        ASSERT_EQ(hooks.setFeederChoiceEx(tag, &huge), 0);
+    }
+    ASSERT_EQ(init(), 0);
+    for (LONG which : {IMAGING_PROFILE_CURRENT, IMAGING_PROFILE_MERGED}) {
+        SCOPED_TRACE(which);
+        EXPECT_EQ(profile->get_width(which, TRUE), 0x7FFFFFFF);
+        EXPECT_EQ(profile->get_length(which, TRUE), 0x7FFFFFFF);
+        EXPECT_GE(profile->get_left(which, TRUE), 0);
+        EXPECT_GE(profile->get_top(which, TRUE), 0);
+    }
+    EXPECT_EQ(profile->get_width(IMAGING_PROFILE_CURRENT, FALSE), 0x7FFFFFFF / 1200) << "at 1 dpi";
 }
 
 // A start that fails answers its status; the driver then ends and unloads,

@@ -334,6 +334,36 @@ TEST_F(Decor, EachSpotGetsItsPicture)
     no_boxes();
 }
 
+// A painter that the registry cannot take subclasses nothing: its window
+// goes again and the spot stays as the template draws it, with nothing left
+// to paint; the next painter over the same spot paints.
+TEST_F(Decor, APainterTheRegistryCannotTakeLeavesTheSpot)
+{
+    started();
+    const LONG before = IconRegistry().Count();
+    in_set_dialog([&](HWND dialog) {
+        HWND spot = GetDlgItem(dialog, IDC_SET_BRIGHTNESS_BRIGHT);
+        IconRegistry().TestFailAdds(1);
+        CreateIconControl(&driver(), dialog, IDC_SET_BRIGHTNESS_BRIGHT, 0);
+        EXPECT_EQ(GetWindow(spot, GW_CHILD), nullptr) << "no painter window";
+        EXPECT_EQ(IconRegistry().Count(), before);
+        UpdateWindow(dialog);
+        EXPECT_FALSE(GetUpdateRect(spot, nullptr, FALSE)) << "nothing waits to be painted";
+        CreateIconControl(&driver(), dialog, IDC_SET_BRIGHTNESS_BRIGHT, 0);
+        HWND painter = GetWindow(spot, GW_CHILD);
+        ASSERT_NE(painter, nullptr);
+        EXPECT_EQ(IconRegistry().Count(), before + 1);
+        RedrawWindow(painter, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        EXPECT_FALSE(GetUpdateRect(painter, nullptr, FALSE)) << "painted";
+        RECT client = {};
+        GetClientRect(painter, &client);
+        const SunShapeC sun = SunShapeC::Of(client.right + 1, client.bottom + 1, 0);
+        EXPECT_EQ(pixel(painter, sun.c, sun.c), RGB(255, 255, 255)) << "the bright disc";
+    });
+    EXPECT_EQ(IconRegistry().Count(), before);
+    no_boxes();
+}
+
 // A GDI object that cannot be deleted shows the error number in a box of
 // its own; one selected into a paint is selected out first.
 TEST_F(Decor, GdiObjectsLeaveThePaintAndReportAFailedDeletion)

@@ -7,10 +7,13 @@ namespace {
 // ---- the About box ----
 
 struct AboutTexts {
+    LONG answer = -1;
     std::map<int, std::string> text;
     std::map<int, bool> visible;
     bool certificationKept = false;
     std::string certification;
+    int focus = 0;                      // the control with the focus
+    DWORD selectionStart = 0, selectionEnd = 0; // of the acknowledgement
 };
 
 AboutTexts open_about(StartedDriver &s, DialogHarness &harness)
@@ -19,7 +22,7 @@ AboutTexts open_about(StartedDriver &s, DialogHarness &harness)
     harness.SetScript([&](HWND dialog, const std::string &) {
         for (int id : {IDC_ABOUT_ACKNOWLEDGEMENT, IDC_ABOUT_DRIVER_VERSION, IDC_ABOUT_FLATBED_PRODUCT,
                        IDC_ABOUT_FLATBED_REVISION, IDC_ABOUT_FEEDER_VERSION, IDC_ABOUT_FEEDER_PRODUCT,
-                       IDC_ABOUT_FEEDER_REVISION_LABEL, IDC_ABOUT_FEEDER_REVISION}) {
+                       IDC_ABOUT_FEEDER_REVISION_LABEL, IDC_ABOUT_FEEDER_REVISION, IDC_ABOUT_CREATED_WITH}) {
             seen.text[id] = item_text(dialog, id);
             seen.visible[id] = IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
         }
@@ -29,23 +32,30 @@ AboutTexts open_about(StartedDriver &s, DialogHarness &harness)
             seen.certification = text_of(certification);
             seen.visible[IDC_ABOUT_CERTIFICATION] = IsWindowVisible(certification) != FALSE;
         }
+        seen.focus = GetDlgCtrlID(GetFocus());
+        SendDlgItemMessageA(dialog, IDC_ABOUT_ACKNOWLEDGEMENT, EM_GETSEL, WPARAM(&seen.selectionStart),
+                            LPARAM(&seen.selectionEnd));
         PressButton(dialog, IDOK);
     });
-    s.call(PIX_DRV_ABOUT_DIALOG, 0, 0);
+    seen.answer = s.call(PIX_DRV_ABOUT_DIALOG, 0, 0);
     return seen;
 }
 
 // On the simulated connection neither unit is asked: the flatbed shows the
 // model's name, every other device text "Unknown"; the acknowledgement
-// carries the notice line. (A driver that never started opens no About box:
-// the framework answers -4433.)
+// carries the notice line and opens with nothing of it selected, the focus
+// on OK; "Created with" names the framework's version.
 TEST_F(DriverDialogs, AboutBoxOnTheSimulatedConnection)
 {
     StartedDriver s;
     ASSERT_TRUE(s.ok);
     fresh();
     AboutTexts seen = open_about(s, harness);
+    EXPECT_EQ(seen.answer, 0);
     EXPECT_EQ(harness.opened, std::vector<std::string>{"ABOUTDIALOG"});
+    EXPECT_EQ(seen.focus, IDOK);
+    EXPECT_EQ(seen.selectionStart, seen.selectionEnd) << "nothing selected";
+    EXPECT_EQ(seen.text[IDC_ABOUT_CREATED_WITH], "Zadodedudev Version DEBUG 1.0.10211.6001");
     EXPECT_FALSE(seen.text[IDC_ABOUT_FLATBED_PRODUCT].empty());
     EXPECT_EQ(seen.text[IDC_ABOUT_FLATBED_PRODUCT].find("Unknown"), std::string::npos) << "the model's name";
     for (int id : {IDC_ABOUT_FLATBED_REVISION, IDC_ABOUT_FEEDER_VERSION, IDC_ABOUT_FEEDER_PRODUCT})
@@ -68,6 +78,27 @@ TEST_F(DriverDialogs, AboutBoxOnTheSimulatedConnection)
     EXPECT_EQ(seen.text[IDC_ABOUT_ACKNOWLEDGEMENT].size(), 1023u);
     EXPECT_EQ(seen.text[IDC_ABOUT_ACKNOWLEDGEMENT].substr(seen.text[IDC_ABOUT_ACKNOWLEDGEMENT].size() - 10),
               std::string(10, 'x'));
+    expect_no_boxes();
+}
+
+// A driver that was created and never started opens its About box too:
+// every device text "Unknown", an empty feeder firmware revision, and no
+// request to either unit.
+TEST_F(DriverDialogs, AboutBoxOfADriverNeverStarted)
+{
+    StartedDriver s(false);
+    ASSERT_TRUE(s.ok);
+    fresh();
+    AboutTexts seen = open_about(s, harness);
+    EXPECT_EQ(seen.answer, 0);
+    EXPECT_EQ(harness.opened, std::vector<std::string>{"ABOUTDIALOG"});
+    for (int id : {IDC_ABOUT_FLATBED_PRODUCT, IDC_ABOUT_FLATBED_REVISION, IDC_ABOUT_FEEDER_VERSION,
+                   IDC_ABOUT_FEEDER_PRODUCT})
+        EXPECT_EQ(seen.text[id], "Unknown") << id;
+    EXPECT_EQ(seen.text[IDC_ABOUT_FEEDER_REVISION], "");
+    for (const std::string &e : journal(""))
+        EXPECT_TRUE(e.rfind("feeder.", 0) != 0 && e.rfind("flatbed.", 0) != 0) << e;
+    EXPECT_TRUE(logged("ABOUTDIALOG_start end"));
     expect_no_boxes();
 }
 
@@ -261,8 +292,27 @@ TEST_F(DriverDialogs, MoreButtonRunsTheFeedersDialog)
     hooks.setMoreAnswer(0);
 }
 
-// "&Utility" starts utility.exe by its full path; without its folder
-// nothing starts and 0 is answered.
+// A feeder that refuses the driver's Units keeps its More dialog closed;
+// the function's answer is not shown to the user.
+TEST_F(DriverDialogs, MoreButtonRefusedByTheFeederShowsNoBox)
+{
+    StartedDriver s;
+    ASSERT_TRUE(s.ok);
+    fresh();
+    hooks.fail("feeder.DrvSend 0x321 0x128", 0, PIX_ERR_BAD_PARAMETER); // SET_LONG of Units (296)
+    harness.SetScript([&](HWND dialog, const std::string &) {
+        click(dialog, IDC_FEEDER_MORE);
+        PressButton(dialog, IDCANCEL);
+    });
+    s.call(PIX_DRV_SET_DIALOG, 0, 0);
+    hooks.clearFailures();
+    EXPECT_TRUE(journal("feeder.DrvSend 0x123 ").empty()) << "the feeder's dialog stays closed";
+    EXPECT_TRUE(logged("SDKMoreDialogFunc() end"));
+    expect_no_boxes();
+}
+
+// "&Utility" starts utility.exe by its full path, also when called without
+// a driver; without its folder nothing starts and 0 is answered.
 TEST_F(DriverDialogs, UtilityButtonStartsTheProgram)
 {
     StartedDriver s;
@@ -282,10 +332,20 @@ TEST_F(DriverDialogs, UtilityButtonStartsTheProgram)
     EXPECT_EQ(content.substr(0, content.find_first_of("\r\n")), CompanionInstalledPath("utility.exe"));
     DeleteFileA(marker.c_str());
 
-    RegistryValueGuard programs(kWindowsKey, "ProgramFilesDir");
-    programs.set(temp_folder() + "no such programs");
+    // The function takes nothing of its arguments: without a driver it starts the program too.
     auto utility = s.m.proc<SDKBUTTONFUNC>("SDKRunScannerUtility");
     ASSERT_NE(utility, nullptr);
+    EXPECT_EQ(utility(nullptr, nullptr), 0);
+    content.clear();
+    for (int i = 0; i < 200 && content.empty(); ++i) {
+        DialogHarness::Pump(50);
+        content = read_file(marker);
+    }
+    EXPECT_EQ(content.substr(0, content.find_first_of("\r\n")), CompanionInstalledPath("utility.exe"));
+    DeleteFileA(marker.c_str());
+
+    RegistryValueGuard programs(kWindowsKey, "ProgramFilesDir");
+    programs.set(temp_folder() + "no such programs");
     EXPECT_EQ(utility(s.driver(), nullptr), 0);
     EXPECT_TRUE(logged("CreateProcess (utility.exe) error 0x80070003") ||
                 logged("CreateProcess (utility.exe) error 0x80070002"));

@@ -317,6 +317,33 @@ TEST_F(DriverDialogs, ExtendedDialogClosesAsCancel)
     }
 }
 
+// The window classes of the dialogs live no longer than the extended
+// dialog: none can be made after its Cancel, nor after the end of a driver
+// whose extended dialog was still open.
+TEST_F(DriverDialogs, ExtendedDialogLeavesNoWindowClasses)
+{
+    StartedDriver s;
+    ASSERT_TRUE(s.ok);
+    harness.SetScript([](HWND, const std::string &) {});
+    ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, nullptr};
+    ASSERT_EQ(s.call(PIX_DRV_EXTENDED_DIALOG, 0, ptr(&record)), 0);
+    HWND window = record.window;
+    ASSERT_NE(window, nullptr);
+    DialogHarness::Pump(200);
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(CreatableEngineClasses(s.m.handle()), std::vector<std::string>{}) << "after Cancel";
+
+    ASSERT_EQ(s.call(PIX_DRV_EXTENDED_DIALOG, 0, ptr(&record)), 0);
+    window = record.window;
+    ASSERT_NE(window, nullptr);
+    DialogHarness::Pump(200);
+    s.d.end();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(CreatableEngineClasses(s.m.handle()), std::vector<std::string>{}) << "after the driver's end";
+    expect_no_boxes();
+}
+
 // The area dialog of the extended dialog has no preview button in OK mode.
 TEST_F(DriverDialogs, ExtendedAreaDialogHidesPreviewInOkMode)
 {

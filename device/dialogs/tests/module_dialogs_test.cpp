@@ -142,8 +142,26 @@ TEST_F(InstalledModule, SetDialogBrightnessBarFollowsItsChoices)
 struct AboutSeen {
     std::vector<std::string> classes;
     std::string notice;
+    bool noticeInDialogFont = false;
+    SIZE noticeBox = {0, 0};   // the static's client area
+    SIZE noticeNeeds = {0, 0}; // what DrawText needs for the notice in its width
     std::vector<LONG> frames;
 };
+
+// The size the notice's text takes, broken into lines as the static breaks
+// them, in the static's font within its width.
+SIZE text_needs(HWND label, const std::string &text)
+{
+    RECT box = {};
+    GetClientRect(label, &box);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(label, WM_GETFONT, 0, 0)));
+    RECT need = {0, 0, box.right, 0};
+    DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return {need.right - need.left, need.bottom - need.top};
+}
 
 AboutSeen open_about(const std::string &path, DialogHarness &harness)
 {
@@ -158,8 +176,15 @@ AboutSeen open_about(const std::string &path, DialogHarness &harness)
         for (HWND w = GetWindow(mark, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
             char name[64] = {0};
             GetClassNameA(w, name, sizeof name);
-            if (_stricmp(name, "Static") == 0)
+            if (_stricmp(name, "Static") == 0) {
                 seen.notice = text_of(w);
+                seen.noticeInDialogFont =
+                    SendMessageA(w, WM_GETFONT, 0, 0) == SendMessageA(dialog, WM_GETFONT, 0, 0);
+                RECT box = {};
+                GetClientRect(w, &box);
+                seen.noticeBox = {box.right, box.bottom};
+                seen.noticeNeeds = text_needs(w, seen.notice);
+            }
             if (strcmp(name, SDK_ANIMATE_CLASS) == 0)
                 for (int i = 0; i < 5; ++i) {
                     // the animation state begins with the shown frame's index
@@ -183,7 +208,13 @@ TEST_F(InstalledModule, AboutBoxShowsTheCertificationMark)
     ASSERT_EQ(plain.classes.size(), 2u);
     EXPECT_EQ(_stricmp(plain.classes[0].c_str(), "Button"), 0);
     EXPECT_EQ(_stricmp(plain.classes[1].c_str(), "Static"), 0);
-    EXPECT_NE(plain.notice.find("not been certified"), std::string::npos) << plain.notice;
+    EXPECT_NE(plain.notice.find("compatible with ISIS; not certified"), std::string::npos) << plain.notice;
+    // The whole notice fits the fixed box, in the dialog's own font.
+    EXPECT_TRUE(plain.noticeInDialogFont);
+    EXPECT_LE(plain.noticeNeeds.cx, plain.noticeBox.cx);
+    EXPECT_LE(plain.noticeNeeds.cy, plain.noticeBox.cy)
+        << plain.notice << ": " << plain.noticeNeeds.cx << " x " << plain.noticeNeeds.cy << " in "
+        << plain.noticeBox.cx << " x " << plain.noticeBox.cy;
 
     std::string folder = temp_folder() + "de550-stamped";
     CreateDirectoryA(folder.c_str(), nullptr);
@@ -197,7 +228,11 @@ TEST_F(InstalledModule, AboutBoxShowsTheCertificationMark)
     harness.opened.clear();
     AboutSeen stamped = open_about(copy, harness);
     EXPECT_EQ(stamped.classes, std::vector<std::string>{SDK_ANIMATE_CLASS});
-    EXPECT_EQ(stamped.frames, (std::vector<LONG>{0, 1, 2, 3, 0}));
+    // One frame a tick, back to the first after the fourth (a tick may have
+    // passed before the first look).
+    ASSERT_EQ(stamped.frames.size(), 5u);
+    for (size_t i = 0; i < stamped.frames.size(); ++i)
+        EXPECT_EQ(stamped.frames[i], LONG((size_t(stamped.frames[0]) + i) % 4)) << "tick " << i;
     EXPECT_EQ(harness.opened, std::vector<std::string>{"ABOUTDIALOG"});
     DeleteFileA(copy.c_str());
     RemoveDirectoryA(folder.c_str());

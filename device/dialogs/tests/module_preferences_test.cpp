@@ -2,11 +2,15 @@
 // "Save..." with PREFERENCEDIALOG, a pick in the combo box, "Delete", the
 // name rules and their boxes, the count limit and the dialog flag that
 // disables them. Each test stores and deletes names of its own.
+#include "dialog_functions.h"
 #include "dialog_harness.h"
 #include "dialog_ids.h"
 #include "module_fixture.h"
 #include "preference_keys.h"
 
+#include <sddl.h>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -68,13 +72,17 @@ protected:
         PixLocTestReset();
         InstalledModule::TearDown();
     }
-    void remove_all() { preference_remove(listKey, {kNames[0], kNames[1], kNames[2]}); }
-    // Keys as another session stored them; the driver lists them at its next start.
+    void remove_all() { preference_remove(listKey, {kNames[0], kNames[1], kNames[2], " "}); }
+    // Keys as another session stored them, with both devices' subkeys (and
+    // no values); the driver lists them at its next start.
     void store(std::initializer_list<const char *> names)
     {
         RegistryAccess key;
         for (const char *name : names)
-            ASSERT_EQ(key.open(HKEY_CURRENT_USER, KEY_WRITE, (listKey + "\\" + name).c_str(), false), 0);
+            for (const char *device : {"flatbed", "feeder"})
+                ASSERT_EQ(key.open(HKEY_CURRENT_USER, KEY_WRITE, (listKey + "\\" + name + "\\" + device).c_str(),
+                                   false),
+                          0);
         key.close();
         driver().end();
         ASSERT_EQ(driver().create(), 0);
@@ -117,6 +125,42 @@ protected:
             else
                 when(ready, step, tries - 1);
         });
+    }
+    // Runs SETDIALOG, saves the settings as `name` with "Save..." and runs
+    // `then` in the dialog once the name is stored; the dialog is cancelled
+    // after it.
+    void after_saving(const char *name, std::function<void(HWND)> then)
+    {
+        harness.SetScript([=](HWND dialog, const std::string &which) {
+            if (which == "PREFERENCEDIALOG") {
+                SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, name);
+                PressButton(dialog, IDOK);
+                return;
+            }
+            click(dialog, IDC_SET_PREFERENCE_SAVE);
+            when([=] { return has(name); }, [=] {
+                then(dialog);
+                PressButton(dialog, IDCANCEL);
+            });
+        });
+        EXPECT_EQ(set_dialog(), 0);
+    }
+    // Another entry of the resolution list than the one shown.
+    void pick_other_resolution(HWND set)
+    {
+        pick(set, IDC_SET_RESOLUTION,
+             SendMessageA(ControlChild(set, IDC_SET_RESOLUTION), CB_GETCURSEL, 0, 0) == 0 ? 1 : 0);
+    }
+    void pick_name(HWND set, const char *name)
+    {
+        pick(set, IDC_SET_PREFERENCE,
+             SendMessageA(ControlChild(set, IDC_SET_PREFERENCE), CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name)));
+    }
+    void delete_device_key(const char *name, const char *device)
+    {
+        RegistryAccess key;
+        ASSERT_EQ(key.open(HKEY_CURRENT_USER, KEY_WRITE, (listKey + "\\" + name).c_str(), false), 0);
+        ASSERT_EQ(key.delete_tree(device), 0);
     }
     std::string resolution() { return seams().text("XResolution"); }
     LONG set_dialog(DWORD flags = 0) { return driver().pixMain(driver().block, PIX_DRV_SET_DIALOG, 0, LONG(flags)); }
@@ -181,6 +225,30 @@ TEST_F(ModulePreferences, SavePickAndDelete)
     EXPECT_EQ(harness.boxes[0].caption, "Confirm User Preference Deletion");
     EXPECT_EQ(harness.boxes[0].text, "Are you sure you want to delete 'Office'?");
     EXPECT_FALSE(has("Office"));
+}
+
+// A pick in the dropped-down list, closed with Enter, sends CBN_SELENDOK
+// and CBN_CLOSEUP: the preference is restored once.
+TEST_F(ModulePreferences, APickRestoresOnce)
+{
+    store({"Office"});
+    size_t restores = 0;
+    std::string picked;
+    harness.SetScript([&](HWND dialog, const std::string &) {
+        HWND combo = ControlChild(dialog, IDC_SET_PREFERENCE);
+        LRESULT office = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Office"));
+        hooks.clearJournal();
+        SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        SendMessageA(combo, CB_SETCURSEL, WPARAM(office), 0);
+        SendMessageA(combo, WM_KEYDOWN, VK_RETURN, 0);
+        restores = journal("feeder.DrvSend 0x349").size(); // the feeder's half of each restore
+        picked = seams().ascii("UserPreference");
+        PressButton(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(set_dialog(), 0);
+    EXPECT_EQ(restores, 1u);
+    EXPECT_EQ(picked, "Office");
+    EXPECT_TRUE(harness.boxes.empty());
 }
 
 // The values a save wrote, read while the name still exists.
@@ -271,6 +339,176 @@ TEST_F(ModulePreferences, NameRulesAndTheOverwriteQuestion)
     EXPECT_EQ(subkeys(), std::vector<std::string>{"Office"}) << "the stored spelling";
     EXPECT_GT(text_values("Office", "flatbed"), 0) << "written into the stored key";
     EXPECT_EQ(shownAfter, " ") << "the typed spelling is not listed";
+}
+
+// "Delete" deletes only a listed name: with the blank selected (and a key
+// of that name stored by someone else) nothing is asked and nothing goes;
+// a listed name is asked for and deleted.
+TEST_F(ModulePreferences, DeleteTakesOnlyAListedName)
+{
+    {
+        RegistryAccess blank;
+        ASSERT_EQ(blank.open(HKEY_CURRENT_USER, KEY_WRITE, (listKey + "\\ ").c_str(), false), 0);
+    }
+    store({"Office"});
+    harness.answer = [](const HarnessBox &) { return IDYES; };
+    auto remove = m_started->m.proc<SDKBUTTONFUNC>("SDKDeletePreference");
+    ASSERT_NE(remove, nullptr);
+    ASSERT_EQ(seams().ascii("UserPreference"), " ");
+    EXPECT_EQ(remove(seams().driver(), nullptr), 0);
+    EXPECT_TRUE(harness.boxes.empty()) << "nothing asked";
+    EXPECT_TRUE(has(" "));
+    EXPECT_TRUE(has("Office"));
+
+    seams().set_ascii("UserPreference", "Office");
+    EXPECT_EQ(remove(seams().driver(), nullptr), 0);
+    ASSERT_EQ(harness.boxes.size(), 1u);
+    EXPECT_EQ(harness.boxes[0].text, "Are you sure you want to delete 'Office'?");
+    EXPECT_FALSE(has("Office"));
+    EXPECT_TRUE(has(" "));
+}
+
+// A flatbed entry of a megabyte, far longer than its tag takes, is skipped
+// as one of the wrong type is: the restore goes on with the tags after it
+// and the name is shown.
+TEST_F(ModulePreferences, EntriesTooLongForTheirTagAreSkipped)
+{
+    std::string before, changed, restored, picked;
+    int longEntries = 0;
+    after_saving("Office", [&](HWND set) {
+        before = resolution();
+        const std::string huge(1 << 20, 'x');
+        HKEY flatbed = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (listKey + "\\Office\\flatbed").c_str(), 0, KEY_SET_VALUE,
+                                &flatbed),
+                  ERROR_SUCCESS);
+        // Tags ahead of XResolution in the table: a LONG and a listed text.
+        for (const PreferenceValue &v : preference_values(listKey, "Office", "flatbed"))
+            for (const std::string tag : {"TwainScanMode", "PageSize"})
+                if (v.name == tag || v.name.rfind(tag + "(", 0) == 0) {
+                    RegSetValueExA(flatbed, v.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(huge.c_str()),
+                                   DWORD(huge.size() + 1));
+                    ++longEntries;
+                }
+        RegCloseKey(flatbed);
+        pick_other_resolution(set);
+        changed = resolution();
+        pick_name(set, "Office");
+        restored = resolution();
+        picked = shown(ControlChild(set, IDC_SET_PREFERENCE));
+    });
+    EXPECT_GE(longEntries, 2);
+    EXPECT_NE(changed, before);
+    EXPECT_EQ(restored, before) << "the tags after the long entries are restored";
+    EXPECT_EQ(picked, "Office");
+    EXPECT_TRUE(harness.boxes.empty());
+}
+
+// Gives a key of the preferences a DACL in SDDL (write access to the DACL
+// stays with its owner).
+void set_key_dacl(const std::string &path, const char *sddl)
+{
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+    RegCloseKey(key);
+    LocalFree(sd);
+}
+
+std::vector<std::string> stored(const std::string &listKey, const char *device)
+{
+    std::vector<std::string> out;
+    for (const PreferenceValue &v : preference_values(listKey, "Office", device))
+        out.push_back(v.name + "=" + std::to_string(v.type) + ":" + v.data);
+    return out;
+}
+
+// Saving over a stored name whose flatbed key is read-only fails with the
+// key's code and leaves the stored preference as it was: the feeder half
+// is not rewritten either.
+TEST_F(ModulePreferences, AFailedSaveLeavesTheStoredPreference)
+{
+    after_saving("Office", [](HWND) {});
+    const std::string flatbedKey = listKey + "\\Office\\flatbed";
+    const auto feederBefore = stored(listKey, "feeder"), flatbedBefore = stored(listKey, "flatbed");
+    ASSERT_FALSE(feederBefore.empty());
+    set_key_dacl(flatbedKey, "D:P(A;;KR;;;WD)");
+    harness.boxes.clear();
+    harness.answer = [](const HarnessBox &) { return IDYES; };
+    HWND set = nullptr;
+    harness.SetScript([&](HWND dialog, const std::string &which) {
+        if (which == "PREFERENCEDIALOG") {
+            SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "Office");
+            PressButton(dialog, IDOK);
+            return;
+        }
+        set = dialog;
+        pick_other_resolution(dialog);
+        click(dialog, IDC_SET_PREFERENCE_SAVE);
+        when([&] { return harness.boxes.size() >= 2; },
+             [&] { harness.Later(300, [&] { PressButton(set, IDCANCEL); }); });
+    });
+    EXPECT_EQ(set_dialog(), 0);
+    set_key_dacl(flatbedKey, "D:P(A;;KA;;;WD)");
+    ASSERT_EQ(harness.boxes.size(), 2u);
+    EXPECT_EQ(harness.boxes[0].text, "The 'Office' setting already exists.\n\nDo you want to overwrite it?");
+    EXPECT_EQ(harness.boxes[1].text, "Could not save user preference. (Code 5)");
+    EXPECT_EQ(stored(listKey, "feeder"), feederBefore);
+    EXPECT_EQ(stored(listKey, "flatbed"), flatbedBefore);
+}
+
+// A preference that cannot be restored whole says so: without its feeder
+// key, or with one it may not read, the flatbed half comes back, without
+// its flatbed key nothing does; in each case the blank is shown, not the
+// name, and the dialog shows the settings then in force.
+TEST_F(ModulePreferences, APartialRestoreIsToldAndShown)
+{
+    const struct {
+        const char *missing;
+        bool unreadable; // the key stays, readable by nobody
+        bool flatbedBack;
+        const char *box;
+    } rows[] = {
+        {"feeder", false, true, "Could not restore user preference. (Code 2)"},
+        {"feeder", true, true, "Could not restore user preference. (Code 5)"},
+        {"flatbed", false, false, "Could not restore user preference. (Code 2)"},
+    };
+    harness.answer = [](const HarnessBox &) { return IDYES; }; // the name listed since the row before
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.missing) + (row.unreadable ? " unreadable" : " missing"));
+        remove_all();
+        harness.boxes.clear();
+        const std::string key = listKey + "\\Office\\" + row.missing;
+        std::string before, changed, after, shownResolution, picked, tag;
+        after_saving("Office", [&](HWND set) {
+            before = resolution();
+            if (row.unreadable)
+                set_key_dacl(key, "D:P(A;;KW;;;WD)");
+            else
+                delete_device_key("Office", row.missing);
+            pick_other_resolution(set);
+            changed = resolution();
+            pick_name(set, "Office");
+            after = resolution();
+            shownResolution = shown(ControlChild(set, IDC_SET_RESOLUTION));
+            picked = shown(ControlChild(set, IDC_SET_PREFERENCE));
+            tag = seams().ascii("UserPreference");
+        });
+        if (row.unreadable)
+            set_key_dacl(key, "D:P(A;;KA;;;WD)");
+        ASSERT_NE(changed, before);
+        EXPECT_EQ(after, row.flatbedBack ? before : changed);
+        EXPECT_EQ(shownResolution, after) << "the dialog shows the resolution in force";
+        EXPECT_EQ(picked, " ");
+        EXPECT_EQ(tag, " ");
+        ASSERT_FALSE(harness.boxes.empty());
+        EXPECT_EQ(harness.boxes.back().text, row.box);
+        EXPECT_EQ(std::count_if(harness.boxes.begin(), harness.boxes.end(),
+                                [](const HarnessBox &b) { return b.text.rfind("Could not restore", 0) == 0; }),
+                  1);
+    }
 }
 
 // With room for two names and two stored, "Save..." is disabled until one

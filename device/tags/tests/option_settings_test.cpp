@@ -73,23 +73,28 @@ protected:
     void TearDown() override
     {
         if (!listKey.empty())
-            for (const char *name : {"Office", "Home"})
+            for (const char *name : {"Office", "Home"}) {
+                for (const char *device : {"flatbed", "feeder"})
+                    RegDeleteKeyA(HKEY_CURRENT_USER, (listKey + "\\" + name + "\\" + device).c_str());
                 RegDeleteKeyA(HKEY_CURRENT_USER, (listKey + "\\" + name).c_str());
+            }
         OptionTags::TearDown();
     }
-    // Stores preference names as the registry holds them and reloads the list.
+    // Stores preference names as the registry holds them, each with both
+    // devices' keys (and no values), and reloads the list.
     void store(std::initializer_list<const char *> names)
     {
         char section[MAX_PATH] = {0};
         driver().GetModelSection(section, sizeof section);
         listKey = std::string("Software\\Dezode Electronics Inc.\\") + section + "\\UserPreference";
-        for (const char *name : names) {
-            HKEY key = nullptr;
-            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (listKey + "\\" + name).c_str(), 0, nullptr, 0, KEY_WRITE,
-                                      nullptr, &key, nullptr),
-                      ERROR_SUCCESS);
-            RegCloseKey(key);
-        }
+        for (const char *name : names)
+            for (const char *device : {"flatbed", "feeder"}) {
+                HKEY key = nullptr;
+                ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (listKey + "\\" + name + "\\" + device).c_str(), 0,
+                                          nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                          ERROR_SUCCESS);
+                RegCloseKey(key);
+            }
         ASSERT_EQ(driver().m_UserPreference.init(), 0);
     }
     LONG set(const char *name)

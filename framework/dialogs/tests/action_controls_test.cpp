@@ -54,18 +54,22 @@ TEST_F(DialogTest, EnterOnAPushFuncRunsIt)
     EXPECT_TRUE(openAfter);
 }
 
-// A function that fails is reported with the driver's error id and nothing else runs.
-TEST_F(DialogTest, FailingPushFuncIsReported)
+// A function's answer is not used: one that fails shows no box, and the
+// controls are refreshed after it as after any other.
+TEST_F(DialogTest, PushFuncAnswerIsNotUsed)
 {
     start_driver();
+    std::string shown;
     script([&](HWND dialog, const std::string &) {
+        driver->Tag("Brightness").SetValueText("77", 0); // not through a control
         SendMessageA(ControlChild(dialog, IDT_FAIL), BM_CLICK, 0, 0);
+        shown = text_of(ControlChild(dialog, IDT_BRIGHTNESS_VALUE));
         PressButton(dialog, IDCANCEL);
     });
     call(PIX_DRV_SET_DIALOG, 0, 0);
     EXPECT_EQ(button_calls().calls, std::vector<std::string>{"failing"});
-    ASSERT_EQ(harness->boxes.size(), 1u);
-    EXPECT_EQ(harness->boxes[0].caption, "RIZEZ Error");
+    EXPECT_EQ(shown, "77") << "refreshed after the failing function";
+    EXPECT_TRUE(harness->boxes.empty());
 }
 
 // A missing export leaves the button disabled at creation; a button bound
@@ -191,6 +195,40 @@ TEST_F(DialogTest, TimerPreparesTheScanBetweenScans)
     EXPECT_TRUE(s.prepareOnScanThread);
     EXPECT_EQ(g_boxTicks, 1);
     EXPECT_EQ(driver->m_scanThreadId.load(), 0u) << "the scan thread id is put back";
+}
+
+// A read that fails at every refresh of the open dialog: while the box of
+// the refresh after a change is open, the timer's refreshes fail again and
+// only answer their status; once it is answered the next refresh shows the
+// next box.
+TEST_F(DialogTest, OneErrorBoxAtATime)
+{
+    start_driver();
+    size_t duringFirst = 0, afterFirst = 0;
+    HWND timer = nullptr;
+    harness->answer = [&](const HarnessBox &) {
+        if (harness->boxes.size() == 1) {
+            for (int i = 0; i < 3; ++i)
+                SendMessageA(timer, WM_TIMER, 1, 0);
+            duringFirst = harness->boxes.size();
+        }
+        return IDOK;
+    };
+    script([&](HWND dialog, const std::string &) {
+        timer = GetDlgItem(dialog, IDT_TIMER);
+        long_tag("Brightness").failChoice = PIX_ERR_BAD_PARAMETER;
+        driver->UpdateControls(0);
+        afterFirst = harness->boxes.size();
+        SendMessageA(timer, WM_TIMER, 1, 0);
+        long_tag("Brightness").failChoice = 0;
+        PressButton(dialog, IDCANCEL);
+    });
+    call(PIX_DRV_SET_MORE, 0, 0);
+    EXPECT_EQ(duringFirst, 1u) << "no box while the first is open";
+    ASSERT_GE(afterFirst, 1u);
+    EXPECT_GT(harness->boxes.size(), afterFirst) << "the next refresh reports again";
+    for (const HarnessBox &box : harness->boxes)
+        EXPECT_EQ(box.caption, "RIZEZ Error");
 }
 
 std::vector<std::string> g_opened;

@@ -3,6 +3,8 @@
 // through PixMain with real windows.
 #include "dialog_fixture.h"
 
+#include <functional>
+
 namespace {
 
 // Cancel answers 0 (with RETURN -4526) and puts the value back; OK keeps it.
@@ -80,6 +82,42 @@ TEST_F(DialogTest, CheckBoxSetsItsValue)
 }
 
 // Typing and Tab commit the text once; the limit holds the largest value's length.
+// A value on a RATIONAL range is valid when the whole part of its distance
+// from the minimum is a multiple of the step's whole part; a step below 1
+// asks for an exact multiple. The check box "5/2" is enabled exactly then.
+TEST_F(DialogTest, CheckBoxOnARationalRangeFollowsTheWholeSteps)
+{
+    start_driver();
+    struct Row {
+        const char *what;
+        LONG min, max, stepNum, stepDen;
+        bool valid;
+    };
+    const Row rows[] = {
+        {"0 to 10 step 2", 0, 10, 2, 1, true},     {"1 to 10 step 2", 1, 10, 2, 1, false},
+        {"0 to 10 step 3", 0, 10, 3, 1, false},    {"0 to 10 step 5/2", 0, 10, 5, 2, true},
+        {"0 to 10 step 1/2", 0, 10, 1, 2, true},   {"0 to 10 step 2/3", 0, 10, 2, 3, false},
+        {"0 to 2 step 1", 0, 2, 1, 1, false},
+    };
+    std::vector<bool> enabled;
+    script([&](HWND dialog, const std::string &) {
+        for (const Row &row : rows) {
+            driver->TagAs<FixtureRationalTag>("XResolution").choice =
+                FixtureChoice::MakeRange(SDKRationalC(row.min), SDKRationalC(row.max),
+                                         SDKRationalC(row.stepNum, row.stepDen), SDKRationalC(row.min));
+            driver->UpdateControls(1);
+            enabled.push_back(IsWindowEnabled(ControlChild(dialog, IDT_HALF_STEP)) != FALSE);
+        }
+        PressButton(dialog, IDCANCEL);
+    });
+    call(PIX_DRV_SET_DIALOG, 0, 0);
+    ASSERT_EQ(enabled.size(), std::size(rows));
+    for (size_t i = 0; i < enabled.size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        EXPECT_EQ(enabled[i], rows[i].valid);
+    }
+}
+
 TEST_F(DialogTest, TabOutOfAnEditCommitsIt)
 {
     start_driver();
@@ -183,14 +221,97 @@ TEST_F(DialogTest, ControlClassesLiveWithTheDialogs)
     EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), SDK_ANIMATE_CLASS, &wc));
 }
 
+// A cancelled dialog calls the exitcancel export of the template that
+// opened: "<name>_<model>" when that one did; when it has none, the
+// dialog's own name's.
+TEST_F(DialogTest, ExitCancelOfTheTemplateThatOpened)
+{
+    started(TEST_MODEL_DUPLEX);
+    std::string caption;
+    script([&](HWND dialog, const std::string &) {
+        caption = text_of(dialog);
+        PressButton(dialog, IDCANCEL);
+    });
+    const struct {
+        const char *name;
+        const char *exitCancel;
+    } rows[] = {
+        {"SETDIALOG", "SETDIALOG_exitcancel"},       // no SETDIALOG_151
+        {"AREADIALOG", "AREADIALOG_151_exitcancel"}, // AREADIALOG_151 opens
+        {"CANCELTEST", "CANCELTEST_exitcancel"},     // CANCELTEST_151 opens, without its own
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        exit_cancels().clear();
+        EXPECT_EQ(driver->RunDialog(nullptr, row.name, 0), 0);
+        EXPECT_EQ(exit_cancels(), std::vector<std::string>{row.exitCancel});
+    }
+    EXPECT_EQ(caption, "Cancel Test 151");
+}
+
+LONG WINAPI agree(ExtendedDialogRecord *) { return 0; }
+
+// The modeless dialog holds the classes while it is open; once it is gone
+// (closed with Cancel, or with its driver's end) no window of any of them
+// can be made, so that no window procedure outlives its module.
+TEST_F(DialogTest, ClassesGoWithTheModelessDialogAndItsDriver)
+{
+    start_driver();
+    script([](HWND, const std::string &) {});
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, agree};
+    ASSERT_EQ(call(PIX_DRV_EXTENDED_DIALOG, 0, ptr(&record)), 0);
+    ASSERT_NE(record.window, nullptr);
+    WNDCLASSA wc;
+    for (const char *name : {"SDKComboBox", "SDKTimer", "SDKPreview", SDK_ANIMATE_CLASS}) {
+        EXPECT_TRUE(GetClassInfoA(module, name, &wc)) << name << " while the dialog is open";
+    }
+    SendMessageA(record.window, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_EQ(record.window, nullptr);
+    EXPECT_EQ(CreatableEngineClasses(module), std::vector<std::string>{}) << "after Cancel";
+
+    ASSERT_EQ(call(PIX_DRV_EXTENDED_DIALOG, 0, ptr(&record)), 0);
+    HWND window = record.window;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(call(PIX_DRV_EDRIVER, 0, 0), 0);
+    block = nullptr;
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(CreatableEngineClasses(module), std::vector<std::string>{}) << "after the driver's end";
+}
+
+// The classes register in the registry's order, the preview's three after
+// SDKHScroll.
+TEST_F(DialogTest, ClassesRegisterInTheirOrder)
+{
+    start_driver();
+    std::vector<std::string> registered;
+    SDKControlClassesTestRecord(&registered);
+    call(PIX_DRV_SET_DIALOG, 0, 0);
+    SDKControlClassesTestRecord(nullptr);
+    EXPECT_EQ(registered,
+              (std::vector<std::string>{"SDKCheckBox", "SDKComboBox", "SDKEdit", "SDKHScroll", "SDKPreview",
+                                        "SDKRuler", "SDKPrevImg", "SDKPushButton", "SDKPushDlg", "SDKPushFunc",
+                                        "SDKRadio", "SDKStatic", "SDKVScroll", "SDKTimer", "SDKPreviewButton",
+                                        "SDKIcon", "SDKCertified", "SDKAnimate", "SDKHSlider", "SDKListBox",
+                                        "SDKHotLink", SDK_ANIMATE_CLASS}));
+}
+
 // A nested dialog shares the outer save; its caption ",1" edits both
 // sides (Window 0) for its life.
 TEST_F(DialogTest, PushDialogOpensANestedDialog)
 {
     start_driver();
     std::string window, caption;
+    HWND nested = nullptr;
+    std::function<void(HWND)> ok_after_nested = [&](HWND set) {
+        if (nested && !IsWindow(nested))
+            PressButton(set, IDOK);
+        else
+            harness->Later(100, [&, set] { ok_after_nested(set); });
+    };
     script([&](HWND dialog, const std::string &name) {
         if (name == "NESTEDDIALOG") {
+            nested = dialog;
             window = value("Window");
             caption = text_of(dialog);
             SetWindowTextA(ControlChild(dialog, IDT_COMMENT), "nested");
@@ -201,7 +322,7 @@ TEST_F(DialogTest, PushDialogOpensANestedDialog)
             return;
         }
         PostMessageA(ControlChild(dialog, IDT_NESTED), BM_CLICK, 0, 0);
-        harness->Later(300, [dialog] { PressButton(dialog, IDOK); });
+        harness->Later(300, [&, dialog] { ok_after_nested(dialog); });
     });
     call(PIX_DRV_SET_DIALOG, 0, 0);
     EXPECT_EQ(harness->opened, (std::vector<std::string>{"SETDIALOG", "NESTEDDIALOG"}));
@@ -213,7 +334,6 @@ TEST_F(DialogTest, PushDialogOpensANestedDialog)
 
 LONG g_okCalls = 0;
 LONG WINAPI count_ok(ExtendedDialogRecord *) { return ++g_okCalls, 0; }
-LONG WINAPI agree(ExtendedDialogRecord *) { return 0; }
 
 // The modeless dialog: OK calls the callback and stays; Cancel with a
 // callback answering 0 destroys it; UseOldAffects is 0 for its whole life.

@@ -38,10 +38,37 @@ extern "C" LONG WINAPI TestFailingFunc(SDKDriverBaseC *driver, HWND button)
     return PIX_ERR_BAD_PARAMETER;
 }
 
+std::vector<std::string> &exit_cancels()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+// The exitcancel exports of dialog_tests.def: a plain template's, a model
+// template's, and one that only the plain name of a model template has.
+extern "C" LONG WINAPI SETDIALOG_exitcancel(SDKDriverBaseC *, HWND)
+{
+    exit_cancels().push_back("SETDIALOG_exitcancel");
+    return 0;
+}
+
+extern "C" LONG WINAPI AREADIALOG_151_exitcancel(SDKDriverBaseC *, HWND)
+{
+    exit_cancels().push_back("AREADIALOG_151_exitcancel");
+    return 0;
+}
+
+extern "C" LONG WINAPI CANCELTEST_exitcancel(SDKDriverBaseC *, HWND)
+{
+    exit_cancels().push_back("CANCELTEST_exitcancel");
+    return 0;
+}
+
 void DialogTest::SetUp()
 {
     SelectionTest::SetUp();
     button_calls() = ButtonCalls();
+    exit_cancels().clear();
     SDKTimerTestReset();
     script([](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); });
 }

@@ -22,6 +22,8 @@ struct ButtonCalls {
     HWND button = nullptr;
 };
 ButtonCalls &button_calls();
+// The exitcancel exports of this program that ran, by name.
+std::vector<std::string> &exit_cancels();
 
 class DialogTest : public SelectionTest {
 protected:

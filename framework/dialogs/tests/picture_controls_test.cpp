@@ -49,7 +49,7 @@ TEST_F(DialogTest, UncertifiedDriverShowsTheNotice)
     ASSERT_EQ(classes.size(), 2u);
     EXPECT_EQ(_stricmp(classes[0].c_str(), "Button"), 0);
     EXPECT_EQ(_stricmp(classes[1].c_str(), "Static"), 0);
-    EXPECT_NE(notice.find("not been certified"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("compatible with ISIS; not certified"), std::string::npos) << notice;
 }
 
 // A packed 2 x 2, 8-bit frame.

@@ -128,7 +128,7 @@ TEST_F(PixMainTest, NoExceptionCrossesPixMain)
 TEST_F(PixMainTest, VersionText)
 {
     ASSERT_NE(SDKGetVersionString(), nullptr);
-    EXPECT_GT(strlen(SDKGetVersionString()), 0u);
+    EXPECT_STREQ(SDKGetVersionString(), "Zadodedudev Version DEBUG 1.0.10211.6001");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "error_text.h"
 #include "filter_pipe.h"
+#include "id_name.h"
 #include "pixip.h"
 
 #include <algorithm>
@@ -26,6 +27,12 @@ constexpr LONG kPageWrite = 16384; // the most one page write takes (a 16-bit co
 constexpr WORD kTagFilterStart = 4922;
 
 enum class FiltStateE { Start, Tags, Data, ScanNext, End };
+
+const SDKIdNameC kFiltStateNames[] = {
+    {LONG(FiltStateE::Start), "FiltStart"},       {LONG(FiltStateE::Tags), "FiltTags"},
+    {LONG(FiltStateE::Data), "FiltData"},         {LONG(FiltStateE::ScanNext), "FiltScanNext"},
+    {LONG(FiltStateE::End), "FiltEnd"},           {SDK_ID_OTHER, nullptr},
+};
 
 // A message taken from the input that a state has no row for.
 [[noreturn]] void filt_unexpected(std::unique_ptr<SDKMsgC> &m)
@@ -98,6 +105,7 @@ private:
     void TagsState();
     void DataState();
     void ScanNextState();
+    void SetState(FiltStateE state);
 
     SDKDriverBaseC &m_d;
     PIXNEXTELEMENT m_head = {};
@@ -110,6 +118,15 @@ private:
     bool m_com = false;
     bool m_inputEnded = false;
 };
+
+// Every change of the state is traced as OLD->NEW.
+void FilterRunC::SetState(FiltStateE state)
+{
+    if (state != m_state)
+        SDKPrintfCat(kCat, "%s->%s", SDKIdName(kFiltStateNames, LONG(m_state), "?"),
+                     SDKIdName(kFiltStateNames, LONG(state), "?"));
+    m_state = state;
+}
 
 std::unique_ptr<SDKMsgC> FilterRunC::Read()
 {
@@ -176,7 +193,7 @@ void FilterRunC::EndWith(LONG status)
     SDKFilterDrainInput(m_d, m_inputEnded);
     m_inputEnded = true;
     m_kept.reset(new SDKMsgErrorC(status));
-    m_state = FiltStateE::End;
+    SetState(FiltStateE::End);
 }
 
 void FilterRunC::WriteData(SDKMsgDataC *data)
@@ -222,10 +239,10 @@ void FilterRunC::PageError(std::unique_ptr<SDKMsgC> m)
     if (scan_error_code(m.get()) == PIX_ERR_BATCHSEP) {
         ClosePage(false);
         Forward(std::move(m));
-        m_state = FiltStateE::ScanNext;
+        SetState(FiltStateE::ScanNext);
     } else {
         m_kept = std::move(m);
-        m_state = FiltStateE::End;
+        SetState(FiltStateE::End);
     }
 }
 
@@ -238,7 +255,7 @@ void FilterRunC::StartState()
         case SDK_MSG_WINDOW_START:
             PixPageOpen(&m_head, &m_page);
             m_pageRecord = PixPageRecord(m_page);
-            m_state = FiltStateE::Tags;
+            SetState(FiltStateE::Tags);
             return;
         case SDK_MSG_WINDOW_DONE:
         case SDK_MSG_DATA:
@@ -246,7 +263,7 @@ void FilterRunC::StartState()
         case SDK_MSG_ERROR:
         case SDK_MSG_SCAN_DONE:
             m_kept = std::move(m);
-            m_state = FiltStateE::End;
+            SetState(FiltStateE::End);
             return;
         default:
             Other(std::move(m));
@@ -267,7 +284,7 @@ void FilterRunC::TagsState()
             break;
         case SDK_MSG_DATA:
             m_pending = std::move(m);
-            m_state = FiltStateE::Data;
+            SetState(FiltStateE::Data);
             return;
         case SDK_MSG_ERROR:
             PageError(std::move(m));
@@ -305,7 +322,7 @@ void FilterRunC::DataState()
             if (m_state == FiltStateE::End)
                 return;
             m_d.m_qFilter[0].PutBuffer(new SDKMsgWindowDoneC);
-            m_state = FiltStateE::ScanNext;
+            SetState(FiltStateE::ScanNext);
             return;
         case SDK_MSG_ERROR:
             PageError(std::move(m));
@@ -333,12 +350,12 @@ void FilterRunC::ScanNextState()
         case SDK_MSG_NEXTPAGE:
             SDKPrintfCat(kCat, "got NEXTPAGE message in ScanNext state (good)\n");
             filt_send(&m_head, PIX_DRV_NEXTPAGE, 0, 0);
-            m_state = FiltStateE::Start;
+            SetState(FiltStateE::Start);
             return;
         case SDK_MSG_ERROR:
         case SDK_MSG_SCAN_DONE: // the run ends here too
             m_kept = std::move(m);
-            m_state = FiltStateE::End;
+            SetState(FiltStateE::End);
             return;
         default:
             Other(std::move(m));

@@ -236,6 +236,52 @@ TEST_F(ProfileTest, ReadValuesOutsideTheChoiceAreNotStored)
     }
 }
 
+// An entry longer than its tag can take is skipped, as one outside the
+// choice is: a megabyte for one element, a text longer than every listed
+// one; the buffer stops growing past what the tag takes, and the tags after
+// it are read. A free text of 100 characters is read whole.
+TEST_F(ProfileTest, EntriesTooLongForTheirTagAreSkipped)
+{
+    FixtureLongTag &single = d.tags.Long("Single", 0x701);
+    FixtureRationalTag &pair = d.tags.Rational("Pair", 0x702);
+    FixtureAsciiTag &named = d.tags.Ascii("Named", 0x703, FixtureChoice::MakeTexts({"Letter", "A4"}, "Letter"));
+    FixtureAsciiTag &free = d.tags.Ascii("Free", 0x704);
+    d.tags.Start();
+    pair.SetLength(2);
+    single.UserSetLong(0, 7);
+    pair.UserSetRational(0, SDKRationalC(1));
+    named.UserSetAscii("A4");
+    struct Row {
+        SDKTagBaseC *tag;
+        std::string text;
+        std::string after;
+        std::vector<LONG> sizes;
+    } rows[] = {
+        // A LONG or RATIONAL tag reads its length key first.
+        {&single, std::string(1 << 20, '1'), "7", {64, 64}},
+        {&single, "-2147483648", "-2147483648", {64, 64}},
+        {&pair, std::string(100, '2'), "1", {64, 64}},
+        {&pair, "17/2 300", "17", {64, 64}},
+        {&named, std::string(70, 'x'), "A4", {64}},
+        {&free, std::string(100, 'f'), std::string(100, 'f'), {64, 128}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.tag->GetName()) + " " + r.text.substr(0, 20));
+        store.keys[r.tag->GetName()] = r.text;
+        store.readSizes.clear();
+        EXPECT_EQ(raised([&] { Read(*r.tag); }), 0);
+        std::string after;
+        if (r.tag->GetType() == TIFF_ASCII)
+            after = r.tag->UserGetAscii();
+        else if (r.tag->GetType() == TIFF_RATIONAL)
+            after = std::to_string(r.tag->UserGetRational(0).num);
+        else
+            after = std::to_string(r.tag->UserGetLong(0));
+        EXPECT_EQ(after, r.after);
+        EXPECT_EQ(store.readSizes, r.sizes);
+    }
+}
+
 } // namespace
 
 namespace {
