@@ -13,8 +13,9 @@ const SDKRationalC kFlatbedMaxWidth(85, 10);
 const SDKRationalC kFlatbedMaxLength(14, 1);
 constexpr const char *kScannersMaximum = "Scanner's Maximum";
 
-// The feeder's "Scanner's Maximum" area in inches, turned from the
-// orientation the feeder measured it in to the data's. The feeder's page name and its
+// The feeder's "Scanner's Maximum" area in inches as the sheet lies: the
+// feeder measures it as its data lies, which a quarter turn of
+// DataOrientation exchanges (the window geometry turns it back itself). The feeder's page name and its
 // 5316 come back on every path.
 LONG FeederMaxArea(SDK_DRIVERC &d, SDKRationalC &maxWidth, SDKRationalC &maxLength)
 {
@@ -48,14 +49,9 @@ LONG FeederMaxArea(SDK_DRIVERC &d, SDKRationalC &maxWidth, SDKRationalC &maxLeng
     }
     if (LONG restored = pageName.Restore())
         return restored;
-    // The feeder measures as its own data lies: turned by a quarter from the
-    // data's orientation, its width is the data's length.
-    LONG measured = 1;
-    if (LONG failed = DadUnit::TagGetLong(feeder, ISIS_TAG_DATA_ORIENTATION, 0, &measured))
-        DAD_LOG_ERROR(failed);
     SDKRationalC across = SDKRationalC(width) / xres, along = SDKRationalC(length) / yres;
     LONG orientation = d.m_DataOrientation.GetLong(0);
-    bool upright = ((orientation - measured) & 1) == 0;
+    bool upright = orientation == 1 || orientation == 3;
     maxWidth = upright ? across : along;
     maxLength = upright ? along : across;
     return 0;
