@@ -605,7 +605,8 @@ TEST_F(OneTruth, DialogUnits)
 
 // ---- preference restores ----
 
-TEST_F(OneTruth, PreferenceRestores)
+// A restore brings the image format and the place that were saved.
+TEST_F(OneTruth, PreferenceFormats)
 {
     Step grey = [](OneTruth &t) {
         t.at(kOnFlatbed);
@@ -613,8 +614,25 @@ TEST_F(OneTruth, PreferenceRestores)
         t.save_preference();
         t.set(ISIS_TAG_SAMPLES_PER_PIXEL, 3);
     };
-    // Saved on the feeder's place, its DocumentPlace as another program
-    // left it (REG_DWORD, or none), restored on the flatbed's place.
+    Step restore = [](OneTruth &t) { t.restore_preference(); };
+    run({
+        {"Flatbed, a grey preference restored over an application's colour", grey, restore,
+         {kFlatbed, 850, 1100, 1, 8}},
+        {"Main Scanner, a preference saved on the flatbed at 200 dpi",
+         [](OneTruth &t) {
+             t.at(kOnFlatbed);
+             t.set_dpi(200);
+             t.save_preference();
+             t.at(kOnFeeder);
+         },
+         restore, {kFlatbed, 1700, 2200, 1, 1, 200, kLetter, kOnFlatbed}},
+    });
+}
+
+// Saved on the feeder's place, its DocumentPlace as another program left it
+// (REG_DWORD, or none), restored on the flatbed's place: the place stays.
+TEST_F(OneTruth, PreferencePlaceValues)
+{
     auto place_value = [](bool dword) {
         return [dword](OneTruth &t) {
             t.at(kOnFeeder);
@@ -628,22 +646,11 @@ TEST_F(OneTruth, PreferenceRestores)
             t.restore_preference();
         };
     };
-    Step restore = [](OneTruth &t) { t.restore_preference(); };
     run({
-        {"Flatbed, a grey preference restored over an application's colour", grey, restore,
-         {kFlatbed, 850, 1100, 1, 8}},
         {"Flatbed, a preference whose DocumentPlace is a REG_DWORD", nullptr, place_value(true),
          {kFlatbed, 850, 1100, 1, 1, kDpi, kLetter, kOnFlatbed}},
         {"Flatbed, a preference without its DocumentPlace", nullptr, place_value(false),
          {kFlatbed, 850, 1100, 1, 1, kDpi, kLetter, kOnFlatbed}},
-        {"Main Scanner, a preference saved on the flatbed at 200 dpi",
-         [](OneTruth &t) {
-             t.at(kOnFlatbed);
-             t.set_dpi(200);
-             t.save_preference();
-             t.at(kOnFeeder);
-         },
-         restore, {kFlatbed, 1700, 2200, 1, 1, 200, kLetter, kOnFlatbed}},
     });
 }
 
