@@ -11,6 +11,7 @@
 #include <wincodec.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -217,6 +218,16 @@ void DialogHarness::Later(DWORD milliseconds, std::function<void()> step)
     g_later.push_back({GetTickCount() + milliseconds, std::move(step)});
 }
 
+void DialogHarness::When(std::function<bool()> ready, std::function<void()> step, int tries)
+{
+    Later(200, [this, ready, step, tries] {
+        if (ready() || tries <= 1)
+            step();
+        else
+            When(ready, step, tries - 1);
+    });
+}
+
 void DialogHarness::Pump(DWORD milliseconds)
 {
     DWORD start = GetTickCount();
@@ -272,6 +283,32 @@ HWND ControlChild(HWND dialog, int id)
 {
     HWND container = GetDlgItem(dialog, id);
     return container ? GetDlgItem(container, id) ? GetDlgItem(container, id) : GetWindow(container, GW_CHILD) : nullptr;
+}
+
+bool PickComboText(HWND dialog, int id, const std::string &text)
+{
+    HWND container = GetDlgItem(dialog, id), combo = ControlChild(dialog, id);
+    LRESULT index = combo ? SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text.c_str())) : CB_ERR;
+    if (index == CB_ERR)
+        return false;
+    SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(container, WM_COMMAND, MAKEWPARAM(0, CBN_SELENDOK), LPARAM(combo));
+    return true;
+}
+
+std::string ComboText(HWND dialog, int id)
+{
+    HWND combo = ControlChild(dialog, id);
+    LRESULT index = combo ? SendMessageA(combo, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (index == CB_ERR)
+        return std::string();
+    LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(index), 0);
+    if (length == CB_ERR)
+        return std::string();
+    std::string text(size_t(length) + 1, '\0');
+    SendMessageA(combo, CB_GETLBTEXT, WPARAM(index), LPARAM(&text[0]));
+    text.resize(strlen(text.c_str()));
+    return text;
 }
 
 std::vector<std::string> CreatableEngineClasses(HINSTANCE module)

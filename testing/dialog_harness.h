@@ -33,6 +33,9 @@ public:
     // Runs `step` from the dialog's own message loop after `milliseconds`,
     // so that posted keys have passed the dialog manager first.
     void Later(DWORD milliseconds, std::function<void()> step);
+    // Runs `step` from the dialogs' loop once `ready` answers true, asking
+    // every 200 ms, at most `tries` times (then `step` runs all the same).
+    void When(std::function<bool()> ready, std::function<void()> step, int tries = 50);
 
     std::vector<std::string> opened; // template names, in order
     std::vector<HarnessBox> boxes;   // message boxes shown
@@ -56,6 +59,11 @@ std::string DialogName(HWND dialog);
 void SaveDialogPng(HWND dialog, const std::string &name);
 // The container's child of a control with that id.
 HWND ControlChild(HWND dialog, int id);
+// The entry of a combo control (SDKComboBox) that shows `text`, picked as a
+// user picks it; false when the combo has no such entry.
+bool PickComboText(HWND dialog, int id, const std::string &text);
+// The text of the entry that a combo control shows ("" for none).
+std::string ComboText(HWND dialog, int id);
 
 // The dialog engine's window classes (its 21 control classes and the
 // animation class), each tried by creating a window of it for `module`:

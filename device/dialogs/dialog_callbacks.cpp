@@ -15,7 +15,10 @@
 namespace {
 
 constexpr WORD kAllTags = 0;
-constexpr WORD kAreaTag = ISIS_TAG_AUTO_SIZE; // the area dialogs' feeder snapshot
+// The area dialogs' feeder snapshot: all tags, as the runner's of the
+// driver's own. A page picked there reaches the feeder at once, and with it
+// the feeder's area; units too: a Cancel must put them back in both.
+constexpr WORD kAreaTag = kAllTags;
 
 constexpr const char *kPrevWndProc = "DadPrevWndProc";
 

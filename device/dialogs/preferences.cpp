@@ -96,6 +96,18 @@ extern "C" LONG WINAPI PrefGetProfileString(LPCSTR, LPCSTR key, LPCSTR fallback,
     return LONG(strlen(buffer));
 }
 
+namespace {
+
+// The reader of the driver's own side: a value that is missing or not a
+// text reads as empty whatever default the caller gives, so that the tag
+// keeps its value, DocumentPlace and DadManualFeed as every other.
+LONG WINAPI own_profile_string(LPCSTR section, LPCSTR key, LPCSTR, LPSTR buffer, LONG size, LPVOID file)
+{
+    return PrefGetProfileString(section, key, "", buffer, size, file);
+}
+
+} // namespace
+
 // The flatbed side first (DocumentPlace and DadManualFeed lead), then the
 // feeder's; a feeder key that cannot be read leaves the flatbed side
 // restored, skips the update rules and answers the key's error (the pick
@@ -120,7 +132,7 @@ LONG SDK_DRIVERC::RestorePreference(const char *name)
         }
         AccessScopeC access(key);
         if (strcmp(device, "flatbed") == 0)
-            DAD_LOG_FAILED(own_tags([&] { TagRestoreFileEx(PrefGetProfileString, const_cast<char *>(kProfileFile)); }));
+            DAD_LOG_FAILED(own_tags([&] { TagRestoreFileEx(own_profile_string, const_cast<char *>(kProfileFile)); }));
         else
             DAD_LOG_FAILED(DadUnit::TagRestoreFileEx(m_feeder.Get(), PrefGetProfileString,
                                                      const_cast<char *>(kProfileFile)));

@@ -39,6 +39,9 @@ bool in_choice(SDKTagBaseC &tag, LONG value)
 }
 
 // One LONG tag of a settings file, restored before the framework's restore.
+// A missing entry reads as the default text "0"; a reader that answers an
+// empty text (a preference's value that is missing or not a text) leaves
+// the tag as it was, as the tag-profile reader does for every tag.
 void restore_long(SDK_DRIVERC &d, SDKTagBaseC &tag, const char *key, PIXPROFILEREADER reader, LPVOID user)
 {
     char section[MAX_PATH] = {0};
@@ -47,6 +50,8 @@ void restore_long(SDK_DRIVERC &d, SDKTagBaseC &tag, const char *key, PIXPROFILER
     if (reader(section, key, "0", buffer, kRestoreBufferSize, user) <= 0)
         DAD_LOG_AT("error");
     buffer[kRestoreBufferSize - 1] = 0;
+    if (!buffer[0])
+        return;
     LONG value = atoi(buffer);
     // A value the tag does not offer is not stored.
     if (!in_choice(tag, value)) {

@@ -13,8 +13,9 @@ const SDKRationalC kFlatbedMaxWidth(85, 10);
 const SDKRationalC kFlatbedMaxLength(14, 1);
 constexpr const char *kScannersMaximum = "Scanner's Maximum";
 
-// The feeder's "Scanner's Maximum" area in inches, the page's own width and
-// length turned to the data's orientation. The feeder's page name and its
+// The feeder's "Scanner's Maximum" area in inches as the sheet lies: the
+// feeder measures it as its data lies, which a quarter turn of
+// DataOrientation exchanges (the window geometry turns it back itself). The feeder's page name and its
 // 5316 come back on every path.
 LONG FeederMaxArea(SDK_DRIVERC &d, SDKRationalC &maxWidth, SDKRationalC &maxLength)
 {

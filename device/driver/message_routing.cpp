@@ -207,7 +207,7 @@ const MessageRow kMessageMap[] = {
     {PIX_TAG_GET_LENGTH, DadRouteTagList},
     {PIX_TAG_GET_RATIONAL, DadRouteTag},
     {PIX_TAG_GET_ASCII, DadRouteTag},
-    {PIX_TAG_GET_TWAININFO, DadRouteTag},
+    {PIX_TAG_GET_TWAININFO, DadRouteTwainInfo},
     {PIX_TAG_SET_LENGTH, DadRouteTag},
     {PIX_TAG_GET_LONG_DEF, DadRouteTag},
     {PIX_TAG_GET_RATIONAL_DEF, DadRouteTag},

@@ -263,6 +263,17 @@ LONG DadRouteTag(SDK_DRIVERC &d, LPVOID, WORD message, LONG lParam1, LONG lParam
     return send(d.m_feeder.Get(), message, lParam1, lParam2);
 }
 
+// The TWAIN capability number says how the driver offers the tag, so the
+// driver's own tag answers it where it has a number of its own, shared or
+// not; the others are routed as every tag request is.
+LONG DadRouteTwainInfo(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
+{
+    if (SDKTagBaseC *own = d.FindTagNE(DadTagOf(lParam1)))
+        if (own->GetTwainInfo() != 0)
+            return 0;
+    return DadRouteTag(d, handle, message, lParam1, lParam2, proceed);
+}
+
 LONG DadRouteFeederOnly(SDK_DRIVERC &d, LPVOID, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     if (!d.m_feeder)

@@ -15,6 +15,21 @@ const char kBitsFailed[] = "DadTagSetLong(pDriver->m_feeder.GetPointer(), TAG_BI
 
 bool TextEnhanceIIOn(DadTagDriverC &d) { return IsTextEnhanceIIOn(d.GetFeederUnit()); }
 
+// The driver's own image format follows the feeder's: both units scan with
+// the feeder's (the tags are shared), and the framework announces the
+// driver's own ahead of the unit's at every page.
+void AssignSamples(DadTagDriverC &d, LONG samples)
+{
+    DadTagLevelT<dad_row::SamplesPerPixel> &own = d.Tag<dad_row::SamplesPerPixel>();
+    own = samples;
+}
+
+void AssignBits(DadTagDriverC &d, LONG bits)
+{
+    DadTagLevelT<dad_row::BitsPerSample> &own = d.Tag<dad_row::BitsPerSample>();
+    own = bits;
+}
+
 // The dialog's trackbars follow a changed level.
 void RefreshTrackbars(DadTagDriverC &d)
 {
@@ -65,8 +80,9 @@ LONG DadSamplesPerPixelRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     if (Is<dad_row::ModeUI>(d, s)) {
         LONG mode = Value<dad_row::ModeUI>(d);
-        FeederSetLogged(d.GetFeederUnit(), ISIS_TAG_SAMPLES_PER_PIXEL, mode == kColour || mode == kAutoColour ? 3 : 1,
-                        kSamplesFailed);
+        LONG samples = mode == kColour || mode == kAutoColour ? 3 : 1;
+        FeederSetLogged(d.GetFeederUnit(), ISIS_TAG_SAMPLES_PER_PIXEL, samples, kSamplesFailed);
+        AssignSamples(d, samples);
     }
     return 0;
 }
@@ -75,14 +91,16 @@ LONG DadBitsPerSampleRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     if (Is<dad_row::ModeUI>(d, s)) {
         LONG mode = Value<dad_row::ModeUI>(d);
-        FeederSetLogged(d.GetFeederUnit(), ISIS_TAG_BITS_PER_SAMPLE,
-                        mode == kGrey || mode == kColour || mode == kAutoColour ? 8 : 1, kBitsFailed);
+        LONG bits = mode == kGrey || mode == kColour || mode == kAutoColour ? 8 : 1;
+        FeederSetLogged(d.GetFeederUnit(), ISIS_TAG_BITS_PER_SAMPLE, bits, kBitsFailed);
+        AssignBits(d, bits);
     }
     return 0;
 }
 
-// Sender null: colour detection on in the feeder makes the driver's format
-// 24-bit colour.
+// Sender null: colour detection on in the feeder makes the format 24-bit
+// colour; otherwise the driver's own format takes the feeder's (a
+// preference or the feeder's own dialog may have changed it).
 LONG DadColourDetectionPullRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     if (s)
@@ -98,11 +116,12 @@ LONG DadColourDetectionPullRule(DadTagDriverC &d, SDKTagBaseC *s)
         WriteDriverLog("Change spp and bps");
         FeederSet(d, ISIS_TAG_SAMPLES_PER_PIXEL, 3);
         FeederSet(d, ISIS_TAG_BITS_PER_SAMPLE, 8);
-        DadTagLevelT<dad_row::BitsPerSample> &bits = d.Tag<dad_row::BitsPerSample>();
-        DadTagLevelT<dad_row::SamplesPerPixel> &samples = d.Tag<dad_row::SamplesPerPixel>();
-        bits = 8;
-        samples = 3;
+        AssignBits(d, 8);
+        AssignSamples(d, 3);
+        return 0;
     }
+    AssignBits(d, FeederGet(d, ISIS_TAG_BITS_PER_SAMPLE, Value<dad_row::BitsPerSample>(d)));
+    AssignSamples(d, FeederGet(d, ISIS_TAG_SAMPLES_PER_PIXEL, Value<dad_row::SamplesPerPixel>(d)));
     return 0;
 }
 

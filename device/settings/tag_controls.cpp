@@ -222,6 +222,11 @@ LONG CXResolutionTagCtrlBase::update(SDKTagBaseC *sender)
         SDKRationalC v = m_tag->GetRationalCheck(0, false);
         if (LONG status = DadUnit::TagSetRational(d.GetFeederUnit(), ISIS_TAG_XRESOLUTION, 0, v))
             DAD_LOG_ERROR(status);
+        // The X set has set the Y resolution too: the feeder's follows, so
+        // that a place that reads the feeder's scans at what was asked.
+        SDKRationalC y = d.Tag<dad_row::YResolution>().GetRationalCheck(0, false);
+        if (LONG status = DadUnit::TagSetRational(d.GetFeederUnit(), ISIS_TAG_YRESOLUTION, 0, y))
+            DAD_LOG_ERROR(status);
         m_remembered = v;
     } else if (!sender) {
         WriteDriverLog("CXResolutionTagCtrlBase::update() NULL changed. start");

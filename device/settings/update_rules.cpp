@@ -22,6 +22,9 @@ constexpr LONG kSideDuplex = 1, kSideSkipBlank = 2, kSideFolio = 3;
 constexpr LONG kModeScanAhead = 1, kModeSinglePage = 2;
 
 // Rule 1: DocumentPlace picks the unit; a ScanType change picks the place.
+// A place that changes so is set as an application sets it, so that the
+// place's page sizes, resolutions and largest area come with it; the scan
+// type that the application set stays.
 LONG DocumentPlaceRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     if (Is<dad_row::DocumentPlace>(d, s)) {
@@ -30,10 +33,14 @@ LONG DocumentPlaceRule(DadTagDriverC &d, SDKTagBaseC *s)
     } else if (Is<dad_row::ScanType>(d, s)) {
         LONG type = Value<dad_row::ScanType>(d);
         LONG unit = type == kScanTypeAuto ? kUnitAuto : type == kScanTypeFlatbed ? kUnitFlatbed : kUnitFeeder;
-        d.SelectUnit(unit);
-        Store<dad_row::DocumentPlace>(d, unit == kUnitAuto      ? kDadPlaceAuto
-                                         : unit == kUnitFlatbed ? kDadPlaceFlatbed
-                                                                : kDadPlaceMainScanner);
+        LONG place = unit == kUnitAuto ? kDadPlaceAuto : unit == kUnitFlatbed ? kDadPlaceFlatbed : kDadPlaceMainScanner;
+        if (place == Value<dad_row::DocumentPlace>(d)) {
+            d.SelectUnit(unit);
+            return 0;
+        }
+        // The place's own run selects the unit.
+        d.Tag<dad_row::DocumentPlace>().SetLongCheck(0, place);
+        Store<dad_row::ScanType>(d, type);
     }
     return 0;
 }

@@ -17,6 +17,8 @@ namespace {
 
 constexpr WORD kFeederWindowTag = DadUnitTag(dad_row::Window);
 constexpr WORD kFeederFeederTag = DadUnitTag(dad_row::Feeder);
+constexpr LONG kFeederFlatbedPresent = 0x2; // Feeder bits
+constexpr DWORD kFeederFirst = 0x40000;
 constexpr WORD kFeederDetectPageType = ISIS_TAG_DETECT_PAGE_TYPE;
 constexpr size_t kScannerIdSize = 128;
 constexpr LONG kAutoSizeOn = 1;
@@ -148,7 +150,19 @@ LONG FeederC::GetLong(LONG index)
         WriteDriverLog("SDK_DRIVERC::FeederC::GetLong error %ld", long(status));
         return Base::GetLong(index);
     }
-    return value | 2;
+    return value | kFeederFlatbedPresent | LONG(DadDriverOf(this).m_caps.scanTypeFlags & kFeederFirst);
+}
+
+void FeederC::GetChoice(SDKChoiceHolderC &holder)
+{
+    holder.Attach(new SDKChoiceDisabledLongC(FeederC::GetLong(0)));
+}
+
+void FeederC::BeginScanSnapshot()
+{
+    LONG value = FeederC::GetLong(0);
+    Base::SetLong(0, value);
+    Base::BeginScanSnapshot();
 }
 
 void ScanTypeC::SetLong(LONG index, LONG value)
@@ -291,6 +305,48 @@ template class WindowCountC<dad_row::WindowCountBack, DadUnitTag(dad_row::Window
 bool DataOrientationC::IsEnabled() { return DadDriverOf(this).Tag<dad_row::AutoDirection>().GetLong(0) == 0; }
 
 // ---- units and scan area ----
+
+namespace {
+
+constexpr WORD kFeederUnitsTag = DadUnitTag(dad_row::Units);
+
+} // namespace
+
+LONG UnitsC::GetLong(LONG index)
+{
+    LONG value = 0;
+    IUnitDriver *feeder = DadFeederOf(this);
+    if (!feeder || DadUnit::TagGetLong(feeder, kFeederUnitsTag, 0, &value) != 0)
+        return Base::GetLong(index);
+    return value;
+}
+
+// Before the feeder is bound (the framework's defaults at the start) only
+// the own value is stored.
+void UnitsC::SetLong(LONG index, LONG value)
+{
+    if (IUnitDriver *feeder = DadFeederOf(this))
+        if (LONG status = DadUnit::TagSetLong(feeder, kFeederUnitsTag, 0, value))
+            DAD_LOG_ERROR(status);
+    Base::SetLong(index, value);
+}
+
+void UnitsC::SaveValue()
+{
+    LONG value = 0;
+    IUnitDriver *feeder = DadFeederOf(this);
+    if (feeder && DadUnit::TagGetLong(feeder, kFeederUnitsTag, 0, &value) == 0)
+        Base::SetLong(0, value);
+    Base::SaveValue();
+}
+
+void UnitsC::RestoreValue()
+{
+    Base::RestoreValue();
+    if (IUnitDriver *feeder = DadFeederOf(this))
+        if (LONG status = DadUnit::TagSetLong(feeder, kFeederUnitsTag, 0, Base::GetLong(0)))
+            DAD_LOG_ERROR(status);
+}
 
 SDKRationalC DadFitInches(const SDKRationalC &value)
 {

@@ -75,13 +75,18 @@ public:
     void RestoreValue() override;
 };
 
-// The feeder's own Feeder value with bit 1 set; the stored value when the
-// feeder cannot be asked.
+// The feeder's own Feeder value with bit 1 set (the flatbed is there), and
+// the driver's own "try the feeder first" bit (0x40000) when its scan types
+// ask for it; the stored value when the feeder cannot be asked. The choice
+// is that one value, so that a check read answers it, and a scan reads it
+// as it stood when the scan started.
 class FeederC : public DadRowLevelC<dad_row::Feeder> {
 public:
     using Base = DadRowLevelC<dad_row::Feeder>;
 
     LONG GetLong(LONG index) override;
+    void GetChoice(SDKChoiceHolderC &holder) override;
+    void BeginScanSnapshot() override;
 };
 
 // Offers 0, 2, 3, 4. No update while a scan runs (the scan reports its own
@@ -158,7 +163,21 @@ inline constexpr SDKIdNameC kDadUnitTexts[] = {{SDK_UNIT_PIXELS, "Pixels"},
                                                 {SDK_UNIT_CENTIMETRES, "Centimeters"},
                                                 {SDK_UNIT_POINTS, "Points"},
                                                 {SDK_ID_OTHER, "unknown"}};
-using UnitsC = DadTextsC<DadListC<DadRowLevelC<dad_row::Units>>, kDadUnitTexts>;
+// The value lives in the feeder's Units (296), which the application reads
+// (the tag is shared) and the feeder's own dialog shows: read from it every
+// time, and every set (defaults too) and restore written to it, so that the
+// area dialog shows what the application reads. The own value only serves
+// while the feeder cannot be asked.
+class UnitsC : public DadTextsC<DadListC<DadRowLevelC<dad_row::Units>>, kDadUnitTexts> {
+public:
+    using Base = DadTextsC<DadListC<DadRowLevelC<dad_row::Units>>, kDadUnitTexts>;
+
+    LONG GetLong(LONG index) override;
+    void SetLong(LONG index, LONG value) override;
+    // A save takes the feeder's value; a restore sends the restored one back.
+    void SaveValue() override;
+    void RestoreValue() override;
+};
 
 // The 16-bit form of an inch value: numerator and denominator halved
 // (toward zero) until both fit in a signed 16-bit number, then reduced.

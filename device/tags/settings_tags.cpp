@@ -168,10 +168,16 @@ const char *XResolutionC::GetChoiceText(LONG index, LONG)
     return text;
 }
 
-void XResolutionC::SetRational(LONG index, const SDKRationalC &value)
+void XResolutionC::SetRational(LONG index, const SDKRationalC &given)
 {
     DadLogScopeC log("XResolutionC::SetRational()", "XResolutionC::SetRational(%ld, %ld / %ld) start", long(index),
-                     long(value.num), long(value.den));
+                     long(given.num), long(given.den));
+    SDKRationalC value = given;
+    SDKChoiceHolderC holder;
+    GetChoice(holder);
+    if (SDKChoiceAnyC *choice = holder.Get())
+        if ((choice->GetFlags() & SDK_CHOICE_LIST) && !SDKChoiceOffersRational(*choice, value))
+            value = choice->GetRationalDefault(index);
     SDKRationalC old = Base::GetRational(index);
     WriteDriverLog("oldvalue is %ld / %ld", long(old.num), long(old.den));
     {
@@ -220,6 +226,23 @@ void PageSizeC::GetChoice(SDKChoiceHolderC &holder)
 {
     if (!CurrentChoice(holder))
         Base::GetChoice(holder);
+}
+
+void PageSizeC::SetAscii(const char *text)
+{
+    std::string name = text ? text : "";
+    SDKChoiceHolderC holder;
+    GetChoice(holder);
+    SDKChoiceAnyC &choice = holder.Ref();
+    if (choice.GetFlags() & SDK_CHOICE_LIST) {
+        std::string localised = Localised(this, name.c_str());
+        bool listed = false;
+        for (LONG i = 0, n = choice.GetCount(); i < n && !listed; ++i)
+            listed = name == choice.GetAscii(i) || localised == choice.GetAscii(i);
+        if (!listed)
+            name = choice.GetAsciiDefault();
+    }
+    DadUpdateAlwaysAsciiC<DadRowLevelC<dad_row::PageSize>>::SetAscii(name.c_str());
 }
 
 LONG PageSizeC::init()

@@ -44,6 +44,9 @@ public:
     // The choice's value at `index` in whole dots per inch, in one
     // process-wide buffer that the next call overwrites.
     const char *GetChoiceText(LONG index, LONG mask) override;
+    // A resolution that the place lacks becomes its default, as a validating
+    // set brings a value into its choice: the dialog then shows what the
+    // application reads and the place scans.
     void SetRational(LONG index, const SDKRationalC &value) override;
     LONG init();
     void uninit() {}
@@ -61,6 +64,10 @@ public:
     // The current control's pages; its standard choice while the control
     // has none.
     void GetChoice(SDKChoiceHolderC &holder) override;
+    // A name that the place's pages lack (as given or localised) becomes
+    // their default, as a validating set brings a value into its choice:
+    // the place scans no page it does not offer.
+    void SetAscii(const char *text) override;
     // Run again, the control of DocumentPlace becomes current.
     LONG init();
     void uninit();

@@ -29,10 +29,11 @@ LONG round48(LONG v) { return (v + 47) / 48 * 48; }
 TEST_F(Snapshot, WindowRecordIsInMudMirroredInsideTheLargestArea)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    // YResolution follows XResolution in the driver, which tells the feeder:
-    // the feeder's 283 first, then both XResolutions.
-    set_rational(283, 200, 1);
+    // YResolution follows XResolution in the driver, and the driver tells
+    // the feeder both: a YResolution of its own is set in the feeder itself.
     set_rational(282, 300, 1);
+    LONG yres[2] = {200, 1};
+    ASSERT_EQ(driver->FeederDrvSend(PIX_TAG_SET_RATIONAL, 283, ptr(yres)), 0);
     set_long(286, 60);
     set_long(287, 40);
     set_long(256, 1000);
@@ -182,13 +183,14 @@ TEST_F(Snapshot, TurnedAreaIsNotMirrored)
         SCOPED_TRACE(r.dataOrientation);
         // The start measures the feeder's pages, which puts its area back to
         // the page, and a new orientation gives the area its largest size
-        // again: the area is set after both.
+        // again: the area is set after both, its size first, since a window
+        // of the largest size leaves no room to move it.
         ASSERT_NO_FATAL_FAILURE(start_with({{276, r.dataOrientation}}));
         set_long(276, r.dataOrientation);
-        set_long(286, 30);
-        set_long(287, 45);
         set_long(256, 900);
         set_long(257, 1200);
+        set_long(286, 30);
+        set_long(287, 45);
         const LONG widest = choice_max(256), longest = choice_max(257);
         ASSERT_EQ(init(), 0);
         EXPECT_EQ(profile->get_value(1, IPV_ORIENTATION), r.orientation);

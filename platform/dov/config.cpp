@@ -1,6 +1,7 @@
 // The simulator's configuration and the hooks that set it.
 #include "sim.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "feeder_tags.h"
@@ -11,6 +12,24 @@ SimConfig &sim_config()
     static SimConfig c;
     return c;
 }
+
+namespace {
+
+constexpr LONG kTableRotationByFilter = 13001;
+
+std::atomic<bool> g_driverTurnsPages{false};
+
+} // namespace
+
+bool sim_library_turns_pages() { return !g_driverTurnsPages; }
+
+void sim_note_table_row(LONG id, LONG value)
+{
+    if (id == kTableRotationByFilter)
+        g_driverTurnsPages = value == 1;
+}
+
+int sim_quarter_turns(LONG scanOrientation, LONG dataOrientation) { return int(dataOrientation - scanOrientation) & 3; }
 
 void sim_reset_config()
 {

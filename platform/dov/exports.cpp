@@ -34,6 +34,20 @@ LONG route_of(WORD tag)
 
 } // namespace
 
+bool sim_routed_to_flatbed(WORD tag, IDadSDKDriverC *driver)
+{
+    LONG route = route_of(tag);
+    if (route & DOV_ROUTE_FLATBED_ONLY)
+        return true;
+    if (!(route & DOV_ROUTE_PLACE) || !driver || g_askingPlace)
+        return false;
+    g_askingPlace = true;
+    LONG place = 0;
+    LONG status = driver->DrvSend(PIX_TAG_GET_LONG, kTagDocumentPlace, LONG(INT_PTR(&place)));
+    g_askingPlace = false;
+    return status == 0 && place == kPlaceFlatbed;
+}
+
 extern "C" {
 
 // Fills every text field from the profile; the size word and the byte
@@ -71,19 +85,11 @@ BOOLEAN WINAPI ForFeederOnly(WORD tag)
 BOOLEAN WINAPI ForFlatbedOnly(WORD tag, DOV_TAG_CONTEXT *context)
 {
     sim_note("ForFlatbedOnly %u", unsigned(tag));
-    LONG route = route_of(tag);
-    if (route & DOV_ROUTE_FLATBED_ONLY)
-        return TRUE;
-    if (!(route & DOV_ROUTE_PLACE) || !context || !context->driver || g_askingPlace)
-        return FALSE;
-    g_askingPlace = true;
-    LONG place = 0;
-    LONG status = context->driver->DrvSend(PIX_TAG_GET_LONG, kTagDocumentPlace, LONG(INT_PTR(&place)));
-    g_askingPlace = false;
-    return status == 0 && place == kPlaceFlatbed;
+    return sim_routed_to_flatbed(tag, context ? context->driver : nullptr);
 }
 
-// Leaves the row as it is unless a test gave the id a value.
+// Leaves the row as it is unless a test gave the id a value; the library
+// keeps what the row then says of the turning of pages.
 void WINAPI GetSDKDef(LONG id, LONG *value)
 {
     sim_note("GetSDKDef %ld", long(id));
@@ -93,6 +99,7 @@ void WINAPI GetSDKDef(LONG id, LONG *value)
     auto it = sim_config().sdkDefs.find(id);
     if (it != sim_config().sdkDefs.end())
         *value = it->second;
+    sim_note_table_row(id, *value);
 }
 
 HRESULT WINAPI CreateScannerCtrl(IScannerCtrl **scanner)

@@ -8,6 +8,7 @@
 #include "dov_hooks.h"
 #include "isis.h"
 #include "pages.h"
+#include "sim.h"
 
 namespace {
 
@@ -76,9 +77,19 @@ SimChoice current_text(const SimTagDriver &d, const SimTagRow &row, int version)
 
 // ---- geometry ----
 //
-// The area tags, the resolutions and the page are in the page's own frame
-// (x across the sheet, y along it) whatever DataOrientation says; the
-// orientation turns only the delivered image (sim_feeder_image).
+// As for every ISIS driver, the area tags and the resolutions are the
+// delivered image's: x across the data as DataOrientation turns it from
+// ScanOrientation, y along it. A turn of a quarter has x run along the
+// sheet; a new orientation puts the area to the page.
+
+// The data's x runs along the sheet.
+bool turned_quarter(const SimTagDriver &d)
+{
+    return sim_quarter_turns(d.GetLong(FT_SCAN_ORIENTATION, 0), d.GetLong(FT_DATA_ORIENTATION, 0)) % 2 != 0;
+}
+
+// The sheet's own axis (x across it) of the data's x or y.
+bool sheet_x(const SimTagDriver &d, bool x) { return x != turned_quarter(d); }
 
 double dpi(const SimTagDriver &d, WORD tag, int version)
 {
@@ -95,13 +106,13 @@ LONG overscan_pixels(const SimTagDriver &d, WORD tag, int version)
     return 2 * pixels(kOverscan, dpi(d, tag == FT_IMAGE_WIDTH ? FT_XRESOLUTION : FT_YRESOLUTION, version));
 }
 
-// The page's width (x) or length in pixels of the version, at least the
-// smallest area.
+// The page's extent along the data's x or y in pixels of the version, at
+// least the smallest area.
 LONG page_extent(const SimTagDriver &d, bool x, int version)
 {
     SimPageSize page = sim_find_page(d.Get(FT_PAGE_SIZE, 0).text);
     double res = dpi(d, x ? FT_XRESOLUTION : FT_YRESOLUTION, version);
-    return std::max(pixels(kFeederMinSize, res), pixels(x ? page.width : page.length, res));
+    return std::max(pixels(kFeederMinSize, res), pixels(sheet_x(d, x) ? page.width : page.length, res));
 }
 
 // The area's ranges; the sizes default to the page's.
@@ -109,7 +120,7 @@ SimChoice area_choice(const SimTagDriver &d, const SimTagRow &row, int version)
 {
     bool x = row.tag == FT_XPOSITION || row.tag == FT_IMAGE_WIDTH;
     double res = dpi(d, x ? FT_XRESOLUTION : FT_YRESOLUTION, version);
-    LONG max = pixels(x ? kFeederMaxWidth : kFeederMaxLength, res);
+    LONG max = pixels(sheet_x(d, x) ? kFeederMaxWidth : kFeederMaxLength, res);
     LONG min = pixels(kFeederMinSize, res);
     if (row.tag == FT_XPOSITION || row.tag == FT_YPOSITION)
         return range_long(0, max - min, 0);
@@ -140,6 +151,13 @@ void page_changed(SimTagDriver &d, const SimTagRow &, int, const SimValue &)
 {
     for (LONG w = SIM_WINDOW_MIN; w <= SIM_WINDOW_MAX; ++w)
         area_to_page(d, SimTagDriver::VersionOf(w));
+}
+
+// A new orientation turns the data's frame: the area goes to the page.
+void orientation_changed(SimTagDriver &d, const SimTagRow &row, int version, const SimValue &old)
+{
+    if (!sim_same(row.type, d.Get(row.tag, version), old))
+        page_changed(d, row, version, old);
 }
 
 // A new resolution keeps the area in inches.
@@ -240,8 +258,10 @@ std::vector<SimTagRow> build_rows()
         row(FT_WINDOW_COUNT_BACK, "WindowCountBack", L, SV, S, range_long(1, 2, 1)),
         with(row(FT_XRESOLUTION, "XResolution", R, W | SV, S | P, list_dpi(dpis, 300)), nullptr, resolution_changed),
         with(row(FT_YRESOLUTION, "YResolution", R, W | SV, S | P, list_dpi(dpis, 300)), nullptr, resolution_changed),
-        row(FT_SCAN_ORIENTATION, "ScanOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)),
-        row(FT_DATA_ORIENTATION, "DataOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)),
+        with(row(FT_SCAN_ORIENTATION, "ScanOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)), nullptr,
+             orientation_changed),
+        with(row(FT_DATA_ORIENTATION, "DataOrientation", L, SV, S, list_long({1, 2, 3, 4}, 1)), nullptr,
+             orientation_changed),
         with(row(FT_PAGE_SIZE, "PageSize", A, SV, S | P, page_names()), nullptr, page_changed),
         with(row(FT_XPOSITION, "XPosition", L, W | SV, S | P, SimChoice()), area_choice, nullptr),
         with(row(FT_YPOSITION, "YPosition", L, W | SV, S | P, SimChoice()), area_choice, nullptr),
@@ -375,7 +395,7 @@ SimScanSetup sim_feeder_image(const SimTagDriver &d, LONG window)
     setup.errorDiffusion = setup.bits == 1 && d.Get(FT_DITHER, 0).text == "Error Diffusion";
     setup.brightness = d.GetLong(FT_BRIGHTNESS, 0);
     setup.contrast = d.GetLong(FT_CONTRAST, 0);
-    setup.quarterTurns = int(d.GetLong(FT_DATA_ORIENTATION, 0) - 1) & 3;
+    setup.quarterTurns = sim_quarter_turns(d.GetLong(FT_SCAN_ORIENTATION, 0), d.GetLong(FT_DATA_ORIENTATION, 0));
     return setup;
 }
 

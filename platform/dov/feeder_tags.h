@@ -98,6 +98,6 @@ LONG sim_feeder_route(WORD tag);
 WORD sim_feeder_type(WORD tag);
 
 // How the feeder scans a window now: its resolution, area, image format and
-// turn for that Window value (0 reads the front's settings). The area is in
-// the sheet's own frame; sim_turn_setup gives the delivered one.
+// turn for that Window value (0 reads the front's settings). The area is
+// the delivered image's (its tags are); sim_unturn_setup gives the sheet's.
 SimScanSetup sim_feeder_image(const SimTagDriver &tags, LONG window);

@@ -57,6 +57,35 @@ SimScanSetup sim_turn_setup(const SimScanSetup &page, const SimSheet &sheet)
     return out;
 }
 
+SimScanSetup sim_unturn_setup(const SimScanSetup &delivered, const SimSheet &sheet)
+{
+    SimScanSetup page = delivered;
+    page.quarterTurns &= 3;
+    if (page.quarterTurns % 2) {
+        std::swap(page.width, page.length);
+        std::swap(page.xres, page.yres);
+    }
+    LONG right = LONG(std::lround(sheet.width * page.xres));
+    LONG bottom = LONG(std::lround(sheet.length * page.yres));
+    switch (page.quarterTurns) {
+    case 1:
+        page.x = delivered.y;
+        page.y = bottom - delivered.x - page.length;
+        break;
+    case 2:
+        page.x = right - delivered.x - page.width;
+        page.y = bottom - delivered.y - page.length;
+        break;
+    case 3:
+        page.y = delivered.x;
+        page.x = right - delivered.y - page.width;
+        break;
+    default:
+        break;
+    }
+    return page;
+}
+
 SimPageRenderer::SimPageRenderer(const SimSheet &sheet, const SimScanSetup &setup) : setup_(setup)
 {
     setup_.width = std::max<LONG>(setup_.width, 1);

@@ -36,6 +36,9 @@ struct SimScanSetup {
 // delivered image shows the area's content turned clockwise, with its size,
 // position and resolutions in the delivered frame.
 SimScanSetup sim_turn_setup(const SimScanSetup &pageFrame, const SimSheet &sheet);
+// Its inverse: the setup of an area given in the delivered frame as the
+// sheet's frame has it (sim_turn_setup of the answer gives `delivered`).
+SimScanSetup sim_unturn_setup(const SimScanSetup &delivered, const SimSheet &sheet);
 
 class SimPageRenderer {
 public:

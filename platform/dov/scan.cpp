@@ -18,17 +18,25 @@ constexpr double kMils = 1000.0;
 LONG tag_index(WORD tag) { return LONG(tag); }
 
 // The driver's own value of a tag (the flatbed refuses every tag but its
-// button, so the driver answers from its own tags).
+// button, so the driver answers from its own tags): the scan's state, such
+// as the window the driver scans.
 bool driver_long(IDadSDKDriverC *driver, WORD tag, LONG *value)
 {
     return driver && driver->FlatbedDrvSend(PIX_TAG_GET_LONG, tag_index(tag), LONG(INT_PTR(value))) == 0;
 }
 
-bool driver_dpi(IDadSDKDriverC *driver, WORD tag, double *value)
+// A setting of the scan as the driver routes it (DrvSend): its own value
+// of a tag the library routes to the flatbed, the feeder's of a shared tag,
+// which is also what the application reads.
+bool setting_long(IDadSDKDriverC *driver, WORD tag, LONG *value)
+{
+    return driver && driver->DrvSend(PIX_TAG_GET_LONG, tag_index(tag), LONG(INT_PTR(value))) == 0;
+}
+
+bool setting_dpi(IDadSDKDriverC *driver, WORD tag, double *value)
 {
     LONG r[2] = {0, 1};
-    if (!driver || driver->FlatbedDrvSend(PIX_TAG_GET_RATIONAL, tag_index(tag), LONG(INT_PTR(r))) || r[1] == 0 ||
-        r[0] <= 0)
+    if (!driver || driver->DrvSend(PIX_TAG_GET_RATIONAL, tag_index(tag), LONG(INT_PTR(r))) || r[1] == 0 || r[0] <= 0)
         return false;
     *value = double(r[0]) / r[1];
     return true;
@@ -120,28 +128,57 @@ LONG SimScan::TakeSheet()
     return 0;
 }
 
-// The flatbed scans with the driver's own settings of the window.
+// The flatbed scans the window with the settings as the driver routes
+// them (setting_long): the driver's own for the tags routed to the flatbed,
+// the feeder's for the shared ones (the image format, brightness and
+// contrast, and away from the flatbed's place the area and resolution). The
+// page is turned to the data orientation unless the driver turns it. The
+// driver gives its own area to the scan as the glass has it, the feeder's
+// is the delivered image's, as the feeder's tags are. Answers the setup in
+// the delivered frame.
 SimScanSetup SimScan::FlatbedSetup(IDadSDKDriverC *driver) const
 {
     SimScanSetup s;
-    driver_dpi(driver, FT_XRESOLUTION, &s.xres);
-    driver_dpi(driver, FT_YRESOLUTION, &s.yres);
+    setting_dpi(driver, FT_XRESOLUTION, &s.xres);
+    setting_dpi(driver, FT_YRESOLUTION, &s.yres);
+    LONG scan = 1, data = 1;
+    setting_long(driver, FT_SCAN_ORIENTATION, &scan);
+    setting_long(driver, FT_DATA_ORIENTATION, &data);
+    s.quarterTurns = sim_quarter_turns(scan, data);
+    // The resolutions are the data's: the glass has them exchanged when the
+    // data lies a quarter turned on it.
+    const bool glass = sim_routed_to_flatbed(FT_IMAGE_WIDTH, driver);
+    if (glass && s.quarterTurns % 2)
+        std::swap(s.xres, s.yres);
     s.width = LONG(sheet_.width * s.xres);
     s.length = LONG(sheet_.length * s.yres);
     if (s.width <= 0 || s.length <= 0) {
         s.width = LONG(8.5 * s.xres);
         s.length = LONG(11 * s.yres);
     }
-    driver_long(driver, FT_XPOSITION, &s.x);
-    driver_long(driver, FT_YPOSITION, &s.y);
-    driver_long(driver, FT_IMAGE_WIDTH, &s.width);
-    driver_long(driver, FT_IMAGE_LENGTH, &s.length);
-    driver_long(driver, FT_SAMPLES_PER_PIXEL, &s.samples);
-    driver_long(driver, FT_BITS_PER_SAMPLE, &s.bits);
-    driver_long(driver, FT_PHOTOMETRIC, &s.photometric);
+    setting_long(driver, FT_XPOSITION, &s.x);
+    setting_long(driver, FT_YPOSITION, &s.y);
+    setting_long(driver, FT_IMAGE_WIDTH, &s.width);
+    setting_long(driver, FT_IMAGE_LENGTH, &s.length);
+    setting_long(driver, FT_SAMPLES_PER_PIXEL, &s.samples);
+    setting_long(driver, FT_BITS_PER_SAMPLE, &s.bits);
+    setting_long(driver, FT_PHOTOMETRIC, &s.photometric);
+    setting_long(driver, FT_BRIGHTNESS, &s.brightness);
+    setting_long(driver, FT_CONTRAST, &s.contrast);
     if (s.samples == 3)
         s.photometric = 2;
-    return s;
+    return glass ? sim_turn_setup(s, sheet_) : s;
+}
+
+// What the unit delivers of a setup in the delivered frame: as it is when
+// the library turns pages, else as the sheet lies, for the driver to turn.
+SimScanSetup SimScan::Delivered(const SimScanSetup &turned) const
+{
+    if (sim_library_turns_pages())
+        return turned;
+    SimScanSetup plain = sim_unturn_setup(turned, sheet_);
+    plain.quarterTurns = 0;
+    return plain;
 }
 
 LONG SimScan::PageStart(IDadSDKDriverC *driver, SimFeederUnit *feeder)
@@ -166,10 +203,7 @@ LONG SimScan::PageStart(IDadSDKDriverC *driver, SimFeederUnit *feeder)
     windowsDone_.insert(window);
     window_ = window;
     sheet_.back = back;
-    if (unit_ == DOV_UNIT_FEEDER && feeder)
-        setup_ = sim_turn_setup(feeder->scanSetup(window), sheet_);
-    else
-        setup_ = FlatbedSetup(driver);
+    setup_ = Delivered(unit_ == DOV_UNIT_FEEDER && feeder ? feeder->scanSetup(window) : FlatbedSetup(driver));
     if (setup_.samples != 3)
         setup_.samples = 1;
     if (setup_.bits != 1)

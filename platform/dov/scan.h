@@ -32,6 +32,7 @@ public:
 private:
     LONG TakeSheet();
     SimScanSetup FlatbedSetup(IDadSDKDriverC *driver) const;
+    SimScanSetup Delivered(const SimScanSetup &turned) const;
 
     bool batch_ = false;
     bool locked_ = false;

@@ -43,6 +43,20 @@ void sim_default_profile(SCANNER_INFO *profile);
 // Back to the state after loading: journal, failures, profile.
 void sim_reset_journal();
 
+// Whether the library turns each page to the data orientation itself, as a
+// device does whose driver does not turn pages by filter: the driver's
+// default table as GetSDKDef last left it decides (row 13001 at 1, the
+// driver turns them). Not reset by DovTestReset: the driver reads its table
+// once per process.
+bool sim_library_turns_pages();
+void sim_note_table_row(LONG id, LONG value);
+// The library's routing answer for `tag` (ForFlatbedOnly), asked of the
+// driver as the driver's own question is; no journal entry.
+bool sim_routed_to_flatbed(WORD tag, IDadSDKDriverC *driver);
+// Clockwise quarter turns from the scan orientation to the data
+// orientation (ISIS orientations 1 to 4), as the driver's filter would turn.
+int sim_quarter_turns(LONG scanOrientation, LONG dataOrientation);
+
 // Bounded, always terminated copy into a fixed field.
 template <size_t N> void sim_copy(char (&dst)[N], const char *src)
 {

@@ -29,9 +29,11 @@ constexpr const char *kSharedKey = "SOFTWARE\\Dezode Electronics Inc.\\Shared Fi
 const std::string kSaveAll = "feeder.DrvSend 0x343 0x0";
 const std::string kFlushAll = "feeder.DrvSend 0x344 0x0";
 const std::string kRestoreAll = "feeder.DrvSend 0x345 0x0";
-const std::string kSaveArea = "feeder.DrvSend 0x343 0x57b"; // AutoSize, 1403
-const std::string kFlushArea = "feeder.DrvSend 0x344 0x57b";
-const std::string kRestoreArea = "feeder.DrvSend 0x345 0x57b";
+// The area dialogs' own: every tag too, since a page or unit picked there
+// reaches the feeder at once.
+const std::string kSaveArea = kSaveAll;
+const std::string kFlushArea = kFlushAll;
+const std::string kRestoreArea = kRestoreAll;
 
 inline std::string item_text(HWND dialog, int id) { return text_of(GetDlgItem(dialog, id)); }
 

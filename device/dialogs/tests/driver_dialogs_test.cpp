@@ -119,8 +119,8 @@ TEST_F(DriverDialogs, SetDialogKeepsTheFeederWithTheRunner)
     }
 }
 
-// The area dialogs save only AutoSize on the feeder, inside the settings
-// dialog's save of every tag; the More dialog saves every tag.
+// The area dialogs' feeder saves nest inside the settings dialog's; the
+// More dialog saves every tag too.
 TEST_F(DriverDialogs, NestedDialogsMatchEveryFeederSave)
 {
     StartedDriver s;
@@ -172,10 +172,10 @@ TEST_F(DriverDialogs, AreaCallbacksAnswerTheFeedersStatus)
         const char *failing;
         LONG answer;
     } rows[] = {
-        {"_AREADIALOG_exit@8", "feeder.DrvSend 0x344 0x57b", PIX_ERR_SOFTWARE},
-        {"_AREADIALOG_exitcancel@8", "feeder.DrvSend 0x345 0x57b", PIX_ERR_SOFTWARE},
-        {"_EXTENDEDAREADIALOG_exit@8", "feeder.DrvSend 0x344 0x57b", PIX_ERR_SOFTWARE},
-        {"_EXTENDEDAREADIALOG_exitcancel@8", "feeder.DrvSend 0x345 0x57b", 0},
+        {"_AREADIALOG_exit@8", kFlushArea.c_str(), PIX_ERR_SOFTWARE},
+        {"_AREADIALOG_exitcancel@8", kRestoreArea.c_str(), PIX_ERR_SOFTWARE},
+        {"_EXTENDEDAREADIALOG_exit@8", kFlushArea.c_str(), PIX_ERR_SOFTWARE},
+        {"_EXTENDEDAREADIALOG_exitcancel@8", kRestoreArea.c_str(), 0},
         {"_SETDIALOG_exit@8", "feeder.DrvSend 0x344 0x0", 0},
         {"_MOREDIALOG_exitcancel@8", "feeder.DrvSend 0x345 0x0", 0},
     };
@@ -191,7 +191,7 @@ TEST_F(DriverDialogs, AreaCallbacksAnswerTheFeedersStatus)
     }
     // Through the dialog: its OK closes it although the flush failed.
     fresh();
-    hooks.fail("feeder.DrvSend 0x344 0x57b", 0, PIX_ERR_SOFTWARE);
+    hooks.fail(kFlushArea.c_str(), 0, PIX_ERR_SOFTWARE);
     harness.SetScript([](HWND dialog, const std::string &) { PressButton(dialog, IDOK); });
     EXPECT_EQ(s.call(PIX_DRV_AREA_DIALOG, 0, PIX_DRV_SET_DIALOG_RETURN), 0);
     hooks.clearFailures();

@@ -253,9 +253,11 @@ TEST_F(PlaceRules, SizesReachTheFeederWith5316Held)
 
 namespace {
 
-// The largest area follows the place and the data's orientation: the
-// flatbed's glass, the feeder's largest page as the data lies, or on the
-// automatic place the smaller of both on each side.
+// The largest area follows the place: the flatbed's glass, the feeder's
+// largest page, or on the automatic place the smaller of both on each side;
+// always as the sheet lies, since the feeder measures its largest page as
+// its data lies (turned with DataOrientation) and the window geometry turns
+// the area to the data itself.
 TEST_F(PlaceRules, TheLargestAreaFollowsThePlace)
 {
     started();
@@ -267,7 +269,7 @@ TEST_F(PlaceRules, TheLargestAreaFollowsThePlace)
         LONG place, orientation;
         SDKRationalC width, length;
     } rows[] = {{1, 1, SDKRationalC(17, 2), SDKRationalC(14)}, {2, 1, SDKRationalC(17, 2), SDKRationalC(34)},
-                {2, 2, SDKRationalC(34), SDKRationalC(17, 2)}, {0, 2, SDKRationalC(17, 2), SDKRationalC(17, 2)},
+                {2, 2, SDKRationalC(17, 2), SDKRationalC(34)}, {0, 2, SDKRationalC(17, 2), SDKRationalC(14)},
                 {0, 1, SDKRationalC(17, 2), SDKRationalC(14)}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.place * 10 + r.orientation);

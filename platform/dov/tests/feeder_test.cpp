@@ -171,25 +171,34 @@ TEST_F(Feeder, PageSizeAndResolutionDriveTheArea)
     EXPECT_EQ(setAscii(1294, "Tabloid"), PIX_ERR_BAD_PARAMETER);
 }
 
-// The area is the page's own: a turn of the delivered image changes none of it.
-TEST_F(Feeder, AreaStaysInThePageFrameWhateverTheOrientation)
+// The area is the delivered image's: a new orientation puts it to the
+// page as the data then lies, and a quarter turn has its width run along
+// the sheet.
+TEST_F(Feeder, AreaIsTheDeliveredImagesWhateverTheOrientation)
 {
-    ASSERT_EQ(setLong(256, 2000), 0);
-    for (LONG orientation : {2, 3, 4, 1}) {
-        SCOPED_TRACE(orientation);
-        ASSERT_EQ(setLong(276, orientation), 0);
-        EXPECT_EQ(getLong(256), 2000);
-        EXPECT_EQ(getLong(257), 3300);
+    const struct {
+        LONG orientation, width, length, widest, longest;
+    } rows[] = {{2, 3300, 2550, 10200, 2550}, {3, 2550, 3300, 2550, 10200}, {4, 3300, 2550, 10200, 2550},
+                {1, 2550, 3300, 2550, 10200}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.orientation);
+        ASSERT_EQ(setLong(256, 2000), 0);
+        ASSERT_EQ(setLong(276, r.orientation), 0);
+        EXPECT_EQ(getLong(256), r.width);
+        EXPECT_EQ(getLong(257), r.length);
         LONG width = 0, length = 0;
         ASSERT_EQ(choiceLong(256, 0xfffe, &width), 0);
         ASSERT_EQ(choiceLong(257, 0xfffe, &length), 0);
-        EXPECT_EQ(width, 2550) << "8.5 in across the sheet";
-        EXPECT_EQ(length, 10200) << "34 in along it";
+        EXPECT_EQ(width, r.widest);
+        EXPECT_EQ(length, r.longest);
     }
+    ASSERT_EQ(setLong(256, 2000), 0);
+    ASSERT_EQ(setLong(276, 1), 0);
+    EXPECT_EQ(getLong(256), 2000) << "the same orientation keeps the area";
     ASSERT_EQ(setAscii(1294, "Scanner's Maximum"), 0);
     ASSERT_EQ(setLong(276, 2), 0);
-    EXPECT_EQ(getLong(256), 2550);
-    EXPECT_EQ(getLong(257), 10200);
+    EXPECT_EQ(getLong(256), 10200);
+    EXPECT_EQ(getLong(257), 2550);
 }
 
 TEST_F(Feeder, OverscanEnlargesTheSizesUnlessHeldAtZero)

@@ -244,25 +244,30 @@ TEST_F(Scan, TurnedImagesShowTheirAreaTurned)
     driver.longs = {{1300, 3}, {1690, 0}};
     hooks.setPages(20, TRUE);
     // The red patch's point (125, 890) of the upright 850 x 1100 page, and
-    // the same point in an area of 300 x 200 at (100, 800).
+    // the same point in the sheet's area of 300 x 200 at (100, 800), which
+    // the area tags give as the delivered image has it.
     struct Row {
         LONG orientation;
         bool part;
         LONG width, length, x, y;
+        LONG areaX, areaY;
     } rows[] = {
-        {1, false, 850, 1100, 125, 890},     {2, false, 1100, 850, 1100 - 1 - 890, 125},
-        {3, false, 850, 1100, 850 - 1 - 125, 1100 - 1 - 890},
-        {4, false, 1100, 850, 890, 850 - 1 - 125}, {1, true, 300, 200, 25, 90},
-        {2, true, 200, 300, 200 - 1 - 90, 25},   {3, true, 300, 200, 300 - 1 - 25, 200 - 1 - 90},
-        {4, true, 200, 300, 90, 300 - 1 - 25},
+        {1, false, 850, 1100, 125, 890, 0, 0},
+        {2, false, 1100, 850, 1100 - 1 - 890, 125, 0, 0},
+        {3, false, 850, 1100, 850 - 1 - 125, 1100 - 1 - 890, 0, 0},
+        {4, false, 1100, 850, 890, 850 - 1 - 125, 0, 0},
+        {1, true, 300, 200, 25, 90, 100, 800},
+        {2, true, 200, 300, 200 - 1 - 90, 25, 1100 - 800 - 200, 100},
+        {3, true, 300, 200, 300 - 1 - 25, 200 - 1 - 90, 850 - 100 - 300, 1100 - 800 - 200},
+        {4, true, 200, 300, 90, 300 - 1 - 25, 800, 850 - 100 - 300},
     };
     LONG images = 0;
     for (const Row &r : rows) {
         SCOPED_TRACE(std::to_string(r.orientation) + (r.part ? " part" : " page"));
         ASSERT_EQ(setLong(276, r.orientation), 0);
-        const LONG area[4][2] = {{286, 100}, {287, 800}, {256, 300}, {257, 200}};
+        const LONG area[4][2] = {{286, r.areaX}, {287, r.areaY}, {256, r.width}, {257, r.length}};
         for (const auto &a : area)
-            ASSERT_EQ(setLong(WORD(a[0]), r.part ? a[1] : (a[0] == 256 ? 850 : a[0] == 257 ? 1100 : 0)), 0);
+            ASSERT_EQ(setLong(WORD(a[0]), a[1]), 0);
         ASSERT_EQ(scan->ScanBatchStart(kFlags), 0);
         CollectSink sink;
         ASSERT_EQ(window(&sink), 0);
