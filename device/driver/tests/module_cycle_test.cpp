@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "companion_hooks.h"
 #include "dov_hooks.h"
 #include "loaded_module.h"
 #include "twain.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kWarmUp = 10; // the first loads fill caches of the loader
 constexpr int kCycles = 200;
+constexpr int kStandInCycles = 60; // one handle or TLS index per load shows well before
 
 // What the process holds: open handles (every handle value probed), bytes
 // in use in all its heaps, and committed private memory.
@@ -63,6 +65,67 @@ bool cycle(const std::string &path, int cycles)
         FreeLibrary(module);
     }
     return true;
+}
+
+std::string system_file(const char *name)
+{
+    char folder[MAX_PATH] = {0};
+    GetSystemDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\" + name;
+}
+
+std::string windows_file(const char *name)
+{
+    char folder[MAX_PATH] = {0};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\" + name;
+}
+
+// The lowest free TLS index: an index that a load takes for good moves it.
+DWORD free_tls_index()
+{
+    const DWORD index = TlsAlloc();
+    TlsFree(index);
+    return index;
+}
+
+// The stand-ins load and unload as often as the driver that uses them,
+// each with the module run time of the product DLLs: no handle, TLS index
+// or memory stays behind per load. Also DE550.pxn without the ISIS run time
+// held, so that each load loads and frees the run time's two stand-ins
+// too. First in the program, before a suite holds the run time.
+TEST(StandInCycle, LoadsAndUnloadsLeaveNothingBehind)
+{
+    const std::string maker = DovInstalledPath().substr(0, DovInstalledPath().rfind('\\') + 1);
+    const std::string rows[] = {
+        system_file("PIXDFLTN.dll"),
+        system_file("PIXLOCN.dll"),
+        system_file("THR.dll"),
+        system_file("sti.dll"),
+        system_file("wnaspi32.dll"),
+        windows_file("ISIS\\PIXIP.PXN"),
+        DovInstalledPath(),
+        maker + "DE550.ds.org",
+        CompanionInstalledPath("razozaru.dll"),
+        CompanionInstalledPath("ZOVEDAVO.dll"),
+        CompanionInstalledPath("nekhelp.dll"),
+        CompanionInstalledPath("LX1.dll"),
+        installed_file("DE550.pxn"),
+    };
+    for (const char *held : {"PIXDFLTN.dll", "PIXLOCN.dll"})
+        ASSERT_EQ(GetModuleHandleA(held), nullptr) << held << " is held: the cycle would not unload it";
+    for (const std::string &path : rows) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(cycle(path, kWarmUp)) << "cannot load " << path << ": error " << GetLastError();
+        const Holdings before = holdings();
+        const DWORD tls = free_tls_index();
+        ASSERT_TRUE(cycle(path, kStandInCycles));
+        const Holdings after = holdings();
+        EXPECT_EQ(free_tls_index(), tls) << "a TLS index stays behind per load";
+        EXPECT_LT(after.handles - before.handles, 4) << "handles";
+        EXPECT_LT(after.heapBytes - before.heapBytes, 16 * 1024) << "heap bytes";
+        EXPECT_LT(after.privateBytes - before.privateBytes, 128 * 1024) << "private bytes";
+    }
 }
 
 // An ISIS application holds the ISIS run time that DE550.pxn imports.
