@@ -171,8 +171,7 @@ TEST_F(PlaceRules, ScanSideUIReachesTheFeeder)
     } rows[] = {{2, 1, 0, 2}, {3, 0, 1, 0}, {1, 0, 0, 1}, {0, 0, 0, 0}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.side);
-        d.m_ScanSideUI.SDKTagLongC::SetLong(0, r.side);
-        EXPECT_EQ(d.update(&d.m_ScanSideUI), 0);
+        d.m_ScanSideUI.SetLongCheck(0, r.side);
         EXPECT_EQ(feeder_long(ISIS_TAG_SKIP_BLANK_PAGE), r.skip);
         EXPECT_EQ(feeder_long(ISIS_TAG_FOLIO), r.folio);
         EXPECT_EQ(get_long(ISIS_TAG_FEEDER_AUTOMATIC_OPTION), r.option);

@@ -117,10 +117,8 @@ TEST_F(SettingsTags, EachPlaceOffersItsPagesAndTheFeedersResolutions)
     }
     EXPECT_EQ(names(tag("PageSize")), localised);
 
-    // Run again, PageSize's init keeps the control of the place.
+    // Back on the Main Scanner place, the feeder's pages again.
     place(2);
-    driver().m_PageSize.uninit();
-    ASSERT_EQ(driver().m_PageSize.init(), 0);
     EXPECT_EQ(names(tag("PageSize")), all);
 }
 
@@ -135,15 +133,18 @@ TEST_F(SettingsTags, ManualFeedReachesTheFeederOnlyOnItsPlace)
     EXPECT_EQ(app_choices(ISIS_TAG_MANUAL_FEED), (std::vector<LONG>{0, 1, 2}));
 }
 
-// The feeder's choices of 4193 on its place: a failed count answers its
-// status, no choices -4500; both through the choice request.
+// The feeder's choices of 4193 on its place, read when the place is
+// switched to: a failed count answers its status, no choices -4500; both
+// through the choice request.
 TEST_F(SettingsTags, ManualFeedChoicesTheFeederCannotGive)
 {
     const DOV_TEST_CHOICE none = {DOV_CHOICE_LIST, 0, nullptr, {}, {}, {}, {}};
     started();
+    char countCall[64] = {0};
+    snprintf(countCall, sizeof countCall, "feeder.DrvSend 0x%x 0x%x", unsigned(PIX_CHOICE_GET_COUNT),
+             unsigned(ISIS_TAG_MANUAL_FEED));
+    hooks.fail(countCall, 0, PIX_ERR_CMD_FAILED);
     ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 2), 0);
-    driver().m_DadManualFeed.m_feeder->uninit();
-    hooks.fail("feeder.DrvSend 0x410", 0, PIX_ERR_CMD_FAILED);
     WORD count = 0;
     EXPECT_EQ(call(PIX_CHOICE_GET_COUNT, tag_arg(ISIS_TAG_MANUAL_FEED), ptr(&count)), status_of(PIX_ERR_CMD_FAILED));
     hooks.clearFailures();
@@ -247,17 +248,14 @@ TEST_F(SettingsTags, PageSizeUIOffersAutoDetectionAndFollowsThePlace)
 // PageSizeUI keeps its text.
 TEST_F(SettingsTags, AnEmptyPageListAnswersTheStandardChoice)
 {
-    started();
     const DOV_TEST_CHOICE none = {DOV_CHOICE_LIST, 0, nullptr, {}, {}, {}, {}};
     ASSERT_EQ(hooks.setFeederChoiceEx(ISIS_TAG_PAGE_SIZE, &none), 0);
     ASSERT_EQ(hooks.setFeederChoiceEx(ISIS_TAG_AUTO_SIZE, &none), 0);
-    driver().m_PageSize.uninit();
-    ASSERT_EQ(driver().m_PageSize.init(), 0);
-    SDKChoiceHolderC standard;
-    driver().m_PageSize.StandardChoice(standard);
-    EXPECT_EQ(names(tag("PageSize")).size(), size_t(standard.Ref().GetCount()));
+    started(); // the lists are read at the start
+    std::vector<std::string> automatic = names(tag("PageSize"));
+    place(1);
+    EXPECT_EQ(automatic.size(), names(tag("PageSize")).size()) << "the flatbed's standard pages";
     std::string before = tag("PageSizeUI").GetAscii();
-    driver().m_PageSizeUI.uninit();
     place(0);
     EXPECT_EQ(tag("PageSizeUI").GetAscii(), before);
 }

@@ -9,6 +9,9 @@
 #include "thr_hooks.h"
 #include "trace_capture.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 TEST_F(FilterThread, ChainTextFollowsOrientationCompressionAndFilterTags)
@@ -70,6 +73,27 @@ TEST_F(FilterThread, PagesArriveTurnedAQuarterForEachPixelSize)
         EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
         EXPECT_EQ(driver->m_scanState.load(), ScanIdle);
     }
+}
+
+// Each change of the filter run's state is traced as OLD->NEW: one page,
+// the next page's start, then the end of the stack.
+TEST_F(FilterThread, StateChangesAreTraced)
+{
+    Format(8, 16, 4);
+    std::vector<BYTE> bytes = page_bytes(16, 4, 8), got;
+    Script(bytes, {});
+    std::vector<std::string> states;
+    {
+        TraceCapture trace("64");
+        EXPECT_EQ(Page(&got), status_of(PIX_ERR_END_OF_ZONE));
+        EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+        EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+        for (const std::string &line : trace.Lines())
+            if (line.compare(0, 4, "Filt") == 0 && line.find("->") != std::string::npos)
+                states.push_back(line);
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"FiltStart->FiltTags", "FiltTags->FiltData", "FiltData->FiltScanNext",
+                                                "FiltScanNext->FiltStart", "FiltStart->FiltEnd"}));
 }
 
 TEST_F(FilterThread, GroupFourAsksForThePlainRotationText)

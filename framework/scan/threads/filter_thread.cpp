@@ -15,6 +15,7 @@
 
 #include "error_text.h"
 #include "filter_pipe.h"
+#include "id_name.h"
 #include "pixip.h"
 
 #include <algorithm>
@@ -26,6 +27,12 @@ constexpr LONG kPageWrite = 16384; // the most one page write takes (a 16-bit co
 constexpr WORD kTagFilterStart = 4922;
 
 enum class FiltStateE { Start, Tags, Data, ScanNext, End };
+
+const SDKIdNameC kFiltStateNames[] = {
+    {LONG(FiltStateE::Start), "FiltStart"},       {LONG(FiltStateE::Tags), "FiltTags"},
+    {LONG(FiltStateE::Data), "FiltData"},         {LONG(FiltStateE::ScanNext), "FiltScanNext"},
+    {LONG(FiltStateE::End), "FiltEnd"},           {SDK_ID_OTHER, nullptr},
+};
 
 // A message taken from the input that a state has no row for.
 [[noreturn]] void filt_unexpected(std::unique_ptr<SDKMsgC> &m)
@@ -110,6 +117,7 @@ private:
     void TagsState();
     void DataState();
     void ScanNextState();
+    void SetState(FiltStateE state);
 
     SDKDriverBaseC &m_d;
     PIXNEXTELEMENT m_head = {};
@@ -122,6 +130,15 @@ private:
     bool m_com = false;
     bool m_inputEnded = false;
 };
+
+// Every change of the state is traced as OLD->NEW.
+void FilterRunC::SetState(FiltStateE state)
+{
+    if (state != m_state)
+        SDKPrintfCat(kCat, "%s->%s", SDKIdName(kFiltStateNames, LONG(m_state), "?"),
+                     SDKIdName(kFiltStateNames, LONG(state), "?"));
+    m_state = state;
+}
 
 std::unique_ptr<SDKMsgC> FilterRunC::Read()
 {
@@ -189,7 +206,7 @@ void FilterRunC::EndWith(LONG status)
     SDKFilterDrainInput(m_d, m_inputEnded);
     m_inputEnded = true;
     m_kept.reset(new SDKMsgErrorC(filt_failure(status)));
-    m_state = FiltStateE::End;
+    SetState(FiltStateE::End);
 }
 
 // A page whose start the head refused would pass it by unturned.
@@ -245,10 +262,10 @@ void FilterRunC::PageError(std::unique_ptr<SDKMsgC> m)
     if (scan_error_code(m.get()) == PIX_ERR_BATCHSEP) {
         ClosePage();
         Forward(std::move(m));
-        m_state = FiltStateE::ScanNext;
+        SetState(FiltStateE::ScanNext);
     } else {
         m_kept = std::move(m);
-        m_state = FiltStateE::End;
+        SetState(FiltStateE::End);
     }
 }
 
@@ -260,7 +277,7 @@ void FilterRunC::StartState()
         switch (m->GetType()) {
         case SDK_MSG_WINDOW_START:
             m.reset();
-            m_state = FiltStateE::Tags;
+            SetState(FiltStateE::Tags);
             OpenPage();
             return;
         case SDK_MSG_WINDOW_DONE:
@@ -269,7 +286,7 @@ void FilterRunC::StartState()
         case SDK_MSG_ERROR:
         case SDK_MSG_SCAN_DONE:
             m_kept = std::move(m);
-            m_state = FiltStateE::End;
+            SetState(FiltStateE::End);
             return;
         default:
             Other(std::move(m));
@@ -292,7 +309,7 @@ void FilterRunC::TagsState()
             break;
         case SDK_MSG_DATA:
             m_pending = std::move(m);
-            m_state = FiltStateE::Data;
+            SetState(FiltStateE::Data);
             return;
         case SDK_MSG_ERROR:
             PageError(std::move(m));
@@ -334,7 +351,7 @@ void FilterRunC::DataState()
                 return;
             }
             m_d.m_qFilter[0].PutBuffer(new SDKMsgWindowDoneC);
-            m_state = FiltStateE::ScanNext;
+            SetState(FiltStateE::ScanNext);
             return;
         case SDK_MSG_ERROR:
             PageError(std::move(m));
@@ -364,14 +381,14 @@ void FilterRunC::ScanNextState()
         case SDK_MSG_NEXTPAGE:
             SDKPrintfCat(kCat, "got NEXTPAGE message in ScanNext state (good)\n");
             m.reset();
-            m_state = FiltStateE::Start;
+            SetState(FiltStateE::Start);
             if (LONG status = filt_send(&m_head, PIX_DRV_NEXTPAGE, 0, 0))
                 EndWith(status);
             return;
         case SDK_MSG_ERROR:
         case SDK_MSG_SCAN_DONE: // the run ends here too
             m_kept = std::move(m);
-            m_state = FiltStateE::End;
+            SetState(FiltStateE::End);
             return;
         default:
             Other(std::move(m));
