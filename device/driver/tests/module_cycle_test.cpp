@@ -9,6 +9,7 @@
 
 #include "companion_hooks.h"
 #include "dov_hooks.h"
+#include "holdings.h"
 #include "loaded_module.h"
 #include "twain.h"
 
@@ -17,43 +18,6 @@ namespace {
 constexpr int kWarmUp = 10; // the first loads fill caches of the loader
 constexpr int kCycles = 200;
 constexpr int kStandInCycles = 60; // one handle or TLS index per load shows well before
-
-// What the process holds: open handles (every handle value probed), bytes
-// in use in all its heaps, and committed private memory.
-struct Holdings {
-    LONG handles = 0;
-    LONGLONG heapBytes = 0;
-    LONGLONG privateBytes = 0;
-};
-
-Holdings holdings()
-{
-    Holdings h;
-    DWORD flags;
-    for (ULONG_PTR value = 4; value < 0x10000; value += 4)
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++h.handles;
-    HANDLE heaps[256];
-    const DWORD count = GetProcessHeaps(256, heaps);
-    for (DWORD i = 0; i < count && i < 256; ++i) {
-        PROCESS_HEAP_ENTRY entry = {};
-        HeapLock(heaps[i]);
-        while (HeapWalk(heaps[i], &entry))
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
-                h.heapBytes += entry.cbData;
-        HeapUnlock(heaps[i]);
-    }
-    MEMORY_BASIC_INFORMATION region;
-    for (const char *p = nullptr; VirtualQuery(p, &region, sizeof region) == sizeof region;) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
-            h.privateBytes += LONGLONG(region.RegionSize);
-        const char *next = static_cast<const char *>(region.BaseAddress) + region.RegionSize;
-        if (next <= p)
-            break;
-        p = next;
-    }
-    return h;
-}
 
 // Loads and frees `path` `cycles` times; false when a load fails.
 bool cycle(const std::string &path, int cycles)
