@@ -10,6 +10,11 @@
 #include "companion_hooks.h"
 #include "dov_hooks.h"
 #include "holdings.h"
+#include "host_driver.h"
+#include "host_scan.h"
+#include "host_settings.h"
+#include "ini_fixture.h"
+#include "isis_tags.h"
 #include "loaded_module.h"
 #include "twain.h"
 
@@ -90,6 +95,65 @@ TEST(StandInCycle, LoadsAndUnloadsLeaveNothingBehind)
         EXPECT_LT(after.heapBytes - before.heapBytes, 16 * 1024) << "heap bytes";
         EXPECT_LT(after.privateBytes - before.privateBytes, 128 * 1024) << "private bytes";
     }
+}
+
+// One cycle of a host that opens its scanner for one page: the module
+// loaded, a driver created and started, a flatbed page scanned turned on
+// the filter thread (rotation by filter on: value 13001 at 1), the driver
+// ended and the module freed. The simulator is held here only until the
+// driver holds it.
+void driver_cycle()
+{
+    HostDriver driver;
+    {
+        DovHooks hooks;
+        ASSERT_TRUE(hooks.ok() && hooks.setSDKDef) << "DOV.dll not installed at " << DovInstalledPath();
+        hooks.setSDKDef(13001, 1);
+        std::string error;
+        ASSERT_TRUE(driver.Load(host_installed_driver(), &error)) << error;
+        ASSERT_EQ(driver.Create(), 0);
+    }
+    ASSERT_EQ(driver.Start(), 0);
+    HostSettings s;
+    s.samples = 1;
+    s.dpi = 100;
+    s.pageSize = "A6R - 148 x 105 mm";
+    std::string refusal;
+    ASSERT_TRUE(host_set_settings(driver, s, &refusal)) << refusal;
+    ASSERT_EQ(driver.SetLong(ISIS_TAG_SCAN_ORIENTATION, 1), 0);
+    ASSERT_EQ(driver.SetLong(ISIS_TAG_DATA_ORIENTATION, 2), 0);
+    HostPipe pipe;
+    pipe.keepBytes = false;
+    HostScanFailure failure;
+    LONGLONG bytes = 0;
+    ASSERT_EQ(host_scan(driver, s, pipe, [&](const HostPage &) {
+        bytes = pipe.byteCount;
+        return true;
+    }, &failure), 0) << host_message_name(failure.message);
+    EXPECT_GT(bytes, 0);
+    EXPECT_EQ(driver.End(), 0);
+}
+
+// Driver cycles with a page each through the filter thread, nothing held
+// between them: the run time, the image-processing module and the
+// simulator load and unload with the driver, and no lock of a module's C++
+// run time (a semaphore) stays behind per load.
+TEST(DriverCycle, ScansWithRotationLeaveNoHandleBehind)
+{
+    constexpr int kDriverWarmUp = 3, kDriverCycles = 15;
+    IniSectionGuard selection{"DE550", false};
+    selection.set("Model", "Dezode QJ w/flatbed");
+    selection.set("Connection", "None");
+    for (int i = 0; i < kDriverWarmUp; ++i)
+        ASSERT_NO_FATAL_FAILURE(driver_cycle());
+    const Holdings before = holdings();
+    for (int i = 0; i < kDriverCycles; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NO_FATAL_FAILURE(driver_cycle());
+    }
+    const Holdings after = holdings();
+    EXPECT_LT(after.handles - before.handles, 4) << "handles";
+    EXPECT_LT(after.privateBytes - before.privateBytes, 256 * 1024) << "private bytes";
 }
 
 // An ISIS application holds the ISIS run time that DE550.pxn imports.
