@@ -110,7 +110,7 @@ foreach(lang C CXX)
 endforeach()
 
 # de550_module_runtime(<targets>...): a DLL that is loaded and unloaded while
-# the process goes on links the C and C++ run time of the Win32 thread model
+# the process goes on (every product DLL, every stand-in DLL) links the C and C++ run time of the Win32 thread model
 # instead of the one of the posix model, whose static winpthreads keeps a
 # record (two handles and its memory) of each thread it saw and frees none
 # of them at unload, and its own emulated thread-local storage

@@ -216,7 +216,7 @@ void SDK_DRIVERC::StartDriver()
     LONG status = logged_call("init_tags()", [&] { return init_tags(); });
     if (status != 0) {
         WriteDriverLog("init_tags() failed %ld", long(status));
-        SDKRaise(status);
+        SDKRaise(DadLibraryStatus("init_tags()", status));
     }
 
     status = DadLibraryStatus("m_scanner->StartDriver()",

@@ -409,6 +409,10 @@ LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
     proceed = 0;
     if (!d.m_feeder)
         return DAD_ERR_FEEDER_NOT_CONNECTED;
+    // An empty section: the framework refuses it before it writes a key, the
+    // feeder would write its keys ahead of the file's first section.
+    if (message == PIX_TAG_SAVE_FILE && lParam1 && !*reinterpret_cast<const char *>(INT_PTR(lParam1)))
+        return DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2));
     if (LONG status = DAD_LOG_FAILED(send(d.m_feeder.Get(), message, lParam1, lParam2)))
         return status;
     if (LONG status = DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2)))

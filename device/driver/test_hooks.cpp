@@ -10,8 +10,10 @@
 
 #include "driver_base.h"
 #include "isis.h"
+#include "msgbox.h"
 #include "raise.h"
 #include "safe_str.h"
+#include "scan_test_seams.h"
 #include "tag_base.h"
 #include "test_hooks.h"
 
@@ -83,4 +85,20 @@ extern "C" LONG WINAPI DE550TestHookTagLong(LPVOID handle, LPCSTR name, LONG *va
         *value = tag.GetLong(0);
         return 0;
     });
+}
+
+// The drain's time-out for the threads of a scan to end, for every driver
+// of the module (0: the built-in 30 s).
+extern "C" LONG WINAPI DE550TestHookSetDrainTimeout(DWORD ms)
+{
+    SDKScanTestSetDrainTimeout(ms);
+    return 0;
+}
+
+// The module's message boxes answered by `hook` instead of a window (null:
+// shown again).
+extern "C" LONG WINAPI DE550TestHookSetMessageBox(SDKMessageBoxHook hook)
+{
+    SDKMessageBoxTestSetHook(hook);
+    return 0;
 }

@@ -168,17 +168,37 @@ void __emutls_register_common(EmutlsObject *obj, unsigned size, unsigned align, 
 // here, so the semaphore made while registering is closed once the tables
 // are deregistered at the unload.
 
+//
+// The other locks of the run time (the guard of function-local statics, the
+// locale's and the exception pool's locks) are semaphores made through the
+// same import the first time they are taken, and never closed: they are
+// kept here and closed when the module is released. The module's own code
+// makes its semaphores through CreateSemaphoreA and is not counted.
+
 namespace {
 
 HANDLE g_frameLock = nullptr;
 bool g_registering = false; // only the loader's thread, during the module's constructors
 
+// ---- guarded by g_lock ----
+constexpr unsigned kRuntimeLocks = 64; // a module takes a handful
+HANDLE g_runtimeLocks[kRuntimeLocks];
+unsigned g_runtimeLockCount = 0;
+
 HANDLE WINAPI create_semaphore(LPSECURITY_ATTRIBUTES attributes, LONG initial, LONG maximum, LPCWSTR name)
 {
     // CreateSemaphoreExW is another import: the call does not come back here.
     HANDLE made = CreateSemaphoreExW(attributes, initial, maximum, name, 0, SEMAPHORE_ALL_ACCESS);
-    if (g_registering && !g_frameLock)
+    if (!made)
+        return made;
+    if (g_registering && !g_frameLock) {
         g_frameLock = made;
+    } else {
+        tls_lock();
+        if (g_runtimeLockCount < kRuntimeLocks)
+            g_runtimeLocks[g_runtimeLockCount++] = made;
+        tls_unlock();
+    }
     return made;
 }
 
@@ -228,4 +248,10 @@ void ModuleRuntimeRelease(bool processExit)
     if (index != TLS_OUT_OF_INDEXES)
         TlsFree(index); // clears every thread's value: the run time's clean-up then finds none
     __gnu_cxx::__freeres();
+    tls_lock();
+    const unsigned locks = g_runtimeLockCount;
+    g_runtimeLockCount = 0;
+    tls_unlock();
+    for (unsigned i = 0; i < locks; ++i)
+        CloseHandle(g_runtimeLocks[i]);
 }

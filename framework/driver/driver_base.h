@@ -322,15 +322,21 @@ public:
     // FilterChainEnabled, BarcodeEnabled or PatchcodeEnabled is set.
     bool FiltersWanted();
 
-    // ==== the filter thread (filter_thread.cpp) ====
+    // ==== the filter stages (filter_thread.cpp) ====
     static DWORD WINAPI FilterPagesThread(LPVOID driver);
-    // Application thread, while a run starts: AppQueue becomes the filter
-    // output and the thread starts (-4433 when it cannot); the stop lets a
-    // started thread go when the scan thread could not start.
-    void StartFilterThread(const char *chain);
-    void StopFilterThread();
-    // The drain of a run whose AppQueue is the filter output.
-    void DrainFilterRun();
+    static DWORD WINAPI CustomFilterPagesThread(LPVOID driver);
+    static DWORD WINAPI PostFilterPagesThread(LPVOID driver);
+    // Application thread, while a run starts: the stages that run (the
+    // filter thread for a chain text, the pass-through stages asked for) are
+    // chained behind m_qScan, AppQueue becomes the last one's output and
+    // their threads start (-4433 when one cannot); the stop lets started
+    // stages go when the scan thread could not start.
+    void StartFilterStages(const char *chain);
+    void StopFilterStages();
+    // The drain of a run whose AppQueue is a stage's output (drain.cpp):
+    // that output read to the run's end within the drain's time-out from
+    // `start` (a tick count); -4410 when the run has not ended by then.
+    void DrainFilterRun(DWORD start);
     std::unique_ptr<SDKMsgErrorC> m_spareFilterEnd; // the filter thread's last message without memory
 
     // After the configure dialog: close the device and open it again with

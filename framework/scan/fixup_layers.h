@@ -118,6 +118,7 @@ private:
     void Announce(WORD tag, LONG value);
     void Forget();
     void DropReady();
+    bool TakeExtraEnd(); // one of the layer's own ends off the count, if any
 
     SDKQueueC m_ready;
     SDKThrBindingC *m_own = nullptr;
@@ -129,6 +130,7 @@ private:
     LONG m_photo = 0;
     LONG m_brightness = 50, m_contrast = 50;
     LONG m_width = 2544, m_length = 3300, m_resolution = 300, m_compression = 6;
+    LONG m_orientation = 1; // the window's Orientation tag (1: not turned)
     // ---- the window ----
     bool m_firstData = false, m_thresholding = false, m_announce = false;
     std::unique_ptr<THRPARAMS> m_params; // while a window is thresholded

@@ -35,12 +35,18 @@ SDKThreshQueueC::SDKThreshQueueC() = default;
 
 SDKThreshQueueC::~SDKThreshQueueC() = default;
 
-void SDKThreshQueueC::FinishedWindow()
+bool SDKThreshQueueC::TakeExtraEnd()
 {
     for (LONG extra = m_extraEnds.load(); extra > 0;)
         if (m_extraEnds.compare_exchange_weak(extra, extra - 1))
-            return;
-    SDKScanAheadQueueC::FinishedWindow();
+            return true;
+    return false;
+}
+
+void SDKThreshQueueC::FinishedWindow()
+{
+    if (!TakeExtraEnd())
+        SDKScanAheadQueueC::FinishedWindow();
 }
 
 void SDKThreshQueueC::Forget()
@@ -49,19 +55,20 @@ void SDKThreshQueueC::Forget()
     m_params.reset();
 }
 
-// The layer's own ends come before the scanned window's: they finish nothing;
-// a scanned window's end is finished as it goes.
+// The layer's own ends come before the scanned window's: one that never
+// left the layer is taken off the count and finishes nothing; a scanned
+// window's end is finished as it goes. The layer's ends already handed out
+// stay counted until their reader finishes them (through the filter thread
+// that is often after the run's end has passed the layer).
 void SDKThreshQueueC::DropReady()
 {
     while (SDKMsgC *m = m_ready.TakeHead()) {
-        if (m->GetType() == SDK_MSG_WINDOW_DONE && m_extraEnds > 0) {
-            --m_extraEnds;
+        if (m->GetType() == SDK_MSG_WINDOW_DONE && TakeExtraEnd()) {
             delete m;
             continue;
         }
         Discard(m);
     }
-    m_extraEnds = 0;
 }
 
 void SDKThreshQueueC::DiscardPending()
@@ -104,9 +111,7 @@ bool SDKThreshQueueC::TakeTag(SDKMsgC *m)
         break;
     case ISIS_TAG_CONTRAST:
     case ISIS_TAG_BRIGHTNESS:
-        // The thresholder's settings while the driver holds one; else the application's.
-        if (!m_own || !m_own->IsLoaded())
-            return false;
+        // The thresholder's settings, whether or not a library is loaded.
         (tag == ISIS_TAG_CONTRAST ? m_contrast : m_brightness) = value;
         break;
     case ISIS_TAG_THRESHOLD_METHOD:
@@ -123,8 +128,11 @@ bool SDKThreshQueueC::TakeTag(SDKMsgC *m)
             m_length = value;
             if (m_thresholding && m_params)
                 m_params->sourceLength = value;
-        } else if (tag == ISIS_TAG_COMPRESSION)
+        } else if (tag == ISIS_TAG_COMPRESSION) {
             m_compression = value;
+        } else if (tag == ISIS_TAG_ORIENTATION) {
+            m_orientation = value;
+        }
         return false;
     }
     delete m;
@@ -227,6 +235,10 @@ void SDKThreshQueueC::EndWindow(SDKMsgC *end)
             Announce(ISIS_TAG_COMPRESSION, TIFF_COMPRESSION_NONE);
             Announce(SDK_TAG_LINE_ALIGNMENT, 1);
             Announce(ISIS_TAG_PLANAR, TIFF_PLANAR_CHUNKY);
+            // A window of its own is a page of its own: it is turned as the
+            // scanned one was.
+            if (m_keep && m_orientation != 1)
+                Announce(ISIS_TAG_ORIENTATION, m_orientation);
         }
         SDKPrintfCat(kCat, "Thresh: DstWidth: %ld  DstLength: %ld ", m_params->outputWidth, m_params->outputLength);
         const LONG written = m_params->outputWritten;
@@ -250,6 +262,7 @@ SDKMsgC *SDKThreshQueueC::Take(SDKMsgC *m)
     switch (m->GetType()) {
     case SDK_MSG_WINDOW_START:
         m_firstData = true;
+        m_orientation = 1;
         Forget();
         return m;
     case SDK_MSG_DATA: {

@@ -33,7 +33,14 @@ enum : DWORD {
     SDK_SCAN_BY_PAGE = 0x2000,  // the start-page message
 };
 
-enum : LONG { SDK_FILTER_STAGES = 3 };
+// The filter stages, by their index in the stage arrays; a run chains them
+// behind m_qScan as custom, filter, post.
+enum : LONG {
+    SDK_STAGE_FILTER = 0, // the image-processing filter thread
+    SDK_STAGE_CUSTOM = 1, // the additional pass-through stage
+    SDK_STAGE_POST = 2,   // the post pass-through stage
+    SDK_FILTER_STAGES = 3,
+};
 
 class SDKScanSideC {
 public:
@@ -53,6 +60,10 @@ public:
     std::atomic<bool> m_bScanStop{false};
     std::atomic<bool> m_scanBusy{false};   // the busy flag: set by StartPage, cleared by the scan thread
     std::atomic<bool> m_filterRunning[SDK_FILTER_STAGES] = {{false}, {false}, {false}};
+    // The pass-through stages asked for (a driver that wants them sets them
+    // before the start of a run; this driver never does).
+    bool m_customFilterWanted = false;
+    bool m_postFilterWanted = false;
 
     // ---- the run, written by the scan thread ----
     LONG m_iNumberOfPages = 0;  // pages still to scan; -1 no limit

@@ -5,10 +5,12 @@
 
 #define ASPI_EXPORTS
 #include "aspi_hooks.h"
+#include "capped_journal.h"
+#include "lock.h"
+#include "module_runtime.h"
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -31,7 +33,7 @@ struct Hung {
 
 // Process-wide state; `lock` guards every field.
 struct State {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     BYTE supportStatus = SS_COMP;
     std::vector<AspiTestAdapter> adapters;
     std::vector<AspiTestDevice> devices;
@@ -39,9 +41,9 @@ struct State {
     std::map<LONG, Pending> pending;
     std::vector<Hung> hung;
     std::vector<HANDLE> timers;
-    std::vector<AspiTestSrb> journal;
+    CappedJournalT<AspiTestSrb> journal;
     DWORD bufferLimit = 0;
-    std::vector<DWORD> bufferRequests;
+    CappedJournalT<DWORD> bufferRequests;
     LONG liveBuffers = 0;
 };
 
@@ -130,7 +132,7 @@ void CALLBACK timer_fired(PVOID context, BOOLEAN)
     TimerJob *job = static_cast<TimerJob *>(context);
     State &s = state();
     {
-        std::lock_guard<std::mutex> g(s.lock);
+        SDKLockGuardC g(s.lock);
         if (job->abort) {
             for (size_t i = 0; i < s.hung.size(); ++i)
                 if (s.hung[i].srb == job->srb) {
@@ -250,14 +252,14 @@ DWORD __cdecl SendASPI32Command(void *request)
     if (!request)
         return SS_INVALID_CMD;
     State &s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     return send_locked(s, request);
 }
 
 DWORD __cdecl GetASPI32SupportInfo(void)
 {
     State &s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     return (DWORD(s.supportStatus) << 8) | DWORD(s.adapters.size() & 0xFF);
 }
 
@@ -266,7 +268,7 @@ BOOL __cdecl GetASPI32Buffer(ASPI32BUFF *buffer)
     if (!buffer)
         return FALSE;
     State &s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     s.bufferRequests.push_back(buffer->AB_BufLen);
     if (buffer->AB_BufLen == 0 || buffer->AB_BufLen > s.bufferLimit)
         return FALSE;
@@ -283,7 +285,7 @@ BOOL __cdecl FreeASPI32Buffer(ASPI32BUFF *buffer)
     if (!buffer || !buffer->AB_BufPointer)
         return FALSE;
     State &s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     VirtualFree(buffer->AB_BufPointer, 0, MEM_RELEASE);
     buffer->AB_BufPointer = nullptr;
     --s.liveBuffers;
@@ -297,13 +299,13 @@ void WINAPI AspiTestReset(void)
     State &s = state();
     std::vector<HANDLE> timers;
     {
-        std::lock_guard<std::mutex> g(s.lock);
+        SDKLockGuardC g(s.lock);
         timers.swap(s.timers);
     }
     // Waits for callbacks that are running; done without the lock they take.
     for (HANDLE t : timers)
         DeleteTimerQueueTimer(nullptr, t, INVALID_HANDLE_VALUE);
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     s.supportStatus = SS_COMP;
     s.adapters.clear();
     s.devices.clear();
@@ -317,7 +319,7 @@ void WINAPI AspiTestReset(void)
 
 void WINAPI AspiTestSetSupport(BYTE status)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().supportStatus = status;
 }
 
@@ -325,7 +327,7 @@ LONG WINAPI AspiTestAddAdapter(const AspiTestAdapter *adapter)
 {
     if (!adapter)
         return -1;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().adapters.push_back(*adapter);
     return LONG(state().adapters.size() - 1);
 }
@@ -334,27 +336,27 @@ LONG WINAPI AspiTestAddDevice(const AspiTestDevice *device)
 {
     if (!device)
         return -1;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().devices.push_back(*device);
     return LONG(state().devices.size() - 1);
 }
 
 void WINAPI AspiTestSetStatus(LONG opcode, BYTE srbStatus, BYTE haStatus, BYTE targetStatus)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().statuses[opcode] = {srbStatus, haStatus, targetStatus};
 }
 
 void WINAPI AspiTestSetPending(LONG opcode, LONG completeAfterMs, LONG abortAfterMs)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().pending[opcode] = {completeAfterMs, abortAfterMs};
 }
 
 LONG WINAPI AspiTestCompleteHung(void)
 {
     State &s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     LONG n = LONG(s.hung.size());
     for (const Hung &h : s.hung)
         finish(h.srb, SS_ABORTED);
@@ -364,14 +366,14 @@ LONG WINAPI AspiTestCompleteHung(void)
 
 LONG WINAPI AspiTestHungCount(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     return LONG(state().hung.size());
 }
 
 LONG WINAPI AspiTestJournal(LONG index, AspiTestSrb *srb)
 {
     State &s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     if (srb && index >= 0 && size_t(index) < s.journal.size())
         *srb = s.journal[size_t(index)];
     return LONG(s.journal.size());
@@ -379,14 +381,14 @@ LONG WINAPI AspiTestJournal(LONG index, AspiTestSrb *srb)
 
 void WINAPI AspiTestSetBufferLimit(DWORD bytes)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().bufferLimit = bytes;
 }
 
 LONG WINAPI AspiTestBufferRequests(LONG index, DWORD *size)
 {
     State &s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     if (size && index >= 0 && size_t(index) < s.bufferRequests.size())
         *size = s.bufferRequests[size_t(index)];
     return LONG(s.bufferRequests.size());
@@ -394,8 +396,16 @@ LONG WINAPI AspiTestBufferRequests(LONG index, DWORD *size)
 
 LONG WINAPI AspiTestLiveBuffers(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     return state().liveBuffers;
 }
 
 } // extern "C"
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

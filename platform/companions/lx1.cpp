@@ -3,6 +3,7 @@
 // own software loads it (here the simulated scanner-control library does);
 // the driver only looks for it in the process.
 #include "companion_hooks.h"
+#include "module_runtime.h"
 
 #include <atomic>
 
@@ -19,3 +20,11 @@ LONG WINAPI PixLocalizeGetLocale(void) { return g_locale.load(); }
 void WINAPI LxTestSetLocale(LONG locale) { g_locale.store(locale); }
 
 } // extern "C"
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

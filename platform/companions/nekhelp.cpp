@@ -1,17 +1,19 @@
 // Stand-in for nekhelp.dll, the maker's help library. It shows no window:
 // it journals each call so that tests see which help was asked for.
 #include "companion_hooks.h"
+#include "capped_journal.h"
+#include "lock.h"
+#include "module_runtime.h"
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
 struct State {
-    std::mutex lock;
-    std::vector<std::string> calls;
+    SDKCriticalSectionC lock;
+    CappedJournalT<std::string> calls;
 };
 
 State &state()
@@ -22,7 +24,7 @@ State &state()
 
 void journal(const char *entry) noexcept
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     try {
         state().calls.push_back(entry);
     } catch (...) {
@@ -64,13 +66,13 @@ BOOL WINAPI DadHelpA(HWND window, LPCSTR file, UINT command, ULONG_PTR data)
 
 void WINAPI NekTestReset(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().calls.clear();
 }
 
 LONG WINAPI NekTestCalls(LONG index, LPSTR entry, LONG size)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     LONG count = LONG(state().calls.size());
     if (entry && size > 0) {
         entry[0] = 0;
@@ -81,3 +83,11 @@ LONG WINAPI NekTestCalls(LONG index, LPSTR entry, LONG size)
 }
 
 } // extern "C"
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

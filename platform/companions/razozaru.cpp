@@ -2,6 +2,7 @@
 // settings live in "setscan.ini" in the Windows folder, the same file that
 // the framework reads.
 #include "companions.h"
+#include "module_runtime.h"
 
 #include <cstring>
 
@@ -48,3 +49,11 @@ BOOL WINAPI WritePixProfileString(LPCSTR section, LPCSTR key, LPCSTR value)
 }
 
 } // extern "C"
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

@@ -2,10 +2,12 @@
 // the 588-byte host-application record with the running program's name and
 // the words a test configured (by default all 0: nothing forced off).
 #include "companion_hooks.h"
+#include "capped_journal.h"
+#include "lock.h"
+#include "module_runtime.h"
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,10 @@ namespace {
 constexpr LONG kBadParameter = -4501;
 
 struct State {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     std::map<LONG, DWORD> words;
     LONG status = 0;
-    std::vector<std::string> scanners;
+    CappedJournalT<std::string> scanners;
 };
 
 State &state()
@@ -43,7 +45,7 @@ extern "C" {
 
 LONG WINAPI GetApplicationInformationExA(LPCSTR scannerName, APPLICATION_INFO *info)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     try {
         state().scanners.push_back(scannerName ? scannerName : "");
     } catch (...) {
@@ -62,7 +64,7 @@ LONG WINAPI GetApplicationInformationExA(LPCSTR scannerName, APPLICATION_INFO *i
 
 void WINAPI ZovTestReset(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().words.clear();
     state().status = 0;
     state().scanners.clear();
@@ -72,19 +74,19 @@ void WINAPI ZovTestSetWord(LONG offset, DWORD value)
 {
     if (offset < LONG(sizeof(DWORD)) || offset > LONG(sizeof(APPLICATION_INFO) - sizeof(DWORD)))
         return;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().words[offset] = value;
 }
 
 void WINAPI ZovTestSetStatus(LONG status)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().status = status;
 }
 
 LONG WINAPI ZovTestCalls(LONG index, LPSTR scanner, LONG size)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     LONG count = LONG(state().scanners.size());
     if (scanner && size > 0) {
         scanner[0] = 0;
@@ -95,3 +97,11 @@ LONG WINAPI ZovTestCalls(LONG index, LPSTR scanner, LONG size)
 }
 
 } // extern "C"
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

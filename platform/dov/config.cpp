@@ -34,7 +34,7 @@ int sim_quarter_turns(LONG scanOrientation, LONG dataOrientation) { return int(d
 void sim_reset_config()
 {
     SimConfig &c = sim_config();
-    std::lock_guard<std::mutex> g(c.lock);
+    SDKLockGuardC g(c.lock);
     c.routes.clear();
     c.sdkDefs.clear();
     c.feederLongs.clear();
@@ -102,7 +102,7 @@ extern "C" {
 
 void WINAPI DovTestSetRoute(WORD tag, LONG route)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     if (route == DOV_ROUTE_DEFAULT)
         sim_config().routes.erase(tag);
     else
@@ -111,20 +111,20 @@ void WINAPI DovTestSetRoute(WORD tag, LONG route)
 
 void WINAPI DovTestSetSDKDef(LONG id, LONG value)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     sim_config().sdkDefs[id] = value;
 }
 
 void WINAPI DovTestSetFeederLong(WORD tag, LONG value)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     sim_config().feederLongs[tag] = value;
 }
 
 void WINAPI DovTestSetFeederChoice(WORD tag, LONG count, const LONG *values)
 {
     bool lists = sim_feeder_type(tag) == TIFF_LONG;
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     if (count <= 0 || !values || !lists) {
         sim_config().feederChoices.erase(tag);
         return;
@@ -138,7 +138,7 @@ void WINAPI DovTestSetFeederChoice(WORD tag, LONG count, const LONG *values)
 
 void WINAPI DovTestSetPages(LONG feederSheets, BOOL flatbedDocument)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     sim_config().feederSheets = feederSheets < 0 ? 0 : feederSheets;
     sim_config().feederFed = 0;
     sim_config().flatbedDocument = flatbedDocument != FALSE;
@@ -150,45 +150,45 @@ void WINAPI DovTestSetSheetSize(LONG unit, LONG widthMils, LONG lengthMils)
         return;
     if (widthMils < 100 || lengthMils < 100 || widthMils > 40000 || lengthMils > 40000)
         return;
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     sim_config().sheetWidthMils[unit] = widthMils;
     sim_config().sheetLengthMils[unit] = lengthMils;
 }
 
 void WINAPI DovTestSetChunkSize(LONG bytes)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     sim_config().chunkBytes = bytes < 1 ? 1 : bytes;
 }
 
 void WINAPI DovTestSetReadParts(LONG parts)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     sim_config().readParts = parts < 1 ? 1 : parts;
 }
 
 void WINAPI DovTestSetUnits(BOOL feeder, BOOL flatbed)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     sim_config().feederPresent = feeder != FALSE;
     sim_config().flatbedPresent = flatbed != FALSE;
 }
 
 void WINAPI DovTestSetButton(LONG value)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     sim_config().button = value;
 }
 
 void WINAPI DovTestSetMoreAnswer(LONG status)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     sim_config().moreAnswer = status;
 }
 
 void WINAPI DovTestClaimMessage(WORD message, LONG mode, LONG status)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     if (mode == 0)
         sim_config().claims.erase(message);
     else
@@ -199,7 +199,7 @@ void WINAPI DovTestClearPageList(void) { sim_clear_page_list(); }
 
 LONG WINAPI DovTestImages(LONG index, DOV_TEST_IMAGE *image)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     LONG count = LONG(sim_config().images.size());
     if (image && index >= 0 && index < count)
         *image = sim_config().images[size_t(index)];

@@ -7,6 +7,7 @@
 #include "dov_hooks.h"
 #include "feeder_tags.h"
 #include "isis.h"
+#include "module_runtime.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ thread_local bool g_askingPlace = false;
 LONG route_of(WORD tag)
 {
     {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         auto it = sim_config().routes.find(tag);
         if (it != sim_config().routes.end())
             return it->second;
@@ -95,7 +96,7 @@ void WINAPI GetSDKDef(LONG id, LONG *value)
     sim_note("GetSDKDef %ld", long(id));
     if (!value)
         return;
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     auto it = sim_config().sdkDefs.find(id);
     if (it != sim_config().sdkDefs.end())
         *value = it->second;
@@ -126,7 +127,7 @@ HRESULT WINAPI PreStartDriver(SCANNER_INFO *info, DWORD *cookie)
     if (!info || !cookie)
         return E_POINTER;
     {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         ++sim_config().preStartCalls;
         sim_config().preStartRecord = *info;
         sim_config().preStartCookie = *cookie;
@@ -168,7 +169,7 @@ HRESULT WINAPI ChangeFeederDriverMoreUIEnd(void)
 
 LONG WINAPI DovTestPreStart(SCANNER_INFO *record, DWORD *cookieOnEntry)
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     if (record)
         *record = sim_config().preStartRecord;
     if (cookieOnEntry)
@@ -185,3 +186,11 @@ void WINAPI DovTestReset(void)
 }
 
 } // extern "C"
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

@@ -79,7 +79,7 @@ LONG WINAPI DovTestSetFeederChoiceEx(WORD tag, const DOV_TEST_CHOICE *choice)
                 return status;
         }
         {
-            std::lock_guard<std::mutex> g(sim_config().lock);
+            SDKLockGuardC g(sim_config().lock);
             if (choice)
                 sim_config().feederChoices[tag] = c;
             else
@@ -104,7 +104,7 @@ LONG WINAPI DovTestSetFeederPages(LONG count, const DOV_TEST_PAGE *pages)
             list.push_back({p.name, inches(p.width), inches(p.length)});
         }
         {
-            std::lock_guard<std::mutex> g(sim_config().lock);
+            SDKLockGuardC g(sim_config().lock);
             sim_config().feederPages = list;
         }
         sim_apply_feeder_choice(FT_PAGE_SIZE);
@@ -117,7 +117,7 @@ void WINAPI DovTestSetString(LONG unit, LONG code, LPCSTR text)
     if (unit != DOV_UNIT_FEEDER && unit != DOV_UNIT_FLATBED)
         return;
     sim_guard([&] {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         std::pair<LONG, LONG> key(unit, SHORT(code));
         if (text)
             sim_config().strings[key] = text;
@@ -132,7 +132,7 @@ void WINAPI DovTestSetRevision(LONG unit, const char *text, LONG length)
     if (unit != DOV_UNIT_FEEDER && unit != DOV_UNIT_FLATBED)
         return;
     sim_guard([&] {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         if (text)
             sim_config().revisions[unit] = std::string(text, size_t(std::max(0L, std::min(length, kRevisionBytes))));
         else

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "dov_hooks.h"
@@ -21,7 +20,7 @@ struct Failure {
 };
 
 struct Journal {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     std::vector<std::string> entries;
     LONG total = 0;
     std::vector<Failure> failures;
@@ -53,7 +52,7 @@ try {
 bool record(const std::string &entry, LONG *status, bool quiet = false) noexcept
 try {
     Journal &j = journal();
-    std::lock_guard<std::mutex> g(j.lock);
+    SDKLockGuardC g(j.lock);
     ++j.total;
     if (j.entries.size() < kJournalMax)
         j.entries.push_back(entry);
@@ -111,7 +110,7 @@ void sim_object_destroyed() { --g_liveObjects; }
 void sim_reset_journal()
 {
     Journal &j = journal();
-    std::lock_guard<std::mutex> g(j.lock);
+    SDKLockGuardC g(j.lock);
     j.entries.clear();
     j.total = 0;
     j.failures.clear();
@@ -123,7 +122,7 @@ extern "C" {
 LONG WINAPI DovTestJournal(LONG index, LPSTR buffer, LONG size)
 {
     Journal &j = journal();
-    std::lock_guard<std::mutex> g(j.lock);
+    SDKLockGuardC g(j.lock);
     LONG count = LONG(j.entries.size());
     if (buffer && size > 0) {
         buffer[0] = 0;
@@ -136,7 +135,7 @@ LONG WINAPI DovTestJournal(LONG index, LPSTR buffer, LONG size)
 void WINAPI DovTestClearJournal(void)
 {
     Journal &j = journal();
-    std::lock_guard<std::mutex> g(j.lock);
+    SDKLockGuardC g(j.lock);
     j.entries.clear();
     j.total = 0;
 }
@@ -146,14 +145,14 @@ void WINAPI DovTestFail(LPCSTR prefix, LONG occurrence, LONG status)
     if (!prefix)
         return;
     Journal &j = journal();
-    std::lock_guard<std::mutex> g(j.lock);
+    SDKLockGuardC g(j.lock);
     j.failures.push_back({prefix, occurrence, status, 0});
 }
 
 void WINAPI DovTestClearFailures(void)
 {
     Journal &j = journal();
-    std::lock_guard<std::mutex> g(j.lock);
+    SDKLockGuardC g(j.lock);
     j.failures.clear();
 }
 

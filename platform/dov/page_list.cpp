@@ -119,9 +119,9 @@ public:
         return BOOL(sim_guard([&] { return LONG(changed(unit)); }) == TRUE);
     }
 
-    static std::mutex &lock()
+    static SDKCriticalSectionC &lock()
     {
-        static std::mutex m;
+        static SDKCriticalSectionC m;
         return m;
     }
 
@@ -129,7 +129,7 @@ private:
     LONG count()
     {
         sim_note("pages.Count");
-        std::lock_guard<std::mutex> g(lock());
+        SDKLockGuardC g(lock());
         return LONG(Key(false).number("Count", 0));
     }
 
@@ -139,7 +139,7 @@ private:
         LONG injected = 0;
         if (sim_call(&injected, "pages.Get %ld", long(index)))
             return injected;
-        std::lock_guard<std::mutex> g(lock());
+        SDKLockGuardC g(lock());
         Key key(false);
         std::string text;
         if (index < 0 || index >= LONG(key.number("Count", 0)) || !key.text(indexed("Name", index), &text))
@@ -161,7 +161,7 @@ private:
             return injected;
         if (!name || !name[0] || strnlen(name, kNameMax) >= size_t(kNameMax))
             return PIX_ERR_BAD_PARAMETER;
-        std::lock_guard<std::mutex> g(lock());
+        SDKLockGuardC g(lock());
         Key key(true);
         if (!key.ok())
             return PIX_ERR_SOFTWARE;
@@ -189,7 +189,7 @@ private:
         std::vector<std::string> offered;
         if (!unit_pages(unit, &offered))
             return FALSE;
-        std::lock_guard<std::mutex> g(lock());
+        SDKLockGuardC g(lock());
         Key key(false);
         LONG count = LONG(key.number("Count", 0));
         if (count != LONG(offered.size()))
@@ -209,6 +209,6 @@ IPageSizeList *sim_new_page_list() { return new PageSizeList; }
 
 void sim_clear_page_list()
 {
-    std::lock_guard<std::mutex> g(PageSizeList::lock());
+    SDKLockGuardC g(PageSizeList::lock());
     RegDeleteKeyA(HKEY_CURRENT_USER, kListKey);
 }

@@ -23,7 +23,7 @@ const SimPage kSimFeederPages[] = {
 std::vector<SimPageSize> sim_feeder_pages()
 {
     {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         if (!sim_config().feederPages.empty())
             return sim_config().feederPages;
     }

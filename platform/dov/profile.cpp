@@ -3,12 +3,11 @@
 #include "sim.h"
 
 #include <cstring>
-#include <mutex>
 
 namespace {
 
 struct Profile {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     SCANNER_INFO info;
     Profile() { sim_default_profile(&info); }
 };
@@ -42,13 +41,13 @@ void sim_default_profile(SCANNER_INFO *info)
 
 SCANNER_INFO sim_profile()
 {
-    std::lock_guard<std::mutex> g(profile().lock);
+    SDKLockGuardC g(profile().lock);
     return profile().info;
 }
 
 void sim_set_profile(const SCANNER_INFO *info)
 {
-    std::lock_guard<std::mutex> g(profile().lock);
+    SDKLockGuardC g(profile().lock);
     if (info)
         profile().info = *info;
     else

@@ -59,7 +59,7 @@ LONG SimScan::PageLoaded(LONG *state)
 {
     if (!state)
         return PIX_ERR_BAD_PARAMETER;
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     *state = sim_config().feederSheets > 0 ? DOV_PAGE_LOADED : 0;
     return 0;
 }
@@ -73,7 +73,7 @@ LONG SimScan::BatchStart(IDadSDKDriverC *driver, LONG selectedUnit)
         scanType = 0;
     LONG sheets;
     {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         sheets = sim_config().feederSheets;
     }
     if (scanType == 2)
@@ -103,7 +103,7 @@ LONG SimScan::BatchStart(IDadSDKDriverC *driver, LONG selectedUnit)
 
 LONG SimScan::TakeSheet()
 {
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     SimConfig &c = sim_config();
     if (unit_ == DOV_UNIT_FEEDER) {
         if (c.feederSheets == 0)
@@ -248,7 +248,7 @@ LONG SimScan::ReadData(IScanDataSink *sink)
         return PIX_ERR_BAD_PARAMETER;
     LONG chunk, parts;
     {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         chunk = sim_config().chunkBytes;
         parts = sim_config().readParts;
     }
@@ -295,7 +295,7 @@ LONG SimScan::PageFinish(IDadSDKDriverC *driver)
                             LONG(setup_.yres),
                             bytes_};
     {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         sim_config().images.push_back(image);
     }
     return put_long(driver, kTagLastPageSide, sheet_.back ? 1 : 0);

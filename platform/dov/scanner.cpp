@@ -34,7 +34,7 @@ HMODULE load_localisation_library()
 // The callback object of the scanner control that Init received last, for
 // the test hook DovTestInitDriver; cleared when that object lets it go.
 struct InitDriver {
-    std::mutex lock; // guards both fields
+    SDKCriticalSectionC lock; // guards both fields
     const void *owner = nullptr;
     IDadSDKDriverC *driver = nullptr;
 };
@@ -47,14 +47,14 @@ InitDriver &init_driver()
 
 void remember_init_driver(const void *owner, IDadSDKDriverC *driver)
 {
-    std::lock_guard<std::mutex> g(init_driver().lock);
+    SDKLockGuardC g(init_driver().lock);
     init_driver().owner = owner;
     init_driver().driver = driver;
 }
 
 void forget_init_driver(const void *owner)
 {
-    std::lock_guard<std::mutex> g(init_driver().lock);
+    SDKLockGuardC g(init_driver().lock);
     if (init_driver().owner == owner) {
         init_driver().owner = nullptr;
         init_driver().driver = nullptr;
@@ -177,7 +177,7 @@ public:
             return PIX_ERR_BAD_PARAMETER;
         LONG mode = 0, status = 0;
         {
-            std::lock_guard<std::mutex> g(sim_config().lock);
+            SDKLockGuardC g(sim_config().lock);
             auto it = sim_config().claims.find(message);
             if (it != sim_config().claims.end()) {
                 mode = it->second.first;
@@ -288,7 +288,7 @@ private:
             return PIX_ERR_BAD_PARAMETER;
         *out = nullptr;
         {
-            std::lock_guard<std::mutex> g(sim_config().lock);
+            SDKLockGuardC g(sim_config().lock);
             if (!(sim_config().*present))
                 return absent;
         }
@@ -314,7 +314,7 @@ extern "C" LONG WINAPI DovTestInitDriver(IDadSDKDriverC **driver)
 {
     if (!driver)
         return PIX_ERR_BAD_PARAMETER;
-    std::lock_guard<std::mutex> g(init_driver().lock);
+    SDKLockGuardC g(init_driver().lock);
     *driver = init_driver().driver;
     if (!*driver)
         return PIX_ERR_SOFTWARE;

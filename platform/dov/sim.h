@@ -66,15 +66,16 @@ template <size_t N> void sim_copy(char (&dst)[N], const char *src)
 // ---- configuration set by the test hooks (process-wide) ----
 
 #include <map>
-#include <mutex>
 #include <vector>
 
+#include "capped_journal.h"
+#include "lock.h"
 #include "dov_hooks.h"
 #include "pages.h"
 #include "tag_driver.h"
 
 struct SimConfig {
-    std::mutex lock; // guards every field below
+    SDKCriticalSectionC lock; // guards every field below
     std::map<WORD, LONG> routes;
     std::map<LONG, LONG> sdkDefs;
     std::map<WORD, LONG> feederLongs;
@@ -94,7 +95,7 @@ struct SimConfig {
     LONG button = 0;
     LONG moreAnswer = 0;
     std::map<WORD, std::pair<LONG, LONG>> claims; // message -> {mode, status}
-    std::vector<DOV_TEST_IMAGE> images;
+    CappedJournalT<DOV_TEST_IMAGE> images;
     LONG preStartCalls = 0;     // PreStartDriver: calls, the last record and cookie on entry
     SCANNER_INFO preStartRecord = {};
     DWORD preStartCookie = 0;

@@ -30,7 +30,7 @@ const SimString kFlatbedStrings[] = {
 std::vector<SimTagRow> configured_rows()
 {
     std::vector<SimTagRow> rows = sim_feeder_rows();
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     for (SimTagRow &r : rows) {
         auto it = sim_config().feederChoices.find(r.tag);
         if (it == sim_config().feederChoices.end())
@@ -43,7 +43,7 @@ std::vector<SimTagRow> configured_rows()
 
 // The feeder units alive, so that a changed choice reaches them.
 struct LiveFeeders {
-    std::mutex lock; // guards units; taken before a unit's own lock
+    SDKCriticalSectionC lock; // guards units; taken before a unit's own lock
     std::set<SimFeederUnit *> units;
 };
 
@@ -71,7 +71,7 @@ LONG fill_revision(DOV_REVISION *record, LONG unit, const char *text)
     if (!record || record->size != sizeof *record)
         return PIX_ERR_BAD_PARAMETER;
     memset(record->text, 0, sizeof record->text);
-    std::lock_guard<std::mutex> g(sim_config().lock);
+    SDKLockGuardC g(sim_config().lock);
     auto it = sim_config().revisions.find(unit);
     if (it != sim_config().revisions.end())
         memcpy(record->text, it->second.data(), std::min(it->second.size(), sizeof record->text));
@@ -92,7 +92,7 @@ LONG sim_get_string(LONG unit, const SimString *table, LONG lParam1, LONG lParam
     std::string text;
     bool configured = false;
     {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         auto it = sim_config().strings.find({unit, code});
         if (it != sim_config().strings.end()) {
             text = it->second;
@@ -118,24 +118,24 @@ LONG sim_get_string(LONG unit, const SimString *table, LONG lParam1, LONG lParam
 SimFeederUnit::SimFeederUnit() : rows_(configured_rows()), tags_(rows_, "QJ-5")
 {
     {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         for (const auto &preset : sim_config().feederLongs)
             for (int v = 0; v <= SIM_WINDOW_MAX - SIM_WINDOW_MIN; ++v)
                 tags_.Put(preset.first, v, SimValue::Long(preset.second));
     }
-    std::lock_guard<std::mutex> g(live_feeders().lock);
+    SDKLockGuardC g(live_feeders().lock);
     live_feeders().units.insert(this);
 }
 
 SimFeederUnit::~SimFeederUnit()
 {
-    std::lock_guard<std::mutex> g(live_feeders().lock);
+    SDKLockGuardC g(live_feeders().lock);
     live_feeders().units.erase(this);
 }
 
 void SimFeederUnit::applyChoice(const SimTagRow &row)
 {
-    std::lock_guard<std::mutex> g(lock_);
+    SDKLockGuardC g(lock_);
     for (SimTagRow &r : rows_)
         if (r.tag == row.tag) {
             r.choice = row.choice;
@@ -152,7 +152,7 @@ LONG SimFeederUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
     if (sim_unit_call(&injected, "feeder", message, lParam1, lParam2))
         return injected;
     if (SimTagDriver::IsTagMessage(message)) {
-        std::lock_guard<std::mutex> g(lock_);
+        SDKLockGuardC g(lock_);
         return tags_.Handle(message, lParam1, lParam2);
     }
     switch (message) {
@@ -160,7 +160,7 @@ LONG SimFeederUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
         return sim_get_string(DOV_UNIT_FEEDER, kFeederStrings, lParam1, lParam2);
     case PIX_DRV_SET_MORE: {
         // The feeder's own settings dialog: answered without a window.
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         return sim_config().moreAnswer;
     }
     case 0x60C: // PIX_DRV_SENDPARAMS
@@ -174,13 +174,13 @@ LONG SimFeederUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
 
 SimScanSetup SimFeederUnit::scanSetup(LONG window)
 {
-    std::lock_guard<std::mutex> g(lock_);
+    SDKLockGuardC g(lock_);
     return sim_feeder_image(tags_, window);
 }
 
 LONG SimFeederUnit::window()
 {
-    std::lock_guard<std::mutex> g(lock_);
+    SDKLockGuardC g(lock_);
     return tags_.GetLong(FT_WINDOW, 0);
 }
 
@@ -215,7 +215,7 @@ LONG SimFlatbedUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
     LONG *out = reinterpret_cast<LONG *>(INT_PTR(lParam2));
     switch (message) {
     case PIX_TAG_GET_LONG: {
-        std::lock_guard<std::mutex> g(sim_config().lock);
+        SDKLockGuardC g(sim_config().lock);
         *out = sim_config().button;
         return 0;
     }
@@ -256,7 +256,7 @@ void sim_apply_feeder_choice(WORD tag)
     auto row = std::find_if(rows.begin(), rows.end(), [&](const SimTagRow &r) { return r.tag == tag; });
     if (row == rows.end())
         return;
-    std::lock_guard<std::mutex> g(live_feeders().lock);
+    SDKLockGuardC g(live_feeders().lock);
     for (SimFeederUnit *unit : live_feeders().units)
         unit->applyChoice(*row);
 }

@@ -26,7 +26,7 @@ public:
     void applyChoice(const SimTagRow &row);
 
 private:
-    std::mutex lock_; // guards tags_
+    SDKCriticalSectionC lock_; // guards tags_
     std::vector<SimTagRow> rows_; // before tags_, which refers to it
     SimTagDriver tags_;
 };

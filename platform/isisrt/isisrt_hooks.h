@@ -57,6 +57,10 @@ PIXRT_HOOK_API LONG WINAPI PixTestLivePipe(LONG *pages);
 // PixInvertBytes uses its plain word loop (TRUE) or, where the CPU has
 // SSE2, its vector loop (FALSE, the start).
 PIXRT_HOOK_API void WINAPI PixTestSetInvertPlain(BOOL plain);
+// The journals keep their first 65536 entries since the last reset and only
+// count the later ones: the number a journal did not keep.
+enum { PIX_TEST_JOURNAL_PIPE = 0, PIX_TEST_JOURNAL_DEFAULT_CALLS = 1 };
+PIXRT_HOOK_API LONG WINAPI PixTestJournalDropped(LONG journal);
 
 // ---- PIXLOCN.dll ----
 // Empty translation table, language 1033, no context.
@@ -66,6 +70,8 @@ PIXRT_HOOK_API void WINAPI PixLocTestSetTranslation(LPCSTR english, LPCSTR trans
 PIXRT_HOOK_API void WINAPI PixLocTestSetLanguageId(LONG id);
 // Number of context selections; copies the one at `index` ("" for null) into buffer.
 PIXRT_HOOK_API LONG WINAPI PixLocTestContexts(LONG index, LPSTR buffer, LONG size);
+// Context selections after the first 65536 since the last reset, which are not kept.
+PIXRT_HOOK_API LONG WINAPI PixLocTestContextsDropped(void);
 // Number of text lookups (ordinals 64 and 65) since the last reset.
 PIXRT_HOOK_API LONG WINAPI PixLocTestLookups(void);
 // Last locale number set through ordinal 60, and the last file asked to load.

@@ -6,13 +6,14 @@
 #define PIXRT_HOOK_API
 #include "isis_runtime.h"
 #include "isisrt_hooks.h"
+#include "capped_journal.h"
 #include "pipe.h"
 
 #include "isis.h"
+#include "lock.h"
 #include "pixip.h"
 
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,13 +47,13 @@ struct Failure {
 };
 
 struct Pipe {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     // ---- under lock ----
     std::set<PIXELEMENTBLOCK *> elements;
     std::map<PIXELEMENTBLOCK *, HMODULE> modules;                         // elements made by a chain
     std::map<PIXELEMENTBLOCK *, std::vector<PIXELEMENTBLOCK *>> chains; // head → its elements
     std::set<Page *> pages;
-    std::vector<std::string> journal;
+    CappedJournalT<std::string> journal;
     std::map<LONG, Failure> failures;
     std::map<std::string, PIXENTRY> testElements;
     LONG pieceSize = kDefaultPiece;
@@ -68,7 +69,7 @@ Pipe &pipe()
 LONG called(LONG ordinal, const std::string &detail = "")
 {
     Pipe &p = pipe();
-    std::lock_guard<std::mutex> g(p.lock);
+    SDKLockGuardC g(p.lock);
     p.journal.push_back(std::to_string(ordinal) + (detail.empty() ? "" : " " + detail));
     auto it = p.failures.find(ordinal);
     if (it == p.failures.end())
@@ -112,14 +113,14 @@ PIXELEMENTBLOCK *element_of(const PIXNEXTELEMENT *record)
     if (!record)
         return nullptr;
     auto *b = static_cast<PIXELEMENTBLOCK *>(record->handle);
-    std::lock_guard<std::mutex> g(pipe().lock);
+    SDKLockGuardC g(pipe().lock);
     return pipe().elements.count(b) ? b : nullptr;
 }
 
 Page *page_of(LPVOID handle)
 {
     auto *page = static_cast<Page *>(handle);
-    std::lock_guard<std::mutex> g(pipe().lock);
+    SDKLockGuardC g(pipe().lock);
     return pipe().pages.count(page) ? page : nullptr;
 }
 
@@ -141,7 +142,7 @@ LONG resolve(const std::string &name, PIXENTRY &entry, HMODULE &module)
     entry = nullptr;
     module = nullptr;
     {
-        std::lock_guard<std::mutex> g(pipe().lock);
+        SDKLockGuardC g(pipe().lock);
         auto test = pipe().testElements.find(name);
         if (test != pipe().testElements.end()) {
             entry = test->second;
@@ -171,7 +172,7 @@ void element_close(PIXELEMENTBLOCK *b, bool told)
 {
     HMODULE module = nullptr;
     {
-        std::lock_guard<std::mutex> g(pipe().lock);
+        SDKLockGuardC g(pipe().lock);
         pipe().elements.erase(b);
         for (PIXELEMENTBLOCK *e : pipe().elements)
             if (e->next.handle == b)
@@ -191,7 +192,7 @@ void element_close(PIXELEMENTBLOCK *b, bool told)
 
 void register_element(PIXELEMENTBLOCK *b, HMODULE module)
 {
-    std::lock_guard<std::mutex> g(pipe().lock);
+    SDKLockGuardC g(pipe().lock);
     pipe().elements.insert(b);
     if (module)
         pipe().modules[b] = module;
@@ -256,7 +257,7 @@ LONG pass_data(const PIXNEXTELEMENT &next, DWORD message, DWORD count, LONG data
 {
     LONG piece;
     {
-        std::lock_guard<std::mutex> g(pipe().lock);
+        SDKLockGuardC g(pipe().lock);
         piece = pipe().pieceSize;
     }
     const BYTE *p = reinterpret_cast<const BYTE *>(INT_PTR(data));
@@ -286,7 +287,7 @@ bool pixrt_pipe_default(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2
     DWORD kind = message & 0xFFFF;
     PIXNEXTELEMENT next;
     {
-        std::lock_guard<std::mutex> g(pipe().lock);
+        SDKLockGuardC g(pipe().lock);
         if (!pipe().elements.count(b))
             return false;
         *answer = 0;
@@ -317,11 +318,17 @@ bool pixrt_pipe_default(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2
 
 void pixrt_pipe_reset()
 {
-    std::lock_guard<std::mutex> g(pipe().lock);
+    SDKLockGuardC g(pipe().lock);
     pipe().journal.clear();
     pipe().failures.clear();
     pipe().testElements.clear();
     pipe().pieceSize = kDefaultPiece;
+}
+
+LONG pixrt_pipe_dropped()
+{
+    SDKLockGuardC g(pipe().lock);
+    return LONG(pipe().journal.dropped());
 }
 
 extern "C" {
@@ -382,7 +389,7 @@ LONG WINAPI PixPipeChainCreate(DWORD, LPCSTR chain, PIXNEXTELEMENT *head, DWORD)
         if (status != 0)
             return status;
         try {
-            std::lock_guard<std::mutex> g(pipe().lock);
+            SDKLockGuardC g(pipe().lock);
             pipe().chains[built.front()] = built;
         } catch (...) {
             for (PIXELEMENTBLOCK *b : built)
@@ -407,7 +414,7 @@ LONG WINAPI PixPipeElementClose(PIXNEXTELEMENT *element)
             return PIX_ERR_BAD_PARAMETER;
         std::vector<PIXELEMENTBLOCK *> closing = {b};
         {
-            std::lock_guard<std::mutex> g(pipe().lock);
+            SDKLockGuardC g(pipe().lock);
             auto chain = pipe().chains.find(b);
             if (chain != pipe().chains.end()) {
                 closing = chain->second;
@@ -440,6 +447,7 @@ PIXNEXTELEMENT *WINAPI PixPageRecord(LPVOID page)
     }
 }
 
+// Open, write and close answer what the head element answers, whatever it is.
 LONG WINAPI PixPageOpen(PIXNEXTELEMENT *head, LPVOID *page)
 {
     try {
@@ -451,12 +459,11 @@ LONG WINAPI PixPageOpen(PIXNEXTELEMENT *head, LPVOID *page)
             return PIX_ERR_BAD_PARAMETER;
         Page *p = new Page{*head};
         {
-            std::lock_guard<std::mutex> g(pipe().lock);
+            SDKLockGuardC g(pipe().lock);
             pipe().pages.insert(p);
         }
         *page = p;
-        LONG status = p->head.entry(p->head.handle, PIX_DRV_SPAGE, 0, 0);
-        return status < 0 ? status : 0;
+        return p->head.entry(p->head.handle, PIX_DRV_SPAGE, 0, 0);
     } catch (...) {
         return PIX_ERR_OUT_OF_MEMORY;
     }
@@ -472,8 +479,7 @@ LONG WINAPI PixPageWrite(LPVOID page, const void *data, DWORD count, DWORD)
             return PIX_ERR_BAD_PARAMETER;
         if (!count)
             return 0;
-        LONG status = p->head.entry(p->head.handle, PIX_DRV_DATA, LONG(count), LONG(INT_PTR(data)));
-        return status < 0 ? status : 0;
+        return p->head.entry(p->head.handle, PIX_DRV_DATA, LONG(count), LONG(INT_PTR(data)));
     } catch (...) {
         return PIX_ERR_OUT_OF_MEMORY;
     }
@@ -488,14 +494,14 @@ LONG WINAPI PixPageClose(LPVOID page)
         if (!p)
             return PIX_ERR_BAD_PARAMETER;
         {
-            std::lock_guard<std::mutex> g(pipe().lock);
+            SDKLockGuardC g(pipe().lock);
             pipe().pages.erase(p);
         }
         LONG status = injected;
         if (!status)
             status = element_of(&p->head) ? p->head.entry(p->head.handle, PIX_DRV_EPAGE, 0, 0) : PIX_ERR_BAD_PARAMETER;
         delete p;
-        return status < 0 ? status : 0;
+        return status;
     } catch (...) {
         return PIX_ERR_OUT_OF_MEMORY;
     }
@@ -505,8 +511,8 @@ LONG WINAPI PixPageClose(LPVOID page)
 
 LONG WINAPI PixTestPipeJournal(LONG index, LPSTR buffer, LONG size)
 {
-    std::lock_guard<std::mutex> g(pipe().lock);
-    const std::vector<std::string> &j = pipe().journal;
+    SDKLockGuardC g(pipe().lock);
+    const auto &j = pipe().journal;
     if (index >= 0 && size_t(index) < j.size() && buffer && size > 0) {
         strncpy(buffer, j[size_t(index)].c_str(), size_t(size) - 1);
         buffer[size - 1] = 0;
@@ -516,7 +522,7 @@ LONG WINAPI PixTestPipeJournal(LONG index, LPSTR buffer, LONG size)
 
 void WINAPI PixTestSetPipeFailure(LONG ordinal, LONG call, LONG status)
 {
-    std::lock_guard<std::mutex> g(pipe().lock);
+    SDKLockGuardC g(pipe().lock);
     if (status == 0 || call < 0)
         pipe().failures.erase(ordinal);
     else
@@ -525,7 +531,7 @@ void WINAPI PixTestSetPipeFailure(LONG ordinal, LONG call, LONG status)
 
 void WINAPI PixTestSetPieceSize(LONG bytes)
 {
-    std::lock_guard<std::mutex> g(pipe().lock);
+    SDKLockGuardC g(pipe().lock);
     pipe().pieceSize = bytes <= 0 ? kDefaultPiece : (bytes > kLargestPiece ? kLargestPiece : bytes);
 }
 
@@ -533,7 +539,7 @@ void WINAPI PixTestSetElement(LPCSTR name, PIXENTRY entry)
 {
     if (!name)
         return;
-    std::lock_guard<std::mutex> g(pipe().lock);
+    SDKLockGuardC g(pipe().lock);
     if (entry)
         pipe().testElements[name] = entry;
     else
@@ -542,7 +548,7 @@ void WINAPI PixTestSetElement(LPCSTR name, PIXENTRY entry)
 
 LONG WINAPI PixTestLivePipe(LONG *pages)
 {
-    std::lock_guard<std::mutex> g(pipe().lock);
+    SDKLockGuardC g(pipe().lock);
     if (pages)
         *pages = LONG(pipe().pages.size());
     return LONG(pipe().elements.size());

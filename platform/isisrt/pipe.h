@@ -10,3 +10,5 @@ bool pixrt_pipe_default(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2
 // Empties the pipe journal, the failures and the test elements and restores
 // the piece size; live elements and pages stay.
 void pixrt_pipe_reset();
+// Pipe calls not kept by the journal since the last reset.
+LONG pixrt_pipe_dropped();

@@ -8,13 +8,15 @@
 #include "isis_runtime.h"
 #include "isisrt_hooks.h"
 #include "pipe.h"
+#include "capped_journal.h"
+#include "lock.h"
+#include "module_runtime.h"
 
 #include <cpuid.h>
 #include <emmintrin.h>
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,9 @@ const CodeText kGeneralTexts[] = {
 };
 
 struct State {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     LONG defaultStatus = 0;
-    std::vector<PixTestDefaultCall> defaultCalls;
+    CappedJournalT<PixTestDefaultCall> defaultCalls;
     std::map<LONG, std::string> errorTexts;
     LONG certStatus = 0;
     LONG certLevel = 0x7FFF;
@@ -86,7 +88,7 @@ LPVOID block_alloc(DWORD size)
 {
     LPVOID p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size ? size : 1);
     if (p) {
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         ++state().liveBlocks;
     }
     return p;
@@ -97,7 +99,7 @@ LONG block_free(LPVOID p)
     if (!p)
         return kBadParameter;
     HeapFree(GetProcessHeap(), 0, p);
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     --state().liveBlocks;
     return 0;
 }
@@ -110,19 +112,19 @@ extern "C" {
 LONG WINAPI PixDefaultMessage(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
 {
     {
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         state().defaultCalls.push_back({handle, message, lParam1, lParam2});
     }
     LONG answer = 0;
     if (pixrt_pipe_default(handle, message, lParam1, lParam2, &answer))
         return answer;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     return state().defaultStatus;
 }
 
 LONG WINAPI PixErrorText(DWORD, LPVOID, LONG status, LPSTR buffer, LONG size)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     auto &texts = state().errorTexts;
     auto exact = texts.find(status);
     if (exact != texts.end()) {
@@ -160,7 +162,7 @@ LONG WINAPI PixFileOpen(LPCSTR path, DWORD, DWORD, DWORD, DWORD)
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return -4433;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     LONG id = state().nextFile++;
     state().files[id] = h;
     return id;
@@ -170,7 +172,7 @@ LONG WINAPI PixFileRead(LONG file, LPVOID buffer, DWORD count)
 {
     HANDLE h;
     {
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         auto it = state().files.find(file);
         if (it == state().files.end() || !buffer)
             return kBadParameter;
@@ -184,7 +186,7 @@ LONG WINAPI PixFileRead(LONG file, LPVOID buffer, DWORD count)
 
 LONG WINAPI PixFileClose(LONG file)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     auto it = state().files.find(file);
     if (it == state().files.end())
         return kBadParameter;
@@ -251,7 +253,7 @@ LONG WINAPI PixCertificationLevel(LPVOID, LONG *level)
 {
     if (!level)
         return kBadParameter;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     *level = state().certLevel;
     return state().certStatus;
 }
@@ -262,7 +264,7 @@ void WINAPI PixTestSetInvertPlain(BOOL plain) { g_invertPlain = plain != FALSE; 
 
 void WINAPI PixTestReset(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().defaultStatus = 0;
     state().defaultCalls.clear();
     state().errorTexts.clear();
@@ -274,13 +276,13 @@ void WINAPI PixTestReset(void)
 
 void WINAPI PixTestSetDefaultStatus(LONG status)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().defaultStatus = status;
 }
 
 LONG WINAPI PixTestDefaultCalls(LONG index, PixTestDefaultCall *call)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     LONG count = LONG(state().defaultCalls.size());
     if (call && index >= 0 && index < count)
         *call = state().defaultCalls[size_t(index)];
@@ -289,7 +291,7 @@ LONG WINAPI PixTestDefaultCalls(LONG index, PixTestDefaultCall *call)
 
 void WINAPI PixTestSetErrorText(LONG status, LPCSTR text)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (text)
         state().errorTexts[status] = text;
     else
@@ -298,15 +300,31 @@ void WINAPI PixTestSetErrorText(LONG status, LPCSTR text)
 
 void WINAPI PixTestSetCertification(LONG status, LONG level)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().certStatus = status;
     state().certLevel = level;
 }
 
 LONG WINAPI PixTestLiveBlocks(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     return state().liveBlocks;
 }
 
+LONG WINAPI PixTestJournalDropped(LONG journal)
+{
+    if (journal == PIX_TEST_JOURNAL_PIPE)
+        return pixrt_pipe_dropped();
+    SDKLockGuardC g(state().lock);
+    return journal == PIX_TEST_JOURNAL_DEFAULT_CALLS ? LONG(state().defaultCalls.dropped()) : 0;
+}
+
 } // extern "C"
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

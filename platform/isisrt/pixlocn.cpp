@@ -13,24 +13,25 @@
 #define PIXRT_HOOK_API
 #include "isis_runtime.h"
 #include "isisrt_hooks.h"
+#include "capped_journal.h"
+#include "lock.h"
+#include "module_runtime.h"
 
-#include <fstream>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
 struct State {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     std::map<std::string, std::string> translations;
     std::map<std::string, std::string> wideTexts; // untranslated wide texts, kept for copying
     std::map<std::string, std::string> builtIn;   // model-word labels without their ending
     LONG languageId = 1033;
     LONG locale = 0;
     LONG lookups = 0;
-    std::vector<std::string> contexts;
+    CappedJournalT<std::string> contexts;
     std::string loadedFile;
 };
 
@@ -46,6 +47,22 @@ HMODULE self_module()
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&self_module), &m);
     return m;
+}
+
+// The whole file through the system's own reads (the module links no
+// C++ streams).
+bool read_file(const std::string &path, std::string &text)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char buffer[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(file);
+    return ok;
 }
 
 std::string resolve_path(const char *file)
@@ -74,7 +91,7 @@ void copy_text(const std::string &text, LPSTR buffer, LONG size)
 
 LPVOID lookup(const std::string &english, LONG *length)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     ++state().lookups;
     auto it = state().translations.find(english);
     if (it == state().translations.end()) {
@@ -104,14 +121,14 @@ extern "C" {
 
 LONG WINAPI PixLocSetLocale(LONG locale)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().locale = locale;
     return 0;
 }
 
 LONG WINAPI PixLocLanguageId(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     return state().languageId;
 }
 
@@ -121,15 +138,17 @@ LONG WINAPI PixLocLoadFile(LPCSTR file)
         return -4501;
     std::string path = resolve_path(file);
     {
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         state().loadedFile = file;
     }
-    std::ifstream in(path);
-    if (!in)
+    std::string text;
+    if (!read_file(path, text))
         return -4433;
-    std::string line;
-    std::lock_guard<std::mutex> g(state().lock);
-    while (std::getline(in, line)) {
+    SDKLockGuardC g(state().lock);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '#')
@@ -169,7 +188,7 @@ LPVOID WINAPI PixLocLookupWide(LPCWSTR english, LONG *length)
         return ref;
     // The wide text has no translation: answer its narrow form so the caller
     // can still copy it out.
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     auto &kept = state().wideTexts[narrow];
     kept = narrow;
     if (length)
@@ -181,7 +200,7 @@ LONG WINAPI PixLocCopy(LPSTR dest, LPVOID reference, LONG length)
 {
     if (!dest || !reference || length <= 0)
         return -4501;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     copy_text(*static_cast<std::string *>(reference), dest, length);
     return 0;
 }
@@ -210,7 +229,7 @@ LONG WINAPI PixLocDialog(HWND dialog)
 
 LONG WINAPI PixLocSetContext(LPCSTR context)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().contexts.push_back(context ? context : "");
     return 0;
 }
@@ -219,7 +238,7 @@ LONG WINAPI PixLocSetContext(LPCSTR context)
 
 void WINAPI PixLocTestReset(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().translations.clear();
     state().wideTexts.clear();
     state().languageId = 1033;
@@ -233,7 +252,7 @@ void WINAPI PixLocTestSetTranslation(LPCSTR english, LPCSTR translated)
 {
     if (!english)
         return;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (translated)
         state().translations[english] = translated;
     else
@@ -242,36 +261,50 @@ void WINAPI PixLocTestSetTranslation(LPCSTR english, LPCSTR translated)
 
 void WINAPI PixLocTestSetLanguageId(LONG id)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().languageId = id;
 }
 
 LONG WINAPI PixLocTestContexts(LONG index, LPSTR buffer, LONG size)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     LONG count = LONG(state().contexts.size());
     if (index >= 0 && index < count)
         copy_text(state().contexts[size_t(index)], buffer, size);
     return count;
 }
 
+LONG WINAPI PixLocTestContextsDropped(void)
+{
+    SDKLockGuardC g(state().lock);
+    return LONG(state().contexts.dropped());
+}
+
 LONG WINAPI PixLocTestLookups(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     return state().lookups;
 }
 
 LONG WINAPI PixLocTestLocale(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     return state().locale;
 }
 
 LONG WINAPI PixLocTestLoadedFile(LPSTR buffer, LONG size)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     copy_text(state().loadedFile, buffer, size);
     return LONG(state().loadedFile.size());
 }
 
 } // extern "C"
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

@@ -234,6 +234,9 @@ LONG element_entry(ElementE element, LPVOID handle, DWORD message, LONG lParam1,
         PageKeeperC **slot = keeper_slot(handle);
         if (!slot)
             return PIX_ERR_BAD_PARAMETER;
+        LONG injected = 0;
+        if ((message & 0xFFFF) != PIX_DRV_EDRIVER && pixip_element_fault(message, &injected))
+            return injected;
         if ((message & 0xFFFF) == PIX_DRV_EDRIVER) {
             delete *slot;
             *slot = nullptr;

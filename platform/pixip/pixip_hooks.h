@@ -33,4 +33,15 @@ typedef void(WINAPI *PixIpTestResetProc)(void);
 typedef LONG(WINAPI *PixIpTestJournalProc)(LONG index, LPSTR buffer, LONG size);
 // COM objects of the module alive now.
 typedef LONG(WINAPI *PixIpTestLiveObjectsProc)(void);
+// The call-th message of a kind (its low 16 bits: PIX_DRV_DATA,
+// PIX_DRV_EPAGE, PIX_TAG_SET_LONG, PIX_DRV_GETNEXT, ...) that an element
+// ("PIXROT" or "PIXIP") receives from now answers `status` without doing its
+// work; call 0 fails every such message; status 0 removes the failure. The
+// reset removes them all.
+typedef void(WINAPI *PixIpTestFailMessageProc)(LONG message, LONG call, LONG status);
+// Every message of that kind to an element waits `ms` first (0 removes the wait).
+typedef void(WINAPI *PixIpTestSetDelayProc)(LONG message, LONG ms);
+// The journal keeps its first 65536 lines since the last reset and counts
+// the later ones: the number not kept.
+typedef LONG(WINAPI *PixIpTestJournalDroppedProc)(void);
 #endif

@@ -15,6 +15,10 @@
 // ---- module ----
 HMODULE pixip_module();
 void pixip_journal(const std::string &line);
+// The answer injected for an element's message (PixIpTestFailMessage), after
+// the wait set for its kind (PixIpTestSetDelay): true with *status when the
+// message is to answer it without its work.
+bool pixip_element_fault(DWORD message, LONG *status);
 // Counts of live objects and server locks, for DllCanUnloadNow and the hooks.
 void pixip_object_born();
 void pixip_object_died();

@@ -2,9 +2,12 @@
 // filters of the image-processing category, the rotation filter's property
 // page and the help object), the module's PixMain2, and the test hooks.
 #include "pixip_private.h"
+#include "capped_journal.h"
+#include "lock.h"
+#include "module_runtime.h"
 
 #include <cstring>
-#include <mutex>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -14,9 +17,20 @@ HMODULE g_module;
 LONG g_objects;
 LONG g_locks;
 
+// A failure injected at the elements' messages of one kind: the call-th
+// from now (0: every one).
+struct Fault {
+    LONG call;
+    LONG status;
+    LONG seen;
+};
+
 struct Journal {
-    std::mutex lock;
-    std::vector<std::string> lines;
+    SDKCriticalSectionC lock;
+    CappedJournalT<std::string> lines;
+    // ---- the elements' messages, by kind (low 16 bits) ----
+    std::map<DWORD, Fault> faults;
+    std::map<DWORD, DWORD> delays;
 };
 
 Journal &journal()
@@ -136,10 +150,37 @@ HMODULE pixip_module() { return g_module; }
 void pixip_journal(const std::string &line)
 {
     try {
-        std::lock_guard<std::mutex> g(journal().lock);
+        SDKLockGuardC g(journal().lock);
         journal().lines.push_back(line);
     } catch (...) { // a journal line lost to a lack of memory is no failure of the call
     }
+}
+
+bool pixip_element_fault(DWORD message, LONG *status)
+{
+    const DWORD kind = message & 0xFFFF;
+    DWORD delay = 0;
+    bool failed = false;
+    {
+        SDKLockGuardC g(journal().lock);
+        auto d = journal().delays.find(kind);
+        if (d != journal().delays.end())
+            delay = d->second;
+        auto f = journal().faults.find(kind);
+        if (f != journal().faults.end()) {
+            Fault &fault = f->second;
+            ++fault.seen;
+            if (fault.call == 0 || fault.seen == fault.call) {
+                *status = fault.status;
+                failed = true;
+                if (fault.call != 0)
+                    journal().faults.erase(f);
+            }
+        }
+    }
+    if (delay)
+        Sleep(delay);
+    return failed;
 }
 
 void pixip_object_born() { InterlockedIncrement(&g_objects); }
@@ -162,12 +203,14 @@ HRESULT pixip_help_create(REFIID iid, void **out) { return pixip_new<PixHelpC>(i
 
 // ---- exports ----
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+// The threads' ends stay announced: the run time frees each thread's
+// storage at its end, and what it keeps for the module at the unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_ATTACH) {
+    if (reason == DLL_PROCESS_ATTACH)
         g_module = instance;
-        DisableThreadLibraryCalls(instance);
-    }
+    else if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
     return TRUE;
 }
 
@@ -243,14 +286,42 @@ extern "C" LONG WINAPI PixMain2(LONG code)
 
 extern "C" void WINAPI PixIpTestReset(void)
 {
-    std::lock_guard<std::mutex> g(journal().lock);
+    SDKLockGuardC g(journal().lock);
     journal().lines.clear();
+    journal().faults.clear();
+    journal().delays.clear();
+}
+
+extern "C" void WINAPI PixIpTestFailMessage(LONG message, LONG call, LONG status)
+{
+    SDKLockGuardC g(journal().lock);
+    const DWORD kind = DWORD(message) & 0xFFFF;
+    if (status == 0 || call < 0)
+        journal().faults.erase(kind);
+    else
+        journal().faults[kind] = {call, status, 0};
+}
+
+extern "C" void WINAPI PixIpTestSetDelay(LONG message, LONG ms)
+{
+    SDKLockGuardC g(journal().lock);
+    const DWORD kind = DWORD(message) & 0xFFFF;
+    if (ms <= 0)
+        journal().delays.erase(kind);
+    else
+        journal().delays[kind] = DWORD(ms);
+}
+
+extern "C" LONG WINAPI PixIpTestJournalDropped(void)
+{
+    SDKLockGuardC g(journal().lock);
+    return LONG(journal().lines.dropped());
 }
 
 extern "C" LONG WINAPI PixIpTestJournal(LONG index, LPSTR buffer, LONG size)
 {
-    std::lock_guard<std::mutex> g(journal().lock);
-    const std::vector<std::string> &lines = journal().lines;
+    SDKLockGuardC g(journal().lock);
+    const auto &lines = journal().lines;
     if (index >= 0 && size_t(index) < lines.size() && buffer && size > 0) {
         strncpy(buffer, lines[size_t(index)].c_str(), size_t(size) - 1);
         buffer[size - 1] = 0;

@@ -10,10 +10,12 @@
 #include "aspi.h"
 #include "sti_hooks.h"
 #include "sti_scsi.h"
+#include "capped_journal.h"
+#include "lock.h"
+#include "module_runtime.h"
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,10 @@ struct DeviceRecord {
 
 // Process-wide state; `lock` guards every field.
 struct State {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     std::vector<DeviceRecord> devices;
     std::string launch;
-    std::vector<StiTestEscape> journal;
+    CappedJournalT<StiTestEscape> journal;
     LONG instances = 0;
 };
 
@@ -97,7 +99,7 @@ public:
     virtual ~Device()
     {
         --g_live;
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         if (size_t(index_) < state().devices.size()) {
             --state().devices[size_t(index_)].state.live;
             if (locked_)
@@ -139,7 +141,7 @@ public:
     STDMETHODIMP Escape(STI_RAW_CONTROL_CODE function, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                         LPDWORD actual) override
     {
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         State &s = state();
         if (size_t(index_) >= s.devices.size())
             return STIERR_DEVICE_NOTREADY;
@@ -186,7 +188,7 @@ public:
     }
     STDMETHODIMP LockDevice(DWORD) override
     {
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         if (size_t(index_) >= state().devices.size())
             return STIERR_DEVICE_NOTREADY;
         DeviceRecord &r = state().devices[size_t(index_)];
@@ -201,7 +203,7 @@ public:
     }
     STDMETHODIMP UnLockDevice() override
     {
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         if (size_t(index_) >= state().devices.size())
             return STIERR_DEVICE_NOTREADY;
         DeviceRecord &r = state().devices[size_t(index_)];
@@ -266,7 +268,7 @@ public:
     {
         if (!count || !buffer)
             return E_POINTER;
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         const State &s = state();
         size_t n = s.devices.size();
         std::vector<std::wstring> texts;
@@ -315,7 +317,7 @@ public:
         *device = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         LONG index = find_device(state(), name);
         if (index < 0)
             return STIERR_INVALID_DEVICE_NAME;
@@ -333,7 +335,7 @@ public:
 
     STDMETHODIMP GetSTILaunchInformation(LPWSTR name, DWORD *eventCode, LPWSTR eventName) override
     {
-        std::lock_guard<std::mutex> g(state().lock);
+        SDKLockGuardC g(state().lock);
         if (state().launch.empty())
             return STIERR_NOEVENTS;
         if (name) {
@@ -373,7 +375,7 @@ HRESULT WINAPI StiCreateInstanceW(HINSTANCE, DWORD, IStillImageW **out, LPUNKNOW
     if (outer)
         return CLASS_E_NOAGGREGATION;
     *out = new StillImage();
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     ++state().instances;
     return S_OK;
 }
@@ -382,7 +384,7 @@ HRESULT WINAPI StiCreateInstanceW(HINSTANCE, DWORD, IStillImageW **out, LPUNKNOW
 
 void WINAPI StiTestReset(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().devices.clear();
     state().launch.clear();
     state().journal.clear();
@@ -393,7 +395,7 @@ LONG WINAPI StiTestAddDevice(const StiTestDevice *device)
 {
     if (!device)
         return -1;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     DeviceRecord r = {};
     r.script = *device;
     r.script.internalName[sizeof r.script.internalName - 1] = 0;
@@ -404,13 +406,13 @@ LONG WINAPI StiTestAddDevice(const StiTestDevice *device)
 
 void WINAPI StiTestSetLaunchDevice(LPCSTR internalName)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().launch = internalName ? internalName : "";
 }
 
 LONG WINAPI StiTestJournal(LONG index, StiTestEscape *escape)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (escape && index >= 0 && size_t(index) < state().journal.size())
         *escape = state().journal[size_t(index)];
     return LONG(state().journal.size());
@@ -418,7 +420,7 @@ LONG WINAPI StiTestJournal(LONG index, StiTestEscape *escape)
 
 BOOL WINAPI StiTestGetDeviceState(LONG index, StiTestDeviceState *out)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (!out || index < 0 || size_t(index) >= state().devices.size())
         return FALSE;
     *out = state().devices[size_t(index)].state;
@@ -429,8 +431,16 @@ LONG WINAPI StiTestLiveObjects(void) { return g_live.load(); }
 
 LONG WINAPI StiTestInstances(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     return state().instances;
 }
 
 } // extern "C"
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
+}

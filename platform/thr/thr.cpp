@@ -6,10 +6,12 @@
 // answer 1.
 #define THR_API extern "C" __declspec(dllexport)
 #include "thr_private.h"
+#include "capped_journal.h"
+#include "lock.h"
+#include "module_runtime.h"
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -28,13 +30,13 @@ struct Injected {
 };
 
 struct State {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     // ---- under lock ----
     std::vector<LONG> kinds{1, 2, 3};
     std::string version = "Stand-in Thresholder 1.0";
     LONG status[kEntryCount] = {};
     std::vector<Injected> injected;
-    std::vector<std::string> journal;
+    CappedJournalT<std::string> journal;
     bool initialised = false;
 
     void Reset()
@@ -70,7 +72,7 @@ LONG thr_called(const char *entry, const std::string &arguments)
 {
     State &s = state();
     size_t index = entry_index(entry);
-    std::lock_guard<std::mutex> g(s.lock);
+    SDKLockGuardC g(s.lock);
     s.journal.push_back(std::string(entry) + "(" + arguments + ")");
     if (index == kEntryCount)
         return 0;
@@ -87,7 +89,7 @@ LONG thr_called(const char *entry, const std::string &arguments)
 THR_API LONG WINAPI ThrVerLen(LONG *length)
 {
     LONG status = called(0);
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (status == 0 && length)
         *length = LONG(state().version.size() + 1);
     return status;
@@ -96,7 +98,7 @@ THR_API LONG WINAPI ThrVerLen(LONG *length)
 THR_API LONG WINAPI ThrVerCopy(LPSTR buffer)
 {
     LONG status = called(1);
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (status == 0 && buffer)
         memcpy(buffer, state().version.c_str(), state().version.size() + 1);
     return status;
@@ -105,7 +107,7 @@ THR_API LONG WINAPI ThrVerCopy(LPSTR buffer)
 THR_API LONG WINAPI ThrEnum(LONG *count)
 {
     LONG status = called(2);
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (status == 0 && count)
         *count = LONG(state().kinds.size());
     return status;
@@ -118,7 +120,7 @@ THR_API LONG WINAPI ThrPropNum(LONG index, THRPROPERTY *property)
     LONG status = called(3, text);
     if (status != 0)
         return status;
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (!property || index < 0 || size_t(index) >= state().kinds.size())
         return 2;
     property->kind = state().kinds[size_t(index)];
@@ -165,7 +167,7 @@ THR_API LONG WINAPI ThrInit(void)
     return 1;
 #else
     LONG status = called(7);
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (status == 0)
         state().initialised = true;
     return status;
@@ -175,7 +177,7 @@ THR_API LONG WINAPI ThrInit(void)
 THR_API LONG WINAPI ThrDeInit(void)
 {
     LONG status = called(8);
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().initialised = false;
     return status;
 }
@@ -184,20 +186,20 @@ THR_API LONG WINAPI ThrDeInit(void)
 
 extern "C" __declspec(dllexport) void WINAPI ThrTestReset(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().Reset();
 }
 
 extern "C" __declspec(dllexport) void WINAPI ThrTestSetKinds(LONG count, const LONG *kinds)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().kinds.assign(kinds, kinds + (kinds && count > 0 ? (count < 16 ? count : 16) : 0));
 }
 
 extern "C" __declspec(dllexport) void WINAPI ThrTestSetStatus(LPCSTR entry, LONG status)
 {
     size_t i = entry_index(entry);
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (i < kEntryCount)
         state().status[i] = status;
 }
@@ -205,21 +207,21 @@ extern "C" __declspec(dllexport) void WINAPI ThrTestSetStatus(LPCSTR entry, LONG
 extern "C" __declspec(dllexport) void WINAPI ThrTestFailCall(LPCSTR entry, LONG call, LONG status)
 {
     size_t i = entry_index(entry);
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     if (i < kEntryCount && call > 0)
         state().injected.push_back({i, call, status, 0});
 }
 
 extern "C" __declspec(dllexport) void WINAPI ThrTestSetVersion(LPCSTR text)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     state().version = std::string(text ? text : "").substr(0, 1023);
 }
 
 extern "C" __declspec(dllexport) LONG WINAPI ThrTestJournal(LONG index, LPSTR buffer, LONG size)
 {
-    std::lock_guard<std::mutex> g(state().lock);
-    const std::vector<std::string> &j = state().journal;
+    SDKLockGuardC g(state().lock);
+    const auto &j = state().journal;
     if (index >= 0 && size_t(index) < j.size() && buffer && size > 0) {
         strncpy(buffer, j[size_t(index)].c_str(), size_t(size) - 1);
         buffer[size - 1] = 0;
@@ -229,6 +231,14 @@ extern "C" __declspec(dllexport) LONG WINAPI ThrTestJournal(LONG index, LPSTR bu
 
 extern "C" __declspec(dllexport) LONG WINAPI ThrTestInitialised(void)
 {
-    std::lock_guard<std::mutex> g(state().lock);
+    SDKLockGuardC g(state().lock);
     return state().initialised;
+}
+
+// What the run time keeps for the module goes with each unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH)
+        ModuleRuntimeRelease(reserved != nullptr);
+    return TRUE;
 }

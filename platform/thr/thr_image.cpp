@@ -8,8 +8,8 @@
 // to 256: the defaults 50 and 50 cut at 128, brightness lightens and
 // contrast darkens. A partial last row is dropped.
 #include "thr_private.h"
+#include "lock.h"
 
-#include <mutex>
 #include <new>
 #include <set>
 #include <vector>
@@ -39,7 +39,7 @@ struct Image {
 };
 
 struct Images {
-    std::mutex lock;
+    SDKCriticalSectionC lock;
     std::set<Image *> live;
 };
 
@@ -55,7 +55,7 @@ Image *image_of(THRCONTEXT *context)
 {
     if (!context)
         return nullptr;
-    std::lock_guard<std::mutex> g(images().lock);
+    SDKLockGuardC g(images().lock);
     Image *image = slot(context);
     return images().live.count(image) ? image : nullptr;
 }
@@ -187,7 +187,7 @@ bool thr_image_open(THRCONTEXT *context)
     if (!im)
         return false;
     {
-        std::lock_guard<std::mutex> g(images().lock);
+        SDKLockGuardC g(images().lock);
         images().live.insert(im);
     }
     slot(context) = im;
@@ -203,7 +203,7 @@ void thr_image_close(THRCONTEXT *context)
     if (!im)
         return;
     {
-        std::lock_guard<std::mutex> g(images().lock);
+        SDKLockGuardC g(images().lock);
         images().live.erase(im);
     }
     slot(context) = nullptr;

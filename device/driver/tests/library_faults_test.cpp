@@ -131,6 +131,8 @@ TEST_F(LibraryFaults, EachFaultEndsThePageWithAStatus)
         {"the library's start answers 1", {{"scanner.StartDriver", 0, 1}}, {software, 0, 0, 0, 0, 0}},
         {"the library's init answers E_FAIL", {{"scanner.Init", 0, LONG(0x80004005)}}, {software, 0, 0, 0, 0, 0}},
         {"the library's init answers 1", {{"scanner.Init", 0, 1}}, {software, 0, 0, 0, 0, 0}},
+        {"the feeder answers E_FAIL at the start", {{"feeder.DrvSend", 0, LONG(0x80004005)}}, {software, 0, 0, 0, 0, 0}},
+        {"the feeder answers 1 at the start", {{"feeder.DrvSend", 0, 1}}, {software, 0, 0, 0, 0, 0}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);

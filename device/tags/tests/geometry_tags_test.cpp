@@ -80,6 +80,19 @@ TEST_F(GeometryTags, SettingsFileHoldsExactlyTheSavedTags)
     EXPECT_EQ(keys.count("XPositionInch_flatbed(1)"), 1u) << "one area per Window side";
 }
 
+// A settings file with an empty section name is refused before anything is
+// written: neither the driver's keys nor the feeder's land ahead of the
+// file's first section.
+TEST_F(GeometryTags, AnEmptySectionIsRefusedBeforeAnyKeyIsWritten)
+{
+    started();
+    const std::string file = temp_path("empty_section.ini");
+    DeleteFileA(file.c_str());
+    EXPECT_EQ(call(PIX_TAG_SAVE_FILE, ptr(""), ptr(file.c_str())), status_of(PIX_ERR_BAD_PARAMETER));
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << "keys were written";
+    DeleteFileA(file.c_str());
+}
+
 // ---- document place and scan flow ----
 
 TEST_F(GeometryTags, DocumentPlaceOffersItsPlacesAndEveryStoreUpdates)

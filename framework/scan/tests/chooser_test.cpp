@@ -7,6 +7,7 @@
 #include "chooser_ids.h"
 #include "dialog_harness.h"
 #include "filter_pipe.h"
+#include "pixip_hooks.h"
 
 #include <commctrl.h>
 
@@ -109,6 +110,71 @@ void move(HWND dialog, int delta)
     n.hdr.code = UINT(UDN_DELTAPOS);
     n.iDelta = delta;
     SendMessageA(dialog, WM_NOTIFY, kMove, LPARAM(&n));
+}
+
+// A chain in front of another whose insert answers E_FAIL once `inserts`
+// inserts have gone through: a COM error while OK writes the chain.
+class FailingChain : public IPixFilterChain {
+public:
+    FailingChain(IPixFilterChain *inner, LONG inserts) : m_inner(inner), m_left(inserts) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IPixFilterChain)
+            return E_NOINTERFACE;
+        *out = static_cast<IPixFilterChain *>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&m_refs)); }
+    ULONG STDMETHODCALLTYPE Release() override { return ULONG(InterlockedDecrement(&m_refs)); } // lives on the stack
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_Count(LONG *count) override { return m_inner->get_Count(count); }
+    HRESULT STDMETHODCALLTYPE Insert(IUnknown *filter, LONG position) override
+    {
+        if (m_left-- <= 0)
+            return E_FAIL;
+        return m_inner->Insert(filter, position);
+    }
+    HRESULT STDMETHODCALLTYPE get_Item(LONG position, VARIANT *filter) override
+    {
+        return m_inner->get_Item(position, filter);
+    }
+    HRESULT STDMETHODCALLTYPE Remove(LONG position) override { return m_inner->Remove(position); }
+    HRESULT STDMETHODCALLTYPE RemoveAll() override { return m_inner->RemoveAll(); }
+    HRESULT STDMETHODCALLTYPE LoadText(BSTR text) override { return m_inner->LoadText(text); }
+    HRESULT STDMETHODCALLTYPE SaveText(BSTR *text) override { return m_inner->SaveText(text); }
+    HRESULT STDMETHODCALLTYPE Reserved14() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reserved15() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reserved16() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reserved17() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reserved18() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reserved19() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reserved20() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Configure(HWND owner) override { return m_inner->Configure(owner); }
+
+private:
+    IPixFilterChain *m_inner;
+    LONG m_left;
+    LONG m_refs = 1;
+};
+
+LONG pixip_live_objects()
+{
+    HMODULE module = GetModuleHandleA(PIXIP_MODULE);
+    auto live = module ? reinterpret_cast<PixIpTestLiveObjectsProc>(
+                             reinterpret_cast<void *>(GetProcAddress(module, "PixIpTestLiveObjects")))
+                       : nullptr;
+    return live ? live() : -1;
 }
 
 std::vector<std::string> sorted(std::vector<std::string> v)
@@ -281,6 +347,47 @@ TEST_F(Chooser, TheUpDownMovesTheSelectedEntriesOnePlace)
         });
         EXPECT_EQ(after, r.after);
         EXPECT_EQ(sorted(order), sorted(before)) << "entries keep their texts";
+    }
+}
+
+// A COM error while OK writes the chain: the error box, the answer of
+// Cancel, and the chain with the filters inserted before the error.
+TEST_F(Chooser, AComErrorWhileOkWritesTheChainIsShownAndAnswersCancel)
+{
+    FailingChain failing(chain.Get(), 1);
+    EXPECT_EQ(Drive(
+                  [](HWND d) {
+                      for (const char *name : {"Rotation", "Plain Filter", "Rotation"}) {
+                          select(d, kFrom, {index_of(d, kFrom, name)});
+                          command(d, kAdd);
+                      }
+                      command(d, IDOK);
+                  },
+                  [&] { return driver->ShowPixipDialog(&failing, nullptr, 2); }),
+              PIX_ERR_CANCEL);
+    EXPECT_EQ(scan_boxes().size(), 1u) << "the error box";
+    scan_boxes().clear();
+    EXPECT_EQ(ChainNames(), std::vector<std::string>{"Rotation"});
+}
+
+// The bar-code filter's object is kept while the chooser runs, also in the
+// mode that does not list it, and let go with the dialog.
+TEST_F(Chooser, TheBarcodeFilterIsKeptAlsoWhereTheModeHidesIt)
+{
+    for (LONG mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        const LONG before = pixip_live_objects();
+        ASSERT_GE(before, 0);
+        LONG during = 0, listed = 0;
+        EXPECT_EQ(Show(mode,
+                       [&](HWND d) {
+                           during = pixip_live_objects();
+                           listed = LONG(texts(d, kFrom).size());
+                           command(d, IDCANCEL);
+                       }),
+                  PIX_ERR_CANCEL);
+        EXPECT_EQ(during - before, listed + (mode == 1 ? 1 : 0)) << "the listed filters and the kept bar-code filter";
+        EXPECT_EQ(pixip_live_objects(), before) << "every filter let go";
     }
 }
 

@@ -3,10 +3,9 @@
 // (PIXDFLTN stand-in) and the image-processing module's PIXROT or PIXIP
 // element (PIXIP.PXN stand-in) and reach the application turned; the chain
 // text, the page writes, FiltMini and the ways a run through the pipe fails.
-#include "scan_fixture.h"
+#include "filter_fixture.h"
 
 #include "filter_pipe.h"
-#include "pixip_hooks.h"
 #include "thr_hooks.h"
 #include "trace_capture.h"
 
@@ -14,135 +13,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr WORD kScanOrientation = 275, kDataOrientation = 276, kFilterChain = 5408, kFilterChainEnabled = 5409;
-
-std::vector<std::string> pipe_journal()
-{
-    std::vector<std::string> out;
-    for (LONG i = 0, n = PixTestPipeJournal(0, nullptr, 0); i < n; ++i) {
-        char text[128] = {0};
-        PixTestPipeJournal(i, text, sizeof text);
-        out.push_back(text);
-    }
-    return out;
-}
-
-LONG journal_count(const std::vector<std::string> &journal, const std::string &line)
-{
-    return LONG(std::count(journal.begin(), journal.end(), line));
-}
-
-std::vector<std::string> pixip_journal()
-{
-    std::vector<std::string> out;
-    HMODULE module = GetModuleHandleA(PIXIP_MODULE);
-    auto read = module ? reinterpret_cast<PixIpTestJournalProc>(
-                             reinterpret_cast<void *>(GetProcAddress(module, "PixIpTestJournal")))
-                       : nullptr;
-    if (!read)
-        return out;
-    for (LONG i = 0, n = read(0, nullptr, 0); i < n; ++i) {
-        char text[128] = {0};
-        read(i, text, sizeof text);
-        out.push_back(text);
-    }
-    return out;
-}
-
-// A page of `width` x `rows` pixels of `bits` bits each (1, 8 or 24), rows
-// padded to whole bytes, every byte its own value.
-std::vector<BYTE> page_bytes(LONG width, LONG rows, LONG bits)
-{
-    const LONG rowBytes = (width * bits + 7) / 8;
-    std::vector<BYTE> v(size_t(rowBytes * rows));
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = BYTE(i * 7 + i / 251);
-    if (bits == 1 && width % 8) // the padding bits are clear
-        for (LONG y = 0; y < rows; ++y)
-            v[size_t(y * rowBytes + rowBytes - 1)] &= BYTE(0xFF << (8 - width % 8));
-    return v;
-}
-
-bool pixel_bit(const std::vector<BYTE> &v, LONG rowBytes, LONG x, LONG y)
-{
-    return v[size_t(y * rowBytes + x / 8)] & (0x80 >> (x % 8));
-}
-
-// A plain clockwise quarter turn: output pixel (x, y) is input pixel
-// (y, rows - 1 - x).
-std::vector<BYTE> turned(const std::vector<BYTE> &in, LONG width, LONG rows, LONG bits)
-{
-    const LONG inRow = (width * bits + 7) / 8, outWidth = rows, outRows = width, outRow = (outWidth * bits + 7) / 8;
-    std::vector<BYTE> out(size_t(outRow * outRows), 0);
-    for (LONG y = 0; y < outRows; ++y)
-        for (LONG x = 0; x < outWidth; ++x) {
-            const LONG sx = y, sy = rows - 1 - x;
-            if (bits == 1) {
-                if (pixel_bit(in, inRow, sx, sy))
-                    out[size_t(y * outRow + x / 8)] |= BYTE(0x80 >> (x % 8));
-            } else {
-                const LONG n = bits / 8;
-                memcpy(&out[size_t(y * outRow + x * n)], &in[size_t(sy * inRow + sx * n)], size_t(n));
-            }
-        }
-    return out;
-}
-
-class FilterThread : public ScanTest {
-protected:
-    void SetUp() override
-    {
-        scan_extra_tags() = {
-            {"ScanOrientation", kScanOrientation, 'L', FixtureChoice::MakeList({1, 2, 3, 4}, 1)},
-            {"DataOrientation", kDataOrientation, 'L', FixtureChoice::MakeList({1, 2, 3, 4}, 1)},
-            {"FilterChain", kFilterChain, 'A', FixtureChoice()},
-            {"FilterChainEnabled", kFilterChainEnabled, 'L', FixtureChoice::MakeList({0, 1}, 0)},
-        };
-        ScanTest::SetUp();
-        scan_extra_tags().clear();
-        ASSERT_EQ(set_long(kDataOrientation, 2), 0); // a quarter from the scan orientation
-    }
-    void TearDown() override
-    {
-        ScanTest::TearDown();
-        LONG pages = 0;
-        EXPECT_EQ(PixTestLivePipe(&pages), 0);
-        EXPECT_EQ(pages, 0);
-    }
-    void Format(LONG bits, LONG width, LONG rows)
-    {
-        ASSERT_EQ(set_long(STAG_SAMPLES, bits == 24 ? 3 : 1), 0);
-        ASSERT_EQ(set_long(STAG_BITS, bits == 1 ? 1 : 8), 0);
-        ASSERT_EQ(set_long(STAG_PHOTOMETRIC, bits == 24 ? 2 : 0), 0);
-        ASSERT_EQ(set_long(STAG_IMAGE_WIDTH, width), 0);
-        ASSERT_EQ(set_long(STAG_IMAGE_LENGTH, rows), 0);
-    }
-    void Script(const std::vector<BYTE> &bytes, std::initializer_list<size_t> chunks)
-    {
-        ScriptWindow w;
-        size_t at = 0;
-        for (size_t n : chunks) {
-            n = std::min(n, bytes.size() - at);
-            w.chunks.push_back(ScriptChunk{std::vector<BYTE>(bytes.begin() + LONG(at), bytes.begin() + LONG(at + n))});
-            at += n;
-        }
-        if (at < bytes.size())
-            w.chunks.push_back(ScriptChunk{std::vector<BYTE>(bytes.begin() + LONG(at), bytes.end())});
-        std::lock_guard<std::mutex> g(scan_script_lock());
-        scan_script().windows = {w};
-    }
-    // One page to its end of zone; the status that ended it.
-    LONG Page(std::vector<BYTE> *got)
-    {
-        size_t before = scan_next().bytes.size();
-        LONG status = call(PIX_DRV_SPAGE);
-        while (status == 0 || status > 0)
-            status = data(30000);
-        got->assign(scan_next().bytes.begin() + LONG(before), scan_next().bytes.end());
-        return status;
-    }
-};
 
 TEST_F(FilterThread, ChainTextFollowsOrientationCompressionAndFilterTags)
 {
@@ -347,6 +217,42 @@ TEST_F(FilterThread, AChainFromTheFilterTagsReachesTheHeadAndTurnsThePage)
     EXPECT_NE(std::find(ip.begin(), ip.end(), "PIXIP turns 1"), ip.end());
     EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
     EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+}
+
+// The pass-through stages: a page goes through the additional stage, the
+// post stage, or both around the filter thread, as it came, each tag traced.
+TEST_F(FilterThread, ThePassThroughStagesForwardAPageUnchanged)
+{
+    struct Row {
+        const char *name;
+        bool custom, post, filter;
+    } rows[] = {{"additional stage", true, false, false},
+                {"post stage", false, true, false},
+                {"both around the filter thread", true, true, true}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(set_long(kDataOrientation, r.filter ? 2 : 1), 0);
+        driver->m_customFilterWanted = r.custom;
+        driver->m_postFilterWanted = r.post;
+        Format(8, 21, 9);
+        std::vector<BYTE> bytes = page_bytes(21, 9, 8), got;
+        Script(bytes, {50, 7});
+        scan_next() = ScanNext();
+        TraceCapture trace("64");
+        EXPECT_EQ(Page(&got), status_of(PIX_ERR_END_OF_ZONE));
+        EXPECT_EQ(got, r.filter ? turned(bytes, 21, 9, 8) : bytes);
+        EXPECT_EQ(last_sent(STAG_IMAGE_WIDTH), r.filter ? 9 : 21);
+        EXPECT_EQ(call(PIX_DRV_ESTACK), 0); // the step to a next page that a stage asks for
+        EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+        EXPECT_EQ(driver->m_scanState.load(), ScanIdle);
+        EXPECT_EQ(settle([&] { return driver->m_filterRunning[1] || driver->m_filterRunning[2] ? 0 : 1; }, 1), 1);
+        EXPECT_EQ(trace.Count("Extra thread got longtag 256 set to 21"), r.custom ? 1u : 0u);
+        EXPECT_EQ(trace.Count(std::string("Post thread got longtag 256 set to ") + (r.filter ? "9" : "21")),
+                  r.post ? 1u : 0u);
+        EXPECT_EQ(trace.Count("Returning from CustomFilterPages."), r.custom ? 1u : 0u);
+        EXPECT_EQ(trace.Count("Returning from PostFilterPages."), r.post ? 1u : 0u);
+    }
+    driver->m_customFilterWanted = driver->m_postFilterWanted = false;
 }
 
 // FiltMini on a block laid out as the run time's: it queues only with a

@@ -18,6 +18,8 @@ namespace {
 constexpr WORD kGammaCount = 1371, kGammaTable = 1387;
 constexpr WORD kDitherHeight = 1304, kDitherWidth = 1336, kDitherPattern = 1352;
 constexpr WORD kLoneWidth = 1337, kLonePattern = 1353; // a pattern whose height tag is missing
+constexpr WORD kBarePattern = 1354;                      // a pattern without size tags
+constexpr WORD kWideCount = 1370, kWideTable = 1386;     // a count tag that offers more than 65535
 
 std::string g_chosen;    // the file the seam answers; empty: cancelled
 int g_dialogs = 0;
@@ -52,6 +54,9 @@ protected:
             {"DitherPattern", kDitherPattern, 'L', FixtureChoice::MakeRange(0, 65535, 1, 0)},
             {"LoneWidth", kLoneWidth, 'L', FixtureChoice::MakeRange(1, 64, 1, 8)},
             {"LonePattern", kLonePattern, 'L', FixtureChoice::MakeRange(0, 65535, 1, 0)},
+            {"BarePattern", kBarePattern, 'L', FixtureChoice::MakeRange(0, 65535, 1, 0)},
+            {"WideCount", kWideCount, 'L', FixtureChoice::MakeRange(1, 100000, 1, 256)},
+            {"WideTable", kWideTable, 'L', FixtureChoice::MakeRange(0, 65535, 1, 0)},
         };
         ScanTest::SetUp();
         scan_extra_tags().clear();
@@ -115,17 +120,44 @@ TEST_F(TableFiles, GammaFilesThatAreRefused)
     }
 }
 
+// Every entry modulo 65536, also those of 2^31 and more.
 TEST_F(TableFiles, GammaValuesKeepTheirLow16BitsAndLongLinesContinue)
 {
     // The first line holds 81 bytes, one dropped, and the count on what is left.
     Choose(std::string(81, 'x') + "Z3\r\n70000\r\n99999999999\r\n5\r\n");
     EXPECT_EQ(Gamma(), 0);
-    EXPECT_EQ(Values(kGammaTable), (std::vector<LONG>{70000 & 0xFFFF, LONG_MAX & 0xFFFF, 5}));
-    LONG digits = 0;
-    EXPECT_EQ(SDKParseDecimal("99999999999x", &digits), LONG_MAX);
-    EXPECT_EQ(digits, 11);
-    EXPECT_EQ(SDKParseDecimal(" 1", &digits), 0);
-    EXPECT_EQ(digits, 0);
+    EXPECT_EQ(Values(kGammaTable), (std::vector<LONG>{70000 - 65536, 59391, 5}));
+    Choose("x\r\n3\r\n2147483648\r\n4294967297\r\n65535\r\n");
+    EXPECT_EQ(Gamma(), 0);
+    EXPECT_EQ(Values(kGammaTable), (std::vector<LONG>{0, 1, 65535}));
+    // A count is taken whole (saturated), an entry by its low 16 bits.
+    struct Row {
+        const char *text;
+        LONG whole, low16, digits;
+    } rows[] = {{"99999999999x", LONG_MAX, 59391, 11}, {"2147483648", LONG_MAX, 0, 10},
+                {"4294967297", LONG_MAX, 1, 10},      {"65536", 65536, 0, 5},
+                {"12 3", 12, 12, 2},                  {" 1", 0, 0, 0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        const SDKDecimalC d = SDKReadDecimal(r.text);
+        EXPECT_EQ(d.whole, r.whole);
+        EXPECT_EQ(LONG(d.low16), r.low16);
+        EXPECT_EQ(d.digits, r.digits);
+    }
+}
+
+// A count above 65535 goes to its count tag first, as every count does;
+// the table then refuses a length beyond its 65535 elements.
+TEST_F(TableFiles, ACountAbove65535IsCheckedByTheCountTagFirst)
+{
+    Choose("x\r\n70000\r\n1\r\n2\r\n");
+    EXPECT_EQ(call(PIX_DRV_READGAMMAFILE, kWideTable, 0), status_of(PIX_ERR_BAD_PARAMETER));
+    EXPECT_EQ(Values(kWideCount), std::vector<LONG>{70000}) << "the count tag offers it";
+    EXPECT_EQ(Values(kWideTable), std::vector<LONG>{0});
+    // A count tag that does not offer it refuses it before anything is set.
+    Choose("x\r\n70000\r\n1\r\n2\r\n");
+    EXPECT_EQ(Gamma(), status_of(PIX_ERR_BAD_PARAMETER));
+    EXPECT_EQ(Values(kGammaCount), std::vector<LONG>{256});
 }
 
 TEST_F(TableFiles, ACancelledDialogOrAMissingTagChangesNothing)
@@ -156,6 +188,20 @@ TEST_F(TableFiles, DitherFileFillsThePatternRowByRow)
     Choose("pattern\r\n4 2\r\n1  2 3 4\r\n7\r\n");
     EXPECT_EQ(Dither(), 0);
     EXPECT_EQ(Values(kDitherPattern), (std::vector<LONG>{1, 0, 2, 3, 7, 0, 0, 0}));
+    // Entries keep their low 16 bits.
+    Choose("pattern\r\n2 1\r\n4294967297 99999999999\r\n");
+    EXPECT_EQ(Dither(), 0);
+    EXPECT_EQ(Values(kDitherPattern), (std::vector<LONG>{1, 59391}));
+}
+
+// W = H = 0 without size tags: nothing to read, an empty pattern.
+TEST_F(TableFiles, ADitherFileOfNoSizeIsAnEmptyPattern)
+{
+    const LONG blocks = PixTestLiveBlocks();
+    Choose("pattern\r\n0 0\r\n");
+    EXPECT_EQ(Dither(kBarePattern), 0);
+    EXPECT_EQ(Values(kBarePattern), std::vector<LONG>{});
+    EXPECT_EQ(PixTestLiveBlocks(), blocks);
 }
 
 TEST_F(TableFiles, DitherFilesThatAreRefused)

@@ -355,18 +355,18 @@ TEST_F(ScanLoop, AddressTagsFromOutsideTheDriverAreDropped)
     ScriptWindow w = counting_window({4});
     w.tags = {{ISIS_TAG_FILTER_CHAIN_OBJECT, 0x12345678, true},
               {SDK_TAG_THRESHOLDER, 0x12345678, true},
-              {STAG_BRIGHTNESS, 77, true}};
+              {STAG_NOPAGE_TIMEOUT, 777, true}};
     scan_script().windows = {w};
     TraceCapture trace("32");
     ASSERT_EQ(call(PIX_DRV_SPAGE), 0);
     ASSERT_EQ(data(100), 4);
     const auto &tags = scan_next().tags;
-    EXPECT_EQ(std::count(tags.begin(), tags.end(), TagSet{STAG_BRIGHTNESS, 77}), 1);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), TagSet{STAG_NOPAGE_TIMEOUT, 777}), 1);
     for (const TagSet &t : tags)
         EXPECT_TRUE(t.tag != ISIS_TAG_FILTER_CHAIN_OBJECT && t.tag != SDK_TAG_THRESHOLDER) << t.tag;
     EXPECT_EQ(trace.Count("dropped private tag 5135"), 1u);
     EXPECT_EQ(trace.Count("dropped private tag 30775"), 1u);
-    EXPECT_EQ(driver->Tag("Brightness").GetLong(0), 77); // the sticky tag took the value
+    EXPECT_EQ(driver->Tag("NopageTimeout").GetLong(0), 777); // the sticky tag took the value
 }
 
 } // namespace

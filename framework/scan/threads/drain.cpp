@@ -76,7 +76,7 @@ void SDKDriverBaseC::ScanAheadClearInternal()
     m_discardedWindows = 0;
     m_current.reset();
     if (m_runStarted && !m_runEndRead && m_appQueue != &m_qScan)
-        DrainFilterRun();
+        DrainFilterRun(start);
     if (m_runStarted && !m_runEndRead) {
         SetScanCancel();
         // What the layers hold is thrown away; the rest is taken from the innermost queue.
@@ -126,6 +126,37 @@ void SDKDriverBaseC::ScanAheadClearInternal()
         Sleep(kDrainStepMs);
     }
     EndScanThread();
+    // The threads have ended: a window that its run broke off before its end
+    // is unfinished no more.
+    m_qScan.ClearPagesScannedAhead();
+}
+
+// The scan is cancelled and AppQueue, a filter stage's output, read to the
+// run's end, each window end finished; the stages end with the run. A stage
+// that hangs (in a filter, or behind a device read that does not return)
+// is given up at the drain's time-out: -4410, the run's end still unread.
+void SDKDriverBaseC::DrainFilterRun(DWORD start)
+{
+    SetScanCancel();
+    for (bool end = false; !end;) {
+        const DWORD left = drain_left(start);
+        SDKMsgC *raw = left ? m_appQueue->GetBuffer(LONG(left < kDrainStepMs ? left : kDrainStepMs), nullptr, kCat)
+                            : nullptr;
+        if (!raw) {
+            if (!left) {
+                SetScanState(ScanIdle);
+                drain_hung("filter");
+            }
+            continue;
+        }
+        std::unique_ptr<SDKMsgC> m(raw);
+        if (m->GetType() == SDK_MSG_WINDOW_DONE) {
+            m_qScan.FinishedWindow();
+            ++m_discardedWindows;
+        }
+        end = scan_ends_run(raw);
+    }
+    m_runEndRead = true;
 }
 
 void SDKDriverBaseC::ScanAheadClearInternal(SDKQueueC &queue)
@@ -137,8 +168,7 @@ void SDKDriverBaseC::ScanAheadClearInternal(SDKQueueC &queue)
         std::unique_ptr<SDKMsgC> m(queue.GetBuffer(0, nullptr, SDK_TRACE_FILT_THRD));
         if (!m)
             continue;
-        LONG type = m->GetType();
-        if (type == SDK_MSG_SCAN_DONE || (type == SDK_MSG_ERROR && scan_error_code(m.get()) != PIX_ERR_BATCHSEP))
+        if (scan_ends_run(m.get()))
             return;
     }
 }

@@ -161,6 +161,10 @@ private:
     LONG m_mode;
     CAUUID m_pages = {0, nullptr}; // of the filter selected last
     std::map<std::string, LONG> m_counts;
+    // The bar-code filter of the available list, kept also where the mode
+    // hides it (for a second bar-code filter that would be told apart from
+    // it); released with the lists.
+    SDKComPtrC<IPixFilter> m_barcode;
 };
 
 void SDKIpDialogC::Append(int id, const std::string &text, IPixFilter *filter)
@@ -209,6 +213,10 @@ void SDKIpDialogC::FillAvailable()
         } catch (const ComErrorC &) {
             filter->Release();
             continue;
+        }
+        if (IsEqualCLSID(cls, CLSID_PixBarcodeFilter)) {
+            filter->AddRef();
+            m_barcode = SDKComPtrC<IPixFilter>(filter);
         }
         const bool unlisted = IsEqualCLSID(cls, CLSID_PixUnlistedFilter);
         const bool code = IsEqualCLSID(cls, CLSID_PixBarcodeFilter) || IsEqualCLSID(cls, CLSID_PixPatchcodeFilter);
@@ -415,6 +423,7 @@ INT_PTR SDKIpDialogC::Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
         ReleaseItems(kListFrom);
         ReleaseItems(kListTo);
+        m_barcode.Reset();
         return FALSE;
     default:
         return FALSE;

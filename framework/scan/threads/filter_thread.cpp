@@ -42,10 +42,20 @@ const SDKIdNameC kFiltStateNames[] = {
     SDKRaise(PIX_ERR_SOFTWARE);
 }
 
-bool filt_ends_run(const SDKMsgC *m)
+// What an answer of the run time's pipe or of a filter element means for the
+// run: 0 goes on; an ISIS failure ends it with that status, except a job
+// separator (the readers would wait for the next page) and an end of zone
+// (they would take the short page as whole), which end it as a software
+// error, as does any answer that is no ISIS status at all.
+LONG filt_failure(LONG status)
 {
-    return m->GetType() == SDK_MSG_SCAN_DONE ||
-           (m->GetType() == SDK_MSG_ERROR && scan_error_code(m) != PIX_ERR_BATCHSEP);
+    if (status == 0)
+        return 0;
+    if (status != PIX_ERR_BATCHSEP && status != PIX_ERR_END_OF_ZONE && SDKIsIsisError(status))
+        return status;
+    SDKPrintfCat(kCat, "FilterPages got %ld (0x%lx) from the pipe; taking PIX_ERR_SOFTWARE\n", status,
+                 static_cast<unsigned long>(status));
+    return PIX_ERR_SOFTWARE;
 }
 
 // The tag message as the arguments of a tag set to an element.
@@ -71,7 +81,6 @@ void filt_tag_call(const SDKMsgC *m, DWORD &message, LONG &tag, LONG &value, LON
     }
 }
 
-
 LONG filt_send(const PIXNEXTELEMENT *record, DWORD message, LONG lParam1, LONG lParam2)
 {
     if (!record || !record->entry)
@@ -80,6 +89,8 @@ LONG filt_send(const PIXNEXTELEMENT *record, DWORD message, LONG lParam1, LONG l
 }
 
 // One page run through the pipe: its elements, the open page, the state.
+// Every answer of the pipe is checked: a page that a filter refused or lost
+// ends the run with a status, never as a page that looks whole.
 class FilterRunC {
 public:
     explicit FilterRunC(SDKDriverBaseC &d) : m_d(d) {}
@@ -89,15 +100,16 @@ public:
     void Shutdown();
     // A raise anywhere: the input is read to its end, the run ends with the status.
     void Failed(LONG status);
-    bool InputEnded() const { return m_inputEnded; }
 
 private:
     std::unique_ptr<SDKMsgC> Read();
     void Forward(std::unique_ptr<SDKMsgC> m) { m_d.m_qFilter[0].PutBuffer(m.release()); }
-    void SendToPage(const SDKMsgC *m);
-    void SendToHead(const SDKMsgC *m);
+    // A failed call of the set-up raises its status (the creations show it first).
+    void Check(LONG status, bool box = false);
+    void SendTag(const PIXNEXTELEMENT *record, const SDKMsgC *m);
+    void OpenPage();
     void WriteData(SDKMsgDataC *data);
-    void ClosePage(bool checked);
+    LONG ClosePage(); // the close's answer
     void EndWith(LONG status);
     void Other(std::unique_ptr<SDKMsgC> m);
     void PageError(std::unique_ptr<SDKMsgC> m);
@@ -135,23 +147,29 @@ std::unique_ptr<SDKMsgC> FilterRunC::Read()
         if (!raw)
             continue;
         std::unique_ptr<SDKMsgC> m(raw);
-        if (filt_ends_run(raw))
+        if (scan_ends_run(raw))
             m_inputEnded = true;
         return m;
     }
 }
 
+void FilterRunC::Check(LONG status, bool box)
+{
+    if (status == 0)
+        return;
+    if (box)
+        SDKReportError(nullptr, status); // shows the negative ones
+    SDKRaise(filt_failure(status));
+}
+
 void FilterRunC::Setup()
 {
     const char *chain = m_d.GetFilterChain();
-    LONG status = PixPipeElementCreate(0, SDKFiltMini, &m_mini, 1);
-    if (SDKReportError(nullptr, status) != 0)
-        SDKRaise(status);
-    PixPipeElementStart(&m_mini, 0, &m_d);
-    status = PixPipeChainCreate(0, chain, &m_head, 0);
-    if (SDKReportError(nullptr, status) != 0)
-        SDKRaise(status);
-    filt_send(&m_head, PIX_TAG_SET_LONG, kTagFilterStart, 1);
+    Check(PixPipeElementCreate(0, SDKFiltMini, &m_mini, 1), true);
+    // Without its owner FiltMini would drop everything the pipe hands it.
+    Check(PixPipeElementStart(&m_mini, 0, &m_d));
+    Check(PixPipeChainCreate(0, chain, &m_head, 0), true);
+    Check(filt_send(&m_head, PIX_TAG_SET_LONG, kTagFilterStart, 1));
     if (m_d.FiltersWanted()) {
         if (SUCCEEDED(CoInitialize(nullptr)))
             m_com = true;
@@ -163,27 +181,22 @@ void FilterRunC::Setup()
             m_d.AddBarcodeFilter(filters.Get());
             m_d.AddPatchcodeFilter(filters.Get());
         }
-        filt_send(&m_head, PIX_TAG_SET_LONG, ISIS_TAG_FILTER_CHAIN_OBJECT, LONG(reinterpret_cast<INT_PTR>(filters.Get())));
+        Check(filt_send(&m_head, PIX_TAG_SET_LONG, ISIS_TAG_FILTER_CHAIN_OBJECT,
+                        LONG(reinterpret_cast<INT_PTR>(filters.Get()))));
     }
-    status = SDKAppendPipeElement(&m_head, &m_mini);
-    if (status != 0)
-        SDKRaise(status);
+    Check(SDKAppendPipeElement(&m_head, &m_mini));
 }
 
-void FilterRunC::SendToPage(const SDKMsgC *m)
+// A tag set to the page (or between pages to the head) that the element
+// refuses ends the run: the page would go on without it (unturned, or
+// without its sizes).
+void FilterRunC::SendTag(const PIXNEXTELEMENT *record, const SDKMsgC *m)
 {
     DWORD message;
     LONG tag, value, rational[2];
     filt_tag_call(m, message, tag, value, rational);
-    filt_send(m_pageRecord, message, tag, value);
-}
-
-void FilterRunC::SendToHead(const SDKMsgC *m)
-{
-    DWORD message;
-    LONG tag, value, rational[2];
-    filt_tag_call(m, message, tag, value, rational);
-    filt_send(&m_head, message, tag, value);
+    if (LONG status = filt_send(record, message, tag, value))
+        EndWith(status);
 }
 
 // A failing write or page close: the scan is cleared up to its end and the
@@ -192,8 +205,19 @@ void FilterRunC::EndWith(LONG status)
 {
     SDKFilterDrainInput(m_d, m_inputEnded);
     m_inputEnded = true;
-    m_kept.reset(new SDKMsgErrorC(status));
+    m_kept.reset(new SDKMsgErrorC(filt_failure(status)));
     SetState(FiltStateE::End);
+}
+
+// A page whose start the head refused would pass it by unturned.
+void FilterRunC::OpenPage()
+{
+    LONG status = PixPageOpen(&m_head, &m_page);
+    m_pageRecord = m_page ? PixPageRecord(m_page) : nullptr;
+    if (status != 0)
+        EndWith(status);
+    else if (!m_pageRecord)
+        EndWith(PIX_ERR_SOFTWARE);
 }
 
 void FilterRunC::WriteData(SDKMsgDataC *data)
@@ -202,7 +226,7 @@ void FilterRunC::WriteData(SDKMsgDataC *data)
     for (LONG left = data->byteCount; left > 0;) {
         const LONG n = std::min(left, kPageWrite);
         LONG status = PixPageWrite(m_page, p, DWORD(n), 0);
-        if (status < 0) {
+        if (status != 0) {
             EndWith(status);
             return;
         }
@@ -211,13 +235,12 @@ void FilterRunC::WriteData(SDKMsgDataC *data)
     }
 }
 
-void FilterRunC::ClosePage(bool checked)
+LONG FilterRunC::ClosePage()
 {
     LONG status = PixPageClose(m_page);
     m_page = nullptr;
     m_pageRecord = nullptr;
-    if (checked && status < 0)
-        EndWith(status);
+    return status;
 }
 
 // Kinds that a state has no row for: tags and bar-code news go on, the rest
@@ -237,7 +260,7 @@ void FilterRunC::Other(std::unique_ptr<SDKMsgC> m)
 void FilterRunC::PageError(std::unique_ptr<SDKMsgC> m)
 {
     if (scan_error_code(m.get()) == PIX_ERR_BATCHSEP) {
-        ClosePage(false);
+        ClosePage();
         Forward(std::move(m));
         SetState(FiltStateE::ScanNext);
     } else {
@@ -253,9 +276,9 @@ void FilterRunC::StartState()
         std::unique_ptr<SDKMsgC> m = Read();
         switch (m->GetType()) {
         case SDK_MSG_WINDOW_START:
-            PixPageOpen(&m_head, &m_page);
-            m_pageRecord = PixPageRecord(m_page);
+            m.reset();
             SetState(FiltStateE::Tags);
+            OpenPage();
             return;
         case SDK_MSG_WINDOW_DONE:
         case SDK_MSG_DATA:
@@ -280,7 +303,9 @@ void FilterRunC::TagsState()
         case SDK_MSG_TAG_LONG:
         case SDK_MSG_TAG_ASCII:
         case SDK_MSG_TAG_RAT:
-            SendToPage(m.get());
+            SendTag(m_pageRecord, m.get());
+            if (m_state == FiltStateE::End)
+                return;
             break;
         case SDK_MSG_DATA:
             m_pending = std::move(m);
@@ -318,9 +343,13 @@ void FilterRunC::DataState()
         }
         case SDK_MSG_WINDOW_DONE:
             m.reset();
-            ClosePage(true);
-            if (m_state == FiltStateE::End)
+            if (LONG status = ClosePage()) {
+                // This end reaches no reader: it is finished here, before the
+                // drain, so that a scan held by the page limit goes on to its end.
+                m_d.m_qScan.FinishedWindow();
+                EndWith(status);
                 return;
+            }
             m_d.m_qFilter[0].PutBuffer(new SDKMsgWindowDoneC);
             SetState(FiltStateE::ScanNext);
             return;
@@ -345,12 +374,16 @@ void FilterRunC::ScanNextState()
         case SDK_MSG_TAG_LONG:
         case SDK_MSG_TAG_ASCII:
         case SDK_MSG_TAG_RAT:
-            SendToHead(m.get());
+            SendTag(&m_head, m.get());
+            if (m_state == FiltStateE::End)
+                return;
             break;
         case SDK_MSG_NEXTPAGE:
             SDKPrintfCat(kCat, "got NEXTPAGE message in ScanNext state (good)\n");
-            filt_send(&m_head, PIX_DRV_NEXTPAGE, 0, 0);
+            m.reset();
             SetState(FiltStateE::Start);
+            if (LONG status = filt_send(&m_head, PIX_DRV_NEXTPAGE, 0, 0))
+                EndWith(status);
             return;
         case SDK_MSG_ERROR:
         case SDK_MSG_SCAN_DONE: // the run ends here too
@@ -390,10 +423,11 @@ void FilterRunC::Failed(LONG status)
     m_pending.reset();
     SDKFilterDrainInput(m_d, m_inputEnded);
     m_inputEnded = true;
-    m_kept.reset(new (std::nothrow) SDKMsgErrorC(status ? status : PIX_ERR_SOFTWARE));
+    m_kept.reset(new (std::nothrow) SDKMsgErrorC(status ? filt_failure(status) : PIX_ERR_SOFTWARE));
 }
 
-// Always, in this order; nothing raises out of it.
+// Always, in this order; nothing raises out of it. The pipe is closed
+// whenever it was built, also when FiltMini's element was not.
 void FilterRunC::Shutdown()
 {
     SDKGuard([&]() -> LONG {
@@ -403,18 +437,21 @@ void FilterRunC::Shutdown()
     if (m_page)
         PixPageClose(m_page);
     m_page = nullptr;
-    if (m_mini.entry) {
-        if (m_head.entry) {
+    if (m_head.entry) {
+        if (m_mini.entry)
             SDKRemovePipeElement(&m_head, &m_mini);
-            PixPipeElementClose(&m_head);
-        }
-        PixPipeElementClose(&m_mini);
+        PixPipeElementClose(&m_head);
     }
+    if (m_mini.entry)
+        PixPipeElementClose(&m_mini);
     LONG put = SDKGuard([&]() -> LONG {
-        if (m_kept && m_kept->GetType() == SDK_MSG_ERROR)
+        if (m_kept && m_kept->GetType() == SDK_MSG_ERROR) {
+            auto *error = static_cast<SDKMsgErrorC *>(m_kept.get());
+            error->code = scan_end_status(error->code);
             m_d.m_qFilter[0].PutBuffer(m_kept.release());
-        else
+        } else {
             m_d.m_qFilter[0].PutBuffer(new SDKMsgScanDoneC);
+        }
         return 0;
     });
     if (put != 0 && m_d.m_spareFilterEnd) // no memory for the last message
@@ -493,71 +530,78 @@ DWORD WINAPI SDKDriverBaseC::FilterPagesThread(LPVOID argument)
     return 0;
 }
 
-// Application thread, in the start of a run: the filter output becomes
-// AppQueue and the thread starts before the scan thread, its running flag
-// set first. A thread that cannot start raises -4433.
-void SDKDriverBaseC::StartFilterThread(const char *chain)
+// Application thread, in the start of a run: the queues of the stages that
+// run are chained behind m_qScan (the additional stage, the image-processing
+// filter, the post stage), the last one's output becomes AppQueue, and each
+// stage's thread starts, its running flag set first. A thread that cannot
+// start raises -4433 once the stages started before it have ended.
+void SDKDriverBaseC::StartFilterStages(const char *chain)
 {
-    m_filterInput[0] = &m_qScan;
-    m_appQueue = &m_qFilter[0];
-    m_spareFilterEnd.reset(new SDKMsgErrorC(PIX_ERR_OUT_OF_MEMORY));
-    m_scanStartEvent = SDKHandleC(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    m_filterDoneEvent = SDKHandleC(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    SDKScopeGuardC failed([this] {
-        m_filterRunning[0] = false;
-        m_scanStartEvent.Reset();
-        m_filterDoneEvent.Reset();
-        m_appQueue = &m_qScan;
-        m_filterInput[0] = nullptr;
-    });
-    if (!m_scanStartEvent || !m_filterDoneEvent)
-        SDKRaise(PIX_ERR_SOFTWARE);
-    m_filterRunning[0] = true;
-    SDKPrintfCat(SDK_TRACE_SCAN_APP, "StartPage got filter [%s]; starting filter thread\n", chain);
-    SDKHandleC thread = SDKStartThread(FilterPagesThread, this);
-    if (!thread) {
-        SDKPrintfCat(SDK_TRACE_SCAN_APP, "StartPage could not start the filter thread (error %lu)", GetLastError());
-        SDKRaise(PIX_ERR_SOFTWARE);
+    const bool filter = chain && *chain;
+    const bool wanted[SDK_FILTER_STAGES] = {filter, m_customFilterWanted, m_postFilterWanted};
+    static const LONG kOrder[SDK_FILTER_STAGES] = {SDK_STAGE_CUSTOM, SDK_STAGE_FILTER, SDK_STAGE_POST};
+    SDKQueueC *q = &m_qScan;
+    for (LONG stage : kOrder)
+        if (wanted[stage]) {
+            m_filterInput[stage] = q;
+            q = &m_qFilter[stage];
+        }
+    m_appQueue = q;
+    SDKScopeGuardC failed([this] { StopFilterStages(); });
+    if (filter) {
+        m_spareFilterEnd.reset(new SDKMsgErrorC(PIX_ERR_OUT_OF_MEMORY));
+        m_scanStartEvent = SDKHandleC(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        m_filterDoneEvent = SDKHandleC(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        if (!m_scanStartEvent || !m_filterDoneEvent)
+            SDKRaise(PIX_ERR_SOFTWARE);
+    }
+    for (LONG stage : kOrder) {
+        if (!wanted[stage])
+            continue;
+        LPTHREAD_START_ROUTINE body = FilterPagesThread;
+        if (stage == SDK_STAGE_FILTER) {
+            SDKPrintfCat(SDK_TRACE_SCAN_APP, "StartPage got filter [%s]; starting filter thread\n", chain);
+        } else if (stage == SDK_STAGE_CUSTOM) {
+            SDKPrintfCat(SDK_TRACE_SCAN_APP, "StartPage starting additional filter thread");
+            body = CustomFilterPagesThread;
+        } else {
+            SDKPrintfCat(SDK_TRACE_SCAN_APP, "StartPage starting post filter thread");
+            body = PostFilterPagesThread;
+        }
+        m_filterRunning[stage] = true;
+        SDKHandleC thread = SDKStartThread(body, this);
+        if (!thread) {
+            m_filterRunning[stage] = false;
+            SDKPrintfCat(SDK_TRACE_SCAN_APP, "StartPage could not start the filter thread (error %lu)", GetLastError());
+            SDKRaise(PIX_ERR_SOFTWARE);
+        }
     }
     failed.Dismiss();
 }
 
-// The scan thread did not start after the filter thread: the filter thread
-// is let go with an error and awaited, and its output emptied.
-void SDKDriverBaseC::StopFilterThread()
+// The scan thread did not start after the filter stages (or a stage did
+// not): the stages that run are let go with an error and awaited, and their
+// outputs emptied.
+void SDKDriverBaseC::StopFilterStages()
 {
-    if (!m_filterDoneEvent)
-        return;
-    m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_SOFTWARE));
-    SetEvent(m_scanStartEvent.Get());
-    WaitForSingleObject(m_filterDoneEvent.Get(), INFINITE);
-    while (m_filterRunning[0])
-        Sleep(1);
-    m_qFilter[0].DeleteAll();
+    auto running = [this] {
+        return m_filterRunning[SDK_STAGE_FILTER] || m_filterRunning[SDK_STAGE_CUSTOM] || m_filterRunning[SDK_STAGE_POST];
+    };
+    if (running()) {
+        m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_SOFTWARE));
+        if (m_scanStartEvent)
+            SetEvent(m_scanStartEvent.Get());
+        if (m_filterDoneEvent && m_filterRunning[SDK_STAGE_FILTER])
+            WaitForSingleObject(m_filterDoneEvent.Get(), INFINITE);
+        while (running())
+            Sleep(1);
+    }
+    for (SDKCountQueueC &q : m_qFilter)
+        q.DeleteAll();
     m_scanStartEvent.Reset();
     m_filterDoneEvent.Reset();
     m_appQueue = &m_qScan;
-    m_filterInput[0] = nullptr;
-}
-
-// The drain of a run with a filter thread (application thread): the scan
-// is cancelled and the filter output read to the run's end, each window end
-// finished; the filter thread ends with it.
-void SDKDriverBaseC::DrainFilterRun()
-{
-    SetScanCancel();
-    for (bool end = false; !end;) {
-        SDKMsgC *raw = m_qFilter[0].GetBuffer(0, nullptr, SDK_TRACE_SCAN_APP);
-        if (!raw)
-            continue;
-        std::unique_ptr<SDKMsgC> m(raw);
-        if (m->GetType() == SDK_MSG_WINDOW_DONE) {
-            m_qScan.FinishedWindow();
-            ++m_discardedWindows;
-        }
-        end = filt_ends_run(raw);
-    }
-    m_runEndRead = true;
+    std::fill(std::begin(m_filterInput), std::end(m_filterInput), nullptr);
 }
 
 // Filter thread: m_qScan read to the scan's end (unless it has ended),
@@ -570,12 +614,12 @@ void SDKFilterDrainInput(SDKDriverBaseC &d, bool ended)
     d.SetScanCancel();
     for (bool end = false; !end;) {
         SDKGuard([&]() -> LONG {
-            std::unique_ptr<SDKMsgC> m(d.m_filterInput[0]->GetBuffer(0, nullptr, kCat));
+            std::unique_ptr<SDKMsgC> m(d.m_filterInput[SDK_STAGE_FILTER]->GetBuffer(0, nullptr, kCat));
             if (!m)
                 return 0;
             if (m->GetType() == SDK_MSG_WINDOW_DONE)
                 d.m_qScan.FinishedWindow();
-            end = filt_ends_run(m.get());
+            end = scan_ends_run(m.get());
             return 0;
         });
     }
@@ -583,5 +627,135 @@ void SDKFilterDrainInput(SDKDriverBaseC &d, bool ended)
 
 // ---- the pass-through stages (never started by this driver) ----
 
-void SDKDriverBaseC::CustomFilterPages() { SDKNotSupported("CustomFilterPages"); }
-void SDKDriverBaseC::PostFilterPages() { SDKNotSupported("PostFilterPages"); }
+namespace {
+
+enum class PassStateE { Start, Tags, Data, ScanNext };
+
+const char *pass_state_name(PassStateE s)
+{
+    switch (s) {
+    case PassStateE::Start:
+        return "start";
+    case PassStateE::Tags:
+        return "tags";
+    case PassStateE::Data:
+        return "data";
+    default:
+        return "ScanNext";
+    }
+}
+
+// Whether the state has a row for the message, and the state it leads to.
+bool pass_row(PassStateE &state, const SDKMsgC *m)
+{
+    const LONG type = m->GetType();
+    const bool tag = scan_is_tag(m);
+    const bool separator = type == SDK_MSG_ERROR && scan_error_code(m) == PIX_ERR_BATCHSEP;
+    switch (state) {
+    case PassStateE::Start:
+        if (type == SDK_MSG_WINDOW_START)
+            state = PassStateE::Tags;
+        return type == SDK_MSG_WINDOW_START || type == SDK_MSG_TAG_LONG || type == SDK_MSG_ERROR ||
+               type == SDK_MSG_SCAN_DONE;
+    case PassStateE::Tags:
+        if (type == SDK_MSG_DATA)
+            state = PassStateE::Data;
+        else if (separator)
+            state = PassStateE::ScanNext;
+        return tag || type == SDK_MSG_DATA || type == SDK_MSG_ERROR;
+    case PassStateE::Data:
+        if (type == SDK_MSG_WINDOW_DONE || separator)
+            state = PassStateE::ScanNext;
+        return type == SDK_MSG_DATA || type == SDK_MSG_TAG_LONG || type == SDK_MSG_WINDOW_DONE || type == SDK_MSG_ERROR;
+    case PassStateE::ScanNext:
+        if (type == SDK_MSG_NEXTPAGE)
+            state = PassStateE::Start;
+        return tag || type == SDK_MSG_NEXTPAGE || type == SDK_MSG_ERROR;
+    }
+    return false;
+}
+
+// One stage's run: every message of its input goes to its output as it
+// came, tags traced ("<who> got longtag ..."), through the four states of
+// the filter thread; a message that the state has no row for goes on too
+// (traced), so that the stage changes nothing of what passes it. It ends
+// with the run's last message. Raises nothing.
+void pass_through(SDKDriverBaseC &d, LONG stage, const char *who)
+{
+    SDKQueueC &in = *d.m_filterInput[stage];
+    SDKCountQueueC &out = d.m_qFilter[stage];
+    PassStateE state = PassStateE::Start;
+    for (bool end = false; !end;) {
+        SDKMsgC *m = nullptr;
+        SDKGuard([&]() -> LONG {
+            m = in.GetBuffer(0, nullptr, kCat);
+            return 0;
+        });
+        if (!m)
+            continue;
+        switch (m->GetType()) {
+        case SDK_MSG_TAG_LONG: {
+            auto *t = static_cast<SDKMsgTagLongC *>(m);
+            SDKPrintfCat(kCat, "%s got longtag %d set to %ld", who, int(t->wTag), t->lValue);
+            break;
+        }
+        case SDK_MSG_TAG_ASCII: {
+            auto *t = static_cast<SDKMsgTagAsciiC *>(m);
+            SDKPrintfCat(kCat, "%s got asciitag %d set to [%s]", who, int(t->wTag), t->lpcValue.Get());
+            break;
+        }
+        case SDK_MSG_TAG_RAT: {
+            auto *t = static_cast<SDKMsgTagRatC *>(m);
+            SDKPrintfCat(kCat, "%s got rattag %d set to %ld/%ld", who, int(t->wTag), t->num, t->den);
+            break;
+        }
+        default:
+            break;
+        }
+        const PassStateE before = state;
+        if (!pass_row(state, m))
+            SDKPrintfCat(kCat, "%s passed %s in the %s state", who, SDKMsgTypeShort(m->GetType()),
+                         pass_state_name(before));
+        end = scan_ends_run(m);
+        out.PutBuffer(m);
+    }
+}
+
+} // namespace
+
+void SDKDriverBaseC::CustomFilterPages()
+{
+    SDKPrintfCat(kCat, "CustomFilterPages called.\n");
+    pass_through(*this, SDK_STAGE_CUSTOM, "Extra thread");
+    SDKPrintfCat(kCat, "Returning from CustomFilterPages.\n");
+}
+
+void SDKDriverBaseC::PostFilterPages()
+{
+    SDKPrintfCat(kCat, "PostFilterPages called.\n");
+    pass_through(*this, SDK_STAGE_POST, "Post thread");
+    SDKPrintfCat(kCat, "Returning from PostFilterPages.\n");
+}
+
+// The stages' thread entries: the running flag drops when the slot returns.
+DWORD WINAPI SDKDriverBaseC::CustomFilterPagesThread(LPVOID argument)
+{
+    auto *d = static_cast<SDKDriverBaseC *>(argument);
+    SDKGuard([&]() -> LONG {
+        d->CustomFilterPages();
+        return 0;
+    });
+    d->m_filterRunning[SDK_STAGE_CUSTOM] = false;
+    return 0;
+}
+
+DWORD WINAPI SDKDriverBaseC::PostFilterPagesThread(LPVOID argument)
+{
+    auto *d = static_cast<SDKDriverBaseC *>(argument);
+    SDKGuard([&]() -> LONG {
+        d->PostFilterPages();
+        return 0;
+    });
+    d->m_filterRunning[SDK_STAGE_POST] = false;
+    return 0;
+}

@@ -22,7 +22,6 @@ namespace {
 
 constexpr LONG kMatrixEntries = 1024;         // 16-bit entries in the 2048-byte matrix
 constexpr DWORD kMatrixBytes = 0x800;
-constexpr LONG kLongestTable = 65535;         // entries of a gamma table
 constexpr DWORD kFileNameSize = 261;
 
 SDKOpenFileHookP g_openHook = nullptr;
@@ -110,16 +109,15 @@ SDKOpenFileHookP SDKOpenFileTestSetHook(SDKOpenFileHookP hook)
     return old;
 }
 
-LONG SDKParseDecimal(const char *text, LONG *digits)
+SDKDecimalC SDKReadDecimal(const char *text)
 {
-    LONG value = 0, n = 0;
-    for (; text && text[n] >= '0' && text[n] <= '9'; ++n) {
-        const LONG digit = text[n] - '0';
-        value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
+    SDKDecimalC d = {0, 0, 0};
+    for (; text && text[d.digits] >= '0' && text[d.digits] <= '9'; ++d.digits) {
+        const LONG digit = text[d.digits] - '0';
+        d.whole = d.whole > (LONG_MAX - digit) / 10 ? LONG_MAX : d.whole * 10 + digit;
+        d.low16 = WORD(d.low16 * 10 + digit); // modulo 65536 at every step
     }
-    if (digits)
-        *digits = n;
-    return value;
+    return d;
 }
 
 void SDKReadFileLine(LONG file, char *buffer)
@@ -174,9 +172,7 @@ LONG SDKDriverBaseC::ReadGammaTable(SDKTagBaseC *table, SDKTagBaseC *count, HWND
     IsisFileC file(path);
     char line[SDK_FILE_LINE_SIZE];
     SDKReadFileLine(file.Handle(), line);
-    const LONG n = SDKParseDecimal(line, nullptr);
-    if (n > kLongestTable)
-        SDKRaise(PIX_ERR_BAD_PARAMETER);
+    const LONG n = SDKReadDecimal(line).whole;
     CheckLegalValue(count, n);
     if (count)
         count->SetLong(0, n);
@@ -184,11 +180,10 @@ LONG SDKDriverBaseC::ReadGammaTable(SDKTagBaseC *table, SDKTagBaseC *count, HWND
     table->SetLength(n);
     for (LONG i = 0; i < n; ++i) {
         SDKReadFileLine(file.Handle(), line);
-        LONG digits = 0;
-        const LONG value = SDKParseDecimal(line, &digits);
-        if (digits == 0)
+        const SDKDecimalC value = SDKReadDecimal(line);
+        if (value.digits == 0)
             SDKRaise(PIX_ERR_BAD_PARAMETER);
-        table->SetLong(i, value & 0xFFFF);
+        table->SetLong(i, value.low16);
     }
     return 0;
 }
@@ -203,15 +198,15 @@ LONG SDKDriverBaseC::ReadDitherPattern(SDKTagBaseC *pattern, SDKTagBaseC *height
     IsisFileC file(path);
     char line[SDK_FILE_LINE_SIZE];
     SDKReadFileLine(file.Handle(), line);
-    LONG digits = 0;
-    const LONG w = SDKParseDecimal(line, &digits);
-    const char *p = line + digits;
+    const SDKDecimalC columns = SDKReadDecimal(line);
+    const LONG w = columns.whole;
+    const char *p = line + columns.digits;
     if (*p)
         ++p; // exactly one separator
-    const LONG h = SDKParseDecimal(p, nullptr);
-    // The matrix holds 1024 entries: a larger (or empty) one is refused
-    // before anything is written.
-    if (w <= 0 || h <= 0 || LONGLONG(w) * h > kMatrixEntries)
+    const LONG h = SDKReadDecimal(p).whole;
+    // The matrix holds 1024 entries: a larger one is refused before anything
+    // is written. An empty one is an empty pattern.
+    if (LONGLONG(w) * h > kMatrixEntries)
         SDKRaise(PIX_ERR_BAD_PARAMETER);
     if (width && height) {
         LONG status = SDKGuard([&]() -> LONG {
@@ -239,10 +234,9 @@ LONG SDKDriverBaseC::ReadDitherPattern(SDKTagBaseC *pattern, SDKTagBaseC *height
         SDKReadFileLine(file.Handle(), line);
         const char *at = line;
         for (LONG c = 0; c < w; ++c) {
-            LONG n = 0;
-            const LONG value = SDKParseDecimal(at, &n);
-            entries[r * w + c] = WORD(value & 0xFFFF);
-            at += n;
+            const SDKDecimalC value = SDKReadDecimal(at);
+            entries[r * w + c] = value.low16;
+            at += value.digits;
             if (*at) // one separator; never past the line's end
                 ++at;
         }

@@ -13,9 +13,15 @@ constexpr LONG SDK_FILE_LINE_SIZE = 82;
 // dropped; the end of the file gives an empty line. A failed read raises
 // the run time's status.
 void SDKReadFileLine(LONG file, char *buffer);
-// The value of the decimal digits at `text` (no sign, no blanks; saturated
-// at LONG_MAX) and their number; 0 and 0 where no digit stands.
-LONG SDKParseDecimal(const char *text, LONG *digits);
+// The number of the decimal digits at `text` (no sign, no blanks skipped):
+// whole, as a count is taken (saturated at LONG_MAX), and its low 16 bits,
+// as a table or matrix entry is stored; 0 with no digits where no digit stands.
+struct SDKDecimalC {
+    LONG whole;
+    WORD low16;
+    LONG digits;
+};
+SDKDecimalC SDKReadDecimal(const char *text);
 
 typedef BOOL (*SDKOpenFileHookP)(OPENFILENAMEA *ofn);
 // Test seam: answers in place of the file-open dialog (null: the dialog).

@@ -131,8 +131,10 @@ void SDKDriverBaseC::StartRun(bool &start)
         SDKRaise(status);
     LONG bytes = m_caps.scanAheadBytes > 0 ? m_caps.scanAheadBytes : 0x7FFFFFFF;
     m_qScan.SetMaxPages(m_caps.scanAheadPages);
+    m_qScan.ClearPagesScannedAhead(); // with the page semaphore, from no window
     m_qScan.SetMaxBytes(DWORD(bytes));
-    m_qFilter[0].SetMaxBytes(DWORD(bytes));
+    for (SDKCountQueueC &q : m_qFilter)
+        q.SetMaxBytes(DWORD(bytes));
     m_dwPagesToScan = 1;
     SDKTagBaseC *maxPages = FindTagNE(ISIS_TAG_SCAN_AHEAD_MAX_PAGES);
     if (scan_tag_value(FindTagNE(ISIS_TAG_SCAN_AHEAD), 0) == 1 && maxPages) {
@@ -145,13 +147,12 @@ void SDKDriverBaseC::StartRun(bool &start)
     m_appQueue = &m_qScan;
     std::fill(std::begin(m_filterInput), std::end(m_filterInput), nullptr);
     m_spareEnd.reset(new SDKMsgErrorC(PIX_ERR_OUT_OF_MEMORY));
-    if (chain && *chain)
-        StartFilterThread(chain);
+    StartFilterStages(chain);
     m_runStarted = true;
     m_runEndRead = false;
     m_scanRunning = true;
     SDKScopeGuardC notStarted([this] {
-        StopFilterThread();
+        StopFilterStages();
         m_scanRunning = false;
         m_runStarted = false;
         m_spareEnd.reset();
@@ -191,6 +192,11 @@ void SDKDriverBaseC::StartPage(bool start)
                 SDKPrintfCat(kCat, "StartPage got SDK_MSG_WINDOW_START; returning");
                 SetScanState(ScanTags);
                 return;
+            case SDK_MSG_NEXTPAGE:
+                // The step between two pages of a run, when the application
+                // goes on to the next page without ending the stack.
+                SDKPrintfCat(kCat, "StartPage got SDK_MSG_NEXTPAGE; reading on");
+                break;
             case SDK_MSG_SCAN_DONE:
                 SDKPrintfCat(kCat, "StartPage got SDK_MSG_SCAN_DONE; starting again");
                 m.reset();

@@ -52,7 +52,7 @@ DWORD WINAPI SDKDriverBaseC::ScanPagesThread(LPVOID argument)
             queued = true;
         }
     });
-    if (status == PIX_ERR_BATCHSEP || (status != 0 && !SDKIsIsisError(status))) {
+    if (scan_end_status(status) != status) {
         // The application side reads -4464 as a separator, not as the end of the run.
         SDKPrintfCat(kCat, "ScanPagesThread got %ld (0x%lx) as the run's end; throwing PIX_ERR_SOFTWARE", status,
                      static_cast<unsigned long>(status));

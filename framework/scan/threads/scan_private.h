@@ -53,6 +53,21 @@ inline bool scan_is_tag(const SDKMsgC *m)
 
 inline LONG scan_error_code(const SDKMsgC *m) { return static_cast<const SDKMsgErrorC *>(m)->code; }
 
+// A scan done, or an error other than a job separator: the last message of a run.
+inline bool scan_ends_run(const SDKMsgC *m)
+{
+    return m->GetType() == SDK_MSG_SCAN_DONE ||
+           (m->GetType() == SDK_MSG_ERROR && scan_error_code(m) != PIX_ERR_BATCHSEP);
+}
+
+// The status that a run's last error carries: the readers take -4464 as a
+// job separator rather than the end, and answer only ISIS statuses, so
+// either becomes -4433.
+inline LONG scan_end_status(LONG status)
+{
+    return status == PIX_ERR_BATCHSEP || (status != 0 && !SDKIsIsisError(status)) ? LONG(PIX_ERR_SOFTWARE) : status;
+}
+
 // Thread creation; an empty owner when the thread cannot be started (tests
 // make it fail through SDKScanTestFailThreads).
 SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, LPVOID argument);

@@ -258,6 +258,44 @@ TEST_F(PipeTest, NothingReachesAClosedElement)
     EXPECT_EQ(g_seen, (Lines{"mini 0x530 0", "PASS 0x522 0", "PASS 0x530 0"}));
 }
 
+// The head's answer to a page's data, whatever it is, is the write's answer.
+TEST_F(PipeTest, TheHeadsAnswerIsTheWritesAnswer)
+{
+    PIXNEXTELEMENT head;
+    ASSERT_EQ(PixPipeChainCreate(0, "SINK", &head, 0), 0);
+    LPVOID page = nullptr;
+    ASSERT_EQ(PixPageOpen(&head, &page), 0);
+    BYTE data[2] = {0};
+    for (LONG answer : {LONG(PIX_ERR_SOFTWARE), 1L, 7L, LONG(0x80004005), 0L}) {
+        SCOPED_TRACE(answer);
+        g_sinkData = answer;
+        EXPECT_EQ(PixPageWrite(page, data, 2, 0), answer);
+    }
+    EXPECT_EQ(PixPageClose(page), 0);
+    EXPECT_EQ(PixPipeElementClose(&head), 0);
+}
+
+// The journal keeps its first 65536 calls since the reset and counts the rest.
+TEST_F(PipeTest, TheJournalIsBoundedAndCountsWhatItDrops)
+{
+    constexpr LONG kKept = 65536;
+    for (LONG i = 0; i < kKept + 100; ++i)
+        PixPageRecord(nullptr);
+    EXPECT_EQ(PixTestPipeJournal(0, nullptr, 0), kKept);
+    EXPECT_EQ(PixTestJournalDropped(PIX_TEST_JOURNAL_PIPE), 100);
+    char line[16] = {0};
+    PixTestPipeJournal(kKept - 1, line, sizeof line);
+    EXPECT_STREQ(line, "87");
+    for (LONG i = 0; i < kKept + 3; ++i)
+        PixDefaultMessage(nullptr, PIX_DRV_GET_STRING, 0, 0);
+    EXPECT_EQ(PixTestDefaultCalls(0, nullptr), kKept);
+    EXPECT_EQ(PixTestJournalDropped(PIX_TEST_JOURNAL_DEFAULT_CALLS), 3);
+    PixTestReset();
+    EXPECT_EQ(PixTestPipeJournal(0, nullptr, 0), 0);
+    EXPECT_EQ(PixTestJournalDropped(PIX_TEST_JOURNAL_PIPE), 0);
+    EXPECT_EQ(PixTestJournalDropped(PIX_TEST_JOURNAL_DEFAULT_CALLS), 0);
+}
+
 TEST_F(PipeTest, AFailureIsInjectedAtTheNthCall)
 {
     struct Row {
