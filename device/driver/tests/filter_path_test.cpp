@@ -121,21 +121,33 @@ protected:
         else
             pixip.proc<PixIpTestFailMessageProc>("PixIpTestFailMessage")(LONG(s.message), 0, 0);
     }
-    // A started driver with the grey A6R page at 100 dpi and the
-    // data orientation given (2: turned on the filter thread).
-    void Start(LONG dataOrientation)
+    // The settings of every scan here: the grey A6R page at 100 dpi from
+    // `place`, the data orientation given (2: turned on the filter thread)
+    // and the test's pipe after the driver. Answers what was refused, or "".
+    std::string Settle(LONG dataOrientation, LONG place)
     {
-        ASSERT_EQ(driver.Create(), 0);
-        ASSERT_EQ(driver.Start(), 0);
         HostSettings s;
+        s.place = place;
         s.samples = 1;
         s.dpi = kDpi;
         s.pageSize = kPageSize;
         std::string refusal;
-        ASSERT_TRUE(host_set_settings(driver, s, &refusal)) << refusal;
-        ASSERT_EQ(driver.SetLong(ISIS_TAG_SCAN_ORIENTATION, 1), 0);
-        ASSERT_EQ(driver.SetLong(ISIS_TAG_DATA_ORIENTATION, dataOrientation), 0);
-        ASSERT_EQ(driver.SetNext(HostPipe::Entry, &pipe), 0);
+        if (!host_set_settings(driver, s, &refusal))
+            return refusal;
+        if (driver.SetLong(ISIS_TAG_SCAN_ORIENTATION, 1) != 0)
+            return "ScanOrientation 1";
+        if (driver.SetLong(ISIS_TAG_DATA_ORIENTATION, dataOrientation) != 0)
+            return "DataOrientation " + std::to_string(dataOrientation);
+        if (driver.SetNext(HostPipe::Entry, &pipe) != 0)
+            return "the pipe";
+        return "";
+    }
+    // A started driver on the flatbed, settled as above.
+    void Start(LONG dataOrientation)
+    {
+        ASSERT_EQ(driver.Create(), 0);
+        ASSERT_EQ(driver.Start(), 0);
+        ASSERT_EQ(Settle(dataOrientation, HOST_PLACE_FLATBED), "");
     }
     // One page as an application reads it: the stack and page start, data to
     // the end, the end of the page and of the stack.
@@ -276,16 +288,7 @@ TEST_F(FilterPath, PagesReadOneAfterAnotherWithoutTheEndOfTheStackAreWhole)
         hooks.setPages(kSheets, TRUE);
         EXPECT_EQ(driver.Create(), 0);
         EXPECT_EQ(driver.Start(), 0);
-        HostSettings s;
-        s.place = HOST_PLACE_FEEDER;
-        s.samples = 1;
-        s.dpi = kDpi;
-        s.pageSize = kPageSize;
-        std::string refusal;
-        EXPECT_TRUE(host_set_settings(driver, s, &refusal)) << refusal;
-        EXPECT_EQ(driver.SetLong(ISIS_TAG_SCAN_ORIENTATION, 1), 0);
-        EXPECT_EQ(driver.SetLong(ISIS_TAG_DATA_ORIENTATION, dataOrientation), 0);
-        EXPECT_EQ(driver.SetNext(HostPipe::Entry, &pipe), 0);
+        EXPECT_EQ(Settle(dataOrientation, HOST_PLACE_FEEDER), "");
         PIXNEXTELEMENT record = {};
         std::vector<BYTE> buffer(0xFFFF);
         for (LONG sheet = 1; sheet <= kSheets; ++sheet) {
