@@ -73,7 +73,7 @@ protected:
         InstalledModule::TearDown();
     }
     void remove_all() { preference_remove(listKey, {kNames[0], kNames[1], kNames[2], " "}); }
-    // Keys as another session stored them, with both devices' subkeys (and
+    // Keys as an earlier run of the driver stored them, with both devices' subkeys (and
     // no values); the driver lists them at its next start.
     void store(std::initializer_list<const char *> names)
     {

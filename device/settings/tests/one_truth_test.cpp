@@ -626,6 +626,24 @@ TEST_F(OneTruth, PreferenceFormats)
              t.at(kOnFeeder);
          },
          restore, {kFlatbed, 1700, 2200, 1, 1, 200, kLetter, kOnFlatbed}},
+        {"Main Scanner, a flatbed preference at 200 dpi whose TwainScanMode entry is a megabyte long", nullptr,
+         [](OneTruth &t) {
+             t.at(kOnFlatbed);
+             t.set_dpi(200);
+             t.save_preference();
+             // TwainScanMode is saved ahead of XResolution: the restore
+             // must go on past it.
+             std::string name;
+             for (const PreferenceValue &v : preference_values(t.listKey, kPreference, "flatbed"))
+                 if (v.name == "TwainScanMode" || v.name.rfind("TwainScanMode(", 0) == 0)
+                     name = v.name;
+             ASSERT_FALSE(name.empty()) << "no TwainScanMode entry";
+             RegistryValueGuard value = t.stored_value(name.c_str());
+             value.set(std::string(1 << 20, 'x'));
+             t.at(kOnFeeder);
+             t.restore_preference();
+         },
+         {kFlatbed, 1700, 2200, 1, 1, 200, kLetter, kOnFlatbed}},
     });
 }
 
