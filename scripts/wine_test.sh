@@ -9,53 +9,164 @@
 # entry that runs one part of a program (its own --gtest_filter), the tests
 # run are those of the part that the GTEST_FILTER also picks.
 #
-# The prefix is <installed prefix>.tests/<name>, made afresh from the
-# installed prefix ($WINEPREFIX, which ./run prepares): Wine's own binaries,
-# which no test writes, are hard links; everything else (registry, INI files,
-# the package's installed files) is copied.
+# The prefix is <tests folder>/<name>, made afresh from the run's test
+# template ($DE550_TEST_TEMPLATE, which ./run test prepares; without it the
+# installed prefix $WINEPREFIX): Wine's own binaries, which no test writes,
+# are hard links; everything else (registry, INI files, the package's
+# installed files) is copied.
+#
+# The program's output goes to a file that is passed on as it grows, not to
+# the caller's pipe: Wine's services, started by the program's first Wine
+# call, inherit its handles and outlive it until the server ends.
+#
+# A Wine start that makes no progress (no output and no CPU time used by any
+# process of the prefix for $DE550_WINE_STALL seconds, 30 by default, before
+# the program's first line) is ended, and the prefix and its server are made
+# again once. A program that has printed its first line is never run again.
 set -euo pipefail
 
 name=$1
 shift
 master=${WINEPREFIX:?the installed Wine prefix (./run test sets it)}
-own=$master.tests/$name
-# Written by ./run when the installed prefix was made: what is older than it
-# is Wine's own.
-booted=$master.booted
+template=${DE550_TEST_TEMPLATE:-$master}
+own=${DE550_TEST_PREFIXES:-$master.tests}/$name
+stall=${DE550_WINE_STALL:-30}
+# Written when the template was made from a booted prefix: what is older
+# than it is Wine's own.
+booted=$template.booted
 
-rm -rf "$own"
-mkdir -p "$(dirname "$own")"
-if [ -f "$booted" ]; then
-    cp -al "$master" "$own"
-    (cd "$master" && find . -type f \( -newer "$booted" -o ! \( -iname '*.dll' -o -iname '*.exe' \
-        -o -iname '*.nls' -o -iname '*.sys' -o -iname '*.drv' -o -iname '*.vxd' -o -iname '*.ocx' \
-        -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' -o -iname '*.ds' -o -iname '*.mod' \) \) -print0) |
-        (cd "$master" && xargs -0 -r cp -p --remove-destination --parents -t "$own")
-else
-    cp -a "$master" "$own"
-fi
+make_prefix() {
+    rm -rf "$own"
+    mkdir -p "$(dirname "$own")"
+    if [ -f "$booted" ]; then
+        cp -al "$template" "$own"
+        (cd "$template" && find . -type f \( -newer "$booted" -o ! \( -iname '*.dll' -o -iname '*.exe' \
+            -o -iname '*.nls' -o -iname '*.sys' -o -iname '*.drv' -o -iname '*.vxd' -o -iname '*.ocx' \
+            -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' -o -iname '*.ds' -o -iname '*.mod' \) \) -print0) |
+            (cd "$template" && xargs -0 -r cp -p --remove-destination --parents -t "$own")
+    else
+        cp -a "$template" "$own"
+    fi
+}
 
 export WINEPREFIX=$own
-stop_server() { wineserver -k >/dev/null 2>&1 || true; }
+
+# The processes of this prefix: its server and every Wine process that it
+# started, wherever they were reparented.
+# started, wherever they were reparented (Wine's loader or server, or the
+# emulator that runs them; not this script's own helpers).
+prefix_pids() {
+    local env pid
+    for env in $(grep -lzx "WINEPREFIX=$own" /proc/[0-9]*/environ 2>/dev/null); do
+        pid=${env#/proc/}
+        pid=${pid%/environ}
+        case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in */wine* | */qemu-*) echo "$pid" ;; esac
+    done
+}
+
+# User and system clock ticks of the Wine processes of this prefix (not of
+# its server, which keeps ticking while it waits).
+prefix_cpu() {
+    local pid sum=0 stat
+    for pid in $(prefix_pids); do
+        case "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" in *wineserver*) continue ;; esac
+        stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+        stat=${stat##*) }
+        set -- $stat
+        sum=$((sum + ${12} + ${13}))
+    done
+    echo "$sum"
+}
+
+stop_server() {
+    wineserver -k >/dev/null 2>&1 || true
+    # What the server could not reach (a process stuck before it connected).
+    local pid left
+    left=$(prefix_pids)
+    [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
+}
 trap stop_server EXIT
+
 # A server that stays until the end (one that lingers only a few seconds
-# after Wine's start-up programs end can leave under the test's first
-# call), ready when the command returns; then Wine's own services, detached
-# from the test's output: started by the test they would hold ctest's pipe open.
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
+# after Wine's start-up programs end can leave under the test's first call),
+# detached, ready when the command returns.
+start_server() {
+    wineserver -p </dev/null >/dev/null 2>&1
+}
+
+make_prefix
+start_server
+
+restarted=
+# guarded <log> <wine arguments...>: runs wine with its output in <log>,
+# passed on to stdout as it grows when $follow is set; answers its status.
+# Until the first byte of output a start that stands still is made again
+# once, in a fresh prefix with a fresh server.
+guarded() {
+    local log=$1 follow=${follow:-}
+    shift
+    while true; do
+        : >"$log"
+        wine "$@" </dev/null >"$log" 2>&1 &
+        local pid=$! tail_pid= last=-1 still=0 cpu
+        if [ -n "$follow" ]; then
+            tail -n +1 -f --pid=$pid "$log" &
+            tail_pid=$!
+        fi
+        while kill -0 $pid 2>/dev/null; do
+            if [ -s "$log" ]; then
+                break
+            fi
+            cpu=$(prefix_cpu)
+            if [ "$cpu" = "$last" ]; then
+                still=$((still + 1))
+            else
+                still=0
+                last=$cpu
+            fi
+            if [ $still -ge "$stall" ]; then
+                break
+            fi
+            sleep 1
+        done
+        if [ ! -s "$log" ] && kill -0 $pid 2>/dev/null; then
+            # Stood still before its first line.
+            kill -KILL $pid 2>/dev/null || true
+            stop_server
+            wait $pid 2>/dev/null || true
+            [ -z "$tail_pid" ] || { kill $tail_pid 2>/dev/null; wait $tail_pid 2>/dev/null; } || true
+            if [ -n "$restarted" ]; then
+                echo "wine_test.sh: $name: the Wine start stood still again for ${stall} s; giving up" >&2
+                return 1
+            fi
+            echo "wine_test.sh: $name: the Wine start stood still for ${stall} s (no output, no CPU time); starting it again in a fresh prefix with a fresh server" >&2
+            restarted=1
+            make_prefix
+            start_server
+            continue
+        fi
+        local status=0
+        wait $pid || status=$?
+        [ -z "$tail_pid" ] || wait $tail_pid 2>/dev/null || true
+        return $status
+    done
+}
 
 program=$1
 shift
 part=
 case "${1-}" in --gtest_filter=*) part=$1 ;; esac
+logs=$own.out
+mkdir -p "$logs"
 if [ -n "${GTEST_FILTER:-}" ] && [ -n "$part" ]; then
     # "Suite." lines, then "  Test" lines; comments after a '#'.
     listed() {
-        wine "$program" --gtest_list_tests "$1" </dev/null 2>/dev/null | tr -d '\r' |
-            awk '/^[^ ]/ { suite = $1; next } /^  / { print suite $1 }' | sort
+        guarded "$logs/list$2" "$program" --gtest_list_tests "$1" || return 1
+        tr -d '\r' <"$logs/list$2" | awk '/^[^ ]/ { suite = $1; next } /^  / { print suite $1 }' | sort
     }
-    picked=$(comm -12 <(listed "$part") <(listed "--gtest_filter=$GTEST_FILTER") | paste -sd: -)
+    of_part=$(listed "$part" 1)
+    of_filter=$(listed "--gtest_filter=$GTEST_FILTER" 2)
+    picked=$(comm -12 <(echo "$of_part") <(echo "$of_filter") | paste -sd: -)
     set -- "--gtest_filter=${picked:-NONE.NONE}"
 fi
-wine "$program" "$@"
+follow=1 guarded "$logs/run" "$program" "$@"
