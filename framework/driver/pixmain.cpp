@@ -91,7 +91,9 @@ LONG end_driver(LPVOID handle, LONG lParam1, LONG lParam2)
             // The end's own failure is not the caller's: the driver goes anyway.
         }
         // The handle block's reference: the driver goes now, or with the
-        // last of its threads when the end was left to them.
+        // last of its threads when the end was left to them (the block
+        // goes now either way).
+        driver->m_handleBlock = nullptr;
         driver->ReleaseRef();
     }
     HGLOBAL memory = block->memory;
