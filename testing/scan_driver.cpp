@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-int g_scanDriversLive = 0;
+std::atomic<int> g_scanDriversLive{0};
 
 namespace {
 

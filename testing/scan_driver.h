@@ -7,6 +7,7 @@
 #include "fixture_tag.h"
 #include "driver_base.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -122,4 +123,4 @@ private:
     LONG m_sourceAt = 0;
 };
 
-extern int g_scanDriversLive;
+extern std::atomic<int> g_scanDriversLive; // drivers alive (the last thread of one may delete it)

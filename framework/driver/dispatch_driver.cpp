@@ -94,10 +94,22 @@ LONG on_drv_sdriver(SDKDriverBaseC &d, SDKMessageArgsC &)
     return 0;
 }
 
-// No scan thread may outlive the driver: a running scan is drained first.
+// A running scan is drained first. When it has not ended within the
+// drain's time-out (a filter or a device read that does not return), the
+// answer is 0 all the same (PixMain answers 0 whatever the end does) and
+// the end of the driver is left to the last of its threads: nothing that
+// a thread still uses is released under it.
 LONG on_drv_edriver(SDKDriverBaseC &d, SDKMessageArgsC &)
 {
-    d.ScanAheadClearInternal();
+    const LONG drained = SDKGuard([&]() -> LONG {
+        d.ScanAheadClearInternal();
+        return 0;
+    });
+    if (drained != 0 && d.LeaveEndToThreads()) {
+        SDKPrintfCat(SDK_TRACE_UNKNOWN, "edriver is late: the scan did not end (%ld); its last thread ends the driver",
+                     drained);
+        return 0;
+    }
     d.EndDriver();
     return 0;
 }

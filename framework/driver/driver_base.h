@@ -287,6 +287,18 @@ public:
     // The modeless runner; always 0 (the record gets the window, or null).
     LONG RunModelessDialog(HWND owner, const char *name, LPVOID application);
 
+    // ==== the driver's life (lifecycle.cpp) ====
+    // One reference for the handle block (PixMain's, from creation to the
+    // end-driver message) and one for each running thread of the driver.
+    // The last release deletes the driver; when the end of the driver was
+    // left to the threads, it runs EndDriver first. Any thread.
+    void AddRef() { ++m_refs; }
+    void ReleaseRef();
+    // The end-driver message, when the drain did not see the scan end:
+    // true when a thread still runs, and then the last one out ends the
+    // driver; false when none runs (the caller ends it now).
+    bool LeaveEndToThreads();
+
     // ==== lifecycle helpers ====
     void DriverPerms(const char *model, DWORD permissions);
     // The driver module's file name without folder and extension; -4433
@@ -334,9 +346,9 @@ public:
     void StartFilterStages(const char *chain);
     void StopFilterStages();
     // The drain of a run whose AppQueue is a stage's output (drain.cpp):
-    // that output read to the run's end within the drain's time-out from
-    // `start` (a tick count); -4410 when the run has not ended by then.
-    void DrainFilterRun(DWORD start);
+    // that output read to the run's end within `limit` ms from `start` (a
+    // tick count); -4410 when the run has not ended by then.
+    void DrainFilterRun(DWORD start, DWORD limit);
     std::unique_ptr<SDKMsgErrorC> m_spareFilterEnd; // the filter thread's last message without memory
 
     // After the configure dialog: close the device and open it again with
@@ -465,8 +477,20 @@ private:
     [[noreturn]] void UnknownScanMessage(std::unique_ptr<SDKMsgC> message, const char *who);
     void SetScanState(LONG state);
     void HandleTagMessage(std::unique_ptr<SDKMsgC> message, bool sendOn);
+    // ---- the drain (drain.cpp) ----
+    // The drain with a time-out of `limit` ms.
+    void DrainRun(DWORD limit);
+    // The run given up (its threads let go, the run's end unread); raises -4410.
+    [[noreturn]] void DrainHung(const char *what);
+    // The run's threads awaited within the drain's time-out (or `limit` ms
+    // from `start`) and closed; -4410 when one has not ended.
     void EndScanThread();
+    void EndScanThread(DWORD start, DWORD limit);
 
     std::vector<SDKTagEntryC> m_tags;
     LONG m_numberedTags = 0; // entries whose number is not 0
+
+    // ---- the driver's life (cross-thread) ----
+    std::atomic<LONG> m_refs{1};
+    std::atomic<bool> m_endLeft{false}; // EndDriver runs at the last release
 };

@@ -344,6 +344,38 @@ void SDKDriverBaseC::EndDriver()
     }
 }
 
+// The last thread out ends what the end-driver message left (the
+// libraries, the device, the thresholder): nothing of the driver runs any
+// more. Nothing leaves this, also not from the destructor.
+void SDKDriverBaseC::ReleaseRef()
+{
+    if (--m_refs != 0)
+        return;
+    if (m_endLeft) {
+        SDKPrintf("end of edriver: the driver's last thread ends the driver now");
+        SDKGuard([this]() -> LONG {
+            EndDriver();
+            return 0;
+        });
+    }
+    SDKGuard([this]() -> LONG {
+        delete this;
+        return 0;
+    });
+}
+
+// The flag is set before the count is read: a thread that drops its
+// reference meanwhile either sees it at the last release, or leaves the
+// caller's reference the last one.
+bool SDKDriverBaseC::LeaveEndToThreads()
+{
+    m_endLeft = true;
+    if (m_refs.load() > 1)
+        return true;
+    m_endLeft = false;
+    return false;
+}
+
 void SDKDriverBaseC::DriverPerms(const char *model, DWORD permissions)
 {
     SDKPrintfCat(SDK_TRACE_ISIS_MSG, "DriverPerms(model=%s  dwDrvPerm=0x%lx)", model ? model : "null", permissions);

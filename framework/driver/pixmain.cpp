@@ -90,10 +90,11 @@ LONG end_driver(LPVOID handle, LONG lParam1, LONG lParam2)
         } catch (...) {
             // The end's own failure is not the caller's: the driver goes anyway.
         }
-        if (driver->ScanThreadAlive())
-            SDKPrintf("end of edriver: the scan thread still runs; the driver is kept for it");
-        else
-            delete driver;
+        // The handle block's reference: the driver goes now, or with the
+        // last of its threads when the end was left to them (the block
+        // goes now either way).
+        driver->m_handleBlock = nullptr;
+        driver->ReleaseRef();
     }
     HGLOBAL memory = block->memory;
     if (memory) {

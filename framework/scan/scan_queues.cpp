@@ -237,6 +237,16 @@ void MaxCountSemaphore::Release(DWORD n)
 
 void MaxCountSemaphore::SetLimit(DWORD limit) { m_limit = limit; }
 
+void MaxCountSemaphore::LetGo()
+{
+    m_limit = 0xFFFFFFFF;
+    SDKLockGuardC lock(m_lock);
+    if (m_waiting) {
+        m_waiting = false;
+        SetEvent(m_hEvent.Get());
+    }
+}
+
 DWORD MaxCountSemaphore::GetPeak() { return m_peak; }
 
 void MaxCountSemaphore::ResetPeak() { m_peak = Count(); }
@@ -271,6 +281,16 @@ void SDKScanAheadQueueC::SetMaxPages(LONG pages)
     if (pages < 1)
         pages = 1;
     m_hPages = SDKHandleC(CreateSemaphoreA(nullptr, pages - 1, pages, nullptr));
+    m_letGo = false;
+}
+
+// One producer (the scan thread) waits on the semaphore at most: one
+// release lets it go, and the flag lets the later window ends pass.
+void SDKScanAheadQueueC::LetGo()
+{
+    SDKCountQueueC::LetGo();
+    m_letGo = true;
+    ReleaseSemaphore(m_hPages.Get(), 1, nullptr);
 }
 
 void SDKScanAheadQueueC::PutBuffer(SDKMsgC *message)
@@ -284,6 +304,8 @@ void SDKScanAheadQueueC::PutBuffer(SDKMsgC *message)
     if (type != SDK_MSG_WINDOW_DONE)
         return;
     SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Window Done; PageScannedAhead = %ld; Pause?", PagesScannedAhead.load());
+    if (m_letGo)
+        return;
     WaitForSingleObject(m_hPages.Get(), INFINITE);
     SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Window Done Continuing");
 }

@@ -75,6 +75,9 @@ public:
     void Wait(DWORD n, DWORD ms);
     void Release(DWORD n);
     void SetLimit(DWORD limit);
+    // The consumer has gone: no limit from now on, and a waiting producer
+    // goes on (until the next SetLimit).
+    void LetGo();
 
     // The largest count since the last ResetPeak (for the benchmark).
     DWORD GetPeak();
@@ -108,6 +111,9 @@ public:
     void PutBuffer(SDKMsgC *message) override;
     void SetMaxBytes(DWORD bytes) { m_bytes.SetLimit(bytes); }
     MaxCountSemaphore &Bytes() { return m_bytes; }
+    // Its reader has given the run up: producers are held back no more and
+    // the rest of the run stays queued (until SetMaxBytes).
+    void LetGo() { m_bytes.LetGo(); }
 
 private:
     MaxCountSemaphore m_bytes;
@@ -124,6 +130,9 @@ public:
     // With a limit of n the producer finishes n - 1 windows ahead and waits
     // on the window end of the next; a limit below 1 counts as 1.
     void SetMaxPages(LONG pages);
+    // As SDKCountQueueC::LetGo, and a window end holds its producer no more
+    // (until SetMaxPages).
+    void LetGo();
     // The application has taken a window's end.
     void FinishedWindow();
     LONG GetPagesScannedAhead() const { return PagesScannedAhead; }
@@ -131,5 +140,6 @@ public:
 
 private:
     std::atomic<LONG> PagesScannedAhead{0};
+    std::atomic<bool> m_letGo{false};
     SDKHandleC m_hPages; // the page semaphore
 };

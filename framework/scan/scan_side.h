@@ -87,6 +87,7 @@ public:
     bool m_runStarted = false;  // a scan thread was started for the run
     bool m_runEndRead = false;  // its last message (scan done or a final error) was read
     SDKHandleC m_scanThread;
+    SDKHandleC m_stageThreads[SDK_FILTER_STAGES]; // the filter stages' threads of the run
     std::unique_ptr<SDKMsgErrorC> m_spareEnd;    // the thread's last message when memory runs out
     SDKHandleC m_scanStartEvent;                 // filter threads only
     SDKHandleC m_filterDoneEvent;

@@ -87,7 +87,13 @@ typedef void(WINAPI *DOVTESTCLEARJOURNALPROC)(void);
 // The calls whose journal entry starts with `prefix` answer `status`: only
 // the occurrence-th such call, or every one for occurrence 0.
 typedef void(WINAPI *DOVTESTFAILPROC)(LPCSTR prefix, LONG occurrence, LONG status);
+// Clears the failures and the delays.
 typedef void(WINAPI *DOVTESTCLEARFAILURESPROC)(void);
+// The calls whose journal entry starts with `prefix` ("scan.ScanReadData")
+// wait `ms` before they do anything, as a device that does not answer: only
+// the occurrence-th such call, or every one for occurrence 0. A cancel does
+// not shorten the wait. The reset removes the delays.
+typedef void(WINAPI *DOVTESTDELAYPROC)(LPCSTR prefix, LONG occurrence, LONG ms);
 // Objects of the library (scanner control, units, page lists) still alive.
 typedef LONG(WINAPI *DOVTESTLIVEOBJECTSPROC)(void);
 // Routing answer of a tag (DOV_ROUTE_* bits; DOV_ROUTE_DEFAULT restores the
@@ -186,6 +192,7 @@ public:
         bind(clearJournal, "DovTestClearJournal");
         bind(fail, "DovTestFail");
         bind(clearFailures, "DovTestClearFailures");
+        bind(delay, "DovTestDelay");
         bind(liveObjects, "DovTestLiveObjects");
         bind(setRoute, "DovTestSetRoute");
         bind(setSDKDef, "DovTestSetSDKDef");
@@ -268,6 +275,7 @@ public:
     DOVTESTCLEARJOURNALPROC clearJournal = nullptr;
     DOVTESTFAILPROC fail = nullptr;
     DOVTESTCLEARFAILURESPROC clearFailures = nullptr;
+    DOVTESTDELAYPROC delay = nullptr;
     DOVTESTLIVEOBJECTSPROC liveObjects = nullptr;
     DOVTESTSETROUTEPROC setRoute = nullptr;
     DOVTESTSETSDKDEFPROC setSDKDef = nullptr;

@@ -19,11 +19,20 @@ struct Failure {
     LONG seen;
 };
 
+// A call that waits before it answers, as a device that does not answer.
+struct Delay {
+    std::string prefix;
+    LONG occurrence; // 0: every matching call
+    DWORD ms;
+    LONG seen;
+};
+
 struct Journal {
     SDKCriticalSectionC lock;
     std::vector<std::string> entries;
     LONG total = 0;
     std::vector<Failure> failures;
+    std::vector<Delay> delays;
 };
 
 Journal &journal()
@@ -48,8 +57,9 @@ try {
 }
 
 // Adds the entry; unless `quiet`, the injected failures whose prefix it
-// starts with count it, and the one due answers through *status.
-bool record(const std::string &entry, LONG *status, bool quiet = false) noexcept
+// starts with count it, and the one due answers through *status; the
+// delay due is added to *wait.
+bool record(const std::string &entry, LONG *status, bool quiet = false, DWORD *wait = nullptr) noexcept
 try {
     Journal &j = journal();
     SDKLockGuardC g(j.lock);
@@ -58,6 +68,13 @@ try {
         j.entries.push_back(entry);
     if (quiet)
         return false;
+    for (Delay &d : j.delays) {
+        if (entry.compare(0, d.prefix.size(), d.prefix) != 0)
+            continue;
+        ++d.seen;
+        if (wait && (d.occurrence == 0 || d.seen == d.occurrence))
+            *wait += d.ms;
+    }
     for (Failure &f : j.failures) {
         if (entry.compare(0, f.prefix.size(), f.prefix) != 0)
             continue;
@@ -81,7 +98,11 @@ bool sim_call(LONG *status, const char *format, ...)
     va_start(args, format);
     std::string entry = format_entry(format, args);
     va_end(args);
-    return record(entry, status);
+    DWORD wait = 0;
+    bool failed = record(entry, status, false, &wait);
+    if (wait)
+        Sleep(wait); // outside the lock: the other calls go on meanwhile
+    return failed;
 }
 
 void sim_note(const char *format, ...)
@@ -114,6 +135,7 @@ void sim_reset_journal()
     j.entries.clear();
     j.total = 0;
     j.failures.clear();
+    j.delays.clear();
     g_journalValues = false;
 }
 
@@ -154,6 +176,16 @@ void WINAPI DovTestClearFailures(void)
     Journal &j = journal();
     SDKLockGuardC g(j.lock);
     j.failures.clear();
+    j.delays.clear();
+}
+
+void WINAPI DovTestDelay(LPCSTR prefix, LONG occurrence, LONG ms)
+{
+    if (!prefix || ms <= 0)
+        return;
+    Journal &j = journal();
+    SDKLockGuardC g(j.lock);
+    j.delays.push_back({prefix, occurrence, DWORD(ms), 0});
 }
 
 LONG WINAPI DovTestLiveObjects(void) { return g_liveObjects.load(); }

@@ -228,18 +228,19 @@ TEST_F(FilterFaults, APositiveCreationAnswerLeavesNoPipeBehind)
     PixTestSetPipeFailure(29, 0, 0);
 }
 
-// Device reads that hang: a cancel (the yield function's stop while the
-// start of the page waits for the window) answers within the drain's
-// time-out, with and without the filter thread, and the next page scans.
-TEST_F(FilterFaults, ACancelWhileTheDeviceReadHangsAnswersWithinTheDrainsTimeOut)
+// Device reads that hang: the yield function's stop while the start of the
+// page waits for the window is answered at once as the cancel it asks for
+// (well within the drain's time-out), with and without the filter thread,
+// and the next page scans.
+TEST_F(FilterFaults, AStopWhileTheDeviceReadHangsIsAnsweredAtOnce)
 {
     for (bool filter : {true, false}) {
         SCOPED_TRACE(filter ? "filter thread" : "no filter thread");
         ASSERT_EQ(set_long(kDataOrientation, filter ? 2 : 1), 0);
         Hang();
-        const DWORD start = GetTickCount();
-        EXPECT_EQ(call(PIX_DRV_SPAGE), status_of(PIX_ERR_COMMAND_HUNG));
-        EXPECT_LT(GetTickCount() - start, 300 + kDrainMs + 1500);
+        EXPECT_EQ(call(PIX_DRV_SPAGE), status_of(PIX_ERR_CANCEL));
+        const LONG late = LONG(GetTickCount()) - g_yieldFrom;
+        EXPECT_LT(late, 1000) << "ms after the stop was asked";
         driver->m_lpfnYield = nullptr;
         Settle();
         Clean();
@@ -249,20 +250,20 @@ TEST_F(FilterFaults, ACancelWhileTheDeviceReadHangsAnswersWithinTheDrainsTimeOut
 }
 
 // The end of the driver while the device read hangs behind the filter
-// thread answers within the drain's time-out; the driver is kept for its
-// threads until they end.
-TEST_F(FilterFaults, TheEndOfTheDriverWhileTheDeviceReadHangsAnswersWithinTheDrainsTimeOut)
+// thread answers 0 within the drain's time-out; the driver is ended and
+// deleted by its last thread once the read returns.
+TEST_F(FilterFaults, TheEndOfTheDriverWhileTheDeviceReadHangsLeavesTheEndToItsLastThread)
 {
     Hang();
-    EXPECT_EQ(call(PIX_DRV_SPAGE), status_of(PIX_ERR_COMMAND_HUNG));
+    EXPECT_EQ(call(PIX_DRV_SPAGE), status_of(PIX_ERR_CANCEL));
     driver->m_lpfnYield = nullptr;
     const DWORD start = GetTickCount();
     EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
     EXPECT_LT(GetTickCount() - start, kDrainMs + 1500);
     block = nullptr;
-    EXPECT_EQ(settle([&] { return driver->ScanThreadAlive() ? 0 : 1; }, 1), 1);
-    delete driver;
     driver = nullptr;
+    EXPECT_EQ(g_scanDriversLive.load(), 1) << "the driver is kept while its threads run";
+    EXPECT_EQ(settle([&] { return g_scanDriversLive.load() == 0 ? 1 : 0; }, 1), 1) << "the driver was not deleted";
 }
 
 // A filter that takes long: the yield function's stop ends the start of the
@@ -275,8 +276,8 @@ TEST_F(FilterFaults, TheYieldFunctionsStopIsHonouredWhileAFilterIsSlow)
     driver->m_lpfnYield = stopping_yield;
     const DWORD start = GetTickCount();
     const LONG answer = call(PIX_DRV_SPAGE);
-    EXPECT_TRUE(isis_status(answer)) << std::hex << answer;
-    EXPECT_LT(GetTickCount() - start, 500 + kDrainMs + 1500);
+    EXPECT_EQ(answer, status_of(PIX_ERR_CANCEL));
+    EXPECT_LT(GetTickCount() - start, 500 + 1000);
     driver->m_lpfnYield = nullptr;
     pixip.reset();
     Settle();

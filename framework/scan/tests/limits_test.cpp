@@ -94,7 +94,7 @@ TEST_F(Limits, EndOfTheDriverStopsAHeldScan)
     EXPECT_GE(settle(scan_reads, 2048 * 1024 / kChunk + 2), 2048 * 1024 / kChunk + 2);
     EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
     block = nullptr;
-    EXPECT_EQ(g_scanDriversLive, 0);
+    EXPECT_EQ(g_scanDriversLive.load(), 0);
     std::vector<std::string> calls = scan_calls();
     ASSERT_GE(calls.size(), 3u);
     std::vector<std::string> tail(calls.end() - 3, calls.end());

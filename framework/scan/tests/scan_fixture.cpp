@@ -83,7 +83,7 @@ void ScanTest::TearDown()
     if (block) {
         EXPECT_EQ(PixMain(block, PIX_DRV_EDRIVER, 0, 0), 0);
     }
-    EXPECT_EQ(g_scanDriversLive, 0);
+    EXPECT_EQ(g_scanDriversLive.load(), 0);
     EXPECT_TRUE(scan_boxes().empty()) << scan_boxes().front();
     SDKMessageBoxTestSetHook(nullptr);
     SDKScanTestFailThreads(false);

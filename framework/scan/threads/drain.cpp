@@ -18,34 +18,48 @@ constexpr DWORD kDrainTimeoutMs = 30000; // a scan thread that has not ended by 
 
 std::atomic<DWORD> g_drainTimeoutMs{kDrainTimeoutMs};
 
-// Milliseconds of the drain's time-out left since `start`; 0 when it is over.
-DWORD drain_left(DWORD start)
+// Milliseconds of `limit` left since `start`; 0 when it is over.
+DWORD drain_left(DWORD start, DWORD limit)
 {
-    const DWORD passed = GetTickCount() - start, limit = g_drainTimeoutMs;
+    const DWORD passed = GetTickCount() - start;
     return passed < limit ? limit - passed : 0;
-}
-
-[[noreturn]] void drain_hung(const char *what)
-{
-    SDKPrintfCat(kCat, "ScanAheadClearInternal: the scan thread did not end (%s); throwing PIX_ERR_COMMAND_HUNG", what);
-    SDKRaise(PIX_ERR_COMMAND_HUNG);
 }
 
 } // namespace
 
 void SDKScanTestSetDrainTimeout(DWORD ms) { g_drainTimeoutMs = ms ? ms : kDrainTimeoutMs; }
 
-// Waits for the scan thread of the last run to end and closes it; its last
-// message has been read or a drain has taken everything. Raises -4410 when
-// it has not ended within the drain's time-out (the handle stays).
-void SDKDriverBaseC::EndScanThread()
+DWORD SDKScanDrainTimeout() { return g_drainTimeoutMs; }
+
+// The run is given up: its threads are cancelled and no queue holds them
+// back any more, so that they end by themselves once the call they are
+// stuck in returns; its end stays unread. Raises -4410.
+void SDKDriverBaseC::DrainHung(const char *what)
 {
-    if (!m_scanThread)
-        return;
-    if (WaitForSingleObject(m_scanThread.Get(), g_drainTimeoutMs) != WAIT_OBJECT_0)
-        drain_hung("thread");
-    m_scanThread.Reset();
+    SDKPrintfCat(kCat, "ScanAheadClearInternal: the scan thread did not end (%s); throwing PIX_ERR_COMMAND_HUNG", what);
+    SetScanCancel();
+    SetScanState(ScanIdle);
+    m_qScan.LetGo();
+    for (SDKCountQueueC &q : m_qFilter)
+        q.LetGo();
+    SDKRaise(PIX_ERR_COMMAND_HUNG);
 }
+
+// Waits for the threads of the last run to end and closes them; the run's
+// last message has been read or a drain has taken everything. Raises -4410
+// when they have not ended within `limit` ms from `start` (the handles stay).
+void SDKDriverBaseC::EndScanThread(DWORD start, DWORD limit)
+{
+    for (SDKHandleC *thread : {&m_scanThread, &m_stageThreads[0], &m_stageThreads[1], &m_stageThreads[2]}) {
+        if (!*thread)
+            continue;
+        if (WaitForSingleObject(thread->Get(), drain_left(start, limit)) != WAIT_OBJECT_0)
+            DrainHung("thread");
+        thread->Reset();
+    }
+}
+
+void SDKDriverBaseC::EndScanThread() { EndScanThread(GetTickCount(), g_drainTimeoutMs); }
 
 bool SDKDriverBaseC::ScanThreadAlive() const
 {
@@ -66,7 +80,9 @@ LONG SDKDriverBaseC::ScanAheadClear()
 
 // ---- the drain ----
 
-void SDKDriverBaseC::ScanAheadClearInternal()
+void SDKDriverBaseC::ScanAheadClearInternal() { DrainRun(g_drainTimeoutMs); }
+
+void SDKDriverBaseC::DrainRun(DWORD limit)
 {
     SDKPrintfCat(kCat, "Called ScanAheadClearInternal");
     const SDKYieldProcP yield = m_lpfnYield;
@@ -76,21 +92,19 @@ void SDKDriverBaseC::ScanAheadClearInternal()
     m_discardedWindows = 0;
     m_current.reset();
     if (m_runStarted && !m_runEndRead && m_appQueue != &m_qScan)
-        DrainFilterRun(start);
+        DrainFilterRun(start, limit);
     if (m_runStarted && !m_runEndRead) {
         SetScanCancel();
         // What the layers hold is thrown away; the rest is taken from the innermost queue.
         m_qScan.DiscardPending();
         m_discardedWindows += m_qScan.TakeDiscardedEnds();
         for (bool end = false; !end;) {
-            const DWORD left = drain_left(start);
+            const DWORD left = drain_left(start, limit);
             SDKMsgC *raw = left ? m_qScan.GetInnermost(LONG(left < kDrainStepMs ? left : kDrainStepMs), nullptr, kCat)
                                 : nullptr;
             if (!raw) {
-                if (!left) {
-                    SetScanState(ScanIdle);
-                    drain_hung("queue");
-                }
+                if (!left)
+                    DrainHung("queue");
                 continue;
             }
             std::unique_ptr<SDKMsgC> m(raw);
@@ -121,11 +135,11 @@ void SDKDriverBaseC::ScanAheadClearInternal()
     }
     SetScanState(ScanIdle);
     while (m_scanBusy || m_filterRunning[0] || m_filterRunning[1] || m_filterRunning[2]) {
-        if (!drain_left(start))
-            drain_hung("busy");
+        if (!drain_left(start, limit))
+            DrainHung("busy");
         Sleep(kDrainStepMs);
     }
-    EndScanThread();
+    EndScanThread(start, limit);
     // The threads have ended: a window that its run broke off before its end
     // is unfinished no more.
     m_qScan.ClearPagesScannedAhead();
@@ -135,18 +149,16 @@ void SDKDriverBaseC::ScanAheadClearInternal()
 // run's end, each window end finished; the stages end with the run. A stage
 // that hangs (in a filter, or behind a device read that does not return)
 // is given up at the drain's time-out: -4410, the run's end still unread.
-void SDKDriverBaseC::DrainFilterRun(DWORD start)
+void SDKDriverBaseC::DrainFilterRun(DWORD start, DWORD limit)
 {
     SetScanCancel();
     for (bool end = false; !end;) {
-        const DWORD left = drain_left(start);
+        const DWORD left = drain_left(start, limit);
         SDKMsgC *raw = left ? m_appQueue->GetBuffer(LONG(left < kDrainStepMs ? left : kDrainStepMs), nullptr, kCat)
                             : nullptr;
         if (!raw) {
-            if (!left) {
-                SetScanState(ScanIdle);
-                drain_hung("filter");
-            }
+            if (!left)
+                DrainHung("filter");
             continue;
         }
         std::unique_ptr<SDKMsgC> m(raw);

@@ -569,8 +569,8 @@ void SDKDriverBaseC::StartFilterStages(const char *chain)
             body = PostFilterPagesThread;
         }
         m_filterRunning[stage] = true;
-        SDKHandleC thread = SDKStartThread(body, this);
-        if (!thread) {
+        m_stageThreads[stage] = SDKStartThread(body, this);
+        if (!m_stageThreads[stage]) {
             m_filterRunning[stage] = false;
             SDKPrintfCat(SDK_TRACE_SCAN_APP, "StartPage could not start the filter thread (error %lu)", GetLastError());
             SDKRaise(PIX_ERR_SOFTWARE);
@@ -595,6 +595,11 @@ void SDKDriverBaseC::StopFilterStages()
             WaitForSingleObject(m_filterDoneEvent.Get(), INFINITE);
         while (running())
             Sleep(1);
+    }
+    for (SDKHandleC &thread : m_stageThreads) {
+        if (thread)
+            WaitForSingleObject(thread.Get(), INFINITE);
+        thread.Reset();
     }
     for (SDKCountQueueC &q : m_qFilter)
         q.DeleteAll();

@@ -15,6 +15,7 @@ namespace {
 
 constexpr LONG kCat = SDK_TRACE_SCAN_APP;
 constexpr int kPageLoadedPasses = 16; // runs PageLoaded may start before it gives up
+constexpr DWORD kStopDrainMs = 400;   // a stop of the application waits this long for the run's end
 
 const SDKIdNameC kStateNames[] = {
     {ScanIdle, "ScanIdle"}, {ScanStart, "ScanStart"}, {ScanTags, "ScanTags"}, {ScanData, "ScanData"}, {SDK_ID_OTHER, nullptr},
@@ -35,14 +36,22 @@ void SDKDriverBaseC::SetScanState(LONG state)
 
 // The next message of AppQueue, waiting with the application's yield
 // function. When the wait is stopped (or a layer fails) the scan is
-// drained and the status passes on.
+// cancelled and drained, and the status passes on. The application's stop
+// is answered at once: a run that has not ended within a short time (a
+// slow filter, a device read that does not return) is given up as at the
+// drain's time-out, to end by itself.
 std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadAppQueue()
 {
     SDKMsgC *raw = nullptr;
     try {
         raw = m_appQueue->GetBuffer(0, m_lpfnYield, kCat);
     } catch (...) {
-        ScanAheadClearInternal();
+        const LONG drained = SDKGuard([this]() -> LONG {
+            DrainRun(kStopDrainMs);
+            return 0;
+        });
+        if (drained != 0)
+            SDKPrintfCat(kCat, "the stop gave the run up (%ld): its threads end by themselves", drained);
         throw;
     }
     if (!raw)
@@ -114,6 +123,8 @@ void SDKDriverBaseC::StartRun(bool &start)
     if (m_runStarted && !m_runEndRead)
         ScanAheadClearInternal(); // a run left behind by a fault: stop it first
     EndScanThread();
+    m_scanStartEvent.Reset(); // a filter thread that outlived its scan thread left them
+    m_filterDoneEvent.Reset();
     const char *chain = GetFilterChain();
     BeginScanSnapshot();
     m_scanBusy = true;

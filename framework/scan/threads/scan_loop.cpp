@@ -75,10 +75,16 @@ DWORD WINAPI SDKDriverBaseC::ScanPagesThread(LPVOID argument)
         }
     }
     if (d->m_scanStartEvent) {
+        // A filter that does not return within the drain's time-out keeps
+        // the events (the next run's start closes them) and its thread
+        // ends the run's threads.
         SDKPrintfCat(kCat, "Scan Thread waiting for IP thread to uninitialize COM");
-        WaitForSingleObject(d->m_filterDoneEvent.Get(), INFINITE);
-        d->m_scanStartEvent.Reset();
-        d->m_filterDoneEvent.Reset();
+        if (WaitForSingleObject(d->m_filterDoneEvent.Get(), SDKScanDrainTimeout()) == WAIT_OBJECT_0) {
+            d->m_scanStartEvent.Reset();
+            d->m_filterDoneEvent.Reset();
+        } else {
+            SDKPrintfCat(kCat, "Scan Thread: the IP thread has not ended; not waiting for it");
+        }
     }
     scan_status_of([&] { d->ScanExitHook(); });
     d->m_scanThreadId = 0;

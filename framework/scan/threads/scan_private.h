@@ -32,6 +32,10 @@ constexpr DWORD SCAN_NOPAGE_TIMEOUT_MS = 250; // without a NopageTimeout tag
 // Thrown by ScanPages when the run's last message is queued already.
 struct SDKScanEndQueuedC {};
 
+// The drain's time-out (ms); the scan thread waits as long for the filter
+// thread's end.
+DWORD SDKScanDrainTimeout();
+
 inline LONG scan_tag_value(SDKTagBaseC *tag, LONG absent) { return tag ? tag->GetLong(0) : absent; }
 
 // A thrown status, or -4500 / -4433 for the other exceptions: what one
@@ -68,6 +72,10 @@ inline LONG scan_end_status(LONG status)
     return status == PIX_ERR_BATCHSEP || (status != 0 && !SDKIsIsisError(status)) ? LONG(PIX_ERR_SOFTWARE) : status;
 }
 
-// Thread creation; an empty owner when the thread cannot be started (tests
-// make it fail through SDKScanTestFailThreads).
-SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, LPVOID argument);
+// A thread of the driver: `body` runs with the driver as its argument. The
+// thread holds a reference to the driver (its last release may end and
+// delete the driver) and one to the module, which it gives up as it exits
+// (FreeLibraryAndExitThread), so that the application may free the module
+// while the thread still runs. An empty owner when the thread cannot be
+// started (tests make it fail through SDKScanTestFailThreads).
+SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, SDKDriverBaseC *driver);

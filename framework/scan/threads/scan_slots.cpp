@@ -51,12 +51,59 @@ SDKRationalC rational(SDKDriverBaseC &d, SDKTagBaseC *cached, WORD number)
 
 void SDKScanTestFailThreads(bool fail) { g_failThreads = fail; }
 
-SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, LPVOID argument)
+namespace {
+
+struct ThreadStartC {
+    LPTHREAD_START_ROUTINE body;
+    SDKDriverBaseC *driver;
+    HMODULE module;
+};
+
+// The body in a scope of its own: FreeLibraryAndExitThread runs no
+// destructor of this frame.
+void thread_run(ThreadStartC *start)
+{
+    std::unique_ptr<ThreadStartC> owned(start);
+    SDKGuard([&]() -> LONG {
+        owned->body(owned->driver);
+        return 0;
+    });
+    owned->driver->ReleaseRef(); // may end and delete the driver: the last thread out
+}
+
+DWORD WINAPI thread_entry(LPVOID argument)
+{
+    auto *start = static_cast<ThreadStartC *>(argument);
+    HMODULE module = start->module;
+    thread_run(start);
+    FreeLibraryAndExitThread(module, 0);
+}
+
+} // namespace
+
+SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, SDKDriverBaseC *driver)
 {
     if (g_failThreads)
         return SDKHandleC();
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&thread_entry), &module))
+        return SDKHandleC();
+    auto *start = new (std::nothrow) ThreadStartC{body, driver, module};
+    if (!start) {
+        FreeLibrary(module);
+        return SDKHandleC();
+    }
+    driver->AddRef();
     DWORD id = 0;
-    return SDKHandleC(CreateThread(nullptr, 0, body, argument, 0, &id));
+    SDKHandleC thread(CreateThread(nullptr, 0, thread_entry, start, 0, &id));
+    if (!thread) {
+        const DWORD error = GetLastError();
+        delete start;
+        driver->ReleaseRef();
+        FreeLibrary(module);
+        SetLastError(error);
+    }
+    return thread;
 }
 
 // ---- scan requests ----

@@ -1,0 +1,338 @@
+// The end of the installed DE550.pxn while its scan is stuck, as an ISIS
+// application sees it: a filter of the PIXIP.PXN stand-in or a read of the
+// simulated DOV.dll that takes longer than the drain's time-out. The
+// end-driver message answers 0 within the time-out, the application frees
+// the module at once, and once the stuck call returns the driver's last
+// thread ends the driver: no object of the libraries stays, the process
+// holds no handle more than before, and a new load scans a whole page. A
+// stop that the application's yield function asks for meanwhile is
+// answered at once as a cancel, with the product's own time-out.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "holdings.h"
+#include "host_settings.h"
+#include "installed_flatbed.h"
+#include "isis_tags.h"
+#include "isisrt_hooks.h"
+#include "loaded_module.h"
+#include "log_lines.h"
+#include "pixip.h"
+#include "pixip_hooks.h"
+#include "test_hooks.h"
+
+namespace {
+
+constexpr LONG kDpi = 100;
+constexpr const char *kPageSize = "A6R - 148 x 105 mm"; // the smallest page of the flatbed
+constexpr const char *kModule = "DE550.pxn";
+constexpr DWORD kDrainMs = 3000;  // the drain's time-out where a test shortens it
+constexpr DWORD kStuckMs = 6000;  // a stuck call of the ends: twice the drain
+constexpr DWORD kSlackMs = 2000;  // what a loaded machine adds to an answer
+constexpr LONG kHangChunk = 16384; // bytes of one device read when a read hangs
+constexpr const char *kLateLine = "edriver is late";
+
+int WINAPI answered_box(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
+LONG g_yieldFrom = 0; // the tick from which the yield function asks to stop
+LONG WINAPI stopping_yield() { return LONG(GetTickCount()) - g_yieldFrom >= 0 ? LONG(PIX_ERR_CANCEL) : 0; }
+
+std::string isis_file(const char *name)
+{
+    char folder[MAX_PATH] = {0};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\" PIXIP_FOLDER "\\" + name;
+}
+
+// The pieces of one page that the application saw.
+struct Outcome {
+    LONG stack = 0, page = 0, dataEnd = 0, endPage = 0;
+    HostPage got;
+};
+
+std::ostream &operator<<(std::ostream &os, const Outcome &o)
+{
+    return os << std::hex << "{stack 0x" << o.stack << ", page 0x" << o.page << ", data end 0x" << o.dataEnd
+              << ", end page 0x" << o.endPage << std::dec << ", " << o.got.bytes.size() << " bytes (" << o.got.width
+              << " x " << o.got.length << ")}";
+}
+
+class StuckEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(hooks.ok() && hooks.setSDKDef && hooks.delay) << "DOV.dll not installed at " << DovInstalledPath();
+        ASSERT_TRUE(pixip) << "PIXIP.PXN not installed in the ISIS folder";
+        ASSERT_EQ(GetModuleHandleA(kModule), nullptr) << "DE550.pxn is held by the test program";
+        hooks.reset();
+        hooks.setSDKDef(13001, 1); // rotation by filter
+        PixTestReset();
+        pixip_reset();
+        selection.set("Model", "Dezode QJ w/flatbed");
+        selection.set("Connection", "None");
+        DeleteFileA(m_trace.c_str());
+        ini_set("Scanner", "SDKDebug", "1");
+        ini_set("Scanner", "SDKDebugFile", m_trace.c_str());
+        if (!Warm())
+            return;
+        // One whole cycle with the filter thread first: the loader's and the
+        // libraries' first loads leave what they keep; its page is the one
+        // that a driver scans after the stuck end.
+        const Outcome first = Cycle(2);
+        ASSERT_EQ(host_code(first.dataEnd), PIX_ERR_END_OF_ZONE) << first;
+        whole = first.got;
+        ASSERT_GT(whole.width, 0);
+        ASSERT_EQ(LONGLONG(whole.bytes.size()), LONGLONG(whole.width) * whole.length);
+        ASSERT_LT(whole.width, whole.length) << "the landscape page turned upright";
+        // And a driver ended in the middle of its page: the process's first
+        // such end leaves a handle to the application's own thread for the
+        // process's life (Wine's; it stays when the driver is gone).
+        ASSERT_NO_FATAL_FAILURE(Open(1, 0));
+        Outcome part;
+        StartPage(part);
+        ASSERT_EQ(part.page, 0) << part;
+        std::vector<BYTE> buffer(4096);
+        ASSERT_EQ(driver->Call(PIX_DRV_DATA, LONG(buffer.size()), ptr(buffer.data())), LONG(buffer.size()));
+        ASSERT_EQ(driver->End(), 0);
+        driver.reset();
+        before = holdings();
+    }
+    void TearDown() override
+    {
+        driver.reset();
+        hooks.clearFailures();
+        pixip_reset();
+        PixTestReset();
+        ini_set("Scanner", "SDKDebug", nullptr);
+        ini_set("Scanner", "SDKDebugFile", nullptr);
+        DeleteFileA(m_trace.c_str());
+    }
+
+    // The tests that count what the process holds and scan again after the
+    // end warm the process up first; the stops (with the product's time-out)
+    // do not, to stay short.
+    virtual bool Warm() const { return true; }
+
+    void pixip_reset() { pixip.proc<PixIpTestResetProc>("PixIpTestReset")(); }
+    void pixip_delay(DWORD message, LONG ms) { pixip.proc<PixIpTestSetDelayProc>("PixIpTestSetDelay")(LONG(message), ms); }
+
+    // The module loaded by the application alone, a driver created and
+    // started, settled for the grey A6R flatbed page (data orientation 2:
+    // turned on the filter thread) and the pipe; the drain's time-out
+    // shortened to `drainMs` (0: the product's).
+    void Open(LONG dataOrientation, DWORD drainMs)
+    {
+        driver.reset(new HostDriver);
+        std::string error;
+        ASSERT_TRUE(driver->Load(host_installed_driver(), &error)) << error;
+        HMODULE module = GetModuleHandleA(kModule);
+        auto drain = reinterpret_cast<DE550TESTHOOKSETDRAINTIMEOUTPROC>(
+            reinterpret_cast<void *>(GetProcAddress(module, "DE550TestHookSetDrainTimeout")));
+        auto box = reinterpret_cast<DE550TESTHOOKSETMESSAGEBOXPROC>(
+            reinterpret_cast<void *>(GetProcAddress(module, "DE550TestHookSetMessageBox")));
+        ASSERT_TRUE(drain && box) << "DE550.pxn without its test seams";
+        drain(drainMs);
+        box(answered_box);
+        ASSERT_EQ(driver->Create(), 0);
+        ASSERT_EQ(driver->Start(), 0);
+        HostSettings s;
+        s.samples = 1;
+        s.dpi = kDpi;
+        s.pageSize = kPageSize;
+        std::string refusal;
+        ASSERT_TRUE(host_set_settings(*driver, s, &refusal)) << refusal;
+        ASSERT_EQ(driver->SetLong(ISIS_TAG_SCAN_ORIENTATION, 1), 0);
+        ASSERT_EQ(driver->SetLong(ISIS_TAG_DATA_ORIENTATION, dataOrientation), 0);
+        pipe = HostPipe();
+        ASSERT_EQ(driver->SetNext(HostPipe::Entry, &pipe), 0);
+    }
+    // The start of the stack and of the page.
+    void StartPage(Outcome &o)
+    {
+        PIXNEXTELEMENT record = {};
+        o.stack = driver->Call(PIX_DRV_NSTACK, 0, ptr(&record));
+        pipe.BeginWindow();
+        o.page = driver->Call(PIX_DRV_NPAGE, 0, ptr(&record));
+    }
+    // A page read to its end and the end of the page (not of the stack).
+    Outcome ReadPage()
+    {
+        Outcome o;
+        StartPage(o);
+        if (o.page == 0) {
+            std::vector<BYTE> buffer(0xFFFF);
+            LONG status;
+            while ((status = driver->Call(PIX_DRV_DATA, 0xFFFF, ptr(buffer.data()))) > 0) {
+            }
+            o.dataEnd = status;
+            o.endPage = driver->Call(PIX_DRV_EPAGE, 0, 0);
+        }
+        o.got = pipe.Page();
+        return o;
+    }
+    // Load, start, one page, the end of the stack, the end, the module freed.
+    Outcome Cycle(LONG dataOrientation)
+    {
+        Outcome o;
+        Open(dataOrientation, 0);
+        if (HasFatalFailure())
+            return o;
+        o = ReadPage();
+        EXPECT_EQ(driver->Call(PIX_DRV_ESTACK, 0, 0), 0);
+        EXPECT_EQ(driver->End(), 0);
+        driver.reset();
+        EXPECT_EQ(GetModuleHandleA(kModule), nullptr) << "the module stays after its driver ended";
+        return o;
+    }
+    // The end-driver message and the module freed at once, as an
+    // application leaves: answers the end's status and how long it took.
+    LONG EndAndFree(DWORD *ms)
+    {
+        const DWORD start = GetTickCount();
+        const LONG status = driver->End();
+        *ms = GetTickCount() - start;
+        driver.reset();
+        return status;
+    }
+    // Once the stuck call has returned (by the tick `by`): the module is gone
+    // with the driver's last thread, no object of the libraries is live, the
+    // end was traced as late (when `late`), and in a warmed-up process no
+    // handle is held more than before the driver and a new load scans the
+    // whole page again.
+    void ExpectEnded(DWORD by, bool late)
+    {
+        while (GetModuleHandleA(kModule) && LONG(GetTickCount() - by) < 0)
+            Sleep(20);
+        ASSERT_EQ(GetModuleHandleA(kModule), nullptr) << "the driver's threads did not end";
+        EXPECT_EQ(hooks.liveObjects(), 0) << "objects of DOV.dll";
+        EXPECT_EQ(pixip.proc<PixIpTestLiveObjectsProc>("PixIpTestLiveObjects")(), 0) << "objects of PIXIP.PXN";
+        LONG pages = 0;
+        EXPECT_EQ(PixTestLivePipe(&pages), 0) << "pipe elements";
+        EXPECT_EQ(pages, 0);
+        const std::vector<std::string> lines = trace_lines(m_trace);
+        const auto count = std::count_if(lines.begin(), lines.end(),
+                                         [](const std::string &l) { return l.find(kLateLine) != std::string::npos; });
+        EXPECT_EQ(count, late ? 1 : 0) << "the line that says the end was late";
+        if (!Warm())
+            return;
+        EXPECT_LE(holdings().handles, before.handles) << "handles more than before the driver";
+        hooks.clearFailures();
+        pixip_reset();
+        const Outcome next = Cycle(2);
+        EXPECT_EQ(host_code(next.dataEnd), PIX_ERR_END_OF_ZONE) << next;
+        EXPECT_TRUE(Same(next.got, whole)) << "the next page is not whole: " << next;
+    }
+    static bool Same(const HostPage &a, const HostPage &b)
+    {
+        return a.width == b.width && a.length == b.length && a.bytes == b.bytes;
+    }
+
+    IniSectionGuard selection{"DE550", false};
+    DovHooks hooks;
+    LoadedModule pixip{isis_file(PIXIP_MODULE)};
+    std::unique_ptr<HostDriver> driver;
+    HostPipe pipe;
+    Holdings before;
+    HostPage whole; // the page of the first cycle
+    std::string m_trace = temp_path("stuck_end_trace.log");
+};
+
+// The page is read whole; the filter thread's step to the next page (the
+// element's PIX_DRV_NEXTPAGE) takes three times the drain's time-out, and
+// the application ends the driver there and frees the module.
+TEST_F(StuckEnd, AFilterSlowerThanTheDrain)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(2, kDrainMs));
+    pixip_delay(PIX_DRV_NEXTPAGE, LONG(kStuckMs));
+    const Outcome page = ReadPage();
+    ASSERT_EQ(host_code(page.dataEnd), PIX_ERR_END_OF_ZONE) << page;
+    ASSERT_TRUE(Same(page.got, whole)) << page;
+    const DWORD stuck = GetTickCount();
+    DWORD ms = 0;
+    EXPECT_EQ(EndAndFree(&ms), 0);
+    EXPECT_LT(ms, kDrainMs + kSlackMs);
+    ExpectEnded(stuck + kStuckMs + 3 * kSlackMs, true);
+}
+
+// The second read of the device takes three times the drain's time-out
+// (the application has the first bytes of the page); the application ends
+// the driver there and frees the module.
+TEST_F(StuckEnd, ADeviceReadHungLongerThanTheDrain)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(1, kDrainMs));
+    hooks.setChunkSize(kHangChunk);
+    hooks.delay("scan.ScanReadData", 2, LONG(kStuckMs));
+    Outcome o;
+    StartPage(o);
+    ASSERT_EQ(o.page, 0) << o;
+    std::vector<BYTE> buffer(4096);
+    ASSERT_EQ(driver->Call(PIX_DRV_DATA, LONG(buffer.size()), ptr(buffer.data())), LONG(buffer.size()));
+    const DWORD stuck = GetTickCount();
+    DWORD ms = 0;
+    EXPECT_EQ(EndAndFree(&ms), 0);
+    EXPECT_LT(ms, kDrainMs + kSlackMs);
+    ExpectEnded(stuck + kStuckMs + 3 * kSlackMs, true);
+}
+
+class StuckStop : public StuckEnd {
+protected:
+    bool Warm() const override { return false; }
+};
+
+// The product's own time-out: the filter of the page takes 40 s, and the
+// yield function asks to stop 2 s into it. The start of the page answers
+// the cancel within a second of the ask; the run is given up, the end of
+// the driver answers 0 at the drain's time-out, and once the filter has
+// returned the driver's last thread ends it.
+TEST_F(StuckStop, AFilterIsSlow)
+{
+    constexpr LONG kFilterMs = 40000, kAskMs = 2000;
+    constexpr DWORD kProductDrainMs = 30000;
+    ASSERT_NO_FATAL_FAILURE(Open(2, 0));
+    pixip_delay(PIX_DRV_EPAGE, kFilterMs);
+    ASSERT_EQ(driver->SetLong(ISIS_TAG_YIELD_PROC, LONG(reinterpret_cast<INT_PTR>(&stopping_yield))), 0);
+    const DWORD begin = GetTickCount();
+    g_yieldFrom = LONG(begin) + kAskMs;
+    Outcome o;
+    StartPage(o);
+    const LONG late = LONG(GetTickCount()) - g_yieldFrom;
+    EXPECT_EQ(host_code(o.page), PIX_ERR_CANCEL) << o;
+    EXPECT_GE(late, 0);
+    EXPECT_LT(late, 1000) << "ms from the ask to the answer";
+    DWORD ms = 0;
+    EXPECT_EQ(EndAndFree(&ms), 0);
+    EXPECT_LT(ms, kProductDrainMs + kSlackMs);
+    ExpectEnded(begin + DWORD(kFilterMs) + 3 * kSlackMs, true);
+}
+
+// A device read that hangs 8 s (the flatbed's first read) while the filter
+// thread runs: the stop asked 1 s in is answered within a second as a
+// cancel; the end of the driver then waits for the read within the
+// product's time-out and ends the driver itself.
+TEST_F(StuckStop, ADeviceReadHangs)
+{
+    constexpr LONG kReadMs = 8000, kAskMs = 1000;
+    ASSERT_NO_FATAL_FAILURE(Open(2, 0));
+    hooks.delay("scan.ScanReadData", 1, kReadMs);
+    ASSERT_EQ(driver->SetLong(ISIS_TAG_YIELD_PROC, LONG(reinterpret_cast<INT_PTR>(&stopping_yield))), 0);
+    const DWORD begin = GetTickCount();
+    g_yieldFrom = LONG(begin) + kAskMs;
+    Outcome o;
+    StartPage(o);
+    const LONG late = LONG(GetTickCount()) - g_yieldFrom;
+    EXPECT_EQ(host_code(o.page), PIX_ERR_CANCEL) << o;
+    EXPECT_LT(late, 1000) << "ms from the ask to the answer";
+    DWORD ms = 0;
+    EXPECT_EQ(EndAndFree(&ms), 0);
+    EXPECT_GE(GetTickCount() - begin, DWORD(kReadMs) - 100) << "the end did not wait for the read";
+    ExpectEnded(GetTickCount() + kSlackMs, false);
+}
+
+} // namespace
+
