@@ -115,8 +115,9 @@ endforeach()
 # record (two handles and its memory) of each thread it saw and frees none
 # of them at unload, and its own emulated thread-local storage
 # (module_runtime.cpp) in place of libgcc's, whose lock and TLS index stay
-# behind, and the unwinder's frame registration wrapped so that its lock
-# goes with the unload. Such a DLL uses Win32 threads and locks only (a std::mutex or
+# behind, and the unwinder's frame registration and the run time's lock
+# destruction wrapped so that its locks go with the unload, each closed
+# once. Such a DLL uses Win32 threads and locks only (a std::mutex or
 # std::thread does not link), and its DllMain calls ModuleRuntimeRelease
 # (module_runtime.h) at detach.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
@@ -130,7 +131,8 @@ endif()
 function(de550_module_runtime)
     foreach(t ${ARGN})
         target_link_options(${t} PRIVATE -no-pthread -L${DE550_WIN32_RUNTIME_DIR}
-            -Wl,--wrap=__register_frame_info,--wrap=__deregister_frame_info)
+            -Wl,--wrap=__register_frame_info,--wrap=__deregister_frame_info
+            -Wl,--wrap=__gthr_win32_mutex_destroy,--wrap=__gthr_win32_recursive_mutex_destroy)
         target_sources(${t} PRIVATE $<TARGET_OBJECTS:module_runtime>)
     endforeach()
 endfunction()

@@ -9,4 +9,6 @@
 
 // From DllMain's DLL_PROCESS_DETACH, last; `processExit` (DllMain's
 // reserved argument set): the process ends, and nothing needs freeing.
+// The release itself runs once the module's exit code (its static
+// destructors, which still use the run time) has run.
 void ModuleRuntimeRelease(bool processExit);

@@ -91,8 +91,13 @@ void tls_thread_end(void *value)
         return;
     tls_lock();
     tls_unlink(a);
+    const DWORD index = g_index;
     tls_unlock();
     tls_array_free(a);
+    // The unload runs the clean-up for its own thread before the module's
+    // exit code, which may still reach a thread-local variable.
+    if (index != TLS_OUT_OF_INDEXES && TlsGetValue(index) == value)
+        TlsSetValue(index, nullptr);
 }
 
 } // namespace
@@ -171,14 +176,22 @@ void __emutls_register_common(EmutlsObject *obj, unsigned size, unsigned align, 
 //
 // The other locks of the run time (the guard of function-local statics, the
 // locale's and the exception pool's locks) are semaphores made through the
-// same import the first time they are taken, and never closed: they are
-// kept here and closed when the module is released. The module's own code
-// makes its semaphores through CreateSemaphoreA and is not counted.
+// same import the first time they are taken. Some of them the run time
+// closes itself, from the destructors of their static owners (a
+// __gnu_cxx::__mutex), the others never: the destruction of a lock is
+// wrapped too, so that what is kept here is exactly what is still open, and
+// that is closed after the module's exit code, last. Closing a lock before
+// the exit code closes it again would close whatever object another thread
+// of the process was given the same handle value for in between. The
+// module's own code makes its semaphores through CreateSemaphoreA and is
+// not counted.
 
 namespace {
 
 HANDLE g_frameLock = nullptr;
 bool g_registering = false; // only the loader's thread, during the module's constructors
+bool g_registered = false;  // the frame registration came through here: its undoing ends the module
+bool g_released = false;    // ModuleRuntimeRelease ran (at an unload, not at the process's exit)
 
 // ---- guarded by g_lock ----
 constexpr unsigned kRuntimeLocks = 64; // a module takes a handful
@@ -202,38 +215,22 @@ HANDLE WINAPI create_semaphore(LPSECURITY_ATTRIBUTES attributes, LONG initial, L
     return made;
 }
 
-} // namespace
-
-extern "C" {
-
-void *g_createSemaphoreImport __asm__("__imp__CreateSemaphoreW@16") = reinterpret_cast<void *>(&create_semaphore);
-
-void __real___register_frame_info(const void *begin, void *object);
-void *__real___deregister_frame_info(const void *begin);
-
-void __wrap___register_frame_info(const void *begin, void *object)
+// Takes a lock that the run time closes itself off the list.
+void forget_lock(HANDLE lock)
 {
-    g_registering = true;
-    __real___register_frame_info(begin, object);
-    g_registering = false;
+    tls_lock();
+    for (unsigned i = 0; i < g_runtimeLockCount; ++i)
+        if (g_runtimeLocks[i] == lock) {
+            g_runtimeLocks[i] = g_runtimeLocks[--g_runtimeLockCount];
+            break;
+        }
+    tls_unlock();
 }
 
-void *__wrap___deregister_frame_info(const void *begin)
+// The run time's thread-local storage and memory, then its locks: once no
+// code of the module runs any more.
+void release_runtime()
 {
-    void *object = __real___deregister_frame_info(begin);
-    if (g_frameLock) {
-        CloseHandle(g_frameLock);
-        g_frameLock = nullptr;
-    }
-    return object;
-}
-
-} // extern "C"
-
-void ModuleRuntimeRelease(bool processExit)
-{
-    if (processExit)
-        return;
     tls_lock();
     ThreadArray *a = g_arrays.next;
     g_arrays.next = g_arrays.prev = &g_arrays;
@@ -254,4 +251,79 @@ void ModuleRuntimeRelease(bool processExit)
     tls_unlock();
     for (unsigned i = 0; i < locks; ++i)
         CloseHandle(g_runtimeLocks[i]);
+}
+
+} // namespace
+
+extern "C" {
+
+void *g_createSemaphoreImport __asm__("__imp__CreateSemaphoreW@16") = reinterpret_cast<void *>(&create_semaphore);
+
+void __real___register_frame_info(const void *begin, void *object);
+void *__real___deregister_frame_info(const void *begin);
+
+struct GthrMutex { // libgcc's Win32 mutexes: the semaphore is the last word
+    long counter;
+    void *sema;
+};
+struct GthrRecursiveMutex {
+    long counter;
+    int depth;
+    unsigned long owner;
+    void *sema;
+};
+void __real___gthr_win32_mutex_destroy(GthrMutex *mutex);
+void __real___gthr_win32_recursive_mutex_destroy(GthrRecursiveMutex *mutex);
+
+void __wrap___gthr_win32_mutex_destroy(GthrMutex *mutex)
+{
+    forget_lock(mutex->sema);
+    __real___gthr_win32_mutex_destroy(mutex);
+}
+
+void __wrap___gthr_win32_recursive_mutex_destroy(GthrRecursiveMutex *mutex)
+{
+    forget_lock(mutex->sema);
+    __real___gthr_win32_recursive_mutex_destroy(mutex);
+}
+
+void __wrap___register_frame_info(const void *begin, void *object)
+{
+    g_registering = true;
+    __real___register_frame_info(begin, object);
+    g_registering = false;
+    g_registered = true;
+}
+
+// Registered first, so undone last of the module's exit code: the end of
+// the run time.
+void *__wrap___deregister_frame_info(const void *begin)
+{
+    void *object = __real___deregister_frame_info(begin);
+    if (g_frameLock) {
+        CloseHandle(g_frameLock);
+        g_frameLock = nullptr;
+    }
+    if (g_released)
+        release_runtime();
+    return object;
+}
+
+} // extern "C"
+
+void ModuleRuntimeRelease(bool processExit)
+{
+    if (processExit)
+        return;
+    if (g_registered) {
+        g_released = true; // the module's exit code runs after DllMain: released at its end
+        return;
+    }
+    // The frames went to a shared unwinder, so nothing here runs after the
+    // exit code: what cannot wait for it is freed now, and the locks, which
+    // the exit code may still close itself, stay.
+    tls_lock();
+    g_runtimeLockCount = 0;
+    tls_unlock();
+    release_runtime();
 }
