@@ -630,6 +630,8 @@ TEST_F(ModulePreferences, AnApplicationsPickThatFailsAnswersIt)
 // every other entry comes back. Each numeric flatbed entry in turn.
 TEST_F(ModulePreferences, EntriesWithoutANumberAreSkipped)
 {
+    // On the flatbed's place: a DocumentPlace read as 0 (automatic) shows.
+    m_started->set_long(ISIS_TAG_DOCUMENT_PLACE, 1);
     after_saving("Office", [](HWND) {});
     const Settings saved = settings_of(driver());
     std::vector<PreferenceValue> entries;
@@ -682,6 +684,7 @@ LONG WINAPI read_setting(LPCSTR, LPCSTR key, LPCSTR fallback, LPSTR buffer, LONG
 // device in turn.
 TEST_F(ModulePreferences, EntriesWithoutANumberAreSkippedInSettingsFiles)
 {
+    m_started->set_long(ISIS_TAG_DOCUMENT_PLACE, 1);
     const Settings saved = settings_of(driver());
     const auto resolution = m_started->get_rational(ISIS_TAG_XRESOLUTION);
     const LONG other[2] = {resolution.first == 100 ? 200 : 100, 1};
