@@ -20,22 +20,24 @@ namespace {
 constexpr const char *kPreferenceListKey = "Software\\Dezode Electronics Inc.\\%s\\UserPreference";
 constexpr DWORD kPreferenceNameSize = 34; // longer subkey names are skipped
 
-// A pick that could not restore its preference whole: while a dialog shows
-// the settings, the user hears of it and every control shows what is in
+// A pick that could not restore its preference whole, while a dialog shows
+// the settings: the user hears of it and every control shows what is in
 // force now.
 void tell_not_restored(DadTagDriverC &d, SDKTagBaseC *tag, LONG error)
 {
-    HWND dialog = d.m_dialogWindow;
-    if (!dialog)
-        return;
     char text[512] = {0};
     {
         SDKLocGuardC scope(&d);
         SDKStdFormatText(tag, text, sizeof text, "Could not restore user preference. (Code %d)", int(error));
     }
-    SDKMessageBox(dialog, text, nullptr, MB_OK | MB_ICONWARNING);
+    SDKMessageBox(d.m_dialogWindow, text, nullptr, MB_OK | MB_ICONWARNING);
     d.UpdateControls(1);
 }
+
+// The status an application's pick answers: the failing ISIS status, or
+// for a key that could not be read (a Win32 code) the one of a store that
+// cannot be opened.
+LONG not_restored_status(LONG error) { return error < 0 ? error : PIX_ERR_FILE_OPEN; }
 
 } // namespace
 
@@ -150,13 +152,17 @@ void UserPreferenceC::SetAscii(const char *text)
     for (const SDKChoiceAsciiItemC &item : m_names)
         if (lstrcmpiA(item.text.Get(), text) == 0)
             name = item.text.Get();
-    // A preference that did not come back whole is not the one in force:
-    // the blank is shown, not its name.
+    // A preference that did not come back whole left the settings as they
+    // were: a dialog shows the blank and says so, an application's set
+    // answers the failure and the tag keeps its value.
     if (name != kBlank) {
-        if (LONG status = DadDriverOf(this).RestorePreference(name.c_str())) {
+        DadTagDriverC &d = DadDriverOf(this);
+        if (LONG status = d.RestorePreference(name.c_str())) {
             DAD_LOG_ERROR(status);
+            if (!d.m_dialogWindow)
+                SDKRaise(not_restored_status(status));
             Base::SetAscii(kBlank);
-            tell_not_restored(DadDriverOf(this), this, status);
+            tell_not_restored(d, this, status);
             return;
         }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver_log.h"
+#include "raise.h"
 #include "registry_access.h"
 #include "scope.h"
 #include "unit_messages.h"
@@ -51,17 +52,6 @@ public:
     AccessScopeC(const AccessScopeC &) = delete;
     AccessScopeC &operator=(const AccessScopeC &) = delete;
 };
-
-// The driver's own save or restore; a raised status is answered.
-template <class Body> LONG own_tags(Body body)
-{
-    try {
-        body();
-    } catch (LONG status) {
-        return status;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -108,10 +98,42 @@ LONG WINAPI own_profile_string(LPCSTR section, LPCSTR key, LPCSTR, LPSTR buffer,
 
 } // namespace
 
-// The flatbed side first (DocumentPlace and DadManualFeed lead), then the
-// feeder's; a feeder key that cannot be read leaves the flatbed side
-// restored, skips the update rules and answers the key's error (the pick
-// then says so). Nothing while a save or restore runs.
+namespace {
+
+// Both halves of a restore, the flatbed side first (DocumentPlace and
+// DadManualFeed lead), then the feeder's, then the update rules. Answers
+// the first failure: a key's Win32 code, the feeder's status, or what the
+// driver's own reader raised.
+LONG restore_halves(SDK_DRIVERC &d, const char *name)
+{
+    char path[2 * MAX_PATH] = {0};
+    for (const char *device : {"flatbed", "feeder"}) {
+        preference_path(d, name, device, path, sizeof path);
+        RegistryAccess key;
+        if (HRESULT code = key.open(HKEY_CURRENT_USER, KEY_READ, path, false)) {
+            WriteDriverLog("SDK_DRIVERC::RestorePreference() %s 0x%lx", device, static_cast<unsigned long>(code));
+            return win32_error(code);
+        }
+        AccessScopeC access(key);
+        if (strcmp(device, "flatbed") == 0) {
+            d.TagRestoreFileEx(own_profile_string, const_cast<char *>(kProfileFile));
+        } else if (LONG status = DadUnit::TagRestoreFileEx(d.m_feeder.Get(), PrefGetProfileString,
+                                                           const_cast<char *>(kProfileFile))) {
+            DAD_LOG_ERROR(status);
+            return status;
+        }
+    }
+    DAD_LOG_FAILED(d.update(nullptr));
+    return 0;
+}
+
+} // namespace
+
+// Whole or nothing: every tag of both devices is kept on its save stack
+// first (as the dialog runners keep them), and a half that fails or raises
+// puts both back, so that the settings in force are those before. Answers
+// 0, a key's Win32 code or the failing status. Nothing while a save or
+// restore runs.
 LONG SDK_DRIVERC::RestorePreference(const char *name)
 {
     DadLogScopeC log("SDK_DRIVERC::RestorePreference()", "SDK_DRIVERC::RestorePreference(%s) start",
@@ -122,31 +144,27 @@ LONG SDK_DRIVERC::RestorePreference(const char *name)
     }
     if (!valid_name(name))
         return ERROR_INVALID_NAME;
-    char path[2 * MAX_PATH] = {0};
-    for (const char *device : {"flatbed", "feeder"}) {
-        preference_path(*this, name, device, path, sizeof path);
-        RegistryAccess key;
-        if (HRESULT code = key.open(HKEY_CURRENT_USER, KEY_READ, path, false)) {
-            log.End("SDK_DRIVERC::RestorePreference() end %s 0x%lx", device, static_cast<unsigned long>(code));
-            return win32_error(code);
-        }
-        AccessScopeC access(key);
-        if (strcmp(device, "flatbed") == 0)
-            DAD_LOG_FAILED(own_tags([&] { TagRestoreFileEx(own_profile_string, const_cast<char *>(kProfileFile)); }));
-        else
-            DAD_LOG_FAILED(DadUnit::TagRestoreFileEx(m_feeder.Get(), PrefGetProfileString,
-                                                     const_cast<char *>(kProfileFile)));
+    // Without the feeder's values kept nothing could be put back.
+    if (LONG status = DAD_LOG_FAILED(DadUnit::TagSaveValue(m_feeder.Get(), 0)))
+        return status;
+    TagSaveValue(0);
+    if (LONG status = SDKGuard([&] { return restore_halves(*this, name); })) {
+        TagRestoreValue(0);
+        DAD_LOG_FAILED(DadUnit::TagRestoreValue(m_feeder.Get(), 0));
+        log.End("SDK_DRIVERC::RestorePreference() end %ld, put back", long(status));
+        return status;
     }
-    update(nullptr);
+    TagFlushValue(0);
+    DAD_LOG_FAILED(DadUnit::TagFlushValue(m_feeder.Get(), 0));
     log.End();
     return 0;
 }
 
 // The feeder side first, then the flatbed's. Both keys are opened (made
 // when missing) before anything is written, and what they held is kept: a
-// failed write ends the save with its code and puts the stored preference
-// back as it was (a new one goes again). Values that a save does not write
-// stay under the keys.
+// failed write, or a device's save that fails part-way, ends the save with
+// its code or status and puts the stored preference back as it was (a new
+// one goes again). Values that a save does not write stay under the keys.
 LONG SDK_DRIVERC::SavePreference(const char *name)
 {
     DadLogScopeC log("SDK_DRIVERC::SavePreference()", "SDK_DRIVERC::SavePreference(%s) start", name ? name : "(null)");
@@ -206,13 +224,18 @@ LONG SDK_DRIVERC::SavePreference(const char *name)
                 status =
                     DadUnit::TagSaveFileEx(m_feeder.Get(), PrefWriteProfileString, const_cast<char *>(kProfileFile));
             else
-                status = own_tags([&] { TagSaveFileEx(PrefWriteProfileString, const_cast<char *>(kProfileFile)); });
+                status = SDKGuard([&] {
+                    TagSaveFileEx(PrefWriteProfileString, const_cast<char *>(kProfileFile));
+                    return LONG(0);
+                });
             error = g_pendingError;
             g_pendingError = 0;
         }
+        // A device that could not write all its values fails the save as a
+        // write that failed does.
         if (status < 0)
             DAD_LOG_ERROR(status);
-        if (!error && status < 0 && strcmp(k.device, "flatbed") == 0)
+        if (!error && status < 0)
             error = status;
         if (error) {
             put_back();

@@ -5,13 +5,13 @@
 
 #include <mbstring.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "dad_private.h"
 #include "dialog_services.h"
 #include "isis_runtime.h"
 #include "raise.h"
+#include "text_forms.h"
 #include "trace.h"
 #include "unit_messages.h"
 
@@ -41,18 +41,25 @@ bool in_choice(SDKTagBaseC &tag, LONG value)
 // One LONG tag of a settings file, restored before the framework's restore.
 // A missing entry reads as the default text "0"; a reader that answers an
 // empty text (a preference's value that is missing or not a text) leaves
-// the tag as it was, as the tag-profile reader does for every tag.
+// the tag as it was, as the tag-profile reader does for every tag. So does
+// an entry that holds no number, or one longer than any number's text
+// (the buffer came back full: what it holds is cut).
 void restore_long(SDK_DRIVERC &d, SDKTagBaseC &tag, const char *key, PIXPROFILEREADER reader, LPVOID user)
 {
     char section[MAX_PATH] = {0};
     d.GetModelSection(section, sizeof section);
     char buffer[kRestoreBufferSize] = "0";
-    if (reader(section, key, "0", buffer, kRestoreBufferSize, user) <= 0)
+    const LONG got = reader(section, key, "0", buffer, kRestoreBufferSize, user);
+    if (got <= 0)
         DAD_LOG_AT("error");
     buffer[kRestoreBufferSize - 1] = 0;
     if (!buffer[0])
         return;
-    LONG value = atoi(buffer);
+    LONG value = 0;
+    if (got >= kRestoreBufferSize - 1 || !SDKTextToLong(buffer, &value)) {
+        DAD_LOG_AT("error %s holds no number", key);
+        return;
+    }
     // A value the tag does not offer is not stored.
     if (!in_choice(tag, value)) {
         DAD_LOG_AT("error");

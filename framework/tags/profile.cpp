@@ -62,8 +62,8 @@ std::string value_text(SDKTagBaseC *tag, LONG n)
 }
 
 // Elements from a value text, each up to the next blank; elements the text
-// does not reach keep their values, and so does an element whose value the
-// tag's choice does not offer.
+// does not reach keep their values, and so does an element that holds no
+// number or whose value the tag's choice does not offer.
 template <class V, class Parse> void store_elements(SDKArrayOwnerC<V> &v, LONG n, const char *text, Parse parse)
 {
     const char *p = text;
@@ -90,14 +90,14 @@ void store_text(SDKTagBaseC *tag, LONG n, const char *text)
         v.At(0).Set(text);
     } else if (auto *longs = dynamic_cast<SDKTagC<SDKLongC> *>(tag)) {
         store_elements(longs->CurrentVector(), n, text, [&](SDKLongC &e, const char *p) {
-            LONG value = LONG(strtol(p, nullptr, 10));
-            if (SDKChoiceOffersLong(choice, value))
+            LONG value = 0;
+            if (SDKTextToLong(p, &value) && SDKChoiceOffersLong(choice, value))
                 e.Set(value);
         });
     } else if (auto *rationals = dynamic_cast<SDKTagC<SDKRationalC> *>(tag)) {
         store_elements(rationals->CurrentVector(), n, text, [&](SDKRationalC &e, const char *p) {
-            SDKRationalC value = SDKTextToRational(p);
-            if (SDKChoiceOffersRational(choice, value))
+            SDKRationalC value;
+            if (SDKTextHoldsRational(p, &value) && SDKChoiceOffersRational(choice, value))
                 e = value;
         });
     }

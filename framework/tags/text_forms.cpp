@@ -12,6 +12,7 @@
 #include "tag_base.h"
 #include "tag_host.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,34 @@ SDKRationalC SDKTextToRational(const char *text)
     if (*p == '/')
         den = LONG(strtol(p + 1, nullptr, 10));
     return SDKRationalC(num, den);
+}
+
+bool SDKTextToLong(const char *text, LONG *value)
+{
+    if (!text || !value)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long long n = strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE || n < -0x7FFFFFFFLL - 1 || n > 0x7FFFFFFFLL)
+        return false;
+    *value = LONG(n);
+    return true;
+}
+
+bool SDKTextHoldsRational(const char *text, SDKRationalC *value)
+{
+    LONG num = 0;
+    if (!value || !SDKTextToLong(text, &num))
+        return false;
+    const char *p = text;
+    while (is_digit(*p))
+        ++p;
+    LONG den = 1;
+    if (*p == '/' && (!SDKTextToLong(p + 1, &den) || den == 0))
+        return false;
+    *value = SDKTextToRational(text);
+    return true;
 }
 
 void SDKRationalToText(const SDKRationalC &r, char *buffer, size_t size)

@@ -30,6 +30,14 @@ SDKRationalC SDKTextToInches(const char *text, LONG defaultUnit, const SDKRation
 // "12" is 12/1, "-3/4" is -3/1); normalised.
 SDKRationalC SDKTextToRational(const char *text);
 
+// The numbers a stored value text holds, as the profile reader takes them:
+// the decimal number at the start (after blanks, with an optional sign),
+// whatever follows it. False when no digit is read or the number does not
+// fit a LONG; a rational's "/" after its leading digits must be followed by
+// a denominator other than 0. Nothing is stored on false.
+bool SDKTextToLong(const char *text, LONG *value);
+bool SDKTextHoldsRational(const char *text, SDKRationalC *value);
+
 // The number form of a rational: "%ld" when whole, else "%ld/%ld".
 void SDKRationalToText(const SDKRationalC &r, char *buffer, size_t size);
 

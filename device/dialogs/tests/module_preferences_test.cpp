@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -425,81 +426,115 @@ std::vector<std::string> stored(const std::string &listKey, const char *device)
     return out;
 }
 
-// Saving over a stored name whose flatbed key is read-only fails with the
-// key's code and leaves the stored preference as it was: the feeder half
-// is not rewritten either.
+// Saving over a stored name fails and leaves the stored preference as it
+// was, both halves: at the opening of a read-only flatbed key, when the
+// feeder's save fails, and when a failure stops the save in the middle of
+// the flatbed's writes, after the feeder's were all written.
 TEST_F(ModulePreferences, AFailedSaveLeavesTheStoredPreference)
 {
-    after_saving("Office", [](HWND) {});
-    const std::string flatbedKey = listKey + "\\Office\\flatbed";
-    const auto feederBefore = stored(listKey, "feeder"), flatbedBefore = stored(listKey, "flatbed");
-    ASSERT_FALSE(feederBefore.empty());
-    set_key_dacl(flatbedKey, "D:P(A;;KR;;;WD)");
-    harness.boxes.clear();
-    harness.answer = [](const HarnessBox &) { return IDYES; };
-    HWND set = nullptr;
-    harness.SetScript([&](HWND dialog, const std::string &which) {
-        if (which == "PREFERENCEDIALOG") {
-            SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "Office");
-            PressButton(dialog, IDOK);
-            return;
-        }
-        set = dialog;
-        pick_other_resolution(dialog);
-        click(dialog, IDC_SET_PREFERENCE_SAVE);
-        when([&] { return harness.boxes.size() >= 2; },
-             [&] { harness.Later(300, [&] { PressButton(set, IDCANCEL); }); });
-    });
-    EXPECT_EQ(set_dialog(), 0);
-    set_key_dacl(flatbedKey, "D:P(A;;KA;;;WD)");
-    ASSERT_EQ(harness.boxes.size(), 2u);
-    EXPECT_EQ(harness.boxes[0].text, "The 'Office' setting already exists.\n\nDo you want to overwrite it?");
-    EXPECT_EQ(harness.boxes[1].text, "Could not save user preference. (Code 5)");
-    EXPECT_EQ(stored(listKey, "feeder"), feederBefore);
-    EXPECT_EQ(stored(listKey, "flatbed"), flatbedBefore);
+    const struct {
+        const char *name;
+        bool readOnlyFlatbed;
+        const char *fail; // the simulator's call that fails, its occurrence and answer
+        LONG occurrence, status;
+        const char *box;
+    } rows[] = {
+        {"flatbed key read-only", true, nullptr, 0, 0, "Could not save user preference. (Code 5)"},
+        {"feeder's save fails", false, "feeder.DrvSend 0x348", 0, PIX_ERR_SOFTWARE,
+         "Could not save user preference. (Code -4433)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        remove_all();
+        harness.boxes.clear();
+        after_saving("Office", [](HWND) {});
+        const std::string flatbedKey = listKey + "\\Office\\flatbed";
+        const auto feederBefore = stored(listKey, "feeder"), flatbedBefore = stored(listKey, "flatbed");
+        ASSERT_FALSE(feederBefore.empty());
+        if (row.readOnlyFlatbed)
+            set_key_dacl(flatbedKey, "D:P(A;;KR;;;WD)");
+        harness.boxes.clear();
+        harness.answer = [](const HarnessBox &) { return IDYES; };
+        HWND set = nullptr;
+        harness.SetScript([&](HWND dialog, const std::string &which) {
+            if (which == "PREFERENCEDIALOG") {
+                SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "Office");
+                if (row.fail)
+                    hooks.fail(row.fail, row.occurrence, row.status);
+                PressButton(dialog, IDOK);
+                return;
+            }
+            set = dialog;
+            pick_other_resolution(dialog);
+            click(dialog, IDC_SET_PREFERENCE_SAVE);
+            when([&] { return harness.boxes.size() >= 2; }, [&] {
+                hooks.clearFailures();
+                harness.Later(300, [&] { PressButton(set, IDCANCEL); });
+            });
+        });
+        EXPECT_EQ(set_dialog(), 0);
+        hooks.clearFailures();
+        if (row.readOnlyFlatbed)
+            set_key_dacl(flatbedKey, "D:P(A;;KA;;;WD)");
+        ASSERT_EQ(harness.boxes.size(), 2u);
+        EXPECT_EQ(harness.boxes[0].text, "The 'Office' setting already exists.\n\nDo you want to overwrite it?");
+        EXPECT_EQ(harness.boxes[1].text, row.box);
+        EXPECT_EQ(stored(listKey, "feeder"), feederBefore);
+        EXPECT_EQ(stored(listKey, "flatbed"), flatbedBefore);
+    }
 }
 
-// A preference that cannot be restored whole says so: without its feeder
-// key, or with one it may not read, the flatbed half comes back, without
-// its flatbed key nothing does; in each case the blank is shown, not the
-// name, and the dialog shows the settings then in force.
+// A preference that cannot be restored whole says so and leaves the
+// settings as they were before the pick: without its feeder key, with one
+// it may not read, without its flatbed key, or when the feeder's restore
+// fails; in each case the blank is shown, not the name, and the dialog
+// shows the settings in force.
 TEST_F(ModulePreferences, APartialRestoreIsToldAndShown)
 {
     const struct {
-        const char *missing;
-        bool unreadable; // the key stays, readable by nobody
-        bool flatbedBack;
+        const char *name;
+        const char *device;  // the key made missing or unreadable, or none
+        bool unreadable;     // the key stays, readable by nobody
+        LONG feederFailure;  // what the feeder's restore answers instead
         const char *box;
     } rows[] = {
-        {"feeder", false, true, "Could not restore user preference. (Code 2)"},
-        {"feeder", true, true, "Could not restore user preference. (Code 5)"},
-        {"flatbed", false, false, "Could not restore user preference. (Code 2)"},
+        {"feeder key missing", "feeder", false, 0, "Could not restore user preference. (Code 2)"},
+        {"feeder key unreadable", "feeder", true, 0, "Could not restore user preference. (Code 5)"},
+        {"flatbed key missing", "flatbed", false, 0, "Could not restore user preference. (Code 2)"},
+        {"feeder's restore fails", nullptr, false, PIX_ERR_SOFTWARE,
+         "Could not restore user preference. (Code -4433)"},
+        {"feeder's restore out of memory", nullptr, false, PIX_ERR_OUT_OF_MEMORY,
+         "Could not restore user preference. (Code -4500)"},
     };
     harness.answer = [](const HarnessBox &) { return IDYES; }; // the name listed since the row before
     for (const auto &row : rows) {
-        SCOPED_TRACE(std::string(row.missing) + (row.unreadable ? " unreadable" : " missing"));
+        SCOPED_TRACE(row.name);
         remove_all();
         harness.boxes.clear();
-        const std::string key = listKey + "\\Office\\" + row.missing;
+        const std::string key = listKey + "\\Office\\" + (row.device ? row.device : "");
         std::string before, changed, after, shownResolution, picked, tag;
         after_saving("Office", [&](HWND set) {
             before = resolution();
             if (row.unreadable)
                 set_key_dacl(key, "D:P(A;;KW;;;WD)");
-            else
-                delete_device_key("Office", row.missing);
+            else if (row.device)
+                delete_device_key("Office", row.device);
+            if (row.feederFailure)
+                hooks.fail("feeder.DrvSend 0x349", 0, row.feederFailure);
             pick_other_resolution(set);
             changed = resolution();
             pick_name(set, "Office");
+            hooks.clearFailures();
             after = resolution();
             shownResolution = shown(ControlChild(set, IDC_SET_RESOLUTION));
             picked = shown(ControlChild(set, IDC_SET_PREFERENCE));
             tag = seams().ascii("UserPreference");
+            SaveDialogPng(set, "not_restored");
         });
         if (row.unreadable)
             set_key_dacl(key, "D:P(A;;KA;;;WD)");
         ASSERT_NE(changed, before);
-        EXPECT_EQ(after, row.flatbedBack ? before : changed);
+        EXPECT_EQ(after, changed) << "the settings before the pick";
         EXPECT_EQ(shownResolution, after) << "the dialog shows the resolution in force";
         EXPECT_EQ(picked, " ");
         EXPECT_EQ(tag, " ");
@@ -509,6 +544,171 @@ TEST_F(ModulePreferences, APartialRestoreIsToldAndShown)
                                 [](const HarnessBox &b) { return b.text.rfind("Could not restore", 0) == 0; }),
                   1);
     }
+}
+
+// Every setting of both devices as a settings file holds them, read
+// through PixMain with a writer of the test's own.
+using Settings = std::map<std::string, std::string>;
+
+LONG WINAPI write_setting(LPCSTR, LPCSTR key, LPCSTR value, LPVOID user)
+{
+    (*static_cast<Settings *>(user))[key ? key : ""] = value ? value : "";
+    return 0;
+}
+
+// The entries whose texts differ, "key: a | b", one a line ("" when none).
+std::string differences(const Settings &a, const Settings &b)
+{
+    std::string out;
+    Settings keys = a;
+    keys.insert(b.begin(), b.end());
+    for (const auto &k : keys) {
+        auto x = a.find(k.first), y = b.find(k.first);
+        const std::string left = x == a.end() ? "(none)" : x->second, right = y == b.end() ? "(none)" : y->second;
+        if (left != right)
+            out += k.first + ": " + left.substr(0, 20) + " | " + right.substr(0, 20) + "\n";
+    }
+    return out;
+}
+
+// A resolution entry: the one setting the walks below change before each
+// restore, so that the rest can be seen to come back.
+bool resolution_entry(const std::string &key) { return key.rfind("XResolution", 0) == 0 || key.rfind("YResolution", 0) == 0; }
+
+Settings settings_of(const ModuleDriver &d)
+{
+    Settings all;
+    EXPECT_EQ(d.call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&write_setting)), ptr(&all)), 0);
+    EXPECT_FALSE(all.empty());
+    return all;
+}
+
+// An application's pick of a preference that cannot come back whole
+// answers the failure; every setting of both devices, and UserPreference,
+// read what they read before it.
+TEST_F(ModulePreferences, AnApplicationsPickThatFailsAnswersIt)
+{
+    const struct {
+        const char *name;
+        LONG feederFailure; // what the feeder's restore answers instead
+        bool feederKeyMissing;
+        LONG answer;
+    } rows[] = {
+        {"feeder's restore fails", PIX_ERR_SOFTWARE, false, PIX_ERR_SOFTWARE},
+        {"feeder's restore out of memory", PIX_ERR_OUT_OF_MEMORY, false, PIX_ERR_OUT_OF_MEMORY},
+        {"feeder key missing", 0, true, PIX_ERR_FILE_OPEN},
+    };
+    auto set_preference = m_started->m.proc<DE550TESTHOOKSETTAGASCIIPROC>("DE550TestHookSetTagAscii");
+    ASSERT_NE(set_preference, nullptr);
+    harness.answer = [](const HarnessBox &) { return IDYES; };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        remove_all();
+        after_saving("Office", [](HWND) {});
+        ASSERT_TRUE(has("Office"));
+        harness.boxes.clear();
+        const auto saved = m_started->get_rational(ISIS_TAG_XRESOLUTION);
+        const LONG other[2] = {saved.first == 100 ? 200 : 100, 1};
+        ASSERT_EQ(driver().call(PIX_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, ptr(other)), 0);
+        const Settings before = settings_of(driver());
+        const std::string pickedBefore = seams().ascii("UserPreference");
+        if (row.feederKeyMissing)
+            delete_device_key("Office", "feeder");
+        if (row.feederFailure)
+            hooks.fail("feeder.DrvSend 0x349", 0, row.feederFailure);
+        EXPECT_EQ(set_preference(driver().block, "UserPreference", "Office"), row.answer);
+        hooks.clearFailures();
+        EXPECT_EQ(seams().ascii("UserPreference"), pickedBefore);
+        EXPECT_EQ(m_started->get_rational(ISIS_TAG_XRESOLUTION), std::make_pair(other[0], other[1]));
+        EXPECT_EQ(differences(settings_of(driver()), before), "") << "both devices as before the pick";
+        EXPECT_TRUE(harness.boxes.empty()) << "no box without a dialog";
+    }
+}
+
+// A stored entry that holds no number for its tag ("Z", or a megabyte of
+// "Z") is skipped as one of the wrong type is: that tag keeps its value and
+// every other entry comes back. Each numeric flatbed entry in turn.
+TEST_F(ModulePreferences, EntriesWithoutANumberAreSkipped)
+{
+    // On the flatbed's place: a DocumentPlace read as 0 (automatic) shows.
+    m_started->set_long(ISIS_TAG_DOCUMENT_PLACE, 1);
+    after_saving("Office", [](HWND) {});
+    const Settings saved = settings_of(driver());
+    std::vector<PreferenceValue> entries;
+    for (const PreferenceValue &v : preference_values(listKey, "Office", "flatbed")) {
+        char *end = nullptr;
+        strtol(v.data.c_str(), &end, 10);
+        if (v.type == REG_SZ && end != v.data.c_str())
+            entries.push_back(v);
+    }
+    ASSERT_GT(entries.size(), 20u);
+    const auto resolution = m_started->get_rational(ISIS_TAG_XRESOLUTION);
+    const LONG other[2] = {resolution.first == 100 ? 200 : 100, 1};
+    HKEY flatbed = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (listKey + "\\Office\\flatbed").c_str(), 0, KEY_SET_VALUE, &flatbed),
+              ERROR_SUCCESS);
+    auto put = [&](const std::string &name, const std::string &text) {
+        RegSetValueExA(flatbed, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                       DWORD(text.size() + 1));
+    };
+    const std::string texts[] = {"Z", std::string(1 << 20, 'Z')};
+    for (const PreferenceValue &entry : entries)
+        for (const std::string &text : texts) {
+            SCOPED_TRACE(entry.name + " := " + text.substr(0, 8) + (text.size() > 8 ? "..." : ""));
+            // The skipped entry's tag keeps what it held before the pick:
+            // the saved value, as only the resolution was changed, and
+            // not for a resolution entry.
+            if (!resolution_entry(entry.name)) {
+                ASSERT_EQ(driver().call(PIX_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, ptr(other)), 0);
+            }
+            put(entry.name, text);
+            seams().set_ascii("UserPreference", "Office");
+            put(entry.name, entry.data);
+            EXPECT_EQ(differences(settings_of(driver()), saved), "");
+            EXPECT_EQ(seams().ascii("UserPreference"), "Office");
+        }
+    RegCloseKey(flatbed);
+}
+
+// As the profile functions read a settings file: the default for a
+// missing key, a text cut to the buffer, the count of characters given.
+LONG WINAPI read_setting(LPCSTR, LPCSTR key, LPCSTR fallback, LPSTR buffer, LONG size, LPVOID user)
+{
+    const Settings &file = *static_cast<const Settings *>(user);
+    auto it = file.find(key ? key : "");
+    lstrcpynA(buffer, it == file.end() ? (fallback ? fallback : "") : it->second.c_str(), int(size));
+    return LONG(strlen(buffer));
+}
+
+// The same in a settings-file restore, for each numeric entry of either
+// device in turn.
+TEST_F(ModulePreferences, EntriesWithoutANumberAreSkippedInSettingsFiles)
+{
+    m_started->set_long(ISIS_TAG_DOCUMENT_PLACE, 1);
+    const Settings saved = settings_of(driver());
+    const auto resolution = m_started->get_rational(ISIS_TAG_XRESOLUTION);
+    const LONG other[2] = {resolution.first == 100 ? 200 : 100, 1};
+    const std::string texts[] = {"Z", std::string(1 << 20, 'Z')};
+    int numeric = 0;
+    for (const auto &entry : saved) {
+        char *end = nullptr;
+        strtol(entry.second.c_str(), &end, 10);
+        if (end == entry.second.c_str())
+            continue;
+        ++numeric;
+        for (const std::string &text : texts) {
+            SCOPED_TRACE(entry.first + " := " + text.substr(0, 8) + (text.size() > 8 ? "..." : ""));
+            if (!resolution_entry(entry.first)) {
+                ASSERT_EQ(driver().call(PIX_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, ptr(other)), 0);
+            }
+            Settings file = saved;
+            file[entry.first] = text;
+            EXPECT_EQ(driver().call(PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&read_setting)), ptr(&file)),
+                      0);
+            EXPECT_EQ(differences(settings_of(driver()), saved), "");
+        }
+    }
+    EXPECT_GT(numeric, 40);
 }
 
 // With room for two names and two stored, "Save..." is disabled until one

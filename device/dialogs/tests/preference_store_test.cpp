@@ -14,6 +14,51 @@ const char *const kNames[] = {"Mine Office", "Mine Home"};
 
 using RegValue = PreferenceValue;
 
+// The feeder's driver as a peer whose save stops part-way: it writes its
+// first `limit` entries through the caller's writer, then its writer's
+// answer is a failed write (-4512) and its save answers that, as a driver
+// whose profile writer fails mid-way does. Every other message goes to the
+// feeder. One at a time in the process.
+class FeederSaveStopsC : public IUnitDriver {
+public:
+    explicit FeederSaveStopsC(IUnitDriver *feeder) : m_feeder(feeder) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    LONG STDMETHODCALLTYPE DrvSend(WORD message, LONG lParam1, LONG lParam2) override
+    {
+        if (message != PIX_TAG_SAVE_FILEEX)
+            return m_feeder->DrvSend(message, lParam1, lParam2);
+        s_writer = reinterpret_cast<PIXPROFILEWRITER>(INT_PTR(lParam1));
+        s_written = 0;
+        s_limit = limit;
+        LONG status = m_feeder->DrvSend(message, LONG(reinterpret_cast<INT_PTR>(&stopping_writer)), lParam2);
+        written = s_written;
+        return status;
+    }
+    LONG STDMETHODCALLTYPE GetRevision(DOV_REVISION *record) override { return m_feeder->GetRevision(record); }
+
+    LONG limit = 0x7FFFFFFF;
+    LONG written = 0;
+
+private:
+    static LONG WINAPI stopping_writer(LPCSTR section, LPCSTR key, LPCSTR value, LPVOID user)
+    {
+        if (s_written >= s_limit)
+            return PIX_ERR_PROFILE_WRITE;
+        ++s_written;
+        return s_writer(section, key, value, user);
+    }
+    static inline PIXPROFILEWRITER s_writer = nullptr;
+    static inline LONG s_written = 0, s_limit = 0;
+    IUnitDriver *m_feeder;
+};
+
 class PreferenceStore : public CombinedTest {
 protected:
     void SetUp() override
@@ -140,8 +185,9 @@ TEST_F(PreferenceStore, ANewSaveKeepsValuesItDoesNotWrite)
     EXPECT_EQ(d.m_UserPreference.NameCount(), 2);
 }
 
-// Without its feeder key a preference restores the flatbed side alone and
-// answers 2; a value of another type is missing; bad names open no key.
+// Without its feeder key a preference restores nothing, the flatbed side
+// put back, and answers 2; a value of another type is missing; bad names
+// open no key.
 TEST_F(PreferenceStore, MissingKeysForeignValuesAndBadNames)
 {
     SDK_DRIVERC &d = driver();
@@ -152,8 +198,10 @@ TEST_F(PreferenceStore, MissingKeysForeignValuesAndBadNames)
     ASSERT_EQ(key.open(HKEY_CURRENT_USER, KEY_WRITE, (listKey + "\\" + kNames[0]).c_str(), false), 0);
     ASSERT_EQ(key.delete_tree("feeder"), 0);
     pick_resolution(300);
+    const std::string picked = resolution();
+    ASSERT_NE(picked, saved);
     EXPECT_EQ(d.RestorePreference(kNames[0]), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(resolution(), saved) << "the flatbed side restored";
+    EXPECT_EQ(resolution(), picked) << "the flatbed side put back";
 
     // XResolution stored as a number is not read.
     for (const RegValue &v : values(kNames[0], "flatbed"))
@@ -178,6 +226,44 @@ TEST_F(PreferenceStore, MissingKeysForeignValuesAndBadNames)
     ASSERT_EQ(d.DeletePreference(kNames[1]), 0);
     EXPECT_EQ(d.m_UserPreference.RemovePreference(kNames[1]), 0);
     EXPECT_STREQ(d.m_UserPreference.GetAscii(), " ");
+}
+
+// A save whose feeder half stops after part of its entries were written
+// answers the failure and puts the stored preference back as it was, both
+// halves; the feeder's stand-in is the peer behind the one that stops.
+TEST_F(PreferenceStore, ASaveThatStopsPartWayPutsTheStoredOneBack)
+{
+    SDK_DRIVERC &d = driver();
+    pick_resolution(200);
+    set_imprinter("first");
+    ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[0]), 0);
+    const auto feederBefore = values(kNames[0], "feeder"), flatbedBefore = values(kNames[0], "flatbed");
+    auto texts = [](const std::vector<RegValue> &all) {
+        std::vector<std::string> out;
+        for (const RegValue &v : all)
+            out.push_back(v.name + "=" + v.data);
+        return out;
+    };
+    pick_resolution(300);
+    set_imprinter("second");
+    FeederSaveStopsC stops(d.m_feeder.Get());
+    IUnitDriver *feeder = d.m_feeder.Detach();
+    d.m_feeder = SDKComPtrC<IUnitDriver>(&stops);
+    // A whole save under another name counts the feeder's entries; the
+    // save over the stored one stops before the last.
+    const LONG whole = d.SavePreference(kNames[1]);
+    const LONG all = stops.written;
+    stops.limit = all - 1;
+    const LONG answer = d.SavePreference(kNames[0]);
+    d.m_feeder.Detach();
+    d.m_feeder = SDKComPtrC<IUnitDriver>(feeder);
+    ASSERT_EQ(whole, 0);
+    ASSERT_GT(all, 5);
+    EXPECT_NE(texts(values(kNames[1], "feeder")), texts(feederBefore)) << "the settings differ from the stored ones";
+    EXPECT_EQ(stops.written, all - 1) << "stopped after part of its entries";
+    EXPECT_EQ(answer, PIX_ERR_PROFILE_WRITE);
+    EXPECT_EQ(texts(values(kNames[0], "feeder")), texts(feederBefore));
+    EXPECT_EQ(texts(values(kNames[0], "flatbed")), texts(flatbedBefore));
 }
 
 } // namespace

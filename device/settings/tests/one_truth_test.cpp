@@ -644,31 +644,51 @@ TEST_F(OneTruth, PreferenceFormats)
              t.restore_preference();
          },
          {kFlatbed, 1700, 2200, 1, 1, 200, kLetter, kOnFlatbed}},
+        {"Flatbed, a 300 dpi preference whose feeder half fails, picked at 100 dpi", nullptr,
+         [](OneTruth &t) {
+             t.at(kOnFlatbed);
+             t.set_dpi(300);
+             t.save_preference();
+             t.set_dpi(kDpi);
+             t.harness.boxes.clear();
+             t.hooks.fail("feeder.DrvSend 0x349", 0, -4433); // the feeder's restore of the preference
+             t.restore_preference();
+             t.hooks.clearFailures();
+         },
+         {kFlatbed, 850, 1100, 1, 1, kDpi, kLetter, kOnFlatbed},
+         [](OneTruth &t) {
+             ASSERT_EQ(t.harness.boxes.size(), 1u);
+             EXPECT_EQ(t.harness.boxes[0].text, "Could not restore user preference. (Code -4433)");
+         }},
     });
 }
 
 // Saved on the feeder's place, its DocumentPlace as another program left it
-// (REG_DWORD, or none), restored on the flatbed's place: the place stays.
+// (REG_DWORD, none, or a text without a number), restored on the flatbed's
+// place: the place stays.
 TEST_F(OneTruth, PreferencePlaceValues)
 {
-    auto place_value = [](bool dword) {
-        return [dword](OneTruth &t) {
+    using Edit = std::function<void(const RegistryValueGuard &)>;
+    auto place_value = [](Edit edit) {
+        return [edit](OneTruth &t) {
             t.at(kOnFeeder);
             t.save_preference();
             RegistryValueGuard value = t.stored_value("DocumentPlace");
-            if (dword)
-                value.set_dword(kOnFeeder);
-            else
-                value.remove();
+            edit(value);
             t.at(kOnFlatbed);
             t.restore_preference();
         };
     };
+    const Expect flatbed{kFlatbed, 850, 1100, 1, 1, kDpi, kLetter, kOnFlatbed};
     run({
-        {"Flatbed, a preference whose DocumentPlace is a REG_DWORD", nullptr, place_value(true),
-         {kFlatbed, 850, 1100, 1, 1, kDpi, kLetter, kOnFlatbed}},
-        {"Flatbed, a preference without its DocumentPlace", nullptr, place_value(false),
-         {kFlatbed, 850, 1100, 1, 1, kDpi, kLetter, kOnFlatbed}},
+        {"Flatbed, a preference whose DocumentPlace is a REG_DWORD", nullptr,
+         place_value([](const RegistryValueGuard &v) { v.set_dword(kOnFeeder); }), flatbed},
+        {"Flatbed, a preference without its DocumentPlace", nullptr,
+         place_value([](const RegistryValueGuard &v) { v.remove(); }), flatbed},
+        {"Flatbed, a preference whose DocumentPlace is \"Z\"", nullptr,
+         place_value([](const RegistryValueGuard &v) { v.set("Z"); }), flatbed},
+        {"Flatbed, a preference whose DocumentPlace is a megabyte of \"Z\"", nullptr,
+         place_value([](const RegistryValueGuard &v) { v.set(std::string(1 << 20, 'Z')); }), flatbed},
     });
 }
 

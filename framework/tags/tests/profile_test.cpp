@@ -282,6 +282,71 @@ TEST_F(ProfileTest, EntriesTooLongForTheirTagAreSkipped)
     }
 }
 
+// An element whose text holds no number (no digit read, a number beyond a
+// LONG, a "/" without a denominator or over 0) is skipped, as one outside
+// the choice is, also where 0 is a choice; what the save writes and what
+// stored files hold today (blanks, a sign, text after the number) is read.
+TEST_F(ProfileTest, EntriesWithoutANumberAreSkipped)
+{
+    FixtureLongTag &ranged = d.tags.Long("Ranged", 0x701, FixtureChoice::MakeRange(-5, 5, 1, 0));
+    FixtureLongTag &free = d.tags.Long("Free", 0x702);
+    FixtureLongTag &three = d.tags.Long("Three", 0x703);
+    FixtureRationalTag &ratio = d.tags.Rational("Ratio", 0x704);
+    d.tags.Start();
+    three.SetLength(3);
+    struct Row {
+        SDKTagBaseC *tag;
+        std::string text;
+        std::string after; // the elements as "%ld" or "%ld/%ld", blank-separated
+    } rows[] = {
+        {&ranged, "Z", "3"},
+        {&ranged, std::string(60, 'Z'), "3"},
+        {&ranged, "-", "3"},
+        {&ranged, " 2", "2"},
+        {&ranged, "+4", "4"},
+        {&ranged, "-1", "-1"},
+        {&ranged, "0", "0"},
+        {&ranged, "4Z", "4"},
+        {&free, "99999999999", "3"},
+        {&free, "-2147483648", "-2147483648"},
+        {&three, "Z 5 Z", "3 5 3"},
+        {&three, "1 2 3", "1 2 3"},
+        {&ratio, "Z", "7/2"},
+        {&ratio, "3/4", "3/4"},
+        {&ratio, "50", "50"},
+        {&ratio, "3/", "7/2"},
+        {&ratio, "3/0", "7/2"},
+        {&ratio, "3/Z", "7/2"},
+        {&ratio, "/4", "7/2"},
+        {&ratio, "0", "0"},
+    };
+    auto text_of = [](SDKTagBaseC *tag) {
+        std::string out;
+        for (LONG i = 0; i < tag->GetLength(); ++i) {
+            if (i)
+                out += ' ';
+            if (tag->GetType() == TIFF_RATIONAL) {
+                SDKRationalC r = tag->UserGetRational(i);
+                out += std::to_string(r.num) + (r.den == 1 ? "" : "/" + std::to_string(r.den));
+            } else {
+                out += std::to_string(tag->UserGetLong(i));
+            }
+        }
+        return out;
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.tag->GetName()) + " " + r.text.substr(0, 20));
+        for (LONG i = 0; i < r.tag->GetLength(); ++i)
+            if (r.tag->GetType() == TIFF_RATIONAL)
+                r.tag->UserSetRational(i, SDKRationalC(7, 2));
+            else
+                r.tag->UserSetLong(i, 3);
+        store.keys[r.tag->GetName()] = r.text;
+        EXPECT_EQ(raised([&] { Read(*r.tag); }), 0);
+        EXPECT_EQ(text_of(r.tag), r.after);
+    }
+}
+
 } // namespace
 
 namespace {
