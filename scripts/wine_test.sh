@@ -15,9 +15,11 @@
 # are hard links; everything else (registry, INI files, the package's
 # installed files) is copied.
 #
-# The program's output goes to a file that is passed on as it grows, not to
-# the caller's pipe: Wine's services, started by the program's first Wine
-# call, inherit its handles and outlive it until the server ends.
+# Wine's start-up in the new prefix (wineboot, services.exe) runs under a
+# listing of the program's tests; then the program runs. Their output goes
+# to files, the run's passed on as it grows, not to the caller's pipe:
+# Wine's services inherit the first program's handles and outlive it until
+# the server ends.
 #
 # A Wine start that makes no progress (no output and no CPU time used by any
 # process of the prefix for $DE550_WINE_STALL seconds, 30 by default, before
@@ -35,24 +37,10 @@ stall=${DE550_WINE_STALL:-30}
 # than it is Wine's own.
 booted=$template.booted
 
-make_prefix() {
-    rm -rf "$own"
-    mkdir -p "$(dirname "$own")"
-    if [ -f "$booted" ]; then
-        cp -al "$template" "$own"
-        (cd "$template" && find . -type f \( -newer "$booted" -o ! \( -iname '*.dll' -o -iname '*.exe' \
-            -o -iname '*.nls' -o -iname '*.sys' -o -iname '*.drv' -o -iname '*.vxd' -o -iname '*.ocx' \
-            -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' -o -iname '*.ds' -o -iname '*.mod' \) \) -print0) |
-            (cd "$template" && xargs -0 -r cp -p --remove-destination --parents -t "$own")
-    else
-        cp -a "$template" "$own"
-    fi
-}
 
 export WINEPREFIX=$own
 
 # The processes of this prefix: its server and every Wine process that it
-# started, wherever they were reparented.
 # started, wherever they were reparented (Wine's loader or server, or the
 # emulator that runs them; not this script's own helpers).
 prefix_pids() {
@@ -69,13 +57,45 @@ prefix_pids() {
 prefix_cpu() {
     local pid sum=0 stat
     for pid in $(prefix_pids); do
-        case "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" in *wineserver*) continue ;; esac
+        case "$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")" in *wineserver*) continue ;; esac
         stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
         stat=${stat##*) }
         set -- $stat
         sum=$((sum + ${12} + ${13}))
     done
     echo "$sum"
+}
+
+make_prefix() {
+    # What a run of this entry that was ended from outside left running.
+    local left
+    left=$(prefix_pids)
+    [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
+    rm -rf "$own"
+    mkdir -p "$(dirname "$own")"
+    if [ -f "$booted" ]; then
+        cp -al "$template" "$own"
+        (cd "$template" && find . -type f \( -newer "$booted" -o ! \( -iname '*.dll' -o -iname '*.exe' \
+            -o -iname '*.nls' -o -iname '*.sys' -o -iname '*.drv' -o -iname '*.vxd' -o -iname '*.ocx' \
+            -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' -o -iname '*.ds' -o -iname '*.mod' \) \) -print0) |
+            (cd "$template" && xargs -0 -r cp -p --remove-destination --parents -t "$own")
+    else
+        cp -a "$template" "$own"
+    fi
+    # Wine finds a prefix's server by the folder's device and inode: a
+    # server still running for a removed prefix whose inode this new folder
+    # took over would answer for this one, with the other's registry and
+    # state. It is ended, and its socket goes with it.
+    local base dir
+    for base in "/run/user/$(id -u)/wine" "${TMPDIR:-/tmp}/$(cat "$own/wineserver" 2>/dev/null || echo .none)" \
+        "/tmp/.wine-$(id -u)"; do
+        dir=$base/server-$(stat -c %D "$own")-$(printf %x "$(stat -c %i "$own")")
+        if [ -e "$dir/socket" ]; then
+            echo "wine_test.sh: $name: a server of a removed prefix answers at $dir; ending it" >&2
+            WINEPREFIX=$own wineserver -k >/dev/null 2>&1 || true
+            rm -rf "$dir"
+        fi
+    done
 }
 
 stop_server() {
@@ -158,7 +178,13 @@ part=
 case "${1-}" in --gtest_filter=*) part=$1 ;; esac
 logs=$own.out
 mkdir -p "$logs"
-if [ -n "${GTEST_FILTER:-}" ] && [ -n "$part" ]; then
+if [ -z "${GTEST_FILTER:-}" ] || [ -z "$part" ]; then
+    # Wine's start-up (wineboot, services.exe) runs under a listing of the
+    # program's tests, so that the tests start on a prefix whose services
+    # are up: started under the first test, it competes with the test's
+    # first window, which waits only a bounded time for Wine's desktop.
+    guarded "$logs/boot" "$program" --gtest_list_tests || { cat "$logs/boot"; exit 1; }
+else
     # "Suite." lines, then "  Test" lines; comments after a '#'.
     listed() {
         guarded "$logs/list$2" "$program" --gtest_list_tests "$1" || return 1
