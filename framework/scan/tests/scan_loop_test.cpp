@@ -454,7 +454,7 @@ TEST_F(ScanLoop, DrainGivesUpOnAScanThreadThatDoesNotEnd)
 {
     SDKScanTestSetDrainTimeout(300);
     ScriptWindow slow = counting_window({4, 4, 4});
-    slow.readSleepMs = 1500;
+    slow.readSleepMs = 5000; // far beyond the drain's time-out, also when the machine is slow to reach the end of the page
     scan_script().windows = {slow, counting_window({3})};
     ASSERT_EQ(call(PIX_DRV_SPAGE), 0);
     EXPECT_EQ(data(4), 4);
