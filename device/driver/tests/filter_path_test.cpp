@@ -20,6 +20,7 @@
 #include "loaded_module.h"
 #include "pixip.h"
 #include "pixip_hooks.h"
+#include "pixip_run.h"
 #include "test_hooks.h"
 
 namespace {
@@ -51,19 +52,6 @@ std::ostream &operator<<(std::ostream &os, const Outcome &o)
               << o.endPage << ", end stack 0x" << o.endStack << std::dec << ", " << o.ms << " ms}";
 }
 
-// The driver's error box (a failed creation of the pipe shows one), answered.
-int WINAPI answered_box(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
-
-LONG g_yieldFrom = 0; // the tick from which the yield function asks to stop
-LONG WINAPI stopping_yield() { return LONG(GetTickCount()) - g_yieldFrom >= 0 ? LONG(PIX_ERR_CANCEL) : 0; }
-
-std::string isis_file(const char *name)
-{
-    char folder[MAX_PATH] = {0};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\" PIXIP_FOLDER "\\" + name;
-}
-
 // A fault: a pipe ordinal of the run time, or (ordinal 0) a message of the
 // filter element.
 struct Source {
@@ -77,14 +65,11 @@ const LONG kStatuses[] = {PIX_ERR_SOFTWARE, PIX_ERR_CANCEL,    PIX_ERR_NOPAGE, P
                           PIX_ERR_BATCHSEP, LONG(0x80004005), 1,              7};
 const LONG kCalls[] = {1, 0, 2};
 
-class FilterPath : public InstalledFlatbedTest {
+class FilterPath : public RotatedFlatbedTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(hooks.setSDKDef) << "DOV.dll without DovTestSetSDKDef";
-        InstalledFlatbedTest::SetUp();
-        // Read once, at the process's first start of the driver.
-        hooks.setSDKDef(13001, 1);
+        RotatedFlatbedTest::SetUp();
         ASSERT_TRUE(pixip) << "PIXIP.PXN not installed in the ISIS folder";
         PixTestReset();
         pixip.proc<PixIpTestResetProc>("PixIpTestReset")();
@@ -105,7 +90,7 @@ protected:
         PixTestReset();
         if (pixip)
             pixip.proc<PixIpTestResetProc>("PixIpTestReset")();
-        InstalledFlatbedTest::TearDown();
+        RotatedFlatbedTest::TearDown();
     }
     void Fail(const Source &s, LONG call, LONG status)
     {

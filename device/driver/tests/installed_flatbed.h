@@ -40,3 +40,16 @@ protected:
     HostDriver driver;
     HostPipe pipe;
 };
+
+// The same, with the driver turning its pages on the filter thread (its
+// default-table row 13001 = 1, read once, at the process's first start of
+// the driver).
+class RotatedFlatbedTest : public InstalledFlatbedTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(hooks.setSDKDef) << "DOV.dll without DovTestSetSDKDef";
+        InstalledFlatbedTest::SetUp();
+        hooks.setSDKDef(13001, 1);
+    }
+};

@@ -14,14 +14,11 @@ namespace {
 constexpr LONG kDpi = 100;
 
 
-class OrientationFilter : public InstalledFlatbedTest {
+class OrientationFilter : public RotatedFlatbedTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(hooks.setSDKDef) << "DOV.dll without DovTestSetSDKDef";
-        InstalledFlatbedTest::SetUp();
-        // Read once, at the process's first start of the driver.
-        hooks.setSDKDef(13001, 1);
+        RotatedFlatbedTest::SetUp();
     }
 
     // Scans one grey flatbed page with the orientations given.

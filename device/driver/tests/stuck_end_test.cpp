@@ -25,6 +25,7 @@
 #include "log_lines.h"
 #include "pixip.h"
 #include "pixip_hooks.h"
+#include "pixip_run.h"
 #include "test_hooks.h"
 
 namespace {
@@ -37,18 +38,6 @@ constexpr DWORD kStuckMs = 6000;  // a stuck call of the ends: twice the drain
 constexpr DWORD kSlackMs = 2000;  // what a loaded machine adds to an answer
 constexpr LONG kHangChunk = 16384; // bytes of one device read when a read hangs
 constexpr const char *kLateLine = "edriver is late";
-
-int WINAPI answered_box(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
-
-LONG g_yieldFrom = 0; // the tick from which the yield function asks to stop
-LONG WINAPI stopping_yield() { return LONG(GetTickCount()) - g_yieldFrom >= 0 ? LONG(PIX_ERR_CANCEL) : 0; }
-
-std::string isis_file(const char *name)
-{
-    char folder[MAX_PATH] = {0};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\" PIXIP_FOLDER "\\" + name;
-}
 
 // The pieces of one page that the application saw.
 struct Outcome {

@@ -80,14 +80,11 @@ struct Rotated {
     }
 };
 
-class TwoRotatedDrivers : public InstalledFlatbedTest {
+class TwoRotatedDrivers : public RotatedFlatbedTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(hooks.setSDKDef) << "DOV.dll without DovTestSetSDKDef";
-        InstalledFlatbedTest::SetUp();
-        // Read once, at the process's first start of the driver.
-        hooks.setSDKDef(13001, 1);
+        RotatedFlatbedTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(a.start());
         ASSERT_NO_FATAL_FAILURE(b.start());
     }
@@ -97,7 +94,7 @@ protected:
             r->driver.SetNext(nullptr, nullptr);
             EXPECT_EQ(r->driver.End(), 0);
         }
-        InstalledFlatbedTest::TearDown();
+        RotatedFlatbedTest::TearDown();
     }
 
     // The page `r` received is the flatbed's page turned a quarter (both
