@@ -14,6 +14,16 @@
 #include "ini_fixture.h"
 #include "pix_args.h"
 
+// Dark pixels (below 64) of a grey page at dpi in a box given in inches.
+inline LONG dark_in(const HostPage &p, LONG dpi, double x0, double y0, double x1, double y1)
+{
+    LONG n = 0;
+    for (LONG y = LONG(y0 * dpi); y < LONG(y1 * dpi) && y < p.length; ++y)
+        for (LONG x = LONG(x0 * dpi); x < LONG(x1 * dpi) && x < p.width; ++x)
+            n += p.bytes[size_t(y) * size_t(p.width) + size_t(x)] < 64;
+    return n;
+}
+
 class InstalledFlatbedTest : public ::testing::Test {
 protected:
     static constexpr const char *kSection = "DE550";

@@ -53,16 +53,6 @@ protected:
     }
 };
 
-// Dark pixels (below 64) of a grey page in a box given in inches.
-LONG dark_in(const HostPage &p, double x0, double y0, double x1, double y1)
-{
-    LONG n = 0;
-    for (LONG y = LONG(y0 * kDpi); y < LONG(y1 * kDpi) && y < p.length; ++y)
-        for (LONG x = LONG(x0 * kDpi); x < LONG(x1 * kDpi) && x < p.width; ++x)
-            n += p.bytes[size_t(y) * size_t(p.width) + size_t(x)] < 64;
-    return n;
-}
-
 // DataOrientation a quarter from ScanOrientation: the page arrives turned a
 // quarter clockwise, each byte where a plain rotation puts it, so the "TOP"
 // arrow printed at the sheet's top right stands at the right of its bottom.
@@ -91,8 +81,8 @@ TEST_F(OrientationFilter, AQuarterFromTheScanOrientationTurnsTheFlatbedPage)
     EXPECT_EQ(misplaced, 0);
     // "^ TOP": 0.4 inch high, 0.8 inch down from the top, from 2 inches left of the right edge.
     const double w = double(plain.width) / kDpi, h = double(turned.width) / kDpi;
-    EXPECT_GT(dark_in(plain, w - 2.0, 0.8, w - 0.2, 1.2), 0);
-    EXPECT_GT(dark_in(turned, h - 1.2, w - 2.0, h - 0.8, w - 0.2), 0) << "the arrow is at the right of the bottom";
+    EXPECT_GT(dark_in(plain, kDpi, w - 2.0, 0.8, w - 0.2, 1.2), 0);
+    EXPECT_GT(dark_in(turned, kDpi, h - 1.2, w - 2.0, h - 0.8, w - 0.2), 0) << "the arrow is at the right of the bottom";
 }
 
 } // namespace

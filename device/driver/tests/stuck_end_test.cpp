@@ -272,6 +272,23 @@ TEST_F(StuckEnd, ADeviceReadHungLongerThanTheDrain)
 class StuckStop : public StuckEnd {
 protected:
     bool Warm() const override { return false; }
+
+    // Starts the page with a yield function that asks to stop askMs after
+    // the start; expects the answer of a cancel within a second of the ask.
+    // Answers the tick of the start.
+    DWORD StartAndStop(LONG askMs)
+    {
+        EXPECT_EQ(driver->SetLong(ISIS_TAG_YIELD_PROC, LONG(reinterpret_cast<INT_PTR>(&stopping_yield))), 0);
+        const DWORD begin = GetTickCount();
+        g_yieldFrom = LONG(begin) + askMs;
+        Outcome o;
+        StartPage(o);
+        const LONG late = LONG(GetTickCount()) - g_yieldFrom;
+        EXPECT_EQ(host_code(o.page), PIX_ERR_CANCEL) << o;
+        EXPECT_GE(late, 0);
+        EXPECT_LT(late, 1000) << "ms from the ask to the answer";
+        return begin;
+    }
 };
 
 // The product's own time-out: the filter of the page takes 40 s, and the
@@ -285,15 +302,7 @@ TEST_F(StuckStop, AFilterIsSlow)
     constexpr DWORD kProductDrainMs = 30000;
     ASSERT_NO_FATAL_FAILURE(Open(2, 0));
     pixip_delay(PIX_DRV_EPAGE, kFilterMs);
-    ASSERT_EQ(driver->SetLong(ISIS_TAG_YIELD_PROC, LONG(reinterpret_cast<INT_PTR>(&stopping_yield))), 0);
-    const DWORD begin = GetTickCount();
-    g_yieldFrom = LONG(begin) + kAskMs;
-    Outcome o;
-    StartPage(o);
-    const LONG late = LONG(GetTickCount()) - g_yieldFrom;
-    EXPECT_EQ(host_code(o.page), PIX_ERR_CANCEL) << o;
-    EXPECT_GE(late, 0);
-    EXPECT_LT(late, 1000) << "ms from the ask to the answer";
+    const DWORD begin = StartAndStop(kAskMs);
     DWORD ms = 0;
     EXPECT_EQ(EndAndFree(&ms), 0);
     EXPECT_LT(ms, kProductDrainMs + kSlackMs);
@@ -309,14 +318,7 @@ TEST_F(StuckStop, ADeviceReadHangs)
     constexpr LONG kReadMs = 8000, kAskMs = 1000;
     ASSERT_NO_FATAL_FAILURE(Open(2, 0));
     hooks.delay("scan.ScanReadData", 1, kReadMs);
-    ASSERT_EQ(driver->SetLong(ISIS_TAG_YIELD_PROC, LONG(reinterpret_cast<INT_PTR>(&stopping_yield))), 0);
-    const DWORD begin = GetTickCount();
-    g_yieldFrom = LONG(begin) + kAskMs;
-    Outcome o;
-    StartPage(o);
-    const LONG late = LONG(GetTickCount()) - g_yieldFrom;
-    EXPECT_EQ(host_code(o.page), PIX_ERR_CANCEL) << o;
-    EXPECT_LT(late, 1000) << "ms from the ask to the answer";
+    const DWORD begin = StartAndStop(kAskMs);
     DWORD ms = 0;
     EXPECT_EQ(EndAndFree(&ms), 0);
     EXPECT_GE(GetTickCount() - begin, DWORD(kReadMs) - 100) << "the end did not wait for the read";

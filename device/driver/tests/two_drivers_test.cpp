@@ -17,16 +17,6 @@ namespace {
 constexpr LONG kDpi = 100;
 constexpr int kPages = 20;
 
-// Dark pixels (below 64) of a grey page in a box given in inches.
-LONG dark_in(const HostPage &p, double x0, double y0, double x1, double y1)
-{
-    LONG n = 0;
-    for (LONG y = LONG(y0 * kDpi); y < LONG(y1 * kDpi) && y < p.length; ++y)
-        for (LONG x = LONG(x0 * kDpi); x < LONG(x1 * kDpi) && x < p.width; ++x)
-            n += p.bytes[size_t(y) * size_t(p.width) + size_t(x)] < 64;
-    return n;
-}
-
 // One started driver with its own next element.
 struct Rotated {
     HostDriver driver;
@@ -111,7 +101,7 @@ protected:
         EXPECT_EQ(p.length, delivered.width) << which << " page " << page;
         ASSERT_EQ(LONGLONG(p.bytes.size()), LONGLONG(p.width) * p.length) << which << " page " << page;
         const double w = double(delivered.width) / kDpi, h = double(delivered.length) / kDpi;
-        EXPECT_GT(dark_in(p, h - 1.2, w - 2.0, h - 0.8, w - 0.2), 0) << which << " page " << page << " not turned";
+        EXPECT_GT(dark_in(p, kDpi, h - 1.2, w - 2.0, h - 0.8, w - 0.2), 0) << which << " page " << page << " not turned";
     }
 
     Rotated a, b;
