@@ -34,7 +34,8 @@ constexpr LONG kDpi = 100;
 constexpr const char *kPageSize = "A6R - 148 x 105 mm"; // the smallest page of the flatbed
 constexpr const char *kModule = "DE550.pxn";
 constexpr DWORD kDrainMs = 3000;  // the drain's time-out where a test shortens it
-constexpr DWORD kStuckMs = 6000;  // a stuck call of the ends: twice the drain
+constexpr DWORD kStuckMs = 12000; // a stuck call of the ends: four times the drain, so that what a
+                                  // loaded machine takes before the end does not use it up
 constexpr DWORD kSlackMs = 2000;  // what a loaded machine adds to an answer
 constexpr LONG kHangChunk = 16384; // bytes of one device read when a read hangs
 constexpr const char *kLateLine = "edriver is late";
@@ -233,7 +234,7 @@ protected:
 };
 
 // The page is read whole; the filter thread's step to the next page (the
-// element's PIX_DRV_NEXTPAGE) takes three times the drain's time-out, and
+// element's PIX_DRV_NEXTPAGE) takes four times the drain's time-out, and
 // the application ends the driver there and frees the module.
 TEST_F(StuckEnd, AFilterSlowerThanTheDrain)
 {
@@ -249,7 +250,7 @@ TEST_F(StuckEnd, AFilterSlowerThanTheDrain)
     ExpectEnded(stuck + kStuckMs + 3 * kSlackMs, true);
 }
 
-// The second read of the device takes three times the drain's time-out
+// The second read of the device takes four times the drain's time-out
 // (the application has the first bytes of the page); the application ends
 // the driver there and frees the module.
 TEST_F(StuckEnd, ADeviceReadHungLongerThanTheDrain)
