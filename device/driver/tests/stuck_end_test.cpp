@@ -218,6 +218,19 @@ protected:
         EXPECT_EQ(host_code(next.dataEnd), PIX_ERR_END_OF_ZONE) << next;
         EXPECT_TRUE(Same(next.got, whole)) << "the next page is not whole: " << next;
     }
+    // Waits at most `ms` until `n` reads of the device have begun.
+    bool ReadsBegun(LONG n, DWORD ms) const
+    {
+        for (const DWORD start = GetTickCount();; Sleep(20)) {
+            LONG reads = 0;
+            for (LONG i = 0, count = hooks.entries(); i < count; ++i)
+                reads += hooks.entry(i).rfind("scan.ScanReadData", 0) == 0;
+            if (reads >= n)
+                return true;
+            if (GetTickCount() - start >= ms)
+                return false;
+        }
+    }
     static bool Same(const HostPage &a, const HostPage &b)
     {
         return a.width == b.width && a.length == b.length && a.bytes == b.bytes;
@@ -263,6 +276,8 @@ TEST_F(StuckEnd, ADeviceReadHungLongerThanTheDrain)
     ASSERT_EQ(o.page, 0) << o;
     std::vector<BYTE> buffer(4096);
     ASSERT_EQ(driver->Call(PIX_DRV_DATA, LONG(buffer.size()), ptr(buffer.data())), LONG(buffer.size()));
+    // The scan thread reads ahead: the end comes once the hung read has begun.
+    ASSERT_TRUE(ReadsBegun(2, kStuckMs / 2)) << "the second read of the device did not begin";
     const DWORD stuck = GetTickCount();
     DWORD ms = 0;
     EXPECT_EQ(EndAndFree(&ms), 0);
