@@ -121,33 +121,35 @@ restarted=
 # guarded <log> <wine arguments...>: runs wine with its output in <log>,
 # passed on to stdout as it grows when $follow is set; answers its status.
 # Until the first byte of output a start that stands still is made again
-# once, in a fresh prefix with a fresh server.
+# once, in a fresh prefix with a fresh server. The first output and the
+# program's end are looked for every tenth of a second, the prefix's CPU
+# time once a second.
 guarded() {
     local log=$1 follow=${follow:-}
     shift
     while true; do
         : >"$log"
         wine "$@" </dev/null >"$log" 2>&1 &
-        local pid=$! tail_pid= last=-1 still=0 cpu
+        local pid=$! tail_pid= last=-1 still=0 cpu ticks=0
         if [ -n "$follow" ]; then
-            tail -n +1 -f --pid=$pid "$log" &
+            tail -s 0.1 -n +1 -f --pid=$pid "$log" &
             tail_pid=$!
         fi
-        while kill -0 $pid 2>/dev/null; do
-            if [ -s "$log" ]; then
-                break
+        while kill -0 $pid 2>/dev/null && [ ! -s "$log" ]; do
+            if [ $((ticks % 10)) -eq 0 ]; then
+                cpu=$(prefix_cpu)
+                if [ "$cpu" = "$last" ]; then
+                    still=$((still + 1))
+                else
+                    still=0
+                    last=$cpu
+                fi
+                if [ $still -ge "$stall" ]; then
+                    break
+                fi
             fi
-            cpu=$(prefix_cpu)
-            if [ "$cpu" = "$last" ]; then
-                still=$((still + 1))
-            else
-                still=0
-                last=$cpu
-            fi
-            if [ $still -ge "$stall" ]; then
-                break
-            fi
-            sleep 1
+            ticks=$((ticks + 1))
+            sleep 0.1
         done
         if [ ! -s "$log" ] && kill -0 $pid 2>/dev/null; then
             # Stood still before its first line.

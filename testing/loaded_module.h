@@ -12,6 +12,8 @@
 // A file of the driver's installed folder (under the Windows folder).
 std::string installed_file(const char *name);
 inline std::string installed_driver() { return installed_file("DE550.pxn"); }
+// A file of the ISIS folder under the Windows folder (PIXIP.PXN's).
+std::string isis_file(const char *name);
 
 // A module loaded by path (a fresh load starts its process-wide state anew)
 // and freed when the object ends.

@@ -4,6 +4,7 @@
 #include "loaded_module.h"
 #include "log_lines.h"
 #include "pix_args.h"
+#include "pixip.h"
 #include "registry_guard.h"
 #include "sequence.h"
 #include "window_text.h"
@@ -175,6 +176,13 @@ std::string installed_file(const char *name)
     char folder[MAX_PATH] = {0};
     GetWindowsDirectoryA(folder, MAX_PATH);
     return std::string(folder) + "\\twain_32\\DE550\\" + name;
+}
+
+std::string isis_file(const char *name)
+{
+    char folder[MAX_PATH] = {0};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\" PIXIP_FOLDER "\\" + name;
 }
 
 LONG ModuleDriver::create()

@@ -1,14 +1,10 @@
 // What the tests of a page run through the installed PIXIP.PXN share: the
-// driver's error box answered, a yield function that asks to stop, and the
-// files of the ISIS folder.
+// driver's error box answered and a yield function that asks to stop.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
-
 #include "isis.h"
-#include "pixip.h"
 
 // The driver's error box (a failed creation of the pipe shows one), answered.
 inline int WINAPI answered_box(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
@@ -17,10 +13,3 @@ inline int WINAPI answered_box(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
 inline LONG g_yieldFrom = 0;
 inline LONG WINAPI stopping_yield() { return LONG(GetTickCount()) - g_yieldFrom >= 0 ? LONG(PIX_ERR_CANCEL) : 0; }
 
-// A file of the ISIS folder under the Windows folder.
-inline std::string isis_file(const char *name)
-{
-    char folder[MAX_PATH] = {0};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\" PIXIP_FOLDER "\\" + name;
-}

@@ -17,13 +17,7 @@ constexpr DWORD kBoundMs = 6000; // every page answers well within this
 
 // The PIXIP.PXN that the pipe loads (the ISIS folder's), held for its hooks.
 struct PixIpModule {
-    PixIpModule() : module(windows_isis_file(PIXIP_MODULE)) {}
-    static std::string windows_isis_file(const char *name)
-    {
-        char folder[MAX_PATH] = {0};
-        GetWindowsDirectoryA(folder, MAX_PATH);
-        return std::string(folder) + "\\" PIXIP_FOLDER "\\" + name;
-    }
+    PixIpModule() : module(isis_file(PIXIP_MODULE)) {}
     void fail(DWORD message, LONG call, LONG status)
     {
         module.proc<PixIpTestFailMessageProc>("PixIpTestFailMessage")(LONG(message), call, status);

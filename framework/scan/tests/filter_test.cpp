@@ -6,6 +6,7 @@
 #include "filter_fixture.h"
 
 #include "filter_pipe.h"
+#include "loaded_module.h"
 #include "thr_hooks.h"
 #include "trace_capture.h"
 
@@ -204,6 +205,10 @@ TEST_F(FilterThread, AFilterThreadThatCannotStartFailsTheStartPage)
 
 TEST_F(FilterThread, AChainFromTheFilterTagsReachesTheHeadAndTurnsThePage)
 {
+    // Held, so that its journal outlives the filter thread's end (the run's
+    // COM objects are its last other hold).
+    LoadedModule pixip{isis_file(PIXIP_MODULE)};
+    ASSERT_TRUE(pixip);
     ASSERT_EQ(set_long(kDataOrientation, 1), 0);
     ASSERT_EQ(call(PIX_TAG_SET_ASCII, kFilterChain, lp("ROTATE,1")), 0);
     ASSERT_EQ(set_long(kFilterChainEnabled, 1), 0);
