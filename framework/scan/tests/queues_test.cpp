@@ -111,7 +111,9 @@ TEST(Queues, CountQueueHoldsTheProducerOverTheLimit)
 // A producer and a consumer at full speed, with a third thread taking and
 // giving data room of the same sizes: every message arrives once, in order
 // and intact, the queued bytes never exceed the limit by more than one
-// message, and the count ends at 0.
+// message, and the count ends at 0. The consumer starts once the producer
+// has first gone over the limit, so that the limit is reached however the
+// threads are scheduled.
 TEST(Queues, ByteLimitHoldsExactlyBetweenBusyThreads)
 {
     const LONG sizes[] = {4096, 1, 65536, 5000, 2049, 16384, 65535, 3000};
@@ -132,6 +134,8 @@ TEST(Queues, ByteLimitHoldsExactlyBetweenBusyThreads)
                 q.PutBuffer(new SDKMsgTagLongC(1, i));
         }
     });
+    for (DWORD start = GetTickCount(); q.Bytes().GetPeak() <= DWORD(limit) && GetTickCount() - start < 10000;)
+        Sleep(1);
     LONG next = 0, bad = 0;
     while (next < messages) {
         std::unique_ptr<SDKMsgC> m(q.GetBuffer(0, nullptr, 16));
