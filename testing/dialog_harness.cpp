@@ -10,6 +10,7 @@
 #include <commctrl.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -76,9 +77,12 @@ void save_png(HWND dialog, const std::string &name)
     std::string file = screenshot_folder();
     CreateDirectoryA(file.c_str(), nullptr);
     file += "/";
+    std::string picture;
     if (test)
-        file += std::string(test->test_suite_name()) + "." + test->name() + "-";
-    file += name.empty() ? "dialog" : name;
+        picture = std::string(test->test_suite_name()) + "." + test->name() + "-";
+    picture += name.empty() ? "dialog" : name;
+    std::replace(picture.begin(), picture.end(), '/', '.'); // the names of a parameterised test
+    file += picture;
     std::string base = file;
     for (size_t n = 2; GetFileAttributesA((file + ".png").c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
         file = base + "-" + std::to_string(n);
@@ -311,19 +315,34 @@ std::string ComboText(HWND dialog, int id)
     return text;
 }
 
+namespace {
+
+const char *const kEngineClasses[] = {
+    "SDKCheckBox", "SDKComboBox",   "SDKEdit",         "SDKHScroll", "SDKPreview",   "SDKRuler",
+    "SDKPrevImg",  "SDKPushButton", "SDKPushDlg",      "SDKPushFunc", "SDKRadio",    "SDKStatic",
+    "SDKVScroll",  "SDKTimer",      "SDKPreviewButton", "SDKIcon",    "SDKCertified", "SDKAnimate",
+    "SDKHSlider",  "SDKListBox",    "SDKHotLink",      "PixAnimateCtrlNew",
+};
+
+} // namespace
+
 std::vector<std::string> CreatableEngineClasses(HINSTANCE module)
 {
-    static const char *const kClasses[] = {
-        "SDKCheckBox", "SDKComboBox",   "SDKEdit",         "SDKHScroll", "SDKPreview",   "SDKRuler",
-        "SDKPrevImg",  "SDKPushButton", "SDKPushDlg",      "SDKPushFunc", "SDKRadio",    "SDKStatic",
-        "SDKVScroll",  "SDKTimer",      "SDKPreviewButton", "SDKIcon",    "SDKCertified", "SDKAnimate",
-        "SDKHSlider",  "SDKListBox",    "SDKHotLink",      "PixAnimateCtrlNew",
-    };
     std::vector<std::string> out;
-    for (const char *name : kClasses)
+    for (const char *name : kEngineClasses)
         if (HWND window = CreateWindowExA(0, name, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, module, nullptr)) {
             out.push_back(name);
             DestroyWindow(window);
         }
+    return out;
+}
+
+std::vector<std::string> RegisteredEngineClasses(HINSTANCE module)
+{
+    std::vector<std::string> out;
+    WNDCLASSA wc;
+    for (const char *name : kEngineClasses)
+        if (GetClassInfoA(module, name, &wc))
+            out.push_back(name);
     return out;
 }

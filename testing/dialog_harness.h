@@ -69,6 +69,9 @@ std::string ComboText(HWND dialog, int id);
 // animation class), each tried by creating a window of it for `module`:
 // the names of those that could be created (the window is destroyed again).
 std::vector<std::string> CreatableEngineClasses(HINSTANCE module);
+// The same classes that are registered for `module`, asked by name only (no
+// window is made, so it may be asked also of a module that is gone).
+std::vector<std::string> RegisteredEngineClasses(HINSTANCE module);
 
 // Sets the folder the pictures go to (answers true). The harness is built
 // once for every program, so a program built with de550_test's SCREENSHOTS

@@ -318,19 +318,36 @@ bool SDKModelessHoldOldAffects(SDKDriverBaseC *d)
     return true;
 }
 
-void SDKReleaseDialogs(SDKDriverBaseC *d)
+// The windows first: the dialog's (its controls and timers, and what the
+// device layer laid over it, go with it), then the classes, which cannot
+// go while a window of theirs lives. The dialog's procedure lets it go
+// without ending its scope: nothing is put back, the end follows.
+void SDKEndDialogWindows(SDKDriverBaseC *d)
 {
-    // The tags are gone already: nothing is put back.
     if (HWND window = SDKModelessDialogWindow(d)) {
+        SDKModelessDialogInfo *m = d->m_modeless;
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         DestroyWindow(window);
+        if (m->application)
+            m->application->window = nullptr;
+        if (d->m_dialogWindow == window)
+            d->m_dialogWindow = nullptr;
+        m->window = nullptr;
+        m->classesHeld = false;
     }
-    delete d->m_modelessScope;
-    d->m_modelessScope = nullptr;
+    delete_scope(d);
+    if (d->m_controlClasses) {
+        delete d->m_controlClasses;
+        d->m_controlClasses = nullptr;
+        d->m_openDialogs = 0;
+        UnregisterClassA(SDK_ANIMATE_CLASS, SDKModuleHandle());
+    }
+}
+
+// The tags are gone already: nothing is put back.
+void SDKReleaseDialogs(SDKDriverBaseC *d)
+{
+    SDKEndDialogWindows(d);
     delete d->m_modeless;
     d->m_modeless = nullptr;
-    if (d->m_controlClasses)
-        UnregisterClassA(SDK_ANIMATE_CLASS, SDKModuleHandle());
-    delete d->m_controlClasses;
-    d->m_controlClasses = nullptr;
 }

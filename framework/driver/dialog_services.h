@@ -29,5 +29,11 @@ void SDKModelessDialogEnd(SDKDriverBaseC *driver);
 // With the modeless dialog open, it takes over the restore of UseOldAffects
 // until it ends; answers whether it did.
 bool SDKModelessHoldOldAffects(SDKDriverBaseC *driver);
-// The driver's end: the modeless dialog, its record and the classes that are left.
+// The windows and classes of the driver's dialogs, ended on the application
+// thread that made them: the open modeless dialog destroyed with its
+// controls and timers, its values not put back (the driver's end follows),
+// the application's record told; the engine's classes unregistered. Nothing
+// is left for a later call to do.
+void SDKEndDialogWindows(SDKDriverBaseC *driver);
+// The driver's end: SDKEndDialogWindows, then the modeless record.
 void SDKReleaseDialogs(SDKDriverBaseC *driver);

@@ -98,7 +98,9 @@ LONG on_drv_sdriver(SDKDriverBaseC &d, SDKMessageArgsC &)
 // drain's time-out (a filter or a device read that does not return), the
 // answer is 0 all the same (PixMain answers 0 whatever the end does) and
 // the end of the driver is left to the last of its threads: nothing that
-// a thread still uses is released under it.
+// a thread still uses is released under it. What lives on this thread
+// (the dialogs' windows, timers and classes) ends here first, as it does
+// in an end on time: the last thread touches no window.
 LONG on_drv_edriver(SDKDriverBaseC &d, SDKMessageArgsC &)
 {
     const LONG drained = SDKGuard([&]() -> LONG {
@@ -108,6 +110,7 @@ LONG on_drv_edriver(SDKDriverBaseC &d, SDKMessageArgsC &)
     if (drained != 0 && d.LeaveEndToThreads()) {
         SDKPrintfCat(SDK_TRACE_UNKNOWN, "edriver is late: the scan did not end (%ld); its last thread ends the driver",
                      drained);
+        SDKEndDialogWindows(&d);
         return 0;
     }
     d.EndDriver();

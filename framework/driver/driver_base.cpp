@@ -35,6 +35,8 @@ SDKDriverBaseC::SDKDriverBaseC()
 }
 
 // The tags are members of the device layer's driver and are not freed here.
+// After a late end (the last thread deletes the driver) the dialogs have no
+// window or class left to end.
 SDKDriverBaseC::~SDKDriverBaseC()
 {
     SDKReleaseDialogs(this);

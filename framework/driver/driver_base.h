@@ -13,7 +13,13 @@
 // Threads: everything runs on the application thread, except the reads of
 // the flags marked "cross-thread" (atomics, read without a lock by the scan
 // and filter threads) and the tag reads of the scan thread, which the tags
-// serve from their scan copy.
+// serve from their scan copy. An end-driver message whose drain gave up
+// (a late end) leaves the rest of the end to the driver's last thread
+// (ReleaseRef): EndDriver (the device, the libraries and their objects, the
+// thresholder) and the destructor. Before it does, the message ends on the
+// application thread all that was made there: the dialogs' windows, their
+// timers and the engine's window classes (SDKEndDialogWindows), so that the
+// last thread touches no window, timer or class.
 #pragma once
 
 #include <windows.h>
@@ -291,7 +297,8 @@ public:
     // One reference for the handle block (PixMain's, from creation to the
     // end-driver message) and one for each running thread of the driver.
     // The last release deletes the driver; when the end of the driver was
-    // left to the threads, it runs EndDriver first. Any thread.
+    // left to the threads, it runs EndDriver first. Any thread (a late end
+    // has ended the dialogs' windows and classes before).
     void AddRef() { ++m_refs; }
     void ReleaseRef();
     // The end-driver message, when the drain did not see the scan end:

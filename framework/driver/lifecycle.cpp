@@ -346,7 +346,9 @@ void SDKDriverBaseC::EndDriver()
 
 // The last thread out ends what the end-driver message left (the
 // libraries, the device, the thresholder): nothing of the driver runs any
-// more. Nothing leaves this, also not from the destructor.
+// more. The windows and classes were ended by the message on the
+// application thread; the destructor finds none. Nothing leaves this, also
+// not from the destructor.
 void SDKDriverBaseC::ReleaseRef()
 {
     if (--m_refs != 0)

@@ -321,7 +321,8 @@ TEST_F(DriverDialogs, ExtendedDialogClosesAsCancel)
 
 // The window classes of the dialogs live no longer than the extended
 // dialog: none can be made after its Cancel, nor after the end of a driver
-// whose extended dialog was still open.
+// whose extended dialog was still open (whose end clears the application's
+// record as a close does).
 TEST_F(DriverDialogs, ExtendedDialogLeavesNoWindowClasses)
 {
     StartedDriver s;
@@ -342,6 +343,7 @@ TEST_F(DriverDialogs, ExtendedDialogLeavesNoWindowClasses)
     DialogHarness::Pump(200);
     s.d.end();
     EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(record.window, nullptr) << "the application's record after the driver's end";
     EXPECT_EQ(CreatableEngineClasses(s.m.handle()), std::vector<std::string>{}) << "after the driver's end";
     expect_no_boxes();
 }

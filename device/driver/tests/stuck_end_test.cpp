@@ -6,9 +6,12 @@
 // thread ends the driver: no object of the libraries stays, the process
 // holds no handle more than before, and a new load scans a whole page. A
 // stop that the application's yield function asks for meanwhile is
-// answered at once as a cancel, with the product's own time-out.
+// answered at once as a cancel, with the product's own time-out. The
+// driver's modeless dialog, open at such an end, closes within it on the
+// application's thread.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <memory>
@@ -16,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "dialog_harness.h"
+#include "dialog_records.h"
 #include "holdings.h"
 #include "host_settings.h"
 #include "installed_flatbed.h"
@@ -39,6 +44,10 @@ constexpr DWORD kStuckMs = 12000; // a stuck call of the ends: four times the dr
 constexpr DWORD kSlackMs = 2000;  // what a loaded machine adds to an answer
 constexpr LONG kHangChunk = 16384; // bytes of one device read when a read hangs
 constexpr const char *kLateLine = "edriver is late";
+
+// Where a page's scan sticks: the filter (the page is turned on the filter
+// thread, data orientation 2) or a read of the device (orientation 1).
+enum class Stuck { kFilter, kRead };
 
 // The pieces of one page that the application saw.
 struct Outcome {
@@ -218,6 +227,32 @@ protected:
         EXPECT_EQ(host_code(next.dataEnd), PIX_ERR_END_OF_ZONE) << next;
         EXPECT_TRUE(Same(next.got, whole)) << "the next page is not whole: " << next;
     }
+    // The page started and its scan stuck for kStuckMs, the driver opened
+    // with the kind's data orientation before: the page read whole and the
+    // filter thread's step to the next page (the element's
+    // PIX_DRV_NEXTPAGE) stuck, or the second read of the device stuck once
+    // it has begun (the application has the first bytes of the page).
+    void Stick(Stuck kind)
+    {
+        if (kind == Stuck::kFilter) {
+            pixip_delay(PIX_DRV_NEXTPAGE, LONG(kStuckMs));
+            const Outcome page = ReadPage();
+            ASSERT_EQ(host_code(page.dataEnd), PIX_ERR_END_OF_ZONE) << page;
+            if (Warm()) {
+                ASSERT_TRUE(Same(page.got, whole)) << page;
+            }
+            return;
+        }
+        hooks.setChunkSize(kHangChunk);
+        hooks.delay("scan.ScanReadData", 2, LONG(kStuckMs));
+        Outcome o;
+        StartPage(o);
+        ASSERT_EQ(o.page, 0) << o;
+        std::vector<BYTE> buffer(4096);
+        ASSERT_EQ(driver->Call(PIX_DRV_DATA, LONG(buffer.size()), ptr(buffer.data())), LONG(buffer.size()));
+        // The scan thread reads ahead: the end comes once the hung read has begun.
+        ASSERT_TRUE(ReadsBegun(2, kStuckMs / 2)) << "the second read of the device did not begin";
+    }
     // Waits at most `ms` until `n` reads of the device have begun.
     bool ReadsBegun(LONG n, DWORD ms) const
     {
@@ -252,10 +287,7 @@ protected:
 TEST_F(StuckEnd, AFilterSlowerThanTheDrain)
 {
     ASSERT_NO_FATAL_FAILURE(Open(2, kDrainMs));
-    pixip_delay(PIX_DRV_NEXTPAGE, LONG(kStuckMs));
-    const Outcome page = ReadPage();
-    ASSERT_EQ(host_code(page.dataEnd), PIX_ERR_END_OF_ZONE) << page;
-    ASSERT_TRUE(Same(page.got, whole)) << page;
+    ASSERT_NO_FATAL_FAILURE(Stick(Stuck::kFilter));
     const DWORD stuck = GetTickCount();
     DWORD ms = 0;
     EXPECT_EQ(EndAndFree(&ms), 0);
@@ -269,15 +301,7 @@ TEST_F(StuckEnd, AFilterSlowerThanTheDrain)
 TEST_F(StuckEnd, ADeviceReadHungLongerThanTheDrain)
 {
     ASSERT_NO_FATAL_FAILURE(Open(1, kDrainMs));
-    hooks.setChunkSize(kHangChunk);
-    hooks.delay("scan.ScanReadData", 2, LONG(kStuckMs));
-    Outcome o;
-    StartPage(o);
-    ASSERT_EQ(o.page, 0) << o;
-    std::vector<BYTE> buffer(4096);
-    ASSERT_EQ(driver->Call(PIX_DRV_DATA, LONG(buffer.size()), ptr(buffer.data())), LONG(buffer.size()));
-    // The scan thread reads ahead: the end comes once the hung read has begun.
-    ASSERT_TRUE(ReadsBegun(2, kStuckMs / 2)) << "the second read of the device did not begin";
+    ASSERT_NO_FATAL_FAILURE(Stick(Stuck::kRead));
     const DWORD stuck = GetTickCount();
     DWORD ms = 0;
     EXPECT_EQ(EndAndFree(&ms), 0);
@@ -341,5 +365,166 @@ TEST_F(StuckStop, ADeviceReadHangs)
     ExpectEnded(GetTickCount() + kSlackMs, false);
 }
 
-} // namespace
+// ---- the modeless dialog open at a late end ----
 
+constexpr const char *kApplicationClass = "StuckEndApplication";
+constexpr DWORD kPumpMs = 3000; // the application's loop after the stuck call returned
+
+// The application's main window, which owns the driver's modeless dialog.
+// It covers the screen, so that under the dialog lies the application's own
+// window. The common controls are loaded first, as an application does
+// before it opens a driver's dialog.
+class ApplicationWindow {
+public:
+    ApplicationWindow()
+    {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+        wc.lpszClassName = kApplicationClass;
+        RegisterClassA(&wc);
+        m_window = CreateWindowExA(0, kApplicationClass, "Application", WS_POPUP | WS_VISIBLE, 0, 0,
+                                   GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+    }
+    ~ApplicationWindow()
+    {
+        if (m_window)
+            DestroyWindow(m_window);
+        UnregisterClassA(kApplicationClass, GetModuleHandleA(nullptr));
+    }
+    ApplicationWindow(const ApplicationWindow &) = delete;
+    ApplicationWindow &operator=(const ApplicationWindow &) = delete;
+
+    HWND window() const { return m_window; }
+
+private:
+    HWND m_window = nullptr;
+};
+
+struct ModuleWindows {
+    HINSTANCE module;
+    std::vector<std::string> classes;
+};
+
+BOOL CALLBACK note_module_window(HWND window, LPARAM walk)
+{
+    auto *w = reinterpret_cast<ModuleWindows *>(walk);
+    if (HINSTANCE(GetWindowLongPtrA(window, GWLP_HINSTANCE)) == w->module) {
+        char name[64] = {0};
+        GetClassNameA(window, name, sizeof name);
+        w->classes.push_back(name);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK note_module_tree(HWND window, LPARAM walk)
+{
+    note_module_window(window, walk);
+    EnumChildWindows(window, note_module_window, walk);
+    return TRUE;
+}
+
+// The class names of this thread's windows (the top-level ones and all
+// they hold) that were made for `module`; it may be gone already.
+std::vector<std::string> module_windows(HINSTANCE module)
+{
+    ModuleWindows walk{module, {}};
+    EnumThreadWindows(GetCurrentThreadId(), note_module_tree, LPARAM(&walk));
+    return walk.classes;
+}
+
+// What a user does where the dialog was: the mouse moves there, and the
+// window under it is painted again. Answers that window.
+HWND poke(POINT at)
+{
+    SetCursorPos(at.x, at.y);
+    HWND under = WindowFromPoint(at);
+    if (!under)
+        return nullptr;
+    POINT client = at;
+    ScreenToClient(under, &client);
+    PostMessageA(under, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+    RedrawWindow(under, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    return under;
+}
+
+struct StuckKind {
+    const char *name;
+    LONG dataOrientation;
+    Stuck stuck;
+};
+
+void PrintTo(const StuckKind &kind, std::ostream *os) { *os << kind.name; }
+
+const StuckKind kStuckKinds[] = {
+    {"AFilterSlowerThanTheDrain", 2, Stuck::kFilter},
+    {"ADeviceReadHungLongerThanTheDrain", 1, Stuck::kRead},
+};
+
+class StuckDialog : public StuckEnd, public ::testing::WithParamInterface<StuckKind> {
+protected:
+    bool Warm() const override { return false; }
+};
+
+// The application's own window owns the driver's modeless dialog; the
+// page's scan sticks longer than the drain, and the application ends the
+// driver and frees the module at once. The end answers 0 at the drain's
+// time-out with the dialog gone: its windows, its timer and the engine's
+// classes are ended on the application's thread and the application's
+// record is told. The application's loop goes on, also for a while after
+// the stuck call has returned and the driver's last thread has ended the
+// driver and left the module: a mouse move and a paint where the dialog
+// was reach the application's own window, and nothing of the module is
+// left to run.
+TEST_P(StuckDialog, ClosesWithinTheEnd)
+{
+    const StuckKind &kind = GetParam();
+    ApplicationWindow application;
+    ASSERT_NE(application.window(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Open(kind.dataOrientation, kDrainMs));
+    const HINSTANCE module = GetModuleHandleA(kModule);
+    ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, nullptr};
+    ASSERT_EQ(driver->Call(PIX_DRV_EXTENDED_DIALOG, LONG(INT_PTR(application.window())), ptr(&record)), 0);
+    const HWND dialog = record.window;
+    ASSERT_NE(dialog, nullptr);
+    DialogHarness::Pump(300);
+    ASSERT_TRUE(IsWindowVisible(dialog));
+    SaveDialogPng(dialog, "EXTENDEDDIALOG");
+    ASSERT_FALSE(module_windows(module).empty()) << "the dialog is not seen as the module's";
+    RECT r = {};
+    GetWindowRect(dialog, &r);
+    const POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+
+    ASSERT_NO_FATAL_FAILURE(Stick(kind.stuck));
+    const DWORD stuck = GetTickCount();
+    EXPECT_EQ(driver->End(), 0);
+    EXPECT_LT(GetTickCount() - stuck, kStuckMs) << "the end waited for the stuck call";
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(record.window, nullptr) << "the application's record of the dialog";
+    EXPECT_EQ(module_windows(module), std::vector<std::string>{}) << "windows of the driver after the end";
+    EXPECT_EQ(RegisteredEngineClasses(module), std::vector<std::string>{}) << "classes of the engine after the end";
+    driver.reset();
+
+    // The application's loop, until the stuck call has returned and the
+    // driver's last thread has left the module, and for kPumpMs more.
+    const DWORD by = stuck + kStuckMs + 3 * kSlackMs;
+    while (GetModuleHandleA(kModule) && LONG(GetTickCount() - by) < 0)
+        DialogHarness::Pump(20);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(GetAncestor(poke(centre), GA_ROOT), application.window()) << "what lies where the dialog was";
+        DialogHarness::Pump(kPumpMs / 2);
+    }
+    EXPECT_EQ(module_windows(module), std::vector<std::string>{}) << "windows of the driver";
+    EXPECT_EQ(RegisteredEngineClasses(module), std::vector<std::string>{}) << "classes of the engine";
+    EXPECT_EQ(record.window, nullptr);
+    ExpectEnded(GetTickCount(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StuckDialog, ::testing::ValuesIn(kStuckKinds),
+                         [](const ::testing::TestParamInfo<StuckKind> &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -252,8 +252,9 @@ TEST_F(DialogTest, ExitCancelOfTheTemplateThatOpened)
 LONG WINAPI agree(ExtendedDialogRecord *) { return 0; }
 
 // The modeless dialog holds the classes while it is open; once it is gone
-// (closed with Cancel, or with its driver's end) no window of any of them
-// can be made, so that no window procedure outlives its module.
+// (closed with Cancel, or with its driver's end, which clears the
+// application's record too) no window of any of them can be made, so that
+// no window procedure outlives its module.
 TEST_F(DialogTest, ClassesGoWithTheModelessDialogAndItsDriver)
 {
     start_driver();
@@ -276,6 +277,7 @@ TEST_F(DialogTest, ClassesGoWithTheModelessDialogAndItsDriver)
     EXPECT_EQ(call(PIX_DRV_EDRIVER, 0, 0), 0);
     block = nullptr;
     EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(record.window, nullptr) << "the application's record after the driver's end";
     EXPECT_EQ(CreatableEngineClasses(module), std::vector<std::string>{}) << "after the driver's end";
 }
 
