@@ -18,8 +18,9 @@
 // (ReleaseRef): EndDriver (the device, the libraries and their objects, the
 // thresholder) and the destructor. Before it does, the message ends on the
 // application thread all that was made there: the dialogs' windows, their
-// timers and the engine's window classes (SDKEndDialogWindows), so that the
-// last thread touches no window, timer or class.
+// timers, the engine's window classes and the modeless dialog's
+// localisation scope (SDKEndDialogWindows), so that the last thread
+// touches no window, timer or class.
 #pragma once
 
 #include <windows.h>

@@ -452,9 +452,10 @@ HWND poke(POINT at)
     return under;
 }
 
+// One way a page's scan sticks, with the data orientation it needs.
 struct StuckKind {
     const char *name;
-    LONG dataOrientation;
+    LONG dataOrientation; // 2: the page is turned on the filter thread
     Stuck stuck;
 };
 
