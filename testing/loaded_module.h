@@ -50,6 +50,8 @@ struct ModuleDriver {
     ModuleDriver &operator=(const ModuleDriver &) = delete;
 
     // The create-driver message; the block is kept only when it succeeds.
+    // The record's entry is the driver's own PixMain, as for an element of
+    // a pipe, so that the starts of stacks, pages and zones reach the driver.
     LONG create();
     LONG start() { return call(PIX_DRV_SDRIVER, 0, 0); }
     void end();

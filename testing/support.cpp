@@ -187,7 +187,7 @@ std::string isis_file(const char *name)
 
 LONG ModuleDriver::create()
 {
-    DWORD record[4] = {0, 0, 0, 0};
+    DWORD record[4] = {DWORD(reinterpret_cast<UINT_PTR>(pixMain)), 0, 0, 0};
     LONG status = pixMain(nullptr, PIX_DRV_NDRIVER, 0, ptr(record));
     block = status == 0 ? reinterpret_cast<LPVOID>(record[2]) : nullptr;
     return status;

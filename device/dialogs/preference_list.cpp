@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "dad_private.h"
 #include "driver_log.h"
 #include "localize.h"
 #include "msgbox.h"
@@ -34,10 +35,14 @@ void tell_not_restored(DadTagDriverC &d, SDKTagBaseC *tag, LONG error)
     d.UpdateControls(1);
 }
 
-// The status an application's pick answers: the failing ISIS status, or
-// for a key that could not be read (a Win32 code) the one of a store that
-// cannot be opened.
-LONG not_restored_status(LONG error) { return error < 0 ? error : PIX_ERR_FILE_OPEN; }
+// The status an application's pick answers: a device's answer in the ISIS
+// form the scan path gives the library's answers (an ISIS status as it is,
+// anything else -4433 or its nearest code), a key of the store that could
+// not be read (a Win32 code) as a store that cannot be opened.
+LONG not_restored_status(LONG error, bool byDevice)
+{
+    return byDevice ? DadLibraryStatus("SDK_DRIVERC::RestorePreference()", error) : LONG(PIX_ERR_FILE_OPEN);
+}
 
 } // namespace
 
@@ -157,10 +162,11 @@ void UserPreferenceC::SetAscii(const char *text)
     // answers the failure and the tag keeps its value.
     if (name != kBlank) {
         DadTagDriverC &d = DadDriverOf(this);
-        if (LONG status = d.RestorePreference(name.c_str())) {
+        bool byDevice = false;
+        if (LONG status = d.RestorePreference(name.c_str(), &byDevice)) {
             DAD_LOG_ERROR(status);
             if (!d.m_dialogWindow)
-                SDKRaise(not_restored_status(status));
+                SDKRaise(not_restored_status(status, byDevice));
             Base::SetAscii(kBlank);
             tell_not_restored(d, this, status);
             return;

@@ -102,9 +102,9 @@ namespace {
 
 // Both halves of a restore, the flatbed side first (DocumentPlace and
 // DadManualFeed lead), then the feeder's, then the update rules. Answers
-// the first failure: a key's Win32 code, the feeder's status, or what the
-// driver's own reader raised.
-LONG restore_halves(SDK_DRIVERC &d, const char *name)
+// the first failure: a key's Win32 code (`atStore` set), the feeder's
+// answer, or what the driver's own reader raised.
+LONG restore_halves(SDK_DRIVERC &d, const char *name, bool &atStore)
 {
     char path[2 * MAX_PATH] = {0};
     for (const char *device : {"flatbed", "feeder"}) {
@@ -112,6 +112,7 @@ LONG restore_halves(SDK_DRIVERC &d, const char *name)
         RegistryAccess key;
         if (HRESULT code = key.open(HKEY_CURRENT_USER, KEY_READ, path, false)) {
             WriteDriverLog("SDK_DRIVERC::RestorePreference() %s 0x%lx", device, static_cast<unsigned long>(code));
+            atStore = true;
             return win32_error(code);
         }
         AccessScopeC access(key);
@@ -132,12 +133,15 @@ LONG restore_halves(SDK_DRIVERC &d, const char *name)
 // Whole or nothing: every tag of both devices is kept on its save stack
 // first (as the dialog runners keep them), and a half that fails or raises
 // puts both back, so that the settings in force are those before. Answers
-// 0, a key's Win32 code or the failing status. Nothing while a save or
+// 0, a key's Win32 code or the failing device's answer (any but 0), and
+// says in *byDevice which of the two it is. Nothing while a save or
 // restore runs.
-LONG SDK_DRIVERC::RestorePreference(const char *name)
+LONG SDK_DRIVERC::RestorePreference(const char *name, bool *byDevice)
 {
     DadLogScopeC log("SDK_DRIVERC::RestorePreference()", "SDK_DRIVERC::RestorePreference(%s) start",
                      name ? name : "(null)");
+    if (byDevice)
+        *byDevice = false;
     if (!name || strcmp(name, " ") == 0 || g_pAccess) {
         log.End();
         return 0;
@@ -145,13 +149,19 @@ LONG SDK_DRIVERC::RestorePreference(const char *name)
     if (!valid_name(name))
         return ERROR_INVALID_NAME;
     // Without the feeder's values kept nothing could be put back.
-    if (LONG status = DAD_LOG_FAILED(DadUnit::TagSaveValue(m_feeder.Get(), 0)))
+    if (LONG status = DAD_LOG_FAILED(DadUnit::TagSaveValue(m_feeder.Get(), 0))) {
+        if (byDevice)
+            *byDevice = true;
         return status;
+    }
     TagSaveValue(0);
-    if (LONG status = SDKGuard([&] { return restore_halves(*this, name); })) {
+    bool atStore = false;
+    if (LONG status = SDKGuard([&] { return restore_halves(*this, name, atStore); })) {
         TagRestoreValue(0);
         DAD_LOG_FAILED(DadUnit::TagRestoreValue(m_feeder.Get(), 0));
         log.End("SDK_DRIVERC::RestorePreference() end %ld, put back", long(status));
+        if (byDevice)
+            *byDevice = !atStore;
         return status;
     }
     TagFlushValue(0);
@@ -165,6 +175,7 @@ LONG SDK_DRIVERC::RestorePreference(const char *name)
 // failed write, or a device's save that fails part-way, ends the save with
 // its code or status and puts the stored preference back as it was (a new
 // one goes again). Values that a save does not write stay under the keys.
+// Answers 0, a key's Win32 code or the failing device's own answer.
 LONG SDK_DRIVERC::SavePreference(const char *name)
 {
     DadLogScopeC log("SDK_DRIVERC::SavePreference()", "SDK_DRIVERC::SavePreference(%s) start", name ? name : "(null)");
@@ -231,11 +242,12 @@ LONG SDK_DRIVERC::SavePreference(const char *name)
             error = g_pendingError;
             g_pendingError = 0;
         }
-        // A device that could not write all its values fails the save as a
-        // write that failed does.
-        if (status < 0)
+        // A device that answers anything but 0 (an ISIS status, an HRESULT
+        // or a positive answer) did not write all its values: it fails the
+        // save as a write that failed does.
+        if (status)
             DAD_LOG_ERROR(status);
-        if (!error && status < 0)
+        if (!error)
             error = status;
         if (error) {
             put_back();

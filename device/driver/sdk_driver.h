@@ -86,9 +86,9 @@ public:
     void default_tags_ui() { default_tags(); }
     // The settings-coordination rules after a change of `changed` (null: all).
     LONG update(SDKTagBaseC *changed) override;
-    // The named user preferences (device/dialogs/preferences.cpp); 0 or the
-    // Win32 error.
-    LONG RestorePreference(const char *name) override;
+    // The named user preferences (device/dialogs/preferences.cpp); 0, a
+    // Win32 error of the store or a device's answer (a restore says which).
+    LONG RestorePreference(const char *name, bool *byDevice = nullptr) override;
     LONG SavePreference(const char *name) override;
     LONG DeletePreference(const char *name) override;
     // First step of init_tags: the feeder's smallest ImageWidth and

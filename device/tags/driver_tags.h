@@ -32,8 +32,10 @@ public:
     // The settings-coordination rules after a change of `changed` (null: all).
     virtual LONG update(SDKTagBaseC *changed) = 0;
     // The named user preference: applied, stored from the current settings of
-    // both devices, or deleted; 0 or the Win32 error.
-    virtual LONG RestorePreference(const char *name) = 0;
+    // both devices, or deleted; 0 or the failure: a Win32 error of the store,
+    // or a device's own answer (any answer but 0), which a restore tells
+    // apart through `byDevice` when given.
+    virtual LONG RestorePreference(const char *name, bool *byDevice = nullptr) = 0;
     virtual LONG SavePreference(const char *name) = 0;
     virtual LONG DeletePreference(const char *name) = 0;
     // While a settings-file handler runs.

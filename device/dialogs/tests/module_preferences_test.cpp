@@ -5,12 +5,14 @@
 #include "dialog_functions.h"
 #include "dialog_harness.h"
 #include "dialog_ids.h"
+#include "host_scan.h"
 #include "module_fixture.h"
 #include "preference_keys.h"
 
 #include <sddl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,9 +130,9 @@ protected:
         });
     }
     // Runs SETDIALOG, saves the settings as `name` with "Save..." and runs
-    // `then` in the dialog once the name is stored; the dialog is cancelled
-    // after it.
-    void after_saving(const char *name, std::function<void(HWND)> then)
+    // `then` in the dialog once the name is stored; the dialog is closed
+    // with `close` after it.
+    void after_saving(const char *name, std::function<void(HWND)> then, int close = IDCANCEL)
     {
         harness.SetScript([=](HWND dialog, const std::string &which) {
             if (which == "PREFERENCEDIALOG") {
@@ -141,7 +143,7 @@ protected:
             click(dialog, IDC_SET_PREFERENCE_SAVE);
             when([=] { return has(name); }, [=] {
                 then(dialog);
-                PressButton(dialog, IDCANCEL);
+                PressButton(dialog, close);
             });
         });
         EXPECT_EQ(set_dialog(), 0);
@@ -165,6 +167,47 @@ protected:
     }
     std::string resolution() { return seams().text("XResolution"); }
     LONG set_dialog(DWORD flags = 0) { return driver().pixMain(driver().block, PIX_DRV_SET_DIALOG, 0, LONG(flags)); }
+
+    // A page scanned right now through PixMain, the test being the driver's
+    // next pipe element: it comes at the settings that PixMain reads.
+    void expect_page_as_read()
+    {
+        const LONG width = m_started->get_long(ISIS_TAG_IMAGE_WIDTH);
+        const LONG length = m_started->get_long(ISIS_TAG_IMAGE_LENGTH);
+        const LONG samples = m_started->get_long(ISIS_TAG_SAMPLES_PER_PIXEL);
+        const LONG bits = m_started->get_long(ISIS_TAG_BITS_PER_SAMPLE);
+        const auto xres = m_started->get_rational(ISIS_TAG_XRESOLUTION);
+        const auto yres = m_started->get_rational(ISIS_TAG_YRESOLUTION);
+        ASSERT_GT(xres.second, 0);
+        ASSERT_GT(yres.second, 0);
+        hooks.setPages(2, TRUE); // paper in the feeder and a sheet on the glass, whichever the place takes
+        HostPipe pipe;
+        pipe.keepBytes = false;
+        const PIXNEXTELEMENT next = {HostPipe::Entry, 0, &pipe, 0}, none = {};
+        ASSERT_EQ(driver().call(PIX_DRV_SETNEXT, ptr(&next), 0), 0);
+        PIXNEXTELEMENT record = {};
+        pipe.BeginWindow();
+        EXPECT_EQ(driver().call(PIX_DRV_NSTACK, 0, ptr(&record)), 0);
+        LONG status = driver().call(PIX_DRV_NPAGE, 0, ptr(&record));
+        EXPECT_EQ(status, 0) << "the page starts";
+        if (status == 0) {
+            std::vector<BYTE> buffer(0xFFFF);
+            while ((status = driver().call(PIX_DRV_DATA, LONG(buffer.size()), ptr(buffer.data()))) > 0) {
+            }
+            EXPECT_EQ(host_code(status), PIX_ERR_END_OF_ZONE) << "the page's data ends whole";
+            EXPECT_EQ(driver().call(PIX_DRV_EPAGE, 0, 0), 0);
+        }
+        EXPECT_EQ(driver().call(PIX_DRV_ESTACK, 0, 0), 0);
+        driver().call(PIX_DRV_SETNEXT, ptr(&none), 0);
+        const HostPage &page = pipe.Page();
+        EXPECT_EQ(page.width, width) << "the page's ImageWidth";
+        EXPECT_EQ(page.length, length) << "the page's ImageLength";
+        EXPECT_EQ(page.samples, samples);
+        EXPECT_EQ(page.bits, bits);
+        EXPECT_EQ(page.xres, double(xres.first) / xres.second);
+        EXPECT_EQ(page.yres, double(yres.first) / yres.second);
+        EXPECT_EQ(pipe.byteCount, LONGLONG(page.RowBytes()) * page.length) << "the page whole";
+    }
 
     std::unique_ptr<StartedModule> m_started;
     std::unique_ptr<TestHooks> m_seams;
@@ -405,147 +448,6 @@ TEST_F(ModulePreferences, EntriesTooLongForTheirTagAreSkipped)
     EXPECT_TRUE(harness.boxes.empty());
 }
 
-// Gives a key of the preferences a DACL in SDDL (write access to the DACL
-// stays with its owner).
-void set_key_dacl(const std::string &path, const char *sddl)
-{
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr));
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
-    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
-    RegCloseKey(key);
-    LocalFree(sd);
-}
-
-std::vector<std::string> stored(const std::string &listKey, const char *device)
-{
-    std::vector<std::string> out;
-    for (const PreferenceValue &v : preference_values(listKey, "Office", device))
-        out.push_back(v.name + "=" + std::to_string(v.type) + ":" + v.data);
-    return out;
-}
-
-// Saving over a stored name fails and leaves the stored preference as it
-// was, both halves: at the opening of a read-only flatbed key, when the
-// feeder's save fails, and when a failure stops the save in the middle of
-// the flatbed's writes, after the feeder's were all written.
-TEST_F(ModulePreferences, AFailedSaveLeavesTheStoredPreference)
-{
-    const struct {
-        const char *name;
-        bool readOnlyFlatbed;
-        const char *fail; // the simulator's call that fails, its occurrence and answer
-        LONG occurrence, status;
-        const char *box;
-    } rows[] = {
-        {"flatbed key read-only", true, nullptr, 0, 0, "Could not save user preference. (Code 5)"},
-        {"feeder's save fails", false, "feeder.DrvSend 0x348", 0, PIX_ERR_SOFTWARE,
-         "Could not save user preference. (Code -4433)"},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        remove_all();
-        harness.boxes.clear();
-        after_saving("Office", [](HWND) {});
-        const std::string flatbedKey = listKey + "\\Office\\flatbed";
-        const auto feederBefore = stored(listKey, "feeder"), flatbedBefore = stored(listKey, "flatbed");
-        ASSERT_FALSE(feederBefore.empty());
-        if (row.readOnlyFlatbed)
-            set_key_dacl(flatbedKey, "D:P(A;;KR;;;WD)");
-        harness.boxes.clear();
-        harness.answer = [](const HarnessBox &) { return IDYES; };
-        HWND set = nullptr;
-        harness.SetScript([&](HWND dialog, const std::string &which) {
-            if (which == "PREFERENCEDIALOG") {
-                SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "Office");
-                if (row.fail)
-                    hooks.fail(row.fail, row.occurrence, row.status);
-                PressButton(dialog, IDOK);
-                return;
-            }
-            set = dialog;
-            pick_other_resolution(dialog);
-            click(dialog, IDC_SET_PREFERENCE_SAVE);
-            when([&] { return harness.boxes.size() >= 2; }, [&] {
-                hooks.clearFailures();
-                harness.Later(300, [&] { PressButton(set, IDCANCEL); });
-            });
-        });
-        EXPECT_EQ(set_dialog(), 0);
-        hooks.clearFailures();
-        if (row.readOnlyFlatbed)
-            set_key_dacl(flatbedKey, "D:P(A;;KA;;;WD)");
-        ASSERT_EQ(harness.boxes.size(), 2u);
-        EXPECT_EQ(harness.boxes[0].text, "The 'Office' setting already exists.\n\nDo you want to overwrite it?");
-        EXPECT_EQ(harness.boxes[1].text, row.box);
-        EXPECT_EQ(stored(listKey, "feeder"), feederBefore);
-        EXPECT_EQ(stored(listKey, "flatbed"), flatbedBefore);
-    }
-}
-
-// A preference that cannot be restored whole says so and leaves the
-// settings as they were before the pick: without its feeder key, with one
-// it may not read, without its flatbed key, or when the feeder's restore
-// fails; in each case the blank is shown, not the name, and the dialog
-// shows the settings in force.
-TEST_F(ModulePreferences, APartialRestoreIsToldAndShown)
-{
-    const struct {
-        const char *name;
-        const char *device;  // the key made missing or unreadable, or none
-        bool unreadable;     // the key stays, readable by nobody
-        LONG feederFailure;  // what the feeder's restore answers instead
-        const char *box;
-    } rows[] = {
-        {"feeder key missing", "feeder", false, 0, "Could not restore user preference. (Code 2)"},
-        {"feeder key unreadable", "feeder", true, 0, "Could not restore user preference. (Code 5)"},
-        {"flatbed key missing", "flatbed", false, 0, "Could not restore user preference. (Code 2)"},
-        {"feeder's restore fails", nullptr, false, PIX_ERR_SOFTWARE,
-         "Could not restore user preference. (Code -4433)"},
-        {"feeder's restore out of memory", nullptr, false, PIX_ERR_OUT_OF_MEMORY,
-         "Could not restore user preference. (Code -4500)"},
-    };
-    harness.answer = [](const HarnessBox &) { return IDYES; }; // the name listed since the row before
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        remove_all();
-        harness.boxes.clear();
-        const std::string key = listKey + "\\Office\\" + (row.device ? row.device : "");
-        std::string before, changed, after, shownResolution, picked, tag;
-        after_saving("Office", [&](HWND set) {
-            before = resolution();
-            if (row.unreadable)
-                set_key_dacl(key, "D:P(A;;KW;;;WD)");
-            else if (row.device)
-                delete_device_key("Office", row.device);
-            if (row.feederFailure)
-                hooks.fail("feeder.DrvSend 0x349", 0, row.feederFailure);
-            pick_other_resolution(set);
-            changed = resolution();
-            pick_name(set, "Office");
-            hooks.clearFailures();
-            after = resolution();
-            shownResolution = shown(ControlChild(set, IDC_SET_RESOLUTION));
-            picked = shown(ControlChild(set, IDC_SET_PREFERENCE));
-            tag = seams().ascii("UserPreference");
-            SaveDialogPng(set, "not_restored");
-        });
-        if (row.unreadable)
-            set_key_dacl(key, "D:P(A;;KA;;;WD)");
-        ASSERT_NE(changed, before);
-        EXPECT_EQ(after, changed) << "the settings before the pick";
-        EXPECT_EQ(shownResolution, after) << "the dialog shows the resolution in force";
-        EXPECT_EQ(picked, " ");
-        EXPECT_EQ(tag, " ");
-        ASSERT_FALSE(harness.boxes.empty());
-        EXPECT_EQ(harness.boxes.back().text, row.box);
-        EXPECT_EQ(std::count_if(harness.boxes.begin(), harness.boxes.end(),
-                                [](const HarnessBox &b) { return b.text.rfind("Could not restore", 0) == 0; }),
-                  1);
-    }
-}
-
 // Every setting of both devices as a settings file holds them, read
 // through PixMain with a writer of the test's own.
 using Settings = std::map<std::string, std::string>;
@@ -583,9 +485,193 @@ Settings settings_of(const ModuleDriver &d)
     return all;
 }
 
+// Gives a key of the preferences a DACL in SDDL (write access to the DACL
+// stays with its owner).
+void set_key_dacl(const std::string &path, const char *sddl)
+{
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+    RegCloseKey(key);
+    LocalFree(sd);
+}
+
+std::vector<std::string> stored(const std::string &listKey, const char *device)
+{
+    std::vector<std::string> out;
+    for (const PreferenceValue &v : preference_values(listKey, "Office", device))
+        out.push_back(v.name + "=" + std::to_string(v.type) + ":" + v.data);
+    return out;
+}
+
+// What the feeder's save or restore answers in place of its work: a
+// positive answer, an HRESULT and an ISIS status, each a failure.
+constexpr LONG kFeederPositive = 1, kFeederHresult = LONG(E_FAIL), kFeederIsis = PIX_ERR_SOFTWARE;
+
+// The stored preference "Office" both halves, "feeder" and "flatbed".
+using StoredHalves = std::pair<std::vector<std::string>, std::vector<std::string>>;
+StoredHalves stored_halves(const std::string &listKey)
+{
+    return {stored(listKey, "feeder"), stored(listKey, "flatbed")};
+}
+
+// Saving over a stored name fails and leaves the stored preference as it
+// was, both halves, and the settings in force as they were: at the opening
+// of a read-only flatbed key, and when the feeder's save answers anything
+// but 0, whose own code the box shows.
+TEST_F(ModulePreferences, AFailedSaveLeavesTheStoredPreference)
+{
+    const struct {
+        const char *name;
+        bool readOnlyFlatbed;
+        LONG feederAnswer; // what the feeder's save answers instead (0: it saves)
+        const char *box;
+    } rows[] = {
+        {"flatbed key read-only", true, 0, "Could not save user preference. (Code 5)"},
+        {"feeder's save answers 1", false, kFeederPositive, "Could not save user preference. (Code 1)"},
+        {"feeder's save answers E_FAIL", false, kFeederHresult,
+         "Could not save user preference. (Code -2147467259)"},
+        {"feeder's save answers -4433", false, kFeederIsis, "Could not save user preference. (Code -4433)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        remove_all();
+        harness.boxes.clear();
+        after_saving("Office", [](HWND) {});
+        const std::string flatbedKey = listKey + "\\Office\\flatbed";
+        const StoredHalves storedBefore = stored_halves(listKey);
+        ASSERT_FALSE(storedBefore.first.empty());
+        if (row.readOnlyFlatbed)
+            set_key_dacl(flatbedKey, "D:P(A;;KR;;;WD)");
+        harness.boxes.clear();
+        harness.answer = [](const HarnessBox &) { return IDYES; };
+        HWND set = nullptr;
+        Settings inForce, afterSave;
+        std::string shownResolution;
+        harness.SetScript([&](HWND dialog, const std::string &which) {
+            if (which == "PREFERENCEDIALOG") {
+                SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "Office");
+                if (row.feederAnswer)
+                    hooks.fail("feeder.DrvSend 0x348", 0, row.feederAnswer);
+                PressButton(dialog, IDOK);
+                return;
+            }
+            set = dialog;
+            pick_other_resolution(dialog);
+            inForce = settings_of(driver());
+            click(dialog, IDC_SET_PREFERENCE_SAVE);
+            when([&] { return harness.boxes.size() >= 2; }, [&] {
+                hooks.clearFailures();
+                harness.Later(300, [&] {
+                    afterSave = settings_of(driver());
+                    shownResolution = shown(ControlChild(set, IDC_SET_RESOLUTION));
+                    PressButton(set, IDOK);
+                });
+            });
+        });
+        EXPECT_EQ(set_dialog(), 0);
+        hooks.clearFailures();
+        if (row.readOnlyFlatbed)
+            set_key_dacl(flatbedKey, "D:P(A;;KA;;;WD)");
+        ASSERT_EQ(harness.boxes.size(), 2u);
+        EXPECT_EQ(harness.boxes[0].text, "The 'Office' setting already exists.\n\nDo you want to overwrite it?");
+        EXPECT_EQ(harness.boxes[1].text, row.box);
+        EXPECT_EQ(stored_halves(listKey), storedBefore) << "both halves as stored before";
+        EXPECT_EQ(differences(afterSave, inForce), "") << "both devices as before the save";
+        EXPECT_EQ(shownResolution, resolution()) << "the dialog shows the resolution in force";
+        EXPECT_EQ(differences(settings_of(driver()), inForce), "") << "both devices as kept with OK";
+        expect_page_as_read();
+    }
+}
+
+// A preference that cannot be restored whole says so and leaves the
+// settings as they were before the pick: without its feeder key, with one
+// it may not read, without its flatbed key, or when the feeder's restore
+// answers anything but 0, whose own code the box shows; in each case the
+// blank is shown, not the name, the dialog shows the settings in force and
+// the stored preference is as it was.
+TEST_F(ModulePreferences, APartialRestoreIsToldAndShown)
+{
+    const struct {
+        const char *name;
+        const char *device;  // the key made missing or unreadable, or none
+        bool unreadable;     // the key stays, readable by nobody
+        LONG feederFailure;  // what the feeder's restore answers instead
+        const char *box;
+    } rows[] = {
+        {"feeder key missing", "feeder", false, 0, "Could not restore user preference. (Code 2)"},
+        {"feeder key unreadable", "feeder", true, 0, "Could not restore user preference. (Code 5)"},
+        {"flatbed key missing", "flatbed", false, 0, "Could not restore user preference. (Code 2)"},
+        {"feeder's restore answers 1", nullptr, false, kFeederPositive,
+         "Could not restore user preference. (Code 1)"},
+        {"feeder's restore answers E_FAIL", nullptr, false, kFeederHresult,
+         "Could not restore user preference. (Code -2147467259)"},
+        {"feeder's restore answers -4433", nullptr, false, kFeederIsis,
+         "Could not restore user preference. (Code -4433)"},
+        {"feeder's restore out of memory", nullptr, false, PIX_ERR_OUT_OF_MEMORY,
+         "Could not restore user preference. (Code -4500)"},
+    };
+    harness.answer = [](const HarnessBox &) { return IDYES; }; // the name listed since the row before
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        remove_all();
+        harness.boxes.clear();
+        const std::string key = listKey + "\\Office\\" + (row.device ? row.device : "");
+        std::string before, changed, after, shownResolution, picked, tag;
+        StoredHalves storedBefore;
+        Settings beforePick, afterPick;
+        after_saving(
+            "Office",
+            [&](HWND set) {
+                before = resolution();
+                storedBefore = stored_halves(listKey);
+                if (row.unreadable)
+                    set_key_dacl(key, "D:P(A;;KW;;;WD)");
+                else if (row.device)
+                    delete_device_key("Office", row.device);
+                if (row.device && !row.unreadable)
+                    (strcmp(row.device, "feeder") == 0 ? storedBefore.first : storedBefore.second).clear();
+                pick_other_resolution(set);
+                changed = resolution();
+                beforePick = settings_of(driver());
+                if (row.feederFailure)
+                    hooks.fail("feeder.DrvSend 0x349", 0, row.feederFailure);
+                pick_name(set, "Office");
+                hooks.clearFailures();
+                after = resolution();
+                afterPick = settings_of(driver());
+                shownResolution = shown(ControlChild(set, IDC_SET_RESOLUTION));
+                picked = shown(ControlChild(set, IDC_SET_PREFERENCE));
+                tag = seams().ascii("UserPreference");
+                SaveDialogPng(set, "not_restored");
+            },
+            IDOK);
+        if (row.unreadable)
+            set_key_dacl(key, "D:P(A;;KA;;;WD)");
+        ASSERT_NE(changed, before);
+        EXPECT_EQ(after, changed) << "the settings before the pick";
+        EXPECT_EQ(differences(afterPick, beforePick), "") << "both devices as before the pick";
+        EXPECT_EQ(shownResolution, after) << "the dialog shows the resolution in force";
+        EXPECT_EQ(picked, " ");
+        EXPECT_EQ(tag, " ");
+        ASSERT_FALSE(harness.boxes.empty());
+        EXPECT_EQ(harness.boxes.back().text, row.box);
+        EXPECT_EQ(std::count_if(harness.boxes.begin(), harness.boxes.end(),
+                                [](const HarnessBox &b) { return b.text.rfind("Could not restore", 0) == 0; }),
+                  1);
+        EXPECT_EQ(stored_halves(listKey), storedBefore) << "the stored preference as it was";
+        EXPECT_EQ(differences(settings_of(driver()), beforePick), "") << "both devices as kept with OK";
+        expect_page_as_read();
+    }
+}
+
 // An application's pick of a preference that cannot come back whole
-// answers the failure; every setting of both devices, and UserPreference,
-// read what they read before it.
+// answers an ISIS status: a device's own ISIS status as it is, any other
+// answer of a device as -4433, a key that cannot be read as -4515; every
+// setting of both devices, UserPreference and the stored preference read
+// what they read before it, and a page scanned after comes at them.
 TEST_F(ModulePreferences, AnApplicationsPickThatFailsAnswersIt)
 {
     const struct {
@@ -594,7 +680,9 @@ TEST_F(ModulePreferences, AnApplicationsPickThatFailsAnswersIt)
         bool feederKeyMissing;
         LONG answer;
     } rows[] = {
-        {"feeder's restore fails", PIX_ERR_SOFTWARE, false, PIX_ERR_SOFTWARE},
+        {"feeder's restore answers 1", kFeederPositive, false, PIX_ERR_SOFTWARE},
+        {"feeder's restore answers E_FAIL", kFeederHresult, false, PIX_ERR_SOFTWARE},
+        {"feeder's restore answers -4433", kFeederIsis, false, PIX_ERR_SOFTWARE},
         {"feeder's restore out of memory", PIX_ERR_OUT_OF_MEMORY, false, PIX_ERR_OUT_OF_MEMORY},
         {"feeder key missing", 0, true, PIX_ERR_FILE_OPEN},
     };
@@ -614,6 +702,7 @@ TEST_F(ModulePreferences, AnApplicationsPickThatFailsAnswersIt)
         const std::string pickedBefore = seams().ascii("UserPreference");
         if (row.feederKeyMissing)
             delete_device_key("Office", "feeder");
+        const StoredHalves storedBefore = stored_halves(listKey);
         if (row.feederFailure)
             hooks.fail("feeder.DrvSend 0x349", 0, row.feederFailure);
         EXPECT_EQ(set_preference(driver().block, "UserPreference", "Office"), row.answer);
@@ -621,7 +710,9 @@ TEST_F(ModulePreferences, AnApplicationsPickThatFailsAnswersIt)
         EXPECT_EQ(seams().ascii("UserPreference"), pickedBefore);
         EXPECT_EQ(m_started->get_rational(ISIS_TAG_XRESOLUTION), std::make_pair(other[0], other[1]));
         EXPECT_EQ(differences(settings_of(driver()), before), "") << "both devices as before the pick";
+        EXPECT_EQ(stored_halves(listKey), storedBefore) << "the stored preference as it was";
         EXPECT_TRUE(harness.boxes.empty()) << "no box without a dialog";
+        expect_page_as_read();
     }
 }
 

@@ -80,6 +80,14 @@ protected:
     {
         return preference_values(listKey, name, device);
     }
+    // The values of a device subkey as "name=data".
+    std::vector<std::string> texts(const std::string &name, const char *device) const
+    {
+        std::vector<std::string> out;
+        for (const RegValue &v : values(name, device))
+            out.push_back(v.name + "=" + v.data);
+        return out;
+    }
     const RegValue *find(const std::vector<RegValue> &all, const std::string &name) const
     {
         for (const RegValue &v : all)
@@ -200,7 +208,9 @@ TEST_F(PreferenceStore, MissingKeysForeignValuesAndBadNames)
     pick_resolution(300);
     const std::string picked = resolution();
     ASSERT_NE(picked, saved);
-    EXPECT_EQ(d.RestorePreference(kNames[0]), ERROR_FILE_NOT_FOUND);
+    bool byDevice = true;
+    EXPECT_EQ(d.RestorePreference(kNames[0], &byDevice), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(byDevice) << "the store's code";
     EXPECT_EQ(resolution(), picked) << "the flatbed side put back";
 
     // XResolution stored as a number is not read.
@@ -237,13 +247,7 @@ TEST_F(PreferenceStore, ASaveThatStopsPartWayPutsTheStoredOneBack)
     pick_resolution(200);
     set_imprinter("first");
     ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[0]), 0);
-    const auto feederBefore = values(kNames[0], "feeder"), flatbedBefore = values(kNames[0], "flatbed");
-    auto texts = [](const std::vector<RegValue> &all) {
-        std::vector<std::string> out;
-        for (const RegValue &v : all)
-            out.push_back(v.name + "=" + v.data);
-        return out;
-    };
+    const auto feederBefore = texts(kNames[0], "feeder"), flatbedBefore = texts(kNames[0], "flatbed");
     pick_resolution(300);
     set_imprinter("second");
     FeederSaveStopsC stops(d.m_feeder.Get());
@@ -259,11 +263,58 @@ TEST_F(PreferenceStore, ASaveThatStopsPartWayPutsTheStoredOneBack)
     d.m_feeder = SDKComPtrC<IUnitDriver>(feeder);
     ASSERT_EQ(whole, 0);
     ASSERT_GT(all, 5);
-    EXPECT_NE(texts(values(kNames[1], "feeder")), texts(feederBefore)) << "the settings differ from the stored ones";
+    EXPECT_NE(texts(kNames[1], "feeder"), feederBefore) << "the settings differ from the stored ones";
     EXPECT_EQ(stops.written, all - 1) << "stopped after part of its entries";
     EXPECT_EQ(answer, PIX_ERR_PROFILE_WRITE);
-    EXPECT_EQ(texts(values(kNames[0], "feeder")), texts(feederBefore));
-    EXPECT_EQ(texts(values(kNames[0], "flatbed")), texts(flatbedBefore));
+    EXPECT_EQ(texts(kNames[0], "feeder"), feederBefore);
+    EXPECT_EQ(texts(kNames[0], "flatbed"), flatbedBefore);
+}
+
+// Any answer but 0 of the feeder's save or restore is a failure, whatever
+// its form (a positive answer, an HRESULT, an ISIS status): a save answers
+// it and leaves the stored preference as it was, both halves; a restore
+// answers it, says that a device answered it, and leaves the settings of
+// both devices as they were.
+TEST_F(PreferenceStore, AnyAnswerButZeroOfTheFeederFails)
+{
+    SDK_DRIVERC &d = driver();
+    pick_resolution(200);
+    set_imprinter("stored");
+    ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[0]), 0);
+    const auto feederBefore = texts(kNames[0], "feeder"), flatbedBefore = texts(kNames[0], "flatbed");
+    ASSERT_FALSE(feederBefore.empty());
+    pick_resolution(300);
+    set_imprinter("in force");
+    const std::string inForce = resolution();
+    const struct {
+        const char *name;
+        const char *call; // the feeder's call that answers instead of doing its work
+        LONG answer;
+        bool save;
+    } rows[] = {
+        {"save answers 1", "feeder.DrvSend 0x348", 1, true},
+        {"save answers E_FAIL", "feeder.DrvSend 0x348", LONG(E_FAIL), true},
+        {"save answers -4433", "feeder.DrvSend 0x348", PIX_ERR_SOFTWARE, true},
+        {"restore answers 1", "feeder.DrvSend 0x349", 1, false},
+        {"restore answers E_FAIL", "feeder.DrvSend 0x349", LONG(E_FAIL), false},
+        {"restore answers -4433", "feeder.DrvSend 0x349", PIX_ERR_SOFTWARE, false},
+        {"keeping the values answers 1", "feeder.DrvSend 0x343", 1, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        hooks.fail(row.call, 0, row.answer);
+        bool byDevice = false;
+        const LONG answer = row.save ? d.SavePreference(kNames[0]) : d.RestorePreference(kNames[0], &byDevice);
+        hooks.clearFailures();
+        EXPECT_EQ(answer, row.answer);
+        if (!row.save) {
+            EXPECT_TRUE(byDevice) << "a device's answer";
+        }
+        EXPECT_EQ(texts(kNames[0], "feeder"), feederBefore);
+        EXPECT_EQ(texts(kNames[0], "flatbed"), flatbedBefore);
+        EXPECT_EQ(resolution(), inForce);
+        EXPECT_EQ(imprinter(), "in force");
+    }
 }
 
 } // namespace
