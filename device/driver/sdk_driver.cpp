@@ -400,7 +400,27 @@ LONG SDK_DRIVERC::GetStoredPageList(IPageSizeList **list)
     return status;
 }
 
-// Nothing is stored from a read that fails.
+namespace {
+
+// The feeder's resolution of an axis, the one its smallest area is counted
+// at. A read that fails or answers no positive resolution is logged, and the
+// driver's own resolution of the axis stands for it.
+SDKRationalC feeder_resolution(IUnitDriver *feeder, WORD tag, SDKTagBaseC &own)
+{
+    SDKRationalC read;
+    LONG status = DadUnit::TagGetRational(feeder, tag, 0, &read);
+    if (status == 0 && (read.num <= 0 || read.den <= 0))
+        status = PIX_ERR_SOFTWARE;
+    if (status == 0)
+        return read;
+    DAD_LOG_ERROR(status);
+    return own.GetRational(0);
+}
+
+} // namespace
+
+// The smallest area is kept as a measure: the feeder's pixels with the
+// resolution they were read at. Nothing is stored from a size read that fails.
 LONG SDK_DRIVERC::SDKDef_init()
 {
     IUnitDriver *feeder = m_feeder.Get();
@@ -410,11 +430,13 @@ LONG SDK_DRIVERC::SDKDef_init()
         return status;
     }
     m_caps.minWidthPixels = width;
+    m_caps.minWidthPixelsAt = feeder_resolution(feeder, ISIS_TAG_XRESOLUTION, m_XResolution);
     if (LONG status = DadUnit::GetChoiceLong(feeder, kTagImageLength, WORD(SDK_CHOICE_FIRST), &length)) {
         DAD_LOG_ERROR(status);
         return status;
     }
     m_caps.minLengthPixels = length;
+    m_caps.minLengthPixelsAt = feeder_resolution(feeder, ISIS_TAG_YRESOLUTION, m_YResolution);
     // Without the feeder's largest page the area stays the model's; the
     // driver starts all the same.
     if (LONG status = SetAutoMaxArea())

@@ -379,17 +379,17 @@ template <int Row> bool InchTagC<Row>::IsEnabled()
     return !(d.IsAreaDialog() && !d.IsManualArea());
 }
 
-// The smallest size of the axis first follows the current resolution; the
-// largest is the document place's (the max-area rules).
+// The smallest size of the axis is the feeder's smallest area as a measure,
+// the same at every resolution; the largest is the document place's (the
+// max-area rules).
 template <int Row> void InchTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
 {
     if (is_size(Row)) {
         DadTagDriverC &d = DadDriverOf(this);
         if (Row == dad_row::ImageWidthInch)
-            d.m_caps.minWidth = SDKRationalC(d.m_caps.minWidthPixels) / d.Tag<dad_row::XResolution>().GetRational(0);
+            d.m_caps.minWidth = SDKMinInches(d.m_caps, true, d.Tag<dad_row::XResolution>().GetRational(0));
         else
-            d.m_caps.minLength =
-                SDKRationalC(d.m_caps.minLengthPixels) / d.Tag<dad_row::YResolution>().GetRational(0);
+            d.m_caps.minLength = SDKMinInches(d.m_caps, false, d.Tag<dad_row::YResolution>().GetRational(0));
     }
     Base::GetChoice(holder);
 }

@@ -75,6 +75,9 @@ struct SDKCapabilitiesC {
     SDKChoiceAsciiItemC defaultPage;            // the model's default page (key 3000)
     LONG minWidthPixels = 0, maxWidthPixels = 0;   // keys 3101, 3103
     LONG minLengthPixels = 0, maxLengthPixels = 0; // keys 3105, 3107
+    // The resolutions the smallest width and length were counted at, which
+    // makes them measures; 0 (the model's keys) for pixels at any resolution.
+    SDKRationalC minWidthPixelsAt, minLengthPixelsAt;
     SDKRationalC minWidth, maxWidth, minLength, maxLength; // keys 3100, 3102, 3104, 3106 (inches)
     LONG widthChoice = 0, lengthChoice = 0;        // keys 3108, 3109
     LONG widthOffsetAlign = 1, lengthOffsetAlign = 1; // keys 3200, 3202 (negative: bytes)
@@ -110,6 +113,13 @@ struct SDKCapabilitiesC {
     LONG capabilityCode = 0;         // key 13100
     bool softwareThresholding = false; // key 13400
 };
+
+// The smallest width (or length) of the capabilities in pixels at
+// `resolution`, rounded up; pixels that belong to no resolution as they are.
+LONG SDKMinPixelsAt(const SDKCapabilitiesC &c, bool width, const SDKRationalC &resolution);
+// The same smallest size in inches; pixels of no resolution of their own are
+// counted at `inForce`.
+SDKRationalC SDKMinInches(const SDKCapabilitiesC &c, bool width, const SDKRationalC &inForce);
 
 // A mode value: bits per sample in the low byte, samples per pixel in the
 // second; palette modes carry 2 or 3 in the third byte. A standard format is

@@ -350,10 +350,12 @@ void SDKDriverBaseC::GetPageSizeList()
     c.defaultPage = page_item(v.GetString(3000, kDefaultPageText));
 
     c.minWidthPixels = v.GetLong(3101, 0);
+    c.minWidthPixelsAt = SDKRationalC(0);
     c.minWidth = SDKTextToInches(v.GetString(3100, "0"), SDK_UNIT_INCHES, SDKRationalC(0));
     c.maxWidthPixels = v.GetLong(3103, 0);
     c.maxWidth = SDKTextToInches(v.GetString(3102, "0"), SDK_UNIT_INCHES, SDKRationalC(0));
     c.minLengthPixels = v.GetLong(3105, 0);
+    c.minLengthPixelsAt = SDKRationalC(0);
     c.minLength = SDKTextToInches(v.GetString(3104, "0"), SDK_UNIT_INCHES, SDKRationalC(0));
     c.maxLengthPixels = v.GetLong(3107, 0);
     c.maxLength = SDKTextToInches(v.GetString(3106, "0"), SDK_UNIT_INCHES, SDKRationalC(1));

@@ -58,6 +58,23 @@ bool width_rules(SDKDriverBaseC &d, LONG axis)
 
 } // namespace
 
+LONG SDKMinPixelsAt(const SDKCapabilitiesC &c, bool width, const SDKRationalC &resolution)
+{
+    LONG pixels = width ? c.minWidthPixels : c.minLengthPixels;
+    const SDKRationalC &at = width ? c.minWidthPixelsAt : c.minLengthPixelsAt;
+    if (at.num <= 0 || at.den <= 0 || resolution.num <= 0 || resolution.den <= 0)
+        return pixels;
+    // pixels x resolution / at, rounded up
+    long long n = (long long)pixels * resolution.num * at.den, d = (long long)resolution.den * at.num;
+    return LONG((n + d - 1) / d);
+}
+
+SDKRationalC SDKMinInches(const SDKCapabilitiesC &c, bool width, const SDKRationalC &inForce)
+{
+    const SDKRationalC &at = width ? c.minWidthPixelsAt : c.minLengthPixelsAt;
+    return SDKRationalC(width ? c.minWidthPixels : c.minLengthPixels) / (at.num > 0 ? at : inForce);
+}
+
 void SDKPageSizeOf(SDKTagBaseC *pageSize, SDKTagBaseC *orientation, SDKRationalC *width, SDKRationalC *length)
 {
     LONG value = 0, extra = 0;
@@ -144,7 +161,7 @@ void SDKDriverBaseC::PixelLimits(LONG axis, LONG &minPixels, LONG &maxPixels, LO
         minPixels = 1;
     maxPixels = (maximum * resolution).ToLong();
     bool width = width_rules(*this, axis);
-    LONG floor = width ? c.minWidthPixels : c.minLengthPixels;
+    LONG floor = SDKMinPixelsAt(c, width, resolution);
     LONG ceiling = width ? c.maxWidthPixels : c.maxLengthPixels;
     if (minPixels < floor)
         minPixels = floor;

@@ -114,23 +114,66 @@ TEST_F(GeometryTags, AutomaticAreaDisablesTheInchTagsInTheAreaDialog)
     }
 }
 
-// The sizes start at the feeder's smallest image, in pixels as the start
-// read it, at the resolution in force.
+// The sizes start at the feeder's smallest image, a measure: its pixels at
+// the feeder's resolution when the start read them, the same size at every
+// resolution, in inches and in pixels (rounded up).
 TEST_F(GeometryTags, SizeRangesStartAtTheFeedersSmallestImage)
 {
     started();
     SDK_DRIVERC &d = driver();
+    IUnitDriver *feeder = d.m_feeder.Get();
     LONG width = 0, length = 0;
-    ASSERT_EQ(DadUnit::GetChoiceLong(d.m_feeder.Get(), ISIS_TAG_IMAGE_WIDTH, WORD(SDK_CHOICE_FIRST), &width), 0);
-    ASSERT_EQ(DadUnit::GetChoiceLong(d.m_feeder.Get(), ISIS_TAG_IMAGE_LENGTH, WORD(SDK_CHOICE_FIRST), &length), 0);
+    SDKRationalC xres, yres;
+    ASSERT_EQ(DadUnit::GetChoiceLong(feeder, ISIS_TAG_IMAGE_WIDTH, WORD(SDK_CHOICE_FIRST), &width), 0);
+    ASSERT_EQ(DadUnit::GetChoiceLong(feeder, ISIS_TAG_IMAGE_LENGTH, WORD(SDK_CHOICE_FIRST), &length), 0);
+    ASSERT_EQ(DadUnit::TagGetRational(feeder, ISIS_TAG_XRESOLUTION, 0, &xres), 0);
+    ASSERT_EQ(DadUnit::TagGetRational(feeder, ISIS_TAG_YRESOLUTION, 0, &yres), 0);
     EXPECT_EQ(d.m_caps.minWidthPixels, width);
     EXPECT_EQ(d.m_caps.minLengthPixels, length);
-    for (LONG dpi : {300, 600}) {
+    const SDKRationalC minWidth = SDKRationalC(width) / xres, minLength = SDKRationalC(length) / yres;
+    d.m_DocumentPlace.SDKTagLongC::SetLong(0, 1);
+    for (LONG dpi : {100, 150, 200, 240, 300, 400, 600}) {
         SCOPED_TRACE(dpi);
         d.m_XResolution.UserSetRational(0, SDKRationalC(dpi));
         d.m_YResolution.UserSetRational(0, SDKRationalC(dpi));
-        EXPECT_EQ(d.m_ImageWidthInch.Choice().Ref().GetRational(SDK_CHOICE_FIRST), SDKRationalC(width, dpi));
-        EXPECT_EQ(d.m_ImageLengthInch.Choice().Ref().GetRational(SDK_CHOICE_FIRST), SDKRationalC(length, dpi));
+        EXPECT_EQ(d.m_ImageWidthInch.Choice().Ref().GetRational(SDK_CHOICE_FIRST), minWidth);
+        EXPECT_EQ(d.m_ImageLengthInch.Choice().Ref().GetRational(SDK_CHOICE_FIRST), minLength);
+        auto up = [](const SDKRationalC &inches, LONG res) {
+            return LONG(((long long)inches.num * res + inches.den - 1) / inches.den);
+        };
+        EXPECT_EQ(values(d.m_ImageWidth)[0], up(minWidth, dpi));
+        EXPECT_EQ(values(d.m_ImageLength)[0], up(minLength, dpi));
+    }
+    d.m_DocumentPlace.SDKTagLongC::SetLong(0, 0);
+}
+
+// The feeder's smallest image belongs to the feeder's resolution at the
+// start (here 200 dpi, the driver's 300): 2 in. A read of that resolution
+// that fails is logged, and the driver's own resolution stands for it.
+TEST_F(GeometryTags, TheSmallestImageBelongsToTheFeedersResolution)
+{
+    const struct {
+        bool fails;
+        SDKRationalC at, inches; // the resolution the 400 pixels are counted at
+    } rows[] = {{false, SDKRationalC(200), SDKRationalC(2)}, {true, SDKRationalC(300), SDKRationalC(4, 3)}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.fails ? "the read fails" : "the read answers");
+        ASSERT_EQ(hooks.setFeederList(ISIS_TAG_XRESOLUTION, {hooks.value(200), hooks.value(300)}, hooks.value(200)), 0);
+        if (r.fails)
+            hooks.fail("feeder.DrvSend 0x311 0x11a", 1, PIX_ERR_BAD_PARAMETER); // the start's first read
+        clear_log();
+        started();
+        hooks.clearFailures();
+        SDK_DRIVERC &d = driver();
+        EXPECT_EQ(d.m_XResolution.GetRational(0), SDKRationalC(300));
+        EXPECT_EQ(d.m_caps.minWidthPixels, 400);
+        EXPECT_EQ(d.m_ImageWidthInch.Choice().Ref().GetRational(SDK_CHOICE_FIRST), r.inches);
+        EXPECT_EQ(values(d.m_ImageWidth)[0], 400 * 300 / r.at.num) << "at 300 dpi";
+        bool noted = false;
+        for (const std::string &e : log())
+            noted = noted || e.rfind("error -4501 sdk_driver.cpp ", 0) == 0;
+        EXPECT_EQ(noted, r.fails);
+        end();
     }
 }
 

@@ -96,6 +96,36 @@ TEST_F(GeometryTest, PixelLimitsAndWindowPixels)
     }
 }
 
+// The model's pixel floor holds at any resolution; a floor with the
+// resolution it was counted at is a measure, in pixels at the resolution in
+// force (rounded up), for the limits and the window pixels alike.
+TEST_F(GeometryTest, APixelFloorWithItsResolutionIsAMeasure)
+{
+    SDKCapabilitiesC &c = driver->m_caps;
+    c.minLength = SDKRationalC(0);
+    c.minLengthPixels = 600;
+    SDKTagBaseC *yres = driver->FindTagByName("YResolution");
+    area(0, SDKRationalC(0), SDKRationalC(1, 10));
+    const struct {
+        LONG at, dpi, floor;
+    } rows[] = {
+        {0, 100, 600}, {0, 600, 600}, // pixels at any resolution
+        {300, 100, 200}, {300, 150, 300}, {300, 250, 500}, {300, 300, 600}, {300, 600, 1200},
+        {355, 100, 170}, {450, 100, 134}, // 169.01 and 133.33, rounded up
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::to_string(r.dpi) + " dpi, counted at " + std::to_string(r.at));
+        c.minLengthPixelsAt = SDKRationalC(r.at);
+        yres->SetRational(0, SDKRationalC(r.dpi));
+        LONG minPixels, maxPixels, step, alignment;
+        driver->PixelLimits(0, minPixels, maxPixels, step, alignment);
+        EXPECT_EQ(minPixels, r.floor);
+        EXPECT_EQ(driver->WindowPixels(0, true), r.floor) << "a smaller window is brought to the floor";
+        EXPECT_EQ(SDKMinPixelsAt(c, false, SDKRationalC(r.dpi)), r.floor);
+        EXPECT_EQ(SDKMinInches(c, false, SDKRationalC(r.dpi)), SDKRationalC(600, r.at ? r.at : r.dpi));
+    }
+}
+
 TEST_F(GeometryTest, AMirroredPageCountsItsOffsetFromTheOtherEnd)
 {
     driver->m_caps.windowMode = 0;
