@@ -119,6 +119,21 @@ protected:
     {
         ASSERT_EQ(DadUnit::TagSetAscii(driver().m_feeder.Get(), kImprinterText, text.c_str()), 0);
     }
+    // Both halves of kNames[0] as saved at 200 dpi with the imprinter text
+    // `saved`; then the settings in force become 300 dpi and `inForce`.
+    struct Halves {
+        std::vector<std::string> feeder, flatbed;
+    };
+    Halves save_then_change(const char *saved, const char *inForce)
+    {
+        pick_resolution(200);
+        set_imprinter(saved);
+        EXPECT_EQ(driver().m_UserPreference.AddPreference(kNames[0]), 0);
+        Halves stored{texts(kNames[0], "feeder"), texts(kNames[0], "flatbed")};
+        pick_resolution(300);
+        set_imprinter(inForce);
+        return stored;
+    }
     std::string listKey;
 };
 
@@ -244,12 +259,8 @@ TEST_F(PreferenceStore, MissingKeysForeignValuesAndBadNames)
 TEST_F(PreferenceStore, ASaveThatStopsPartWayPutsTheStoredOneBack)
 {
     SDK_DRIVERC &d = driver();
-    pick_resolution(200);
-    set_imprinter("first");
-    ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[0]), 0);
-    const auto feederBefore = texts(kNames[0], "feeder"), flatbedBefore = texts(kNames[0], "flatbed");
-    pick_resolution(300);
-    set_imprinter("second");
+    const Halves before = save_then_change("first", "second");
+    const auto &feederBefore = before.feeder, &flatbedBefore = before.flatbed;
     FeederSaveStopsC stops(d.m_feeder.Get());
     IUnitDriver *feeder = d.m_feeder.Detach();
     d.m_feeder = SDKComPtrC<IUnitDriver>(&stops);
@@ -278,13 +289,9 @@ TEST_F(PreferenceStore, ASaveThatStopsPartWayPutsTheStoredOneBack)
 TEST_F(PreferenceStore, AnyAnswerButZeroOfTheFeederFails)
 {
     SDK_DRIVERC &d = driver();
-    pick_resolution(200);
-    set_imprinter("stored");
-    ASSERT_EQ(d.m_UserPreference.AddPreference(kNames[0]), 0);
-    const auto feederBefore = texts(kNames[0], "feeder"), flatbedBefore = texts(kNames[0], "flatbed");
+    const Halves before = save_then_change("stored", "in force");
+    const auto &feederBefore = before.feeder, &flatbedBefore = before.flatbed;
     ASSERT_FALSE(feederBefore.empty());
-    pick_resolution(300);
-    set_imprinter("in force");
     const std::string inForce = resolution();
     const struct {
         const char *name;
