@@ -140,8 +140,9 @@ LONG SDK_DRIVERC::RestorePreference(const char *name, bool *byDevice)
 {
     DadLogScopeC log("SDK_DRIVERC::RestorePreference()", "SDK_DRIVERC::RestorePreference(%s) start",
                      name ? name : "(null)");
-    if (byDevice)
-        *byDevice = false;
+    bool unasked = false;
+    bool &device = byDevice ? *byDevice : unasked;
+    device = false;
     if (!name || strcmp(name, " ") == 0 || g_pAccess) {
         log.End();
         return 0;
@@ -150,8 +151,7 @@ LONG SDK_DRIVERC::RestorePreference(const char *name, bool *byDevice)
         return ERROR_INVALID_NAME;
     // Without the feeder's values kept nothing could be put back.
     if (LONG status = DAD_LOG_FAILED(DadUnit::TagSaveValue(m_feeder.Get(), 0))) {
-        if (byDevice)
-            *byDevice = true;
+        device = true;
         return status;
     }
     TagSaveValue(0);
@@ -160,8 +160,7 @@ LONG SDK_DRIVERC::RestorePreference(const char *name, bool *byDevice)
         TagRestoreValue(0);
         DAD_LOG_FAILED(DadUnit::TagRestoreValue(m_feeder.Get(), 0));
         log.End("SDK_DRIVERC::RestorePreference() end %ld, put back", long(status));
-        if (byDevice)
-            *byDevice = !atStore;
+        device = !atStore;
         return status;
     }
     TagFlushValue(0);

@@ -58,21 +58,18 @@ bool width_rules(SDKDriverBaseC &d, LONG axis)
 
 } // namespace
 
-LONG SDKMinPixelsAt(const SDKCapabilitiesC &c, bool width, const SDKRationalC &resolution)
-{
-    LONG pixels = width ? c.minWidthPixels : c.minLengthPixels;
-    const SDKRationalC &at = width ? c.minWidthPixelsAt : c.minLengthPixelsAt;
-    if (at.num <= 0 || at.den <= 0 || resolution.num <= 0 || resolution.den <= 0)
-        return pixels;
-    // pixels x resolution / at, rounded up
-    long long n = (long long)pixels * resolution.num * at.den, d = (long long)resolution.den * at.num;
-    return LONG((n + d - 1) / d);
-}
-
 SDKRationalC SDKMinInches(const SDKCapabilitiesC &c, bool width, const SDKRationalC &inForce)
 {
     const SDKRationalC &at = width ? c.minWidthPixelsAt : c.minLengthPixelsAt;
-    return SDKRationalC(width ? c.minWidthPixels : c.minLengthPixels) / (at.num > 0 ? at : inForce);
+    return SDKRationalC(width ? c.minWidthPixels : c.minLengthPixels) / (at > SDKRationalC() ? at : inForce);
+}
+
+LONG SDKMinPixelsAt(const SDKCapabilitiesC &c, bool width, const SDKRationalC &resolution)
+{
+    const SDKRationalC &at = width ? c.minWidthPixelsAt : c.minLengthPixelsAt;
+    if (!(at > SDKRationalC()) || !(resolution > SDKRationalC()))
+        return width ? c.minWidthPixels : c.minLengthPixels;
+    return ceil_of(SDKMinInches(c, width, at) * resolution);
 }
 
 void SDKPageSizeOf(SDKTagBaseC *pageSize, SDKTagBaseC *orientation, SDKRationalC *width, SDKRationalC *length)
