@@ -274,6 +274,20 @@ LONG DadRouteTwainInfo(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1
     return DadRouteTag(d, handle, message, lParam1, lParam2, proceed);
 }
 
+// The scan area's pixel tags offer what the driver delivers on every place
+// (their own choice holds the feeder's range where the feeder scans): the
+// framework answers their choices. Every other choice is routed as every
+// tag request is.
+LONG DadRouteChoice(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
+{
+    static const WORD kAreaPixelTags[] = {ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH,
+                                          ISIS_TAG_IMAGE_LENGTH};
+    for (WORD tag : kAreaPixelTags)
+        if (DadTagOf(lParam1) == tag)
+            return 0;
+    return DadRouteTag(d, handle, message, lParam1, lParam2, proceed);
+}
+
 LONG DadRouteFeederOnly(SDK_DRIVERC &d, LPVOID, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     if (!d.m_feeder)
