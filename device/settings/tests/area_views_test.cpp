@@ -111,53 +111,82 @@ protected:
         }
     }
 
-    // ---- a resolution change after a small area ----
+    // ---- a resolution set after a small area ----
 
-    // How the resolution goes from 300 to 100 dpi.
-    enum How { kPixMain, kPixMainOldAffectsOff, kSettingsDialog };
+    // A resolution set after a 2 x 2 in area at 300 dpi: what it sets, and
+    // at what resolution the area then lies, as the page (UseOldAffects on)
+    // or as its measure.
+    struct Change {
+        const char *name;
+        std::function<void(AreaViews &)> set;
+        LONG dpi;
+        bool toPage;
+    };
 
-    // A 2 x 2 in area at 300 dpi, then 100 dpi `how`: through PixMain (X,
-    // then Y, as an application sets them) with UseOldAffects on, the area
-    // is the page again; with it off, and in the settings dialog (which
-    // holds it off), the area keeps its measure. Every view agrees, and OK
-    // in the untouched area dialog, on its own and from the settings
-    // dialog, changes nothing.
-    void resolution_after_small_area(const Place &p, How how)
+    // Every view agrees after the change, and OK in the untouched area
+    // dialog, on its own and from the settings dialog, changes nothing.
+    void resolution_after_small_area(const std::vector<Change> &changes)
     {
-        const char *hows[] = {"through PixMain", "through PixMain, UseOldAffects 0", "in the settings dialog"};
         const Area small = {0, 0, 16, 16}, page = {0, 0, kPageWidth, kPageLength};
-        const Area &after = how == kPixMain ? page : small;
-        SCOPED_TRACE(std::string(p.name) + ", 2 x 2 in at 300 dpi, then 100 dpi " + hows[how]);
-        ASSERT_NO_FATAL_FAILURE(restart());
-        set(ISIS_TAG_DOCUMENT_PLACE, p.place);
-        set(ISIS_TAG_UNITS, kInches);
-        set_dpi(300);
-        set(ISIS_TAG_IMAGE_WIDTH, pixels(small.width, 300));
-        set(ISIS_TAG_IMAGE_LENGTH, pixels(small.length, 300));
-        if (how == kPixMainOldAffectsOff)
-            set(ISIS_TAG_USE_OLD_AFFECTS, 0);
-        if (how == kSettingsDialog) {
-            pick_in_settings(IDC_SET_RESOLUTION, "100 dpi");
-        } else {
-            EXPECT_EQ(driver.SetRational(ISIS_TAG_XRESOLUTION, 100, 1), 0);
-            EXPECT_EQ(driver.SetRational(ISIS_TAG_YRESOLUTION, 100, 1), 0);
+        for (const Change &c : changes) {
+            for (const Place &p : kPlaces) {
+                SCOPED_TRACE(std::string(p.name) + ", 2 x 2 in at 300 dpi, then " + c.name);
+                ASSERT_NO_FATAL_FAILURE(restart());
+                set(ISIS_TAG_DOCUMENT_PLACE, p.place);
+                set(ISIS_TAG_UNITS, kInches);
+                set_dpi(300);
+                set(ISIS_TAG_IMAGE_WIDTH, pixels(small.width, 300));
+                set(ISIS_TAG_IMAGE_LENGTH, pixels(small.length, 300));
+                c.set(*this);
+                const Area &after = c.toPage ? page : small;
+                reads_and_scans(p, c.dpi, after, "after the resolution set");
+                EXPECT_EQ(area_dialog(IDOK).text(), after.text()) << "the area dialog on its own";
+                reads_and_scans(p, c.dpi, after, "after OK in the untouched area dialog");
+                EXPECT_EQ(in_settings_area(nullptr).text(), after.text()) << "the settings dialog's area dialog";
+                reads_and_scans(p, c.dpi, after, "after OK in the settings dialog's untouched area dialog");
+            }
         }
-        reads_and_scans(p, 100, after, "after the resolution change");
-        EXPECT_EQ(area_dialog(IDOK).text(), after.text()) << "the area dialog on its own";
-        reads_and_scans(p, 100, after, "after OK in the untouched area dialog");
-        EXPECT_EQ(in_settings_area(nullptr).text(), after.text()) << "the settings dialog's area dialog";
-        reads_and_scans(p, 100, after, "after OK in the settings dialog's untouched area dialog");
+    }
+
+    // X, then Y, as an application sets them.
+    static void both(AreaViews &t, LONG dpi)
+    {
+        EXPECT_EQ(t.driver.SetRational(ISIS_TAG_XRESOLUTION, dpi, 1), 0);
+        EXPECT_EQ(t.driver.SetRational(ISIS_TAG_YRESOLUTION, dpi, 1), 0);
     }
 };
 
 TEST_F(AreaViews, LargestAfterAnOffsetAt100Dpi) { largest_after_offset(100); }
 TEST_F(AreaViews, LargestAfterAnOffsetAt400Dpi) { largest_after_offset(400); }
 
-TEST_F(AreaViews, ResolutionAfterASmallArea)
+// Through PixMain with UseOldAffects on the area is the page again; with it
+// off, and in the settings dialog (which holds it off), it keeps its
+// measure.
+TEST_F(AreaViews, ResolutionChangeAfterASmallArea)
 {
-    for (How how : {kPixMain, kPixMainOldAffectsOff, kSettingsDialog})
-        for (const Place &p : kPlaces)
-            resolution_after_small_area(p, how);
+    resolution_after_small_area({
+        {"100 dpi through PixMain", [](AreaViews &t) { both(t, 100); }, 100, true},
+        {"100 dpi through PixMain with UseOldAffects 0",
+         [](AreaViews &t) {
+             t.set(ISIS_TAG_USE_OLD_AFFECTS, 0);
+             both(t, 100);
+         },
+         100, false},
+        {"100 dpi in the settings dialog", [](AreaViews &t) { t.pick_in_settings(IDC_SET_RESOLUTION, "100 dpi"); },
+         100, false},
+    });
+}
+
+// Every resolution set puts the area to the page while UseOldAffects is on,
+// also one that keeps the resolution.
+TEST_F(AreaViews, ResolutionSetAgainAfterASmallArea)
+{
+    resolution_after_small_area({
+        {"XResolution 300 dpi again through PixMain",
+         [](AreaViews &t) { EXPECT_EQ(t.driver.SetRational(ISIS_TAG_XRESOLUTION, 300, 1), 0); }, 300, true},
+        {"YResolution 300 dpi again through PixMain",
+         [](AreaViews &t) { EXPECT_EQ(t.driver.SetRational(ISIS_TAG_YRESOLUTION, 300, 1), 0); }, 300, true},
+    });
 }
 
 } // namespace
