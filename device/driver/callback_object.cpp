@@ -158,7 +158,9 @@ LONG CDadSDKDriverC::DrvSend(WORD message, LONG lParam1, LONG lParam2)
                          static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
         m_pDriver->ChangeParameter(message, lParam1, lParam2); // its refusal does not apply here
         LONG status;
-        if (DadIsLocalTagMessage(message) && m_pDriver->IsFlatbedOnly(DadTagOf(lParam1))) {
+        const WORD tag = DadTagOf(lParam1);
+        if (DadIsLocalTagMessage(message) &&
+            (SDK_DRIVERC::IsOwnChoice(message, tag) || m_pDriver->IsFlatbedOnly(tag))) {
             WriteDriverLog("flatbed");
             status = LocalTagMessage(message, lParam1, lParam2);
         } else {

@@ -13,6 +13,7 @@ DAD_HANDLER(DadRouteTag);          // flatbed only to the framework, else the fe
 DAD_HANDLER(DadRouteFeederOnly);   // the feeder when there is one
 DAD_HANDLER(DadRouteTagList);      // PIX_TAG_GET_LONG and PIX_TAG_GET_LENGTH: tag 0 is the merged list
 DAD_HANDLER(DadRouteTwainInfo);    // PIX_TAG_GET_TWAININFO: the driver's own number first
+DAD_HANDLER(DadRouteChoice);       // PIX_CHOICE_GET_*: the area's pixel tags the driver's own
 DAD_HANDLER(DadRouteSetLong);
 DAD_HANDLER(DadRouteSetRational);
 DAD_HANDLER(DadRouteSetAscii);

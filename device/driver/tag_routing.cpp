@@ -201,6 +201,18 @@ bool SDK_DRIVERC::IsFlatbedOnly(WORD tag)
     return m_QJUtilDll->ForFlatbedOnly(tag, &context);
 }
 
+bool SDK_DRIVERC::IsOwnChoice(WORD message, WORD tag)
+{
+    static const WORD kAreaPixelTags[] = {ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH,
+                                          ISIS_TAG_IMAGE_LENGTH};
+    if (message < PIX_CHOICE_GET_COUNT || message > PIX_CHOICE_GET_FLAGS)
+        return false;
+    for (WORD own : kAreaPixelTags)
+        if (tag == own)
+            return true;
+    return false;
+}
+
 bool SDK_DRIVERC::IsFeederOnly(WORD tag) { return m_QJUtilDll && m_QJUtilDll->ForFeederOnly(tag); }
 bool SDK_DRIVERC::IsIgnoreUpdate(WORD tag) { return m_QJUtilDll && m_QJUtilDll->IgnoreUpdate(tag); }
 
@@ -271,6 +283,15 @@ LONG DadRouteTwainInfo(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1
     if (SDKTagBaseC *own = d.FindTagNE(DadTagOf(lParam1)))
         if (own->GetTwainInfo() != 0)
             return 0;
+    return DadRouteTag(d, handle, message, lParam1, lParam2, proceed);
+}
+
+// The framework answers the choices that are the driver's own; every
+// other choice is routed as every tag request is.
+LONG DadRouteChoice(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
+{
+    if (SDK_DRIVERC::IsOwnChoice(message, DadTagOf(lParam1)))
+        return 0;
     return DadRouteTag(d, handle, message, lParam1, lParam2, proceed);
 }
 

@@ -101,8 +101,11 @@ LONG ScanningSideRule(DadTagDriverC &d, SDKTagBaseC *s)
 }
 
 // Rules 12 to 15: a position or size goes to the feeder's tag of the same
-// number; the sizes with the feeder's 5316 held at 0. A new orientation or
-// direction puts a position to 0 and a size to its largest.
+// number; the sizes with the feeder's 5316 held at 0. A resolution set goes
+// on to the feeder in a dialog, and wherever it put the area to the page
+// (UseOldAffects). A new orientation or direction puts a position to 0 and
+// a size to its largest. The feeder's value read back is what the driver
+// delivers: where the driver cuts it to its choice, the cut value goes back.
 template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     constexpr bool kSize = Row == dad_row::ImageWidth || Row == dad_row::ImageLength;
@@ -119,7 +122,7 @@ template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
     if (s == &tag) {
         inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
     } else if (Is<dad_row::XResolution>(d, s)) {
-        if (d.IsDialogShown()) {
+        if (d.IsDialogShown() || SDKResolutionResetsArea(d)) {
             WriteDriverLog("update() XResolution is changed. setlong");
             inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
         }
@@ -140,6 +143,9 @@ template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
         LONG v = inHold([&] { return FeederGet(d, feederTag, old); });
         if (v != old)
             tag.DadFrameworkClassT<Row>::SetLong(0, v);
+        LONG delivered = Value<Row>(d);
+        if (delivered != v)
+            inHold([&] { FeederSet(d, feederTag, delivered); });
     }
     return 0;
 }

@@ -419,40 +419,75 @@ template class InchTagC<dad_row::YPositionInch>;
 template class InchTagC<dad_row::ImageWidthInch>;
 template class InchTagC<dad_row::ImageLengthInch>;
 
-// The main scanner's place: the feeder's minimum, maximum and step, each
-// preset where the feeder cannot answer; the default is the minimum.
-// Elsewhere a manual area has the framework's choice, and an automatic one
-// offers position 0 and the size of its inch tag at the current resolution.
+namespace {
+
+// The feeder's own range of a pixel tag, each bound preset where the
+// feeder cannot answer (logged); the step at least 1.
+struct FeederRange {
+    LONG minimum = 64, maximum = 64, step = 1;
+};
+
+FeederRange feeder_range(IUnitDriver *feeder, WORD tag)
+{
+    FeederRange r;
+    if (LONG status = DadUnit::GetChoiceLong(feeder, tag, WORD(SDK_CHOICE_FIRST), &r.minimum))
+        DAD_LOG_ERROR(status);
+    if (LONG status = DadUnit::GetChoiceLong(feeder, tag, WORD(SDK_CHOICE_LAST), &r.maximum))
+        DAD_LOG_ERROR(status);
+    if (LONG status = DadUnit::GetChoiceLong(feeder, tag, WORD(SDK_CHOICE_STEP), &r.step))
+        DAD_LOG_ERROR(status);
+    if (r.step < 1)
+        r.step = 1;
+    return r;
+}
+
+SDKChoiceAnyC *range_of(LONG minimum, LONG maximum, LONG step, LONG byDefault)
+{
+    return new SDKChoiceRangeC(SDKRationalC(minimum), SDKRationalC(maximum), SDKRationalC(step),
+                               SDKRationalC(byDefault), 1);
+}
+
+} // namespace
+
+// A manual area offers what the driver delivers on every place: the
+// framework's range, the room after the offset within the page and the
+// place's largest area, on the main scanner's place also within the
+// feeder's own range. An automatic one offers the feeder's range on the
+// main scanner's place, elsewhere position 0 and the size of its inch tag at
+// the current resolution.
 template <int Row> void PixelTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
 {
     DadTagDriverC &d = DadDriverOf(this);
-    if (d.Tag<dad_row::DocumentPlace>().GetLong(0) != kDadPlaceMainScanner) {
-        if (d.IsManualArea()) {
-            Base::GetChoice(holder);
-        } else if (Row == dad_row::XPosition || Row == dad_row::YPosition) {
-            holder.Attach(new SDKChoiceRangeC(SDKRationalC(0), SDKRationalC(0), SDKRationalC(1), SDKRationalC(0), 1));
-        } else {
-            bool width = Row == dad_row::ImageWidth;
-            SDKRationalC resolution = width ? d.Tag<dad_row::XResolution>().GetRational(0)
-                                            : d.Tag<dad_row::YResolution>().GetRational(0);
-            SDKRationalC inches = width ? d.Tag<dad_row::ImageWidthInch>().GetRational(0)
-                                        : d.Tag<dad_row::ImageLengthInch>().GetRational(0);
-            holder.Attach(new SDKChoiceDisabledLongC((resolution * inches).ToLong()));
-        }
+    const bool mainScanner = d.Tag<dad_row::DocumentPlace>().GetLong(0) == kDadPlaceMainScanner;
+    if (d.IsManualArea()) {
+        Base::GetChoice(holder);
+        if (!mainScanner)
+            return;
+        SDKChoiceAnyC &own = holder.Ref();
+        const FeederRange f = feeder_range(d.GetFeederUnit(), feeder_tag(Row));
+        LONG minimum = own.GetLong(SDK_CHOICE_FIRST), maximum = own.GetLong(SDK_CHOICE_LAST);
+        LONG step = own.GetLong(SDK_CHOICE_STEP), byDefault = own.GetLongDefault(0);
+        minimum = minimum > f.minimum ? minimum : f.minimum;
+        maximum = maximum < f.maximum ? maximum : f.maximum;
+        if (maximum < minimum)
+            maximum = minimum;
+        byDefault = byDefault < minimum ? minimum : byDefault > maximum ? maximum : byDefault;
+        holder.Attach(range_of(minimum, maximum, step, byDefault));
         return;
     }
-    IUnitDriver *feeder = d.GetFeederUnit();
-    LONG minimum = 64, maximum = 64, step = 1;
-    if (LONG status = DadUnit::GetChoiceLong(feeder, feeder_tag(Row), WORD(SDK_CHOICE_FIRST), &minimum))
-        DAD_LOG_ERROR(status);
-    if (LONG status = DadUnit::GetChoiceLong(feeder, feeder_tag(Row), WORD(SDK_CHOICE_LAST), &maximum))
-        DAD_LOG_ERROR(status);
-    if (LONG status = DadUnit::GetChoiceLong(feeder, feeder_tag(Row), WORD(SDK_CHOICE_STEP), &step))
-        DAD_LOG_ERROR(status);
-    if (step < 1)
-        step = 1;
-    holder.Attach(new SDKChoiceRangeC(SDKRationalC(minimum), SDKRationalC(maximum), SDKRationalC(step),
-                                      SDKRationalC(minimum), 1));
+    if (mainScanner) {
+        const FeederRange f = feeder_range(d.GetFeederUnit(), feeder_tag(Row));
+        holder.Attach(range_of(f.minimum, f.maximum, f.step, f.minimum));
+    } else if (Row == dad_row::XPosition || Row == dad_row::YPosition) {
+        holder.Attach(range_of(0, 0, 1, 0));
+    } else {
+        bool width = Row == dad_row::ImageWidth;
+        SDKRationalC resolution = width ? d.Tag<dad_row::XResolution>().GetRational(0)
+                                        : d.Tag<dad_row::YResolution>().GetRational(0);
+        SDKRationalC inches = width ? d.Tag<dad_row::ImageWidthInch>().GetRational(0)
+                                    : d.Tag<dad_row::ImageLengthInch>().GetRational(0);
+        holder.Attach(new SDKChoiceDisabledLongC((resolution * inches).ToLong()));
+    }
 }
 
 template class PixelTagC<dad_row::XPosition>;

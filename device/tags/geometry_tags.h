@@ -208,9 +208,12 @@ extern template class InchTagC<dad_row::YPositionInch>;
 extern template class InchTagC<dad_row::ImageWidthInch>;
 extern template class InchTagC<dad_row::ImageLengthInch>;
 
-// XPosition, YPosition, ImageWidth, ImageLength: while the main scanner's
-// feeder is the document place, the feeder's own range of the same tag;
-// elsewhere an automatic area offers only what its inch tags say.
+// XPosition, YPosition, ImageWidth, ImageLength: a manual area offers what
+// the driver delivers (the room after the offset within the page and the
+// place's limits; on the main scanner's place also within the feeder's own
+// range of the same tag); an automatic one the feeder's range on the main
+// scanner's place, elsewhere only what its inch tags say. The application
+// asks these choices of the driver on every place.
 template <int Row> class PixelTagC : public DadWindowIndexedC<UpdateOnChangeC<Row>> {
 public:
     using Base = DadWindowIndexedC<UpdateOnChangeC<Row>>;

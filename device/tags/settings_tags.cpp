@@ -185,7 +185,10 @@ void XResolutionC::SetRational(LONG index, const SDKRationalC &given)
         Base::SetRational(index, value);
         base.End();
     }
-    if (Base::GetRational(index) != old)
+    // The framework's set through the Y resolution comes back here and
+    // stores nothing. A set that put the area to the page runs the rules
+    // as a change does, so that the feeder's area follows.
+    if (!m_bSetting && (Base::GetRational(index) != old || SDKResolutionResetsArea(DadDriverOf(this))))
         DadUpdate(this);
     log.End();
 }

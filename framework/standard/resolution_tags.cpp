@@ -43,13 +43,16 @@ bool attach_set(SDKChoiceHolderC &holder, const SDKResolutionSetC &set)
 
 bool follows_x(SDKDriverBaseC &d) { return resolution_set(d, SDK_RES_Y).kind == kFollowsX; }
 
-bool use_old_affects(SDKDriverBaseC &d) { return d.m_tagUseOldAffects && d.m_tagUseOldAffects->GetLong(0) != 0; }
-
 SDKTagBaseC &x_resolution(SDKDriverBaseC &d) { return SDKStdRequired(d.m_tagXResolution); }
 
 bool preview_fast(SDKDriverBaseC &d) { return SDKStdValue(d.m_tagPreviewSpeed, 0) != 0; }
 
 } // namespace
+
+bool SDKResolutionResetsArea(SDKDriverBaseC &d)
+{
+    return d.m_tagUseOldAffects && d.m_tagUseOldAffects->GetLong(0) != 0;
+}
 
 namespace sdkstd {
 
@@ -97,7 +100,7 @@ void SDKTagXResolutionC::SetRational(LONG index, const SDKRationalC &value)
     SDKDriverBaseC &d = Driver();
     if (d.m_tagYResolution)
         d.m_tagYResolution->SetRational(index, value);
-    if (use_old_affects(d))
+    if (SDKResolutionResetsArea(d))
         d.ResetAreaTags();
 }
 
@@ -113,7 +116,7 @@ void SDKTagYResolutionC::SetRational(LONG index, const SDKRationalC &value)
     SDKDriverBaseC &d = Driver();
     if (follows_x(d))
         x_resolution(d).SetRational(index, value);
-    else if (use_old_affects(d))
+    else if (SDKResolutionResetsArea(d))
         d.ResetAreaTags();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "pix_args.h"
 #include "preference_keys.h"
 #include "registry_guard.h"
+#include "window_text.h"
 
 constexpr LONG kDpi = 100; // small pages; every page size is whole pixels
 constexpr LONG kSheets = 50;
@@ -89,6 +91,36 @@ inline std::string mode_text(LONG samples, LONG bits)
 }
 
 inline LONG whole(const LONG pair[2]) { return pair[1] ? pair[0] / pair[1] : 0; }
+
+// The inch text of an area dialog's field for a measure in eighths of an
+// inch: 0", 2", 3 1/2".
+inline std::string inch_text(LONG eighths)
+{
+    char text[32];
+    LONG whole = eighths / 8, rest = eighths % 8, den = 8;
+    while (rest && rest % 2 == 0) {
+        rest /= 2;
+        den /= 2;
+    }
+    if (rest)
+        snprintf(text, sizeof text, "%ld %ld/%ld\"", long(whole), long(rest), long(den));
+    else
+        snprintf(text, sizeof text, "%ld\"", long(whole));
+    return text;
+}
+
+// The X, Y, Width and Length fields of an area dialog as they show.
+struct AreaFields {
+    std::string x, y, width, length;
+
+    std::string text() const { return x + ", " + y + ", " + width + " x " + length; }
+};
+
+inline AreaFields area_fields(HWND dialog)
+{
+    return {text_of(ControlChild(dialog, IDC_AREA_X)), text_of(ControlChild(dialog, IDC_AREA_Y)),
+            text_of(ControlChild(dialog, IDC_AREA_WIDTH)), text_of(ControlChild(dialog, IDC_AREA_LENGTH))};
+}
 
 // The rows' steps reach the fixture through a reference: its helpers are public.
 class OneTruth : public ::testing::Test {
@@ -233,6 +265,39 @@ public:
                              PressButton(d, button);
                          }),
                   0);
+    }
+    // The area dialog on its own: the fields it shows as it opens; it closes
+    // with `button`.
+    AreaFields area_dialog(int button)
+    {
+        AreaFields f;
+        in_area([&](HWND d) { f = area_fields(d); }, button);
+        return f;
+    }
+    // Runs `step` (none: nothing) in the area dialog that the settings
+    // dialog's Area... button opens (with the live preview) and answers the
+    // fields it shows then; the area dialog closes with `button`, the
+    // settings dialog with OK.
+    AreaFields in_settings_area(const std::function<void(HWND)> &step, int button = IDOK)
+    {
+        bool done = false;
+        AreaFields f;
+        harness.SetScript([&](HWND d, const std::string &name) {
+            if (name == "AREADIALOG") {
+                if (step)
+                    step(d);
+                f = area_fields(d);
+                PressButton(d, button);
+                done = true;
+                return;
+            }
+            PostMessageA(ControlChild(d, IDC_SET_AREA), BM_CLICK, 0, 0);
+            harness.When([&] { return done; }, [d] { PressButton(d, IDOK); });
+        });
+        EXPECT_EQ(driver.Call(PIX_DRV_SET_DIALOG, 0, PIX_DRV_SET_DIALOG_AREA | PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
+        harness.SetScript(cancel);
+        EXPECT_TRUE(done) << "the area dialog opened from the settings dialog";
+        return f;
     }
     // A pick in a combo of the settings dialog, then OK.
     void pick_in_settings(int id, const std::string &entry)

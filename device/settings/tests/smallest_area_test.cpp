@@ -6,7 +6,6 @@
 // area dialog shows and the page scanned right after agree with what was
 // asked. One driver per place; the resolutions and areas are its rows.
 #include "one_truth_fixture.h"
-#include "window_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,22 +36,6 @@ constexpr LONG kInches = 1;                          // Units
 
 LONG pixels(LONG eighths, LONG res) { return eighths * res / 8; }
 
-// The inch text of the area dialog's fields: 2", 3 1/2".
-std::string inch_text(LONG eighths)
-{
-    char text[32];
-    LONG whole = eighths / 8, rest = eighths % 8, den = 8;
-    while (rest && rest % 2 == 0) {
-        rest /= 2;
-        den /= 2;
-    }
-    if (rest)
-        snprintf(text, sizeof text, "%ld %ld/%ld\"", long(whole), long(rest), long(den));
-    else
-        snprintf(text, sizeof text, "%ld\"", long(whole));
-    return text;
-}
-
 // The decimal a user types: 3.5.
 std::string typed(LONG eighths)
 {
@@ -75,15 +58,6 @@ HWND image_in(HWND dialog)
 void mouse(HWND window, UINT message, POINT p, WPARAM keys = 0)
 {
     SendMessageA(window, message, keys, MAKELPARAM(p.x, p.y));
-}
-
-// The width and length fields of an area dialog.
-struct Fields {
-    std::string width, length;
-};
-Fields fields_of(HWND dialog)
-{
-    return {text_of(ControlChild(dialog, IDC_AREA_WIDTH)), text_of(ControlChild(dialog, IDC_AREA_LENGTH))};
 }
 
 class SmallestArea : public OneTruth {
@@ -122,8 +96,7 @@ protected:
         offers(ISIS_TAG_IMAGE_WIDTH, res, w);
         offers(ISIS_TAG_IMAGE_LENGTH, res, l);
         if (shown) {
-            Fields f;
-            in_area([&](HWND d) { f = fields_of(d); }, IDCANCEL);
+            const AreaFields f = area_dialog(IDCANCEL);
             EXPECT_EQ(f.width, inch_text(a.width)) << "the area dialog's width";
             EXPECT_EQ(f.length, inch_text(a.length)) << "the area dialog's length";
             EXPECT_EQ(get(ISIS_TAG_IMAGE_WIDTH), w) << "after the area dialog was cancelled";
@@ -153,26 +126,11 @@ protected:
     }
 
     // Runs `step` in the area dialog that the settings dialog's Area...
-    // button opens (with the live preview); the fields it shows then must
-    // be the area's. Both dialogs close with OK.
+    // button opens; the fields it shows then must be the area's. Both
+    // dialogs close with OK.
     void in_settings_area(const Area &a, const std::function<void(HWND)> &step)
     {
-        bool done = false;
-        Fields f;
-        harness.SetScript([&](HWND d, const std::string &name) {
-            if (name == "AREADIALOG") {
-                step(d);
-                f = fields_of(d);
-                PressButton(d, IDOK);
-                done = true;
-                return;
-            }
-            PostMessageA(ControlChild(d, IDC_SET_AREA), BM_CLICK, 0, 0);
-            harness.When([&] { return done; }, [d] { PressButton(d, IDOK); });
-        });
-        EXPECT_EQ(driver.Call(PIX_DRV_SET_DIALOG, 0, PIX_DRV_SET_DIALOG_AREA | PIX_DRV_SET_DIALOG_AREAPREVIEW), 0);
-        harness.SetScript(cancel);
-        ASSERT_TRUE(done) << "the area dialog opened from the settings dialog";
+        const AreaFields f = OneTruth::in_settings_area(step);
         EXPECT_EQ(f.width, inch_text(a.width)) << "the area dialog's width";
         EXPECT_EQ(f.length, inch_text(a.length)) << "the area dialog's length";
     }

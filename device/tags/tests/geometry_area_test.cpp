@@ -3,6 +3,8 @@
 // number and the library lets the driver answer it, else on the member.
 #include "geometry_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 // ---- units and scan area ----
@@ -200,13 +202,13 @@ TEST_F(GeometryTags, AutomaticAreaPixelsFollowTheInchTags)
     d.m_DocumentPlace.SDKTagLongC::SetLong(0, 0);
 }
 
-// While the main scanner is the document place the pixel tags offer the
+// While the main scanner is the document place a manual area's pixel tags
+// offer the driver's own range (the room left on the page) within the
 // feeder's own range; a request the feeder refuses leaves its preset.
-TEST_F(GeometryTags, PixelRangesAreTheFeedersForTheMainScanner)
+TEST_F(GeometryTags, PixelRangesOnTheMainScannerLieInTheFeeders)
 {
     started();
     IUnitDriver *feeder = driver().m_feeder.Get();
-    driver().m_DocumentPlace.SDKTagLongC::SetLong(0, 2);
     struct Row {
         SDKTagBaseC *tag;
         WORD number;
@@ -216,11 +218,28 @@ TEST_F(GeometryTags, PixelRangesAreTheFeedersForTheMainScanner)
                 {&driver().m_ImageLength, 257}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.number);
+        driver().m_DocumentPlace.SDKTagLongC::SetLong(0, 1);
+        const std::vector<LONG> own = values(*r.tag);
+        ASSERT_EQ(own.size(), 3u);
+        driver().m_DocumentPlace.SDKTagLongC::SetLong(0, 2);
+        LONG minimum = 0, maximum = 0;
+        ASSERT_EQ(DadUnit::GetChoiceLong(feeder, r.number, WORD(SDK_CHOICE_FIRST), &minimum), 0);
+        ASSERT_EQ(DadUnit::GetChoiceLong(feeder, r.number, WORD(SDK_CHOICE_LAST), &maximum), 0);
+        EXPECT_EQ(values(*r.tag), (std::vector<LONG>{std::max(own[0], minimum), std::min(own[1], maximum), own[2]}));
+    }
+    LONG longest = 0;
+    ASSERT_EQ(DadUnit::GetChoiceLong(feeder, 257, WORD(SDK_CHOICE_LAST), &longest), 0);
+    EXPECT_LT(values(driver().m_ImageLength)[1], longest) << "the page's length, not the feeder's longest";
+    // An automatic area: the feeder's own range.
+    driver().m_AutoSize.SDKTagLongC::SetLong(0, 1);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string("AutoSize 1, ") + std::to_string(r.number));
         LONG minimum = 0, maximum = 0;
         ASSERT_EQ(DadUnit::GetChoiceLong(feeder, r.number, WORD(SDK_CHOICE_FIRST), &minimum), 0);
         ASSERT_EQ(DadUnit::GetChoiceLong(feeder, r.number, WORD(SDK_CHOICE_LAST), &maximum), 0);
         EXPECT_EQ(values(*r.tag), (std::vector<LONG>{minimum, maximum, 1}));
     }
+    driver().m_AutoSize.SDKTagLongC::SetLong(0, 0);
     hooks.fail("feeder.DrvSend 0x411 0xfffe011e", 0, PIX_ERR_BAD_PARAMETER);
     clear_log();
     EXPECT_EQ(values(driver().m_XPosition)[1], 64) << "the preset maximum";

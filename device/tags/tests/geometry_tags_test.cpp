@@ -151,7 +151,16 @@ TEST_F(GeometryTags, ChangedValuesRunTheUpdateRules)
         {"DocumentPlace, same value", [&] { d.m_DocumentPlace.UserSetLong(0, d.m_DocumentPlace.GetLong(0)); }, 2},
         {"PageSize, same name", [&] { d.m_PageSize.UserSetAscii(page.c_str()); }, 1},
         {"PageSize, another name", [&] { d.m_PageSize.UserSetAscii(otherPage.c_str()); }, 1},
-        {"XResolution, same value", [&] { d.m_XResolution.UserSetRational(0, dpi); }, 0},
+        // With UseOldAffects on every resolution set puts the area to the
+        // page, which the feeder's area follows.
+        {"XResolution, same value, UseOldAffects 1", [&] { d.m_XResolution.UserSetRational(0, dpi); }, 1},
+        {"XResolution, same value, UseOldAffects 0",
+         [&] {
+             d.m_UseOldAffects.SDKTagLongC::SetLong(0, 0);
+             d.m_XResolution.UserSetRational(0, dpi);
+             d.m_UseOldAffects.SDKTagLongC::SetLong(0, 1);
+         },
+         0},
         {"XResolution, another value", [&] { d.m_XResolution.UserSetRational(0, dpi + SDKRationalC(100)); }, 1},
         {"DataOrientation, same value", [&] { d.m_DataOrientation.UserSetLong(0, orientation); }, 0},
         {"DataOrientation, another value", [&] { d.m_DataOrientation.UserSetLong(0, orientation % 4 + 1); }, 1},
