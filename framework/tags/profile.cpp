@@ -63,7 +63,7 @@ std::string value_text(SDKTagBaseC *tag, LONG n)
 
 // Elements from a value text, each up to the next blank; elements the text
 // does not reach keep their values, and so does an element that holds no
-// number or whose value the tag's choice does not offer.
+// number or whose value the version's choice does not offer.
 template <class V, class Parse> void store_elements(SDKArrayOwnerC<V> &v, LONG n, const char *text, Parse parse)
 {
     const char *p = text;
@@ -79,7 +79,7 @@ template <class V, class Parse> void store_elements(SDKArrayOwnerC<V> &v, LONG n
 void store_text(SDKTagBaseC *tag, LONG n, const char *text)
 {
     SDKChoiceHolderC holder;
-    tag->GetChoice(holder);
+    tag->GetVersionChoice(holder);
     SDKChoiceAnyC &choice = holder.Ref();
     if (auto *ascii = dynamic_cast<SDKTagC<SDKStringC> *>(tag)) {
         if (!SDKChoiceOffersAscii(choice, text))

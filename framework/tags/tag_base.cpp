@@ -260,6 +260,18 @@ SDKChoiceHolderC SDKTagBaseC::Choice()
     return holder;
 }
 
+void SDKTagBaseC::GetVersionChoice(SDKChoiceHolderC &holder)
+{
+    SDKTagHostC *driver = GetDriver();
+    if (!driver) {
+        GetChoice(holder);
+        return;
+    }
+    const DWORD outer = driver->m_versionChoiceThread.exchange(GetCurrentThreadId());
+    SDKScopeGuardC back([driver, outer] { driver->m_versionChoiceThread = outer; });
+    GetChoice(holder);
+}
+
 bool SDKTagBaseC::IsBothWindows()
 {
     SDKTagBaseC *window = WindowTag();
@@ -312,6 +324,12 @@ bool SDKTagBaseC::IsBulkLoading()
 }
 
 bool SDKTagBaseC::IsOpenForCheck() { return IsBulkLoading() || IsEnabled(); }
+
+bool SDKTagBaseC::InVersionChoice()
+{
+    SDKTagHostC *driver = GetDriver();
+    return driver && driver->m_versionChoiceThread == GetCurrentThreadId();
+}
 
 bool SDKTagBaseC::OnScanThread()
 {

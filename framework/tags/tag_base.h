@@ -115,6 +115,11 @@ public:
     bool IsBothWindows();
     // A new choice of the tag (GetChoice into a holder).
     SDKChoiceHolderC Choice();
+    // The choice of the version that the index tags select now, made from
+    // that version's own values: every check read made for it at Window 0
+    // reads version 0 itself, not the front side that such a read answers
+    // otherwise. A restore checks each version it reads against it.
+    void GetVersionChoice(SDKChoiceHolderC &holder);
 
     // ---- index state (filled by Initialize) ----
     LONG m_iIndexCount = 0;
@@ -133,10 +138,12 @@ protected:
     bool IsOpenForCheck();
     bool IsBulkLoading();
     bool OnScanThread();
+    bool InVersionChoice(); // the calling thread asks a version's own choice
     SDKTagBaseC *WindowTag();
 
     // The both-windows pattern of every check operation, in one place. Reads
-    // are made with Window at 1; writes go to Window 1, then -1. Window is 0
+    // are made with Window at 1 (at 0 while the calling thread asks a
+    // version's own choice); writes go to Window 1, then -1. Window is 0
     // again afterwards on every path; an error of the front side stops the
     // back side and passes on.
     template <class Read> auto ReadBothWindows(Read read) -> decltype(read());
@@ -166,7 +173,7 @@ void SDKSetWindowBack(SDKTagBaseC *window, LONG value) noexcept;
 
 template <class Read> auto SDKTagBaseC::ReadBothWindows(Read read) -> decltype(read())
 {
-    if (!IsBothWindows())
+    if (!IsBothWindows() || InVersionChoice())
         return read();
     SDKTagBaseC *window = WindowTag();
     SDKSetIndexValue(window, 1);

@@ -31,6 +31,9 @@ public:
 
     // Check access treats every tag as enabled while set (cross-thread).
     std::atomic<bool> m_bulkLoading{false};
+    // The thread that asks a version's own choice (0: none): its check reads
+    // at Window 0 read version 0 itself (cross-thread).
+    std::atomic<DWORD> m_versionChoiceThread{0};
 
 protected:
     SDKTagHostC() = default;

@@ -93,7 +93,7 @@ inline std::string mode_text(LONG samples, LONG bits)
 inline LONG whole(const LONG pair[2]) { return pair[1] ? pair[0] / pair[1] : 0; }
 
 // The inch text of an area dialog's field for a measure in eighths of an
-// inch: 0", 2", 3 1/2".
+// inch: 0", 1/2", 2", 3 1/2".
 inline std::string inch_text(LONG eighths)
 {
     char text[32];
@@ -102,8 +102,10 @@ inline std::string inch_text(LONG eighths)
         rest /= 2;
         den /= 2;
     }
-    if (rest)
+    if (rest && whole)
         snprintf(text, sizeof text, "%ld %ld/%ld\"", long(whole), long(rest), long(den));
+    else if (rest)
+        snprintf(text, sizeof text, "%ld/%ld\"", long(rest), long(den));
     else
         snprintf(text, sizeof text, "%ld\"", long(whole));
     return text;
@@ -328,28 +330,28 @@ public:
 
     // ---- user preferences ----
 
-    // "Save..." in the settings dialog stores the settings as kPreference.
-    void save_preference()
+    // "Save..." in the settings dialog stores the settings as `preference`.
+    void save_preference(const char *preference = kPreference)
     {
         HWND set = nullptr;
         harness.SetScript([&](HWND d, const std::string &name) {
             if (name == "PREFERENCEDIALOG") {
-                SetDlgItemTextA(d, IDC_PREFERENCE_NAME, kPreference);
+                SetDlgItemTextA(d, IDC_PREFERENCE_NAME, preference);
                 PressButton(d, IDOK);
                 return;
             }
             set = d;
             PostMessageA(ControlChild(d, IDC_SET_PREFERENCE_SAVE), BM_CLICK, 0, 0);
-            harness.When([&] { return stored(); }, [&] { PressButton(set, IDOK); });
+            harness.When([&] { return stored(preference); }, [&] { PressButton(set, IDOK); });
         });
         EXPECT_EQ(driver.Call(PIX_DRV_SET_DIALOG, 0, 0), 0);
         harness.SetScript(cancel);
-        ASSERT_TRUE(stored()) << kPreference << " saved";
+        ASSERT_TRUE(stored(preference)) << preference << " saved";
     }
-    bool stored() const
+    bool stored(const char *preference = kPreference) const
     {
         HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, (listKey + "\\" + kPreference + "\\feeder").c_str(), 0, KEY_READ, &key))
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, (listKey + "\\" + preference + "\\feeder").c_str(), 0, KEY_READ, &key))
             return false;
         RegCloseKey(key);
         return true;

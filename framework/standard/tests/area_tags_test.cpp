@@ -4,6 +4,8 @@
 #include "ini_fixture.h"
 #include "default_values.h"
 
+#include <map>
+
 namespace {
 
 enum : WORD { kX = 282, kY = 283, kUseOldAffects = 5374, kPreviewResolution = 5373, kPreviewMode = 5411 };
@@ -72,6 +74,24 @@ const SDKDefaultValueRowC kCapped[] = {
     SDKDefaultNumber(3109, 1000),
     SDKDefaultEnd(),
 };
+
+// Saved settings by key, behind the callbacks of PIX_TAG_SAVE_FILEEX and
+// PIX_TAG_RESTORE_FILEEX.
+using Keys = std::map<std::string, std::string>;
+
+LONG WINAPI keys_writer(LPCSTR, LPCSTR key, LPCSTR value, LPVOID user)
+{
+    (*static_cast<Keys *>(user))[key] = value;
+    return 0;
+}
+
+LONG WINAPI keys_reader(LPCSTR, LPCSTR key, LPCSTR fallback, LPSTR buffer, LONG size, LPVOID user)
+{
+    const Keys &keys = *static_cast<const Keys *>(user);
+    auto it = keys.find(key);
+    lstrcpynA(buffer, it != keys.end() ? it->second.c_str() : fallback, int(size));
+    return LONG(strlen(buffer));
+}
 
 std::vector<std::string> page_names(SDKDriverBaseC &d)
 {
@@ -301,6 +321,41 @@ TEST_F(StdTest, InchTextsFollowTheUnits)
     d->m_imageWidthInch.SetValueText("3", 0);
     EXPECT_EQ(d->m_imageWidthInch.GetRational(0), R(3));
     EXPECT_EQ(d->m_imageWidthInch.GetRational(1), R(5));
+}
+
+// A restore checks each version by the room that version leaves: Window 0's
+// own length, which a set with both sides selected leaves at the page, comes
+// back beside the offset of the sides, and a save right after the restore
+// writes what was saved.
+TEST_F(StdTest, RestoredSizesAreCheckedByTheirOwnVersion)
+{
+    Start([](StdDriver &drv) { drv.m_caps.scanTypeBits = 0x100; }); // front and back
+    d->m_yPositionInch.SetRational(0, R(1));
+    d->m_imageLengthInch.SetRational(0, R(3));
+    Keys saved, again;
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILEEX, ptr(reinterpret_cast<void *>(keys_writer)), ptr(&saved)), 0);
+    EXPECT_EQ(saved["YPositionInch(1)(0)"], "1");
+    EXPECT_EQ(saved["ImageLengthInch(1)(0)"], "3");
+    EXPECT_EQ(saved["ImageLengthInch(0)(0)"], "11");
+    // A longer page in between (the driver's extent stands for the page).
+    d->axisMaximum[0] = R(14);
+    set_ascii(kPageSize, "A4 - 210 x 297 mm");
+    EXPECT_EQ(d->m_imageLengthInch.GetRational(0), R(14)) << "the area put to the page";
+    d->axisMaximum[0] = R(11);
+    ASSERT_EQ(call(PIX_TAG_RESTORE_FILEEX, ptr(reinterpret_cast<void *>(keys_reader)), ptr(&saved)), 0);
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILEEX, ptr(reinterpret_cast<void *>(keys_writer)), ptr(&again)), 0);
+    for (const auto &k : saved)
+        EXPECT_EQ(again[k.first], k.second) << k.first;
+    EXPECT_EQ(d->m_imageLengthInch.GetRational(0), R(3)) << "both sides selected: the front";
+
+    // A length beyond the room of its own version is still not taken.
+    saved["ImageLengthInch(0)(0)"] = "12";
+    saved["ImageLengthInch(1)(0)"] = "21/2";
+    ASSERT_EQ(call(PIX_TAG_RESTORE_FILEEX, ptr(reinterpret_cast<void *>(keys_reader)), ptr(&saved)), 0);
+    again.clear();
+    ASSERT_EQ(call(PIX_TAG_SAVE_FILEEX, ptr(reinterpret_cast<void *>(keys_writer)), ptr(&again)), 0);
+    EXPECT_EQ(again["ImageLengthInch(0)(0)"], "11");
+    EXPECT_EQ(again["ImageLengthInch(1)(0)"], "3");
 }
 
 // ---- scan area in pixels ----
