@@ -112,6 +112,7 @@ protected:
     {
         ASSERT_EQ(d.host.Call(PIX_DRV_EXTENDED_DIALOG, 0, ptr(&d.record)), 0) << d.name;
         ASSERT_NE(d.record.window, nullptr) << d.name << "'s extended dialog";
+        harness.KeepOpen(d.record.window);
         DialogHarness::Pump(200);
     }
     void close_extended(AppDriver &d)
