@@ -31,6 +31,7 @@ struct Pending {
     HWND dialog;
     DWORD since;
     bool scripted;
+    bool kept = false; // left open on purpose: no watchdog
 };
 
 DialogHarness *g_harness = nullptr;
@@ -156,7 +157,7 @@ void CALLBACK harness_tick(HWND, UINT, UINT_PTR, DWORD)
                 script(p.dialog, name);
             return; // the script may have changed the list
         }
-        if (GetTickCount() - p.since > kWatchdogMs) {
+        if (!p.kept && GetTickCount() - p.since > kWatchdogMs) {
             ++g_harness->leftOpen;
             g_pending[i].since = GetTickCount();
             ADD_FAILURE() << "dialog left open: " << DialogName(p.dialog);
@@ -220,6 +221,13 @@ DialogHarness::~DialogHarness()
 void DialogHarness::Later(DWORD milliseconds, std::function<void()> step)
 {
     g_later.push_back({GetTickCount() + milliseconds, std::move(step)});
+}
+
+void DialogHarness::KeepOpen(HWND dialog)
+{
+    for (Pending &p : g_pending)
+        if (p.dialog == dialog)
+            p.kept = true;
 }
 
 void DialogHarness::When(std::function<bool()> ready, std::function<void()> step, int tries)

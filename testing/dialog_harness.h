@@ -33,6 +33,9 @@ public:
     // Runs `step` from the dialog's own message loop after `milliseconds`,
     // so that posted keys have passed the dialog manager first.
     void Later(DWORD milliseconds, std::function<void()> step);
+    // A dialog the test keeps open on purpose (a modeless one it closes
+    // itself): the watchdog leaves it alone.
+    void KeepOpen(HWND dialog);
     // Runs `step` from the dialogs' loop once `ready` answers true, asking
     // every 200 ms, at most `tries` times (then `step` runs all the same).
     void When(std::function<bool()> ready, std::function<void()> step, int tries = 50);

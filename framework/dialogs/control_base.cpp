@@ -17,7 +17,35 @@
 
 namespace {
 
-SDKDriverBaseC *g_dialogDriver = nullptr;
+// The innermost SDKDialogDriverScopeC of each thread: a slot of each
+// thread, since two drivers may make their dialogs on two threads at once.
+// Made and freed with the module.
+class DialogDriverSlotC {
+public:
+    DialogDriverSlotC() : m_index(TlsAlloc()) {}
+    ~DialogDriverSlotC()
+    {
+        if (m_index != TLS_OUT_OF_INDEXES)
+            TlsFree(m_index);
+    }
+    DialogDriverSlotC(const DialogDriverSlotC &) = delete;
+    DialogDriverSlotC &operator=(const DialogDriverSlotC &) = delete;
+
+    SDKDialogDriverScopeC *Get() const
+    {
+        return m_index == TLS_OUT_OF_INDEXES ? nullptr : static_cast<SDKDialogDriverScopeC *>(TlsGetValue(m_index));
+    }
+    void Set(SDKDialogDriverScopeC *scope)
+    {
+        if (m_index != TLS_OUT_OF_INDEXES)
+            TlsSetValue(m_index, scope);
+    }
+
+private:
+    DWORD m_index;
+};
+
+DialogDriverSlotC g_dialogScope;
 SDKKeyStateReader g_keyState = GetAsyncKeyState;
 SDKBeeper g_beeper = MessageBeep;
 
@@ -42,7 +70,7 @@ void control_unlink(SDKControlC *control)
 // The generic creation: driver, link, font, text, tag, first refresh.
 void control_create(HWND window, SDKControlC *control)
 {
-    control->m_driver = g_dialogDriver;
+    control->m_driver = SDKCurrentDialogDriver();
     control_link(control);
     if (control->m_child)
         SendMessageA(control->m_child, WM_SETFONT, WPARAM(control->m_font), TRUE);
@@ -56,8 +84,25 @@ void control_create(HWND window, SDKControlC *control)
 
 } // namespace
 
-SDKDriverBaseC *SDKCurrentDialogDriver() { return g_dialogDriver; }
-void SDKSetCurrentDialogDriver(SDKDriverBaseC *driver) { g_dialogDriver = driver; }
+SDKDriverBaseC *SDKCurrentDialogDriver()
+{
+    SDKDialogDriverScopeC *scope = g_dialogScope.Get();
+    return scope ? scope->Driver() : nullptr;
+}
+
+SDKDialogDriverScopeC::SDKDialogDriverScopeC(SDKDriverBaseC *driver) : m_driver(driver), m_previous(g_dialogScope.Get())
+{
+    g_dialogScope.Set(this);
+}
+
+SDKDialogDriverScopeC::~SDKDialogDriverScopeC() { g_dialogScope.Set(m_previous); }
+
+void SDKDialogDriverScopeC::NoteFailure(LONG status)
+{
+    SDKDialogDriverScopeC *scope = g_dialogScope.Get();
+    if (scope && !scope->m_failure)
+        scope->m_failure = status;
+}
 
 LONG SDKParseDecimal(const char *text)
 {
@@ -379,6 +424,7 @@ LRESULT CALLBACK SDKControlWndProc(HWND window, UINT message, WPARAM wParam, LPA
             char text[kWindowTextSize + 32];
             snprintf(text, sizeof text, "Can't find tag (%s)", control->m_tagName.c_str());
             SDKMessageBox(nullptr, text, "RIZEZ Create Control", MB_OK | MB_ICONINFORMATION);
+            SDKDialogDriverScopeC::NoteFailure(status);
             return -1;
         }
         SDKReportError(control ? control->m_driver : nullptr, status);

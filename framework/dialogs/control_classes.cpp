@@ -7,6 +7,7 @@
 #include "choice.h"
 #include "driver_base.h"
 #include "error_text.h"
+#include "lock.h"
 #include "tag_base.h"
 #include "isis_tags.h"
 
@@ -89,22 +90,92 @@ SDKControlClasses::~SDKControlClasses()
     }
 }
 
+namespace {
+
+// The engine's classes belong to the module, not to a driver: a class is
+// registered once for the module in the process. They are registered when
+// the first dialog of any driver opens and unregistered when no driver
+// holds them any more, or at the module's end. Drivers may run their
+// dialogs on different application threads: the holders and the registry
+// are under the lock.
+class ModuleClassesC {
+public:
+    ModuleClassesC() = default;
+    ~ModuleClassesC()
+    {
+        if (m_classes)
+            unregister_all();
+    }
+    ModuleClassesC(const ModuleClassesC &) = delete;
+    ModuleClassesC &operator=(const ModuleClassesC &) = delete;
+
+    // One more holder; the first registers the classes. Answers the registry.
+    SDKControlClasses *Hold()
+    {
+        SDKLockGuardC lock(m_lock);
+        if (!m_classes) {
+            m_classes = new SDKControlClasses;
+            register_class(SDK_ANIMATE_CLASS, PixAnimateCtrlProc, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        }
+        ++m_holders;
+        return m_classes;
+    }
+    // One holder less; the last unregisters them.
+    void LetGo()
+    {
+        SDKLockGuardC lock(m_lock);
+        if (m_holders > 0 && --m_holders == 0 && m_classes)
+            unregister_all();
+    }
+
+private:
+    void unregister_all()
+    {
+        delete m_classes;
+        m_classes = nullptr;
+        UnregisterClassA(SDK_ANIMATE_CLASS, SDKModuleHandle());
+    }
+
+    SDKCriticalSectionC m_lock;
+    // ---- under m_lock ----
+    LONG m_holders = 0;                   // drivers holding the classes
+    SDKControlClasses *m_classes = nullptr; // while any driver holds them
+};
+
+ModuleClassesC g_moduleClasses;
+
+} // namespace
+
+const char *dialog_class_missing()
+{
+    WNDCLASSA wc;
+    for (const ControlClassRow &row : kClasses)
+        if (row.name && !GetClassInfoA(SDKModuleHandle(), row.name, &wc))
+            return row.name;
+    if (const char *preview = SDKPreviewC::MissingClass())
+        return preview;
+    return GetClassInfoA(SDKModuleHandle(), SDK_ANIMATE_CLASS, &wc) ? nullptr : SDK_ANIMATE_CLASS;
+}
+
 void dialog_classes_acquire(SDKDriverBaseC *driver)
 {
-    if (!driver->m_controlClasses) {
-        driver->m_controlClasses = new SDKControlClasses;
-        register_class(SDK_ANIMATE_CLASS, PixAnimateCtrlProc, HBRUSH(GetStockObject(BLACK_BRUSH)));
-    }
+    if (!driver->m_controlClasses)
+        driver->m_controlClasses = g_moduleClasses.Hold();
     ++driver->m_openDialogs;
 }
 
 void dialog_classes_release(SDKDriverBaseC *driver)
 {
-    if (--driver->m_openDialogs <= 0 && driver->m_controlClasses) {
-        driver->m_openDialogs = 0;
-        delete driver->m_controlClasses;
+    if (--driver->m_openDialogs <= 0)
+        dialog_classes_let_go(driver);
+}
+
+void dialog_classes_let_go(SDKDriverBaseC *driver)
+{
+    driver->m_openDialogs = 0;
+    if (driver->m_controlClasses) {
         driver->m_controlClasses = nullptr;
-        UnregisterClassA(SDK_ANIMATE_CLASS, SDKModuleHandle());
+        g_moduleClasses.LetGo();
     }
 }
 
@@ -112,6 +183,15 @@ void control_report(HWND window, LONG status)
 {
     SDKControlC *control = SDKControlOf(window);
     SDKReportError(control ? control->m_driver : nullptr, status);
+}
+
+LRESULT control_failed(HWND window, UINT message, LONG status)
+{
+    control_report(window, status);
+    if (message != WM_CREATE)
+        return 0;
+    SDKDialogDriverScopeC::NoteFailure(status);
+    return -1;
 }
 
 LONG control_combined_status(SDKDriverBaseC *driver, LONG status)

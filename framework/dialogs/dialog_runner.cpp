@@ -218,14 +218,35 @@ bool SDKCallDialogExport(SDKDriverBaseC *driver, const std::string &name, const 
     return true;
 }
 
+namespace {
+
+void dialog_error_text_box(const char *text, bool localised)
+{
+    std::string caption = localised ? SDKLocalize("Dialog Error") : std::string("Dialog Error");
+    SDKMessageBox(nullptr, text, caption.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+} // namespace
+
 void dialog_error_box(DWORD error, bool localised)
 {
     char text[512] = {0};
     if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
                         sizeof text, nullptr))
         snprintf(text, sizeof text, "Error %lu", error);
-    std::string caption = localised ? SDKLocalize("Dialog Error") : std::string("Dialog Error");
-    SDKMessageBox(nullptr, text, caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    dialog_error_text_box(text, localised);
+}
+
+void dialog_cause_box(SDKDriverBaseC *d, const SDKDialogCauseC &cause, bool localised)
+{
+    if (!cause.status) {
+        dialog_error_box(cause.error, localised);
+        return;
+    }
+    SDKLocGuardC guard(d);
+    char text[SDK_ERROR_TEXT_SIZE] = {0};
+    SDKErrorText(d, cause.status, text, sizeof text);
+    dialog_error_text_box(text, localised);
 }
 
 void dialog_exit_cancel(SDKDriverBaseC *d, const std::string &opened, const std::string &name)
@@ -235,16 +256,38 @@ void dialog_exit_cancel(SDKDriverBaseC *d, const std::string &opened, const std:
     d->CallExitCancel(name.c_str());
 }
 
-LONG dialog_open_modal(SDKDriverBaseC *d, HWND owner, SDKDialogInfo *info, std::string *opened)
+// The dialog manager keeps no error when a window of the template could
+// not be made (it is lost in the dialog's destruction): a status that
+// failed one of the engine's controls is noted in the scope; without one, a
+// class of the engine that is not registered is what fails the dialog;
+// anything else is the driver's software error.
+LONG dialog_open_modal(SDKDriverBaseC *d, HWND owner, SDKDialogInfo *info, std::string *opened,
+                       SDKDialogCauseC *cause)
 {
     char withModel[300];
     snprintf(withModel, sizeof withModel, "%s_%ld", info->name.c_str(), d->m_modelIndex);
     *opened = withModel;
     HMODULE module = SDKModuleHandle();
+    SDKDialogDriverScopeC current(d);
+    SetLastError(0);
     LONG result = LONG(DialogBoxParamA(module, withModel, owner, SDKDialogFunc, LPARAM(info)));
     if (result == -1) {
         *opened = info->name;
+        SetLastError(0);
         result = LONG(DialogBoxParamA(module, info->name.c_str(), owner, SDKDialogFunc, LPARAM(info)));
+    }
+    if (result != -1)
+        return result;
+    *cause = SDKDialogCauseC();
+    cause->error = GetLastError();
+    cause->status = current.Failure();
+    if (cause->status || cause->error)
+        return result;
+    if (const char *missing = dialog_class_missing()) {
+        SDKPrintf("dialog %s: the class %s is not registered\n", info->name.c_str(), missing);
+        cause->error = ERROR_CANNOT_FIND_WND_CLASS;
+    } else {
+        cause->status = PIX_ERR_SOFTWARE;
     }
     return result;
 }
@@ -259,7 +302,6 @@ LONG SDKDriverBaseC::RunDialog(HWND owner, const char *name, DWORD flags)
     auto info = std::make_unique<SDKDialogInfo>();
     info->driver = this;
     info->name = name;
-    SDKSetCurrentDialogDriver(this);
     HWND outer = m_dialogWindow;
     if (info->name == "ABOUTDIALOG" && SDKKeyHeld(VK_SHIFT) && SDKKeyHeld(VK_CONTROL))
         m_aboutTest = true;
@@ -271,9 +313,8 @@ LONG SDKDriverBaseC::RunDialog(HWND owner, const char *name, DWORD flags)
     if (save)
         TagSaveValue(0);
     std::string opened;
-    SetLastError(0);
-    LONG result = dialog_open_modal(this, owner, info.get(), &opened);
-    DWORD error = GetLastError();
+    SDKDialogCauseC cause;
+    LONG result = dialog_open_modal(this, owner, info.get(), &opened, &cause);
     m_dialogWindow = outer;
     if (result == 0) {
         if (save)
@@ -289,7 +330,7 @@ LONG SDKDriverBaseC::RunDialog(HWND owner, const char *name, DWORD flags)
         return (flags & PIX_DRV_SET_DIALOG_RETURN) ? result : 0;
     }
     UpdateControls(1);
-    dialog_error_box(error, true);
+    dialog_cause_box(this, cause, true);
     return result;
 }
 

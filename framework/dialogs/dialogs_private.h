@@ -40,6 +40,9 @@ LRESULT CALLBACK PixAnimateCtrlProc(HWND, UINT, WPARAM, LPARAM);
 // leaves: a status is reported for the control's driver, and a creation
 // that threw fails.
 void control_report(HWND window, LONG status);
+// A status thrown out of a control's message: reported; a creation that
+// threw fails (-1), and the status is what the dialog failed for.
+LRESULT control_failed(HWND window, UINT message, LONG status);
 template <class Handle>
 LRESULT control_dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Handle handle)
 {
@@ -48,11 +51,9 @@ LRESULT control_dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (handle(result))
             return result;
     } catch (LONG status) {
-        control_report(window, status);
-        return message == WM_CREATE ? -1 : 0;
+        return control_failed(window, message, status);
     } catch (...) {
-        control_report(window, PIX_ERR_SOFTWARE);
-        return message == WM_CREATE ? -1 : 0;
+        return control_failed(window, message, PIX_ERR_SOFTWARE);
     }
     return SDKControlWndProc(window, message, wParam, lParam);
 }
@@ -121,12 +122,30 @@ std::string control_item_value(SDKControlC *control, std::string line);
 // ---- the runners' share of the control classes ----
 // Registers a class of the engine (each registration goes through here).
 ATOM dialog_register_class(const WNDCLASSA &wc);
-// The first call of a driver registers the classes; counts the nesting up.
+// The classes are the module's, held by every driver with a dialog open.
+// The first call of a driver takes its hold on them (the first hold in the
+// module registers them); counts the driver's nesting up.
 void dialog_classes_acquire(SDKDriverBaseC *driver);
-// Counts the nesting down; at 0 unregisters the classes.
+// Counts the driver's nesting down; at 0 its hold ends (the last hold in
+// the module unregisters the classes).
 void dialog_classes_release(SDKDriverBaseC *driver);
+// The driver's hold ends whatever its count (its dialogs are gone).
+void dialog_classes_let_go(SDKDriverBaseC *driver);
+// The first of the engine's classes that is not registered for the module
+// (null when all are).
+const char *dialog_class_missing();
 // "Dialog Error" box with the system text of an error number.
 void dialog_error_box(DWORD error, bool localised);
+
+// Why a dialog could not be made: the status that failed one of its
+// controls (the driver's), or else the Windows error of the open.
+struct SDKDialogCauseC {
+    LONG status = 0;
+    DWORD error = 0;
+};
+// "Dialog Error" box naming the cause: the driver's text of the status, or
+// the system text of the error.
+void dialog_cause_box(SDKDriverBaseC *driver, const SDKDialogCauseC &cause, bool localised);
 
 // ---- the records of the running dialogs ----
 // Handed by a modal runner (or SDKPushDlg) to SDKDialogFunc; the dialog
@@ -157,9 +176,12 @@ struct SDKModelessDialogInfo {
     bool oldAffectsHeld = false; // UseOldAffects goes back when the dialog ends
 };
 
-// Opens a modal template as "<name>_<model>", else "<name>"; answers the
-// dialog's result and the template name that opened (or was tried last).
-LONG dialog_open_modal(SDKDriverBaseC *driver, HWND owner, SDKDialogInfo *info, std::string *opened);
+// Opens a modal template as "<name>_<model>", else "<name>", with the
+// driver as the current dialog driver; answers the dialog's result and the
+// template name that opened (or was tried last), and when no dialog could
+// be made (-1) why.
+LONG dialog_open_modal(SDKDriverBaseC *driver, HWND owner, SDKDialogInfo *info, std::string *opened,
+                       SDKDialogCauseC *cause);
 // After a cancel: the exitcancel export of the template that opened, or,
 // when a "<name>_<model>" template has none, the dialog's own (whose start
 // export made the saves that the exitcancel puts back).

@@ -254,7 +254,7 @@ LONG SDKDriverBaseC::RunModelessDialog(HWND owner, const char *name, LPVOID appl
     if (!name)
         SDKRaise(PIX_ERR_BAD_PARAMETER);
     auto *record = static_cast<ExtendedDialogRecord *>(application);
-    SDKSetCurrentDialogDriver(this);
+    SDKDialogDriverScopeC current(this);
     if (!m_modeless)
         m_modeless = new SDKModelessDialogInfo;
     SDKModelessDialogInfo *m = m_modeless;
@@ -319,9 +319,10 @@ bool SDKModelessHoldOldAffects(SDKDriverBaseC *d)
 }
 
 // The windows first: the dialog's (its controls and timers, and what the
-// device layer laid over it, go with it), then the classes, which cannot
-// go while a window of theirs lives. The dialog's procedure lets it go
-// without ending its scope: nothing is put back, the end follows.
+// device layer laid over it, go with it), then this driver's hold on the
+// module's classes (they go once no driver holds them: a class cannot go
+// while a window of it lives). The dialog's procedure lets it go without
+// ending its scope: nothing is put back, the end follows.
 void SDKEndDialogWindows(SDKDriverBaseC *d)
 {
     if (HWND window = SDKModelessDialogWindow(d)) {
@@ -336,12 +337,7 @@ void SDKEndDialogWindows(SDKDriverBaseC *d)
         m->classesHeld = false;
     }
     delete_scope(d);
-    if (d->m_controlClasses) {
-        delete d->m_controlClasses;
-        d->m_controlClasses = nullptr;
-        d->m_openDialogs = 0;
-        UnregisterClassA(SDK_ANIMATE_CLASS, SDKModuleHandle());
-    }
+    dialog_classes_let_go(d);
 }
 
 // The tags are gone already: nothing is put back.

@@ -264,6 +264,8 @@ public:
 
     static void RegisterClasses();
     static void UnregisterClasses();
+    // The first of the three classes that is not registered (null: none).
+    static const char *MissingClass();
 
     HWND m_imageWindow = nullptr;
     HWND m_topWindow = nullptr;

@@ -205,10 +205,23 @@ void SDKPreviewC::RegisterClasses()
     }
 }
 
+namespace {
+const char *const kPreviewClasses[] = {"SDKRuler", "SDKPrevImg", "SDKPreview"}; // in the order of unregistration
+}
+
 void SDKPreviewC::UnregisterClasses()
 {
-    for (const char *name : {"SDKRuler", "SDKPrevImg", "SDKPreview"})
+    for (const char *name : kPreviewClasses)
         UnregisterClassA(name, SDKModuleHandle());
+}
+
+const char *SDKPreviewC::MissingClass()
+{
+    WNDCLASSA wc;
+    for (const char *name : kPreviewClasses)
+        if (!GetClassInfoA(SDKModuleHandle(), name, &wc))
+            return name;
+    return nullptr;
 }
 
 SDKPreviewC *SDKPreviewOf(HWND preview) { return dynamic_cast<SDKPreviewC *>(SDKControlOf(preview)); }

@@ -60,9 +60,8 @@ void SDKPushDlgC::OnCommand()
         d->TagSaveValue(0);
     HWND outer = d->m_dialogWindow;
     std::string opened;
-    SetLastError(0);
-    LONG result = dialog_open_modal(d, m_container, info.get(), &opened);
-    DWORD error = GetLastError();
+    SDKDialogCauseC cause;
+    LONG result = dialog_open_modal(d, m_container, info.get(), &opened, &cause);
     d->m_dialogWindow = outer;
     if (result == 0) {
         if (save)
@@ -74,7 +73,7 @@ void SDKPushDlgC::OnCommand()
     if (result == PIX_ERR_CANCEL)
         dialog_exit_cancel(d, opened, info->name);
     else
-        dialog_error_box(error, false);
+        dialog_cause_box(d, cause, false);
     d->UpdateControls(1);
 }
 

@@ -98,9 +98,33 @@ constexpr const char *SDK_ANIMATE_CLASS = "PixAnimateCtrlNew";
 // The frame an animation window shows (-1 for another window).
 LONG PixAnimateTestFrame(HWND animation);
 
-// The driver whose runner last opened a dialog (new controls take it).
+// The driver whose dialog is being made on this thread (null when none):
+// new controls take it, since the dialog's own window data is not set yet
+// when they are created. Each runner and each nested open makes its own
+// driver the current one for its scope and puts the one before it back,
+// so that a dialog binds to the driver that opened it, whatever dialog
+// another driver ran in between. The scope also keeps the first status that
+// failed the creation of one of the dialog's controls: why the dialog
+// could not be made.
 SDKDriverBaseC *SDKCurrentDialogDriver();
-void SDKSetCurrentDialogDriver(SDKDriverBaseC *driver);
+class SDKDialogDriverScopeC {
+public:
+    explicit SDKDialogDriverScopeC(SDKDriverBaseC *driver);
+    ~SDKDialogDriverScopeC();
+    SDKDialogDriverScopeC(const SDKDialogDriverScopeC &) = delete;
+    SDKDialogDriverScopeC &operator=(const SDKDialogDriverScopeC &) = delete;
+
+    SDKDriverBaseC *Driver() const { return m_driver; }
+    LONG Failure() const { return m_failure; }
+    // Notes the status that fails a control's creation in the innermost
+    // scope of this thread (nothing outside a scope).
+    static void NoteFailure(LONG status);
+
+private:
+    SDKDriverBaseC *m_driver;
+    SDKDialogDriverScopeC *m_previous;
+    LONG m_failure = 0;
+};
 
 // Number parsing of the window texts: an optional '-' and at most 1000
 // digits (decimal), at most 1000 hexadecimal digits; no overflow (the value

@@ -32,8 +32,10 @@ bool SDKModelessHoldOldAffects(SDKDriverBaseC *driver);
 // The windows and classes of the driver's dialogs, ended on the application
 // thread that made them: the open modeless dialog destroyed with its
 // controls and timers, its values not put back (the driver's end follows),
-// the application's record told, its localisation scope left; the engine's
-// classes unregistered. Nothing is left for a later call to do.
+// the application's record told, its localisation scope left; the
+// driver's hold on the engine's classes ended (they are the module's and
+// stay while another driver's dialog holds them). Nothing is left for a
+// later call to do.
 void SDKEndDialogWindows(SDKDriverBaseC *driver);
 // The driver's end: SDKEndDialogWindows, then the modeless record.
 void SDKReleaseDialogs(SDKDriverBaseC *driver);

@@ -18,9 +18,9 @@
 // (ReleaseRef): EndDriver (the device, the libraries and their objects, the
 // thresholder) and the destructor. Before it does, the message ends on the
 // application thread all that was made there: the dialogs' windows, their
-// timers, the engine's window classes and the modeless dialog's
-// localisation scope (SDKEndDialogWindows), so that the last thread
-// touches no window, timer or class.
+// timers, the driver's hold on the engine's window classes and the
+// modeless dialog's localisation scope (SDKEndDialogWindows), so that the
+// last thread touches no window, timer or class.
 #pragma once
 
 #include <windows.h>
@@ -378,9 +378,9 @@ public:
     HWND m_ownerWindow = nullptr; // application window owning the running dialog
     BOOL m_dialogRunning = FALSE; // 1 while a SET, MORE or AREA dialog runs
     DWORD m_dialogFlags = 0;      // PIX_DRV_SET_DIALOG_* of the running dialog
-    LONG m_openDialogs = 0;       // runners holding the control classes
+    LONG m_openDialogs = 0;       // this driver's runners holding the control classes
     HWND m_dialogWindow = nullptr; // the innermost open dialog
-    SDKControlClasses *m_controlClasses = nullptr; // while a runner holds them
+    SDKControlClasses *m_controlClasses = nullptr; // the module's, while this driver holds them
     SDKModelessDialogInfo *m_modeless = nullptr;   // made on first use
     SDKLocGuardC *m_modelessScope = nullptr;       // while the modeless dialog is open
     std::vector<SDKControlC *> m_controls; // live dialog controls, newest first (not owned)

@@ -3,6 +3,8 @@
 // through PixMain with real windows.
 #include "dialog_fixture.h"
 
+#include "error_text.h"
+
 #include <functional>
 
 namespace {
@@ -50,6 +52,16 @@ TEST_F(DialogTest, ComboListsTheFilteredChoices)
     EXPECT_EQ(label, "Dots pe&r inch :");
 }
 
+// The driver's text of a status, as its error box shows it.
+std::string status_text(SDKDriverBaseC *driver, LONG status)
+{
+    char text[SDK_ERROR_TEXT_SIZE] = {0};
+    SDKErrorText(driver, status, text, sizeof text);
+    return text;
+}
+
+// The dialog fails; its "Dialog Error" box names why: the tag that was not
+// found (the thread's last error says nothing then).
 TEST_F(DialogTest, UnknownTagFailsTheDialog)
 {
     start_driver();
@@ -58,7 +70,28 @@ TEST_F(DialogTest, UnknownTagFailsTheDialog)
     EXPECT_EQ(harness->boxes[0].caption, "RIZEZ Create Control");
     EXPECT_EQ(harness->boxes[0].text, "Can't find tag (NoSuchTag)");
     EXPECT_EQ(harness->boxes[1].caption, "Dialog Error");
+    EXPECT_EQ(harness->boxes[1].text, status_text(driver, PIX_ERR_TAG_NOT_FOUND));
     EXPECT_TRUE(harness->opened.empty());
+}
+
+// A nested dialog that cannot be made says why too, and its button's
+// dialog stays usable.
+TEST_F(DialogTest, PushDialogThatFailsSaysWhy)
+{
+    start_driver();
+    size_t boxesAfterClick = 0;
+    script([&](HWND dialog, const std::string &) {
+        SendMessageA(ControlChild(dialog, IDT_PUSH_FAIL), BM_CLICK, 0, 0);
+        boxesAfterClick = harness->boxes.size();
+        PressButton(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(driver->RunDialog(nullptr, "PUSHFAIL", 0), 0);
+    EXPECT_EQ(harness->opened, std::vector<std::string>{"PUSHFAIL"});
+    EXPECT_EQ(boxesAfterClick, 2u);
+    ASSERT_EQ(harness->boxes.size(), 2u);
+    EXPECT_EQ(harness->boxes[0].text, "Can't find tag (NoSuchTag)");
+    EXPECT_EQ(harness->boxes[1].caption, "Dialog Error");
+    EXPECT_EQ(harness->boxes[1].text, status_text(driver, PIX_ERR_TAG_NOT_FOUND));
 }
 
 // A check box click sets "1" and the refresh checks it; a second sets "0".

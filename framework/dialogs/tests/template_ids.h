@@ -32,6 +32,9 @@
 #define IDT_HELP 1116
 #define IDT_TIMER 1018
 
+// ---- PUSHFAIL: a button whose nested dialog cannot be made ----
+#define IDT_PUSH_FAIL 1300
+
 // ---- AREADIALOG, ABOUTDIALOG, NESTEDDIALOG ----
 #define IDT_NO_SUCH_TAG 1100
 #define IDT_CERTIFIED 1041
