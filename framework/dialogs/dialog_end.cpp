@@ -92,23 +92,34 @@ void dialog_end_elsewhere(SDKDriverBaseC *d, HWND window)
     const DWORD start = GetTickCount();
     SendMessageTimeoutA(window, SDK_WM_END_DIALOG, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, SDK_DIALOG_END_TIMEOUT_MS,
                         &ignored);
+    // The hold is taken, and let go, outside the lock, so that the loader's
+    // lock is never taken under it; the application's reference keeps the
+    // module while this end runs, so a hold not needed goes at once.
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&dialog_let_module_go),
+                            &module)) {
+        module = nullptr;
+        SDKPrintf("edriver from another thread: the module cannot be held for the dialog (error %lu)",
+                  GetLastError());
+    }
     SDKModelessDialogInfo *m = d->m_modeless;
+    bool ended = false;
     {
         SDKLockGuardC lock(dialog_end_lock());
-        if (!m || m->window != window || !IsWindow(window)) {
-            SDKPrintf("edriver from another thread: the modeless dialog ended on its thread");
-            return;
+        ended = !m || m->window != window || !IsWindow(window);
+        if (!ended) {
+            m->application = nullptr;
+            m->looseModule = module;
+            m->loose = true;
+            d->AddRef();
+            PostMessageA(window, SDK_WM_END_DIALOG, 0, 0);
         }
-        HMODULE module = nullptr;
-        if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                reinterpret_cast<LPCSTR>(&dialog_let_module_go), &module))
-            SDKPrintf("edriver from another thread: the module cannot be held for the dialog (error %lu)",
-                      GetLastError());
-        m->application = nullptr;
-        m->looseModule = module;
-        m->loose = true;
-        d->AddRef();
-        PostMessageA(window, SDK_WM_END_DIALOG, 0, 0);
+    }
+    if (ended) {
+        if (module)
+            FreeLibrary(module);
+        SDKPrintf("edriver from another thread: the modeless dialog ended on its thread");
+        return;
     }
     SDKPrintf("edriver from another thread: the modeless dialog's thread did not end it (%lu ms); the window is cut "
               "loose and holds the module until that thread ends it",

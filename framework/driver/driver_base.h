@@ -18,7 +18,7 @@
 // running thread and by each handler of its dialogs on a stack; the last
 // release deletes it. The end-driver message marks the end first (IsEnding:
 // a dialog handler that resumes after it does nothing more of the driver,
-// and the dialogs' windows only end), then ends the dialogs' windows on the
+// and the dialogs' windows are only destroyed), then ends the dialogs' windows on the
 // thread that made them (SDKEndDialogWindows): at once on that thread, else
 // by a message sent to the modeless dialog, whose thread ends it; the
 // application's record and the handles are cleared once the window is
