@@ -102,3 +102,14 @@ extern "C" LONG WINAPI DE550TestHookSetMessageBox(SDKMessageBoxHook hook)
     SDKMessageBoxTestSetHook(hook);
     return 0;
 }
+
+// While `keep` is not 0, a deleted driver's block is filled with a pattern
+// and kept; 0 frees the kept blocks.
+extern "C" LONG WINAPI DE550TestHookKeepFreedDrivers(LONG keep)
+{
+    SDKDriverTestKeepFreed(keep != 0);
+    return 0;
+}
+
+// The kept driver blocks that were written after their delete.
+extern "C" LONG WINAPI DE550TestHookFreedDriverWrites() { return SDKDriverTestFreedWrites(); }

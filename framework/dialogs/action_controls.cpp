@@ -89,20 +89,23 @@ void SDKPushFuncC::Refresh()
 
 // The exported function, then a refresh, whatever the function answers (it
 // has shown what it had to say itself). A status thrown by the function is
-// reported, without the refresh.
+// reported, without the refresh. An end of the driver that came meanwhile
+// (the control may be gone with its window) leaves the rest to the end.
 void SDKPushFuncC::OnCommand()
 {
-    if (!m_driver)
+    SDKDriverBaseC *d = m_driver;
+    if (!d)
         return;
     try {
         SetFocus(m_child);
         if (SDKBUTTONFUNC function = Function())
-            function(m_driver, m_container);
-        m_driver->UpdateControls(1);
+            function(d, m_container);
+        if (!d->IsEnding())
+            d->UpdateControls(1);
     } catch (LONG status) {
-        SDKReportError(m_driver, control_combined_status(m_driver, status));
+        SDKReportError(d, control_combined_status(d, status));
     } catch (...) {
-        SDKReportError(m_driver, PIX_ERR_SOFTWARE);
+        SDKReportError(d, PIX_ERR_SOFTWARE);
     }
 }
 
@@ -156,24 +159,29 @@ void SDKPreviewButtonC::ParseText(char *text)
     m_hasFirstText = true;
 }
 
+// The application may end the driver from its callback (the control may
+// be gone with its window then): the rest is the end's.
 void SDKPreviewButtonC::OnCommand()
 {
-    if (!m_driver)
+    SDKDriverBaseC *d = m_driver;
+    if (!d)
         return;
     try {
         SetFocus(m_child);
-        SDKTagBaseC *tag = m_driver->FindTagByName("PreviewCallback");
+        SDKTagBaseC *tag = d->FindTagByName("PreviewCallback");
         auto callback = reinterpret_cast<PIXPREVIEWCALLBACK>(INT_PTR(tag->GetLong(0)));
         if (!callback)
             return;
-        callback(m_driver->m_handleBlock, m_container, SDKParseDecimal(m_firstText.c_str()));
-        m_driver->m_previewChanged = true;
-        m_driver->m_scanBusy = false;
-        m_driver->UpdateControls(1);
+        callback(d->m_handleBlock, m_container, SDKParseDecimal(m_firstText.c_str()));
+        if (d->IsEnding())
+            return;
+        d->m_previewChanged = true;
+        d->m_scanBusy = false;
+        d->UpdateControls(1);
     } catch (LONG status) {
-        SDKReportError(m_driver, status);
+        SDKReportError(d, status);
     } catch (...) {
-        SDKReportError(m_driver, PIX_ERR_SOFTWARE);
+        SDKReportError(d, PIX_ERR_SOFTWARE);
     }
 }
 

@@ -43,9 +43,31 @@ void control_report(HWND window, LONG status);
 // A status thrown out of a control's message: reported; a creation that
 // threw fails (-1), and the status is what the dialog failed for.
 LRESULT control_failed(HWND window, UINT message, LONG status);
+
+// A handler of a driver's dialogs on the stack holds the driver (AddRef):
+// an end that comes meanwhile, from the handler's own call-outs or from
+// another thread, is completed by the handler's last step, its release.
+// Dialog thread; a null driver holds nothing.
+class SDKDialogCallC {
+public:
+    explicit SDKDialogCallC(SDKDriverBaseC *driver);
+    ~SDKDialogCallC();
+    SDKDialogCallC(const SDKDialogCallC &) = delete;
+    SDKDialogCallC &operator=(const SDKDialogCallC &) = delete;
+
+private:
+    SDKDriverBaseC *m_driver;
+};
+// The control's driver has begun its end: the control's window only ends.
+bool control_driver_ending(SDKControlC *control);
+
 template <class Handle>
 LRESULT control_dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Handle handle)
 {
+    SDKControlC *control = SDKControlOf(window);
+    if (message != WM_DESTROY && control_driver_ending(control))
+        return DefWindowProcA(window, message, wParam, lParam);
+    SDKDialogCallC call(control && message != WM_DESTROY ? control->m_driver : nullptr);
     try {
         LRESULT result = 0;
         if (handle(result))
@@ -174,7 +196,30 @@ struct SDKModelessDialogInfo {
     HWND window = nullptr; // the dialog while it exists
     bool classesHeld = false;    // counted in the nesting until the dialog is gone
     bool oldAffectsHeld = false; // UseOldAffects goes back when the dialog ends
+    // Cut loose by an end from another thread: the window holds the driver
+    // (a reference) and the module until its WM_NCDESTROY.
+    bool loose = false;
+    HMODULE looseModule = nullptr;
 };
+
+// ---- the end of the modeless dialog from another thread (dialog_end.cpp) ----
+// Sent (and, once cut loose, posted) to the modeless dialog: its own thread ends it.
+constexpr UINT SDK_WM_END_DIALOG = WM_APP + 0x51;
+// How long an end from another thread waits for the dialog's thread.
+constexpr DWORD SDK_DIALOG_END_TIMEOUT_MS = 5000;
+// Guards the modeless record's window and application fields and its cut
+// against each other: the dialog's thread writes the application's record
+// under it, a thread that cuts the window loose lets go of that record.
+class SDKCriticalSectionC;
+SDKCriticalSectionC &dialog_end_lock();
+// From a thread other than the dialog's: the dialog's thread ends the
+// window (SDK_WM_END_DIALOG sent with the time-out); when it is not gone in
+// time it is cut loose (see SDKModelessDialogInfo::loose) and ends at its
+// thread's next message. The window's record must be the driver's.
+void dialog_end_elsewhere(SDKDriverBaseC *driver, HWND window);
+// Lets a module reference go once this thread is back in its message loop,
+// out of the module's code (the reference stays when that cannot be arranged).
+void dialog_let_module_go(HMODULE module);
 
 // Opens a modal template as "<name>_<model>", else "<name>", with the
 // driver as the current dialog driver; answers the dialog's result and the

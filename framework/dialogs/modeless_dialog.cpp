@@ -12,6 +12,7 @@
 #include "isis_runtime.h"
 #include "isis_tags.h"
 #include "localize.h"
+#include "lock.h"
 #include "raise.h"
 #include "tag_base.h"
 #include "trace.h"
@@ -50,12 +51,17 @@ void release_old_affects(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
 }
 
 // The dialog is being destroyed: the record and the current window know it.
+// At the driver's end nothing is put back (the tags end with it).
 void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
 {
-    release_old_affects(d, m);
-    if (m->application)
-        m->application->window = nullptr;
-    m->window = nullptr;
+    if (!d->IsEnding())
+        release_old_affects(d, m);
+    {
+        SDKLockGuardC lock(dialog_end_lock());
+        if (m->application)
+            m->application->window = nullptr;
+        m->window = nullptr;
+    }
     d->m_dialogWindow = nullptr;
     delete_scope(d);
 }
@@ -69,6 +75,45 @@ void modeless_classes_release(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
         return;
     m->classesHeld = false;
     dialog_classes_release(d);
+}
+
+// The window's last message. A window cut loose lets go of what it held:
+// the driver (whose last holder it may be) and then the module.
+BOOL modeless_last(HWND dialog, SDKModelessDialogInfo *m)
+{
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+    SDKDriverBaseC *d = m->driver;
+    modeless_classes_release(d, m);
+    if (!m->loose)
+        return FALSE;
+    HMODULE module = m->looseModule;
+    m->loose = false;
+    m->looseModule = nullptr;
+    SDKPrintf("modeless dialog cut loose: destroyed on its thread");
+    d->ReleaseRef();
+    dialog_let_module_go(module);
+    return FALSE;
+}
+
+// Once the driver's end has begun the dialog only ends: on its end message
+// (from the driver's end on another thread) it ends here, on its own thread;
+// its destruction tells the record, without the dialog's finish.
+BOOL modeless_ending(HWND dialog, SDKModelessDialogInfo *m, UINT message)
+{
+    switch (message) {
+    case SDK_WM_END_DIALOG:
+        if (m->loose)
+            DestroyWindow(dialog); // may delete the driver and the record
+        else
+            SDKEndDialogWindows(m->driver);
+        return TRUE;
+    case WM_DESTROY:
+        g_finished = true;
+        modeless_gone(m->driver, m);
+        return FALSE;
+    default:
+        return FALSE;
+    }
 }
 
 BOOL modeless_init(HWND dialog, SDKModelessDialogInfo *m)
@@ -112,6 +157,8 @@ BOOL modeless_ok(SDKModelessDialogInfo *m)
         --m->tagSaves;
     }
     LONG status = m->application && m->application->ok ? m->application->ok(m->application) : 0;
+    if (d->IsEnding())
+        return TRUE; // the callback ended the driver: the rest is the end's
     if (status < 0) {
         g_finished = true;
         SDKModelessDialogFinish(d, m, 1);
@@ -124,6 +171,8 @@ BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
 {
     SDKDriverBaseC *d = m->driver;
     LONG status = m->application && m->application->cancel ? m->application->cancel(m->application) : 0;
+    if (d->IsEnding())
+        return TRUE; // the callback ended the driver: the rest is the end's
     if (d) {
         while (m->windowSaves >= 1) {
             dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
@@ -155,11 +204,6 @@ BOOL modeless_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     if (!m || !m->driver)
         return FALSE;
     SDKDriverBaseC *d = m->driver;
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-        modeless_classes_release(d, m);
-        return FALSE;
-    }
     if (m->window != dialog)
         return FALSE; // being destroyed: its controls' last notifications
     switch (message) {
@@ -201,9 +245,18 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
 {
     SDKModelessDialogInfo *m = message == WM_INITDIALOG ? reinterpret_cast<SDKModelessDialogInfo *>(lParam)
                                                         : record_of(dialog);
-    if (!m)
+    if (!m || !m->driver)
         return FALSE;
     SDKDriverBaseC *d = m->driver;
+    if (message == WM_NCDESTROY || d->IsEnding()) {
+        BOOL answer = FALSE;
+        SDKGuard([&]() -> LONG {
+            answer = message == WM_NCDESTROY ? modeless_last(dialog, m) : modeless_ending(dialog, m, message);
+            return 0;
+        });
+        return answer;
+    }
+    SDKDialogCallC call(d);
     LONG failed = 0;
     try {
         return modeless_message(dialog, message, wParam, lParam);
@@ -212,6 +265,8 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
     } catch (...) {
         failed = PIX_ERR_SOFTWARE;
     }
+    if (d->IsEnding())
+        return TRUE; // ended meanwhile: the end has the rest
     try {
         SDKReportError(d, failed);
         if (g_started && !g_finished) {
@@ -321,20 +376,18 @@ bool SDKModelessHoldOldAffects(SDKDriverBaseC *d)
 // The windows first: the dialog's (its controls and timers, and what the
 // device layer laid over it, go with it), then this driver's hold on the
 // module's classes (they go once no driver holds them: a class cannot go
-// while a window of it lives). The dialog's procedure lets it go without
-// ending its scope: nothing is put back, the end follows.
+// while a window of it lives). The dialog's procedure sees the end begun:
+// it lets the dialog go without ending its scope (nothing is put back, the
+// end follows) and tells the record. A dialog of another thread is ended by
+// that thread, whose last message of the dialog lets the hold go.
 void SDKEndDialogWindows(SDKDriverBaseC *d)
 {
     if (HWND window = SDKModelessDialogWindow(d)) {
-        SDKModelessDialogInfo *m = d->m_modeless;
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+            dialog_end_elsewhere(d, window);
+            return;
+        }
         DestroyWindow(window);
-        if (m->application)
-            m->application->window = nullptr;
-        if (d->m_dialogWindow == window)
-            d->m_dialogWindow = nullptr;
-        m->window = nullptr;
-        m->classesHeld = false;
     }
     delete_scope(d);
     dialog_classes_let_go(d);
@@ -343,6 +396,7 @@ void SDKEndDialogWindows(SDKDriverBaseC *d)
 // The tags are gone already: nothing is put back.
 void SDKReleaseDialogs(SDKDriverBaseC *d)
 {
+    d->BeginEnd();
     SDKEndDialogWindows(d);
     delete d->m_modeless;
     d->m_modeless = nullptr;

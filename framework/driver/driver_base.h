@@ -13,19 +13,31 @@
 // Threads: everything runs on the application thread, except the reads of
 // the flags marked "cross-thread" (atomics, read without a lock by the scan
 // and filter threads) and the tag reads of the scan thread, which the tags
-// serve from their scan copy. An end-driver message whose drain gave up
-// (a late end) leaves the rest of the end to the driver's last thread
-// (ReleaseRef): EndDriver (the device, the libraries and their objects, the
-// thresholder) and the destructor. Before it does, the message ends on the
-// application thread all that was made there: the dialogs' windows, their
-// timers, the driver's hold on the engine's window classes and the
-// modeless dialog's localisation scope (SDKEndDialogWindows), so that the
-// last thread touches no window, timer or class.
+// serve from their scan copy. The driver is held (AddRef) by its handle
+// block, by each message PixMain hands it while that message runs, by each
+// running thread and by each handler of its dialogs on a stack; the last
+// release deletes it. The end-driver message marks the end first (IsEnding:
+// a dialog handler that resumes after it does nothing more of the driver,
+// and the dialogs' windows are only destroyed), then ends the dialogs' windows on the
+// thread that made them (SDKEndDialogWindows): at once on that thread, else
+// by a message sent to the modeless dialog, whose thread ends it; the
+// application's record and the handles are cleared once the window is
+// gone. A dialog thread that does not answer within the time-out has its
+// window cut loose: the window does nothing more, holds the driver's object
+// and the module until it is destroyed on its own thread, which it is at
+// that thread's next message, and the trace says so. When others still
+// hold the driver (a scan whose drain gave up: a late end; a dialog handler
+// whose call-out ended the driver; a message that is still running), the
+// rest of the end is left to the last of them (ReleaseRef): EndDriver (the
+// device, the libraries and their objects, the thresholder) and the
+// destructor; the last thread touches no window, timer or class (the
+// driver's hold on the engine's window classes ends with its dialogs).
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include "capabilities.h"
@@ -295,17 +307,25 @@ public:
     LONG RunModelessDialog(HWND owner, const char *name, LPVOID application);
 
     // ==== the driver's life (lifecycle.cpp) ====
-    // One reference for the handle block (PixMain's, from creation to the
-    // end-driver message) and one for each running thread of the driver.
-    // The last release deletes the driver; when the end of the driver was
-    // left to the threads, it runs EndDriver first. Any thread (a late end
-    // has ended the dialogs' windows and classes before).
+    // The holders of the thread rule above. The last release deletes the
+    // driver; when the end of the driver was left to the holders, it runs
+    // EndDriver first. Any thread.
     void AddRef() { ++m_refs; }
     void ReleaseRef();
-    // The end-driver message, when the drain did not see the scan end:
-    // true when a thread still runs, and then the last one out ends the
-    // driver; false when none runs (the caller ends it now).
+    // The end-driver message: true when another holder still has the
+    // driver, and then the last one out ends it; false when none has (the
+    // caller ends it now).
     bool LeaveEndToThreads();
+    // The end has begun (the end-driver message's first step). Cross-thread.
+    void BeginEnd() { m_ending = true; }
+    bool IsEnding() const { return m_ending; }
+    // The global allocation; for the test seam SDKDriverTestKeepFreed, a
+    // deleted driver's block may be filled with a pattern and kept, so that
+    // a later write into it shows.
+    static void *operator new(size_t size);
+    static void *operator new(size_t size, const std::nothrow_t &) noexcept;
+    static void operator delete(void *block, size_t size);
+    static void operator delete(void *block, const std::nothrow_t &) noexcept;
 
     // ==== lifecycle helpers ====
     void DriverPerms(const char *model, DWORD permissions);
@@ -501,4 +521,13 @@ private:
     // ---- the driver's life (cross-thread) ----
     std::atomic<LONG> m_refs{1};
     std::atomic<bool> m_endLeft{false}; // EndDriver runs at the last release
+    std::atomic<bool> m_ending{false};  // the end-driver message has begun
 };
+
+// Test seams of the driver's end: while kept, every deleted driver's block
+// is filled with SDK_FREED_FILL and kept instead of freed; turning it off
+// frees the kept blocks. The count is of kept blocks in which a byte no
+// longer holds the fill (a write after the delete).
+constexpr BYTE SDK_FREED_FILL = 0xDD;
+void SDKDriverTestKeepFreed(bool keep);
+LONG SDKDriverTestFreedWrites();

@@ -20,12 +20,14 @@
 #include "device_selection.h"
 #include "ini_file.h"
 #include "localize.h"
+#include "lock.h"
 #include "model_catalogue.h"
 #include "raise.h"
 #include "scope.h"
 #include "tag_base.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -344,17 +346,18 @@ void SDKDriverBaseC::EndDriver()
     }
 }
 
-// The last thread out ends what the end-driver message left (the
+// The last holder out ends what the end-driver message left (the
 // libraries, the device, the thresholder): nothing of the driver runs any
-// more. The windows and classes were ended by the message on the
-// application thread; the destructor finds none. Nothing leaves this, also
-// not from the destructor.
+// more. The windows and classes were ended by the message on the threads
+// that made them (a window cut loose is a holder itself, released on its
+// own thread); the destructor finds none. Nothing leaves this, also not
+// from the destructor.
 void SDKDriverBaseC::ReleaseRef()
 {
     if (--m_refs != 0)
         return;
     if (m_endLeft) {
-        SDKPrintf("end of edriver: the driver's last thread ends the driver now");
+        SDKPrintf("end of edriver: the driver's last holder ends the driver now");
         SDKGuard([this]() -> LONG {
             EndDriver();
             return 0;
@@ -364,6 +367,74 @@ void SDKDriverBaseC::ReleaseRef()
         delete this;
         return 0;
     });
+}
+
+namespace {
+
+struct KeptBlockC {
+    BYTE *block;
+    size_t size;
+};
+
+// ---- guarded by kept_lock() ----
+bool g_keepFreed = false;
+std::vector<KeptBlockC> *g_kept = nullptr;
+
+SDKCriticalSectionC &kept_lock()
+{
+    static SDKCriticalSectionC lock;
+    return lock;
+}
+
+} // namespace
+
+void *SDKDriverBaseC::operator new(size_t size) { return ::operator new(size); }
+void *SDKDriverBaseC::operator new(size_t size, const std::nothrow_t &) noexcept
+{
+    return ::operator new(size, std::nothrow);
+}
+// The constructor of a driver made with the nothrow form failed.
+void SDKDriverBaseC::operator delete(void *block, const std::nothrow_t &) noexcept { ::operator delete(block); }
+
+// A block that cannot be listed is freed as usual.
+void SDKDriverBaseC::operator delete(void *block, size_t size)
+{
+    if (block) {
+        SDKLockGuardC lock(kept_lock());
+        if (g_keepFreed && g_kept) {
+            memset(block, SDK_FREED_FILL, size);
+            try {
+                g_kept->push_back({static_cast<BYTE *>(block), size});
+                return;
+            } catch (...) {
+            }
+        }
+    }
+    ::operator delete(block);
+}
+
+void SDKDriverTestKeepFreed(bool keep)
+{
+    SDKLockGuardC lock(kept_lock());
+    g_keepFreed = keep;
+    if (keep && !g_kept)
+        g_kept = new std::vector<KeptBlockC>;
+    if (keep || !g_kept)
+        return;
+    for (const KeptBlockC &kept : *g_kept)
+        ::operator delete(kept.block);
+    delete g_kept;
+    g_kept = nullptr;
+}
+
+LONG SDKDriverTestFreedWrites()
+{
+    SDKLockGuardC lock(kept_lock());
+    LONG written = 0;
+    if (g_kept)
+        for (const KeptBlockC &kept : *g_kept)
+            written += std::any_of(kept.block, kept.block + kept.size, [](BYTE b) { return b != SDK_FREED_FILL; });
+    return written;
 }
 
 // The flag is set before the count is read: a thread that drops its

@@ -9,6 +9,7 @@
 #include "localize.h"
 #include "msgbox.h"
 #include "raise.h"
+#include "scope.h"
 #include "trace.h"
 
 #include <cstring>
@@ -85,6 +86,8 @@ LONG end_driver(LPVOID handle, LONG lParam1, LONG lParam2)
     SDKPrintf("beginning of edriver, count = %d", int(GlobalFlags(block->memory) & GMEM_LOCKCOUNT));
     SDKDriverBaseC *driver = static_cast<SDKDriverBaseC *>(block->driver);
     if (driver) {
+        // Marked first: from here on the driver's dialogs only end.
+        driver->BeginEnd();
         try {
             driver->HandleMessage(block, PIX_DRV_EDRIVER, lParam1, lParam2);
         } catch (...) {
@@ -117,7 +120,13 @@ LONG dispatch(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
     PIXHANDLEBLOCK *block = driver_block(handle);
     if (!block)
         return 0;
-    return static_cast<SDKDriverBaseC *>(block->driver)->HandleMessage(handle, message, lParam1, lParam2);
+    // The message holds the driver while it runs: an end-driver message that
+    // comes from inside it (an application's callback) leaves the rest of the
+    // end to this release. The block may be gone by then.
+    SDKDriverBaseC *driver = static_cast<SDKDriverBaseC *>(block->driver);
+    driver->AddRef();
+    SDKScopeGuardC release([driver] { driver->ReleaseRef(); });
+    return driver->HandleMessage(handle, message, lParam1, lParam2);
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 // stop that the application's yield function asks for meanwhile is
 // answered at once as a cancel, with the product's own time-out. The
 // driver's modeless dialog, open at such an end, closes within it on the
-// application's thread.
+// application's thread; an end from the dialog's own callback leaves the
+// rest of the dialog's handler undone and the driver to its last thread.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -527,5 +529,104 @@ TEST_P(StuckDialog, ClosesWithinTheEnd)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StuckDialog, ::testing::ValuesIn(kStuckKinds),
                          [](const ::testing::TestParamInfo<StuckKind> &info) { return std::string(info.param.name); });
+
+// ---- the end from the dialog's own callback while the scan is stuck ----
+
+constexpr BYTE kLetGo = 0xAB; // the application's record once it has let it go
+
+// The application's OK or Cancel, pressed while a page's scan sticks: its
+// callback ends the driver, then lets its record go, and answers.
+struct LateCallback {
+    const char *name;
+    int button;
+    LONG answer; // the callback's; below 0 an OK's answer asks the dialog to put its values back
+    StuckKind kind;
+};
+
+void PrintTo(const LateCallback &row, std::ostream *os) { *os << row.name; }
+
+const LateCallback kLateCallbacks[] = {
+    {"OkThatFailsWhileAFilterIsSlow", IDOK, PIX_ERR_CANCEL, kStuckKinds[0]},
+    {"CancelWhileADeviceReadHangs", IDCANCEL, 0, kStuckKinds[1]},
+};
+
+HostDriver *g_ending = nullptr;
+LONG g_callbackAnswer = 0;
+LONG g_ended = 1; // what the end answered (1: no end)
+
+LONG WINAPI end_from_callback(ExtendedDialogRecord *record)
+{
+    g_ended = g_ending->End();
+    memset(record, kLetGo, sizeof *record);
+    return g_callbackAnswer;
+}
+
+class StuckCallback : public StuckEnd, public ::testing::WithParamInterface<LateCallback> {
+protected:
+    bool Warm() const override { return false; }
+};
+
+// The end comes from the dialog's callback while the scan is stuck longer
+// than the drain: it answers 0 at the drain's time-out with the dialog
+// gone, and the rest of the dialog's handler does nothing more (no put-back
+// of its values, no finish on the device); once the stuck call returns the
+// driver's last thread ends and deletes the driver. Nothing is written into
+// the freed driver (the module's seam keeps its block, filled) or into the
+// application's record after the end, and the module goes once freed.
+TEST_P(StuckCallback, EndsWhenItsHandlerReturns)
+{
+    const LateCallback &row = GetParam();
+    ApplicationWindow application;
+    ASSERT_NE(application.window(), nullptr);
+    ini_set("DE550", "WriteLog", "1");
+    const std::string driverLog = temp_path("DE550_Driver.log");
+    DeleteFileA(driverLog.c_str());
+    ASSERT_NO_FATAL_FAILURE(Open(row.kind.dataOrientation, kDrainMs));
+    // The application's own reference for the seams' last reads.
+    LoadedModule held(host_installed_driver());
+    auto keepFreed = held.proc<DE550TESTHOOKKEEPFREEDDRIVERSPROC>("DE550TestHookKeepFreedDrivers");
+    auto freedWrites = held.proc<DE550TESTHOOKFREEDDRIVERWRITESPROC>("DE550TestHookFreedDriverWrites");
+    ASSERT_TRUE(keepFreed && freedWrites) << "DE550.pxn without its test seams";
+    keepFreed(1);
+    auto record = std::make_unique<ExtendedDialogRecord>(
+        ExtendedDialogRecord{nullptr, 0, 0, end_from_callback, end_from_callback});
+    ASSERT_EQ(driver->Call(PIX_DRV_EXTENDED_DIALOG, LONG(INT_PTR(application.window())), ptr(record.get())), 0);
+    const HWND dialog = record->window;
+    ASSERT_NE(dialog, nullptr);
+    DialogHarness::Pump(300);
+    SaveDialogPng(dialog, "EXTENDEDDIALOG");
+
+    ASSERT_NO_FATAL_FAILURE(Stick(row.kind.stuck));
+    g_ending = driver.get();
+    g_callbackAnswer = row.answer;
+    g_ended = 1;
+    const DWORD stuck = GetTickCount();
+    SendMessageA(dialog, WM_COMMAND, WPARAM(row.button), 0);
+    EXPECT_EQ(g_ended, 0);
+    EXPECT_LT(GetTickCount() - stuck, kDrainMs + kSlackMs) << "the end waited for the stuck call";
+    EXPECT_FALSE(IsWindow(dialog));
+    driver.reset(); // the application frees the module
+
+    const DWORD by = stuck + kStuckMs + 3 * kSlackMs;
+    while (find_containing(trace_lines(m_trace), "SDKDriverBaseC destroyed") < 0 && LONG(GetTickCount() - by) < 0)
+        DialogHarness::Pump(20);
+    DialogHarness::Pump(300);
+    const std::vector<std::string> lines = trace_lines(m_trace);
+    const int destroyed = find_containing(lines, "SDKDriverBaseC destroyed");
+    ASSERT_GE(destroyed, 0) << "the driver's last thread did not delete it";
+    EXPECT_EQ(size_t(destroyed), lines.size() - 1) << "the trace goes on after the driver's end: " << lines.back();
+    EXPECT_EQ(find_containing(lines, "bad; called"), -1) << "a tag used after the end";
+    EXPECT_EQ(index_of(DriverLogLines(driverLog), "EXTENDEDDIALOG_cancel() start"), -1) << "the dialog's finish ran";
+    EXPECT_EQ(freedWrites(), 0) << "writes into the freed driver";
+    const BYTE *bytes = reinterpret_cast<const BYTE *>(record.get());
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof *record, [](BYTE b) { return b == kLetGo; }))
+        << "the application's record written after the end";
+    keepFreed(0);
+    held.unload();
+    ExpectEnded(GetTickCount() + kSlackMs, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, StuckCallback, ::testing::ValuesIn(kLateCallbacks),
+                         [](const ::testing::TestParamInfo<LateCallback> &info) { return std::string(info.param.name); });
 
 } // namespace
