@@ -3,8 +3,9 @@
 // simulated DOV.dll, each page turned on the filter thread and the device
 // taking 200 ms to finish its batch. Once the end of the stack is answered
 // the scan is over: every save holds the entries of both devices and every
-// restore reads them all. While the scan runs ahead, a save or a restore is
-// whole or refused as busy, with nothing written, read or changed.
+// restore reads them all. While the scan runs ahead (more sheets, or the
+// back of the sheet), a save or a restore is whole or refused as busy, with
+// nothing written, read or changed.
 #include <functional>
 #include <map>
 #include <set>
@@ -19,6 +20,9 @@ namespace {
 
 constexpr LONG kDpi = 100, kOtherDpi = 150;
 constexpr const char *kPageSize = "A6R - 148 x 105 mm"; // a small landscape page of both places
+// A side larger than the queues hold ahead (2 MB): grey Letter at 200 dpi.
+constexpr LONG kLargeDpi = 200;
+constexpr const char *kLargePageSize = "Letter - 8.5 x 11 in";
 constexpr LONG kBatchFinishMs = 200;
 constexpr LONG kPagesInARow = 10; // per place: 20 in a row on the two places
 constexpr const char *kSection = "AfterPage";
@@ -133,16 +137,18 @@ protected:
         RotatedFlatbedTest::TearDown();
     }
 
-    // Small grey pages at kDpi from the place, turned a quarter on the
-    // filter thread (so quickly that the batch's finish is still under way
-    // when the application has the page).
-    void Settle(LONG place)
+    // Grey pages from the place, turned a quarter on the filter thread; by
+    // default small ones at kDpi, turned so quickly that the batch's finish
+    // is still under way when the application has the page.
+    void Settle(LONG place, LONG dpi = kDpi, const char *pageSize = kPageSize, bool duplex = false)
     {
         HostSettings s;
         s.place = place;
         s.samples = 1;
-        s.dpi = kDpi;
-        s.pageSize = kPageSize;
+        s.dpi = dpi;
+        s.pageSize = pageSize;
+        s.duplex = duplex;
+        m_landscape = pageSize == kPageSize;
         std::string refusal;
         ASSERT_TRUE(host_set_settings(driver, s, &refusal)) << refusal;
         ASSERT_EQ(driver.SetLong(ISIS_TAG_SCAN_ORIENTATION, 1), 0);
@@ -201,29 +207,35 @@ protected:
         EXPECT_EQ(Save(Store::kEx, &now), 0);
         return now;
     }
-    // Scans `pages` windows from the place, calling `after` right after each
-    // page's end of stack; every page arrives turned (the filter ran).
-    void Scan(LONG place, LONG pages, const std::function<void(LONG page)> &after)
+    // Scans `sheets` sheets from the place (both sides with `duplex`),
+    // calling `after` right after each window's end of stack; every window
+    // arrives turned a quarter (the filter ran) and every end of stack
+    // answers 0.
+    void Scan(LONG place, LONG sheets, const std::function<void(LONG window)> &after, bool duplex = false)
     {
         HostSettings s;
         s.place = place;
-        s.pages = pages;
+        s.pages = sheets;
+        s.duplex = duplex;
         LONG n = 0;
         HostScanFailure failure;
         const LONG status = host_scan(
             driver, s, pipe,
             [&](const HostPage &page) {
-                EXPECT_LT(page.width, page.length) << "page " << n + 1 << " was not turned on the filter thread";
+                EXPECT_EQ(page.width < page.length, m_landscape)
+                    << "window " << n + 1 << " was not turned on the filter thread: " << page.width << " x "
+                    << page.length;
                 after(n++);
                 return !HasFatalFailure();
             },
             &failure);
         EXPECT_EQ(status, 0) << host_message_name(failure.message) << " answered 0x" << std::hex << failure.status;
-        EXPECT_EQ(n, pages);
+        EXPECT_EQ(n, duplex ? 2 * sheets : sheets);
     }
 
     const std::string m_saveFile = temp_path("settings_after_page.ini");
     const std::string m_restoreFile = temp_path("settings_to_restore.ini");
+    bool m_landscape = true; // the paper of the page size settled; turned, it arrives upright
 };
 
 struct Place {
@@ -331,6 +343,32 @@ TEST_F(SettingsAfterPage, WhileTheScanRunsAheadASaveOrRestoreIsWholeOrRefused)
         }
     });
     EXPECT_EQ(differences(Now(), *expected), "") << "a refused restore changed a setting";
+}
+
+// Both sides of a sheet from the Main Scanner place, each larger than the
+// queues hold ahead, so that the back, turned on the filter thread, waits
+// for the application to take it: the front's end of stack answers 0 at
+// once (the run is not over), a save right after it is whole or refused
+// with nothing written, and one after the back's is whole.
+TEST_F(SettingsAfterPage, BetweenTheSidesOfASheetASaveIsWholeOrRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Settle(HOST_PLACE_FEEDER, kLargeDpi, kLargePageSize, true));
+    hooks.setPages(1, FALSE);
+    const Entries before = Now();
+    Scan(
+        HOST_PLACE_FEEDER, 1,
+        [&](LONG window) {
+            SCOPED_TRACE(window == 0 ? "after the front" : "after the back");
+            Entries saved;
+            const LONG status = Save(Store::kEx, &saved);
+            if (window == 0 && host_code(status) == PIX_ERR_DEVICE_BUSY) {
+                EXPECT_TRUE(saved.empty()) << saved.size() << " entries written";
+                return;
+            }
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(missing(before, keys_of(saved)), "");
+        },
+        true);
 }
 
 } // namespace
