@@ -4,6 +4,7 @@
 
 #include "dispatch.h"
 #include "tag_messages.h"
+#include "trace.h"
 
 #include <cstring>
 
@@ -47,11 +48,16 @@ template <auto F> LONG step_on_tag(D &d, SDKMessageArgsC &a)
     return 0;
 }
 
-// Profile files are left alone while a scan runs.
+// A profile file is neither written nor read while a scan runs: the
+// settings the scan works with stay as they are, and the answer says that
+// the device is busy.
 template <typename First, typename Second, auto F> LONG file_step(D &d, SDKMessageArgsC &a)
 {
-    if (!d.m_scanRunning)
-        (d.*F)(reinterpret_cast<First>(a.lParam1), reinterpret_cast<Second>(a.lParam2));
+    if (d.m_scanRunning) {
+        SDKPrintfCat(SDK_TRACE_ISIS_MSG, "profile file while the scan runs; throwing PIX_ERR_DEVICE_BUSY");
+        SDKRaise(PIX_ERR_DEVICE_BUSY);
+    }
+    (d.*F)(reinterpret_cast<First>(a.lParam1), reinterpret_cast<Second>(a.lParam2));
     return 0;
 }
 

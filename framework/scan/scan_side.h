@@ -76,6 +76,9 @@ public:
     bool m_dataToRead = false;
     bool m_sepDetected = false;
     bool m_sepPagePending = false;
+    // The NEXTPAGE of the run's last page is queued: the batch's finish and
+    // the run's end are all that follow (read by the application side).
+    std::atomic<bool> m_lastPageQueued{false};
 
     // ---- the run, written by the application thread ----
     DWORD m_dwFlags = 0;

@@ -1,15 +1,17 @@
 // The end of the installed DE550.pxn while its scan is stuck, as an ISIS
-// application sees it: a filter of the PIXIP.PXN stand-in or a read of the
-// simulated DOV.dll that takes longer than the drain's time-out. The
-// end-driver message answers 0 within the time-out, the application frees
-// the module at once, and once the stuck call returns the driver's last
-// thread ends the driver: no object of the libraries stays, the process
-// holds no handle more than before, and a new load scans a whole page. A
-// stop that the application's yield function asks for meanwhile is
-// answered at once as a cancel, with the product's own time-out. The
-// driver's modeless dialog, open at such an end, closes within it on the
-// application's thread; an end from the dialog's own callback leaves the
-// rest of the dialog's handler undone and the driver to its last thread.
+// application sees it: a filter of the PIXIP.PXN stand-in, or a read or the
+// batch's finish of the simulated DOV.dll, that takes longer than the
+// drain's time-out. The end-driver message answers 0 within the time-out
+// (the end of the stack gives a stuck finish up within it), the
+// application frees the module at once, and once the stuck call returns
+// the driver's last thread ends the driver: no object of the libraries
+// stays, the process holds no handle more than before, and a new load
+// scans a whole page. A stop that the application's yield function asks
+// for meanwhile is answered at once as a cancel, with the product's own
+// time-out. The driver's modeless dialog, open at such an end, closes
+// within it on the application's thread; an end from the dialog's own
+// callback leaves the rest of the dialog's handler undone and the driver to
+// its last thread.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -305,6 +307,39 @@ TEST_F(StuckEnd, ADeviceReadHungLongerThanTheDrain)
     ASSERT_NO_FATAL_FAILURE(Open(1, kDrainMs));
     ASSERT_NO_FATAL_FAILURE(Stick(Stuck::kRead));
     const DWORD stuck = GetTickCount();
+    DWORD ms = 0;
+    EXPECT_EQ(EndAndFree(&ms), 0);
+    EXPECT_LT(ms, kDrainMs + kSlackMs);
+    ExpectEnded(stuck + kStuckMs + 3 * kSlackMs, true);
+}
+
+LONG WINAPI count_entry(LPCSTR, LPCSTR, LPCSTR, LPVOID user)
+{
+    ++*static_cast<LONG *>(user);
+    return 0;
+}
+
+// The device's finish of the batch after the page (turned on the filter
+// thread) takes four times the drain's time-out: the end of the stack gives
+// the run up at the drain's time-out and says so (-4410), a settings save
+// then is refused as busy with nothing written, the end of the driver
+// answers 0 within the time-out, and once the finish returns the driver's
+// last thread ends the driver.
+TEST_F(StuckEnd, ABatchFinishHungLongerThanTheDrain)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(2, kDrainMs));
+    hooks.delay("scan.ScanBatchFinish", 1, LONG(kStuckMs));
+    const Outcome page = ReadPage();
+    ASSERT_EQ(host_code(page.dataEnd), PIX_ERR_END_OF_ZONE) << page;
+    const DWORD stuck = GetTickCount();
+    const LONG stack = driver->Call(PIX_DRV_ESTACK, 0, 0);
+    const DWORD stackMs = GetTickCount() - stuck;
+    EXPECT_EQ(host_code(stack), PIX_ERR_COMMAND_HUNG) << std::hex << stack;
+    EXPECT_LT(stackMs, kDrainMs + kSlackMs);
+    LONG written = 0;
+    const LONG save = driver->Call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&count_entry)), ptr(&written));
+    EXPECT_EQ(host_code(save), PIX_ERR_DEVICE_BUSY);
+    EXPECT_EQ(written, 0);
     DWORD ms = 0;
     EXPECT_EQ(EndAndFree(&ms), 0);
     EXPECT_LT(ms, kDrainMs + kSlackMs);

@@ -162,13 +162,16 @@ TEST_F(ProfileFilesTest, FailedWritesReturnTheStatus)
     EXPECT_EQ(call(PIX_TAG_SAVE_FILEEX, 0, 0), status_of(PIX_ERR_BAD_PARAMETER));
 }
 
+// Refused as busy, not answered as done: nothing is written or read.
 TEST_F(ProfileFilesTest, NothingIsWrittenWhileAScanRuns)
 {
     AppStore store;
     driver->m_scanRunning = true;
-    EXPECT_EQ(call(PIX_TAG_SAVE_FILE, ptr("Mine"), ptr(file.c_str())), 0);
-    EXPECT_EQ(call(PIX_TAG_SAVE_FILEEX, ptr(reinterpret_cast<void *>(app_writer)), ptr(&store)), 0);
-    EXPECT_EQ(call(PIX_TAG_RESTORE_FILEEX, ptr(reinterpret_cast<void *>(app_reader)), ptr(&store)), 0);
+    const LONG busy = status_of(PIX_ERR_DEVICE_BUSY);
+    EXPECT_EQ(call(PIX_TAG_SAVE_FILE, ptr("Mine"), ptr(file.c_str())), busy);
+    EXPECT_EQ(call(PIX_TAG_RESTORE_FILE, ptr("Mine"), ptr(file.c_str())), busy);
+    EXPECT_EQ(call(PIX_TAG_SAVE_FILEEX, ptr(reinterpret_cast<void *>(app_writer)), ptr(&store)), busy);
+    EXPECT_EQ(call(PIX_TAG_RESTORE_FILEEX, ptr(reinterpret_cast<void *>(app_reader)), ptr(&store)), busy);
     driver->m_scanRunning = false;
     EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(store.keys.empty());

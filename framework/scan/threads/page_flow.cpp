@@ -39,7 +39,9 @@ void SDKDriverBaseC::SetScanState(LONG state)
 // cancelled and drained, and the status passes on. The application's stop
 // is answered at once: a run that has not ended within a short time (a
 // slow filter, a device read that does not return) is given up as at the
-// drain's time-out, to end by itself.
+// drain's time-out, to end by itself. The run's end is answered once its
+// threads have ended, so that no message after it meets a running scan
+// (-4410 when they do not end within the drain's time-out).
 std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadAppQueue()
 {
     SDKMsgC *raw = nullptr;
@@ -66,8 +68,10 @@ std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadAppQueue()
         else if (type == SDK_MSG_ERROR)
             SDKPrintfCat(kCat, "%s got error %ld", "AppQueue", scan_error_code(raw));
     }
-    if (type == SDK_MSG_SCAN_DONE || (type == SDK_MSG_ERROR && scan_error_code(raw) != PIX_ERR_BATCHSEP))
+    if (type == SDK_MSG_SCAN_DONE || (type == SDK_MSG_ERROR && scan_error_code(raw) != PIX_ERR_BATCHSEP)) {
         m_runEndRead = true;
+        EndScanThread();
+    }
     return m;
 }
 
@@ -161,6 +165,7 @@ void SDKDriverBaseC::StartRun(bool &start)
     StartFilterStages(chain);
     m_runStarted = true;
     m_runEndRead = false;
+    m_lastPageQueued = false;
     m_scanRunning = true;
     SDKScopeGuardC notStarted([this] {
         StopFilterStages();
@@ -472,7 +477,10 @@ LONG SDKDriverBaseC::PutData(void *buffer, WORD count, WORD high)
 }
 
 // The end of a stack, page or zone; the end of a stack also waits for what
-// comes after the page: the next page or the end of the scan.
+// comes after the page: the next page or the end of the scan. After the
+// run's last page it waits for the run's threads too (the batch's finish),
+// within the drain's time-out: what the application sends next finds the
+// scan over.
 LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
 {
     if (m_scanState == ScanTags || m_scanState == ScanData) {
@@ -506,6 +514,12 @@ LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
             m.reset();
             SDKPrintfCat(kCat, "ESTACK got SDK_MSG_NEXTPAGE; returning");
             SetScanState(ScanStart);
+            // Not when a window scanned ahead is unfinished: this NEXTPAGE is
+            // an earlier page's, and the run may wait for the application.
+            if (m_lastPageQueued && m_qScan.GetPagesScannedAhead() == 0) {
+                SDKPrintfCat(kCat, "ESTACK waiting for the run's end after its last page");
+                EndScanThread();
+            }
             return 0;
         case SDK_MSG_ERROR: {
             const LONG code = scan_error_code(m.get());

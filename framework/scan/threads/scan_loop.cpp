@@ -324,14 +324,21 @@ void SDKDriverBaseC::ScanPages(LONG pagesToScan, DWORD flags)
             if (scan_tag_value(m_tagScanType, SCAN_TYPE_AUTO) == SCAN_TYPE_DUPLEX)
                 m_bDuplex = true;
         }
+        auto leaving = [&] {
+            return pageDone && (m_bSimulateNopage || (!stopAllowed && (m_bScanCancel || m_bScanStop)));
+        };
         if (!m_sepPagePending) {
             bool filtering = m_filterRunning[0] || m_filterRunning[1] || m_filterRunning[2];
-            if ((m_moreInBatch && m_iNumberOfPages != 0) || filtering)
+            const bool more = m_moreInBatch && m_iNumberOfPages != 0;
+            if (more || filtering) {
+                if (!more || leaving())
+                    m_lastPageQueued = true; // before the put: the reader of this NEXTPAGE sees it
                 m_qScan.PutBuffer(new SDKMsgNextPageC);
+            }
         }
         SDKPrintfCat(kCat, "Computed and set Window=%ld, bFront=%d, bDuplex=%d, m_iNumberOfPages=%ld", m_windowValue,
                      int(m_bFront), int(m_bDuplex), m_iNumberOfPages);
-        if (pageDone && (m_bSimulateNopage || (!stopAllowed && (m_bScanCancel || m_bScanStop))))
+        if (leaving())
             m_moreInBatch = false; // leaves the page loop
         return true;
     };
