@@ -196,6 +196,8 @@ struct SDKModelessDialogInfo {
     HWND window = nullptr; // the dialog while it exists
     bool classesHeld = false;    // counted in the nesting until the dialog is gone
     bool oldAffectsHeld = false; // UseOldAffects goes back when the dialog ends
+    bool started = false;  // set at the end of WM_INITDIALOG
+    bool finished = false; // set once the tag scope has ended
     // Cut loose by an end from another thread: the window holds the driver
     // (a reference) and the module until its WM_NCDESTROY.
     bool loose = false;

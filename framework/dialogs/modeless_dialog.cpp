@@ -1,7 +1,8 @@
 // The modeless (extended) dialog: opened by the runner, it stays open across
 // OKs, each of which calls the application's OK callback; Cancel puts back
 // what is still saved and closes when the Cancel callback agrees.
-// Application thread only; at most one modeless dialog at a time.
+// Application thread only; at most one modeless dialog of a driver at a
+// time, each with its own record.
 #include "dialog_records.h"
 #include "dialog_services.h"
 #include "dialogs_private.h"
@@ -20,9 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-bool g_started = false;  // set at the end of WM_INITDIALOG
-bool g_finished = false; // set once the tag scope has ended
 
 constexpr int kCaptionSize = 100;
 
@@ -108,7 +106,7 @@ BOOL modeless_ending(HWND dialog, SDKModelessDialogInfo *m, UINT message)
             SDKEndDialogWindows(m->driver);
         return TRUE;
     case WM_DESTROY:
-        g_finished = true;
+        m->finished = true;
         modeless_gone(m->driver, m);
         return FALSE;
     default:
@@ -134,14 +132,14 @@ BOOL modeless_init(HWND dialog, SDKModelessDialogInfo *m)
     LONG ignored = 0;
     if (SDKCallDialogExport(d, m->name, "_start", dialog, &ignored))
         d->UpdateControls(1);
-    g_started = true;
+    m->started = true;
     RECT r = {};
     GetWindowRect(dialog, &r);
     m->width = r.right - r.left;
     m->height = r.bottom - r.top;
     ShowWindow(dialog, SW_SHOW);
     BringWindowToTop(dialog);
-    g_finished = false;
+    m->finished = false;
     return TRUE;
 }
 
@@ -160,7 +158,7 @@ BOOL modeless_ok(SDKModelessDialogInfo *m)
     if (d->IsEnding())
         return TRUE; // the callback ended the driver: the rest is the end's
     if (status < 0) {
-        g_finished = true;
+        m->finished = true;
         SDKModelessDialogFinish(d, m, 1);
     }
     d->UpdateControls(1);
@@ -173,20 +171,18 @@ BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
     LONG status = m->application && m->application->cancel ? m->application->cancel(m->application) : 0;
     if (d->IsEnding())
         return TRUE; // the callback ended the driver: the rest is the end's
-    if (d) {
-        while (m->windowSaves >= 1) {
-            dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
-            --m->windowSaves;
-        }
-        if (m->tagSaves > 0) {
-            d->TagRestoreValue(0);
-            --m->tagSaves;
-        }
-        d->UpdateControls(1);
-        delete_scope(d);
+    while (m->windowSaves >= 1) {
+        dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
+        --m->windowSaves;
     }
+    if (m->tagSaves > 0) {
+        d->TagRestoreValue(0);
+        --m->tagSaves;
+    }
+    d->UpdateControls(1);
+    delete_scope(d);
     d->CallExitCancel(m->name.c_str());
-    g_finished = true;
+    m->finished = true;
     if (status != 0) {
         if (status != PIX_ERR_CANCEL)
             dialog_error_box(DWORD(status), false);
@@ -220,8 +216,8 @@ BOOL modeless_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
     case WM_QUIT:
     case WM_DESTROY:
-        if (g_started && !g_finished) {
-            g_finished = true;
+        if (m->started && !m->finished) {
+            m->finished = true;
             SDKModelessDialogFinish(d, m, 0);
         }
         if (message == WM_DESTROY)
@@ -269,8 +265,8 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
         return TRUE; // ended meanwhile: the end has the rest
     try {
         SDKReportError(d, failed);
-        if (g_started && !g_finished) {
-            g_finished = true;
+        if (m->started && !m->finished) {
+            m->finished = true;
             SDKModelessDialogFinish(d, m, 0);
         }
     } catch (...) {
@@ -316,6 +312,7 @@ LONG SDKDriverBaseC::RunModelessDialog(HWND owner, const char *name, LPVOID appl
     if (m->window && IsWindow(m->window))
         DestroyWindow(m->window); // one modeless dialog at a time
     m->driver = this;
+    m->started = false;
     TagSaveValue(0);
     m->tagSaves = 1;
     m_dialogFlags = record ? record->dialogFlags : 0;

@@ -146,7 +146,7 @@ protected:
     }
 
     // A page scanned now is the driver's own width.
-    void expect_page(AppDriver &d)
+    HostPage expect_page(AppDriver &d)
     {
         HostSettings settings;
         settings.pages = 1;
@@ -163,6 +163,7 @@ protected:
             &failure);
         EXPECT_EQ(status, 0) << host_message_name(failure.message) << " failed with " << failure.status;
         EXPECT_EQ(page.width, d.width) << d.name << "'s page";
+        return page;
     }
 
     void expect_classes(size_t count, const char *when)
@@ -234,6 +235,35 @@ TEST_F(TwoDriverDialogs, OneWithItsDialogOpenCancelsItsSettingsDialog)
 {
     run({"the first, with its extended dialog open, opens and cancels its settings dialog", true,
          Other::kSettingsDialog});
+}
+
+// Each extended dialog ends as its own: after the first driver's Cancel,
+// the second's dialog destroyed by the application still has its end
+// (its values kept, the feeder's too), so that a Cancel in its next
+// extended dialog puts the feeder back: PixMain reads the resolution of
+// before and the page is scanned at it.
+TEST_F(TwoDriverDialogs, EachDialogEndsAsItsOwn)
+{
+    constexpr LONG kOnFeeder = 2; // DocumentPlace
+    ASSERT_EQ(b->host.SetLong(ISIS_TAG_DOCUMENT_PLACE, kOnFeeder), 0);
+    ASSERT_EQ(b->host.SetRational(ISIS_TAG_XRESOLUTION, kDpi, 1), 0);
+    ASSERT_EQ(b->host.GetLong(ISIS_TAG_IMAGE_WIDTH, &b->width), 0); // the feeder's page
+    ASSERT_NO_FATAL_FAILURE(open_extended(*b));
+    ASSERT_NO_FATAL_FAILURE(open_extended(*a));
+    close_extended(*a);
+    const HWND window = b->record.window;
+    DestroyWindow(window);
+    EXPECT_EQ(b->record.window, nullptr) << "the second's record after the application destroyed its dialog";
+
+    ASSERT_NO_FATAL_FAILURE(open_extended(*b));
+    EXPECT_TRUE(PickComboText(b->record.window, IDC_SET_RESOLUTION, "200 dpi"));
+    close_extended(*b);
+    LONG numerator = 0, denominator = 0;
+    EXPECT_EQ(b->host.GetRational(ISIS_TAG_XRESOLUTION, &numerator, &denominator), 0);
+    EXPECT_EQ(numerator, kDpi * denominator) << "the resolution after Cancel in the next extended dialog";
+    EXPECT_EQ(expect_page(*b).xres, kDpi) << "the page's resolution";
+    for (const HarnessBox &box : harness.boxes)
+        ADD_FAILURE() << "box " << box.caption << ": " << box.text;
 }
 
 // A text without its line end.
