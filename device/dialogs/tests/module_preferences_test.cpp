@@ -8,6 +8,7 @@
 #include "host_scan.h"
 #include "module_fixture.h"
 #include "preference_keys.h"
+#include "settings_map.h"
 
 #include <sddl.h>
 
@@ -450,28 +451,7 @@ TEST_F(ModulePreferences, EntriesTooLongForTheirTagAreSkipped)
 
 // Every setting of both devices as a settings file holds them, read
 // through PixMain with a writer of the test's own.
-using Settings = std::map<std::string, std::string>;
-
-LONG WINAPI write_setting(LPCSTR, LPCSTR key, LPCSTR value, LPVOID user)
-{
-    (*static_cast<Settings *>(user))[key ? key : ""] = value ? value : "";
-    return 0;
-}
-
-// The entries whose texts differ, "key: a | b", one a line ("" when none).
-std::string differences(const Settings &a, const Settings &b)
-{
-    std::string out;
-    Settings keys = a;
-    keys.insert(b.begin(), b.end());
-    for (const auto &k : keys) {
-        auto x = a.find(k.first), y = b.find(k.first);
-        const std::string left = x == a.end() ? "(none)" : x->second, right = y == b.end() ? "(none)" : y->second;
-        if (left != right)
-            out += k.first + ": " + left.substr(0, 20) + " | " + right.substr(0, 20) + "\n";
-    }
-    return out;
-}
+using Settings = SettingsMap;
 
 // A resolution entry: the one setting the walks below change before each
 // restore, so that the rest can be seen to come back.
@@ -480,7 +460,7 @@ bool resolution_entry(const std::string &key) { return key.rfind("XResolution", 
 Settings settings_of(const ModuleDriver &d)
 {
     Settings all;
-    EXPECT_EQ(d.call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&write_setting)), ptr(&all)), 0);
+    EXPECT_EQ(d.call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&settings_map_writer)), ptr(&all)), 0);
     EXPECT_FALSE(all.empty());
     return all;
 }
@@ -579,9 +559,9 @@ TEST_F(ModulePreferences, AFailedSaveLeavesTheStoredPreference)
         EXPECT_EQ(harness.boxes[0].text, "The 'Office' setting already exists.\n\nDo you want to overwrite it?");
         EXPECT_EQ(harness.boxes[1].text, row.box);
         EXPECT_EQ(stored_halves(listKey), storedBefore) << "both halves as stored before";
-        EXPECT_EQ(differences(afterSave, inForce), "") << "both devices as before the save";
+        EXPECT_EQ(settings_differences(afterSave, inForce), "") << "both devices as before the save";
         EXPECT_EQ(shownResolution, resolution()) << "the dialog shows the resolution in force";
-        EXPECT_EQ(differences(settings_of(driver()), inForce), "") << "both devices as kept with OK";
+        EXPECT_EQ(settings_differences(settings_of(driver()), inForce), "") << "both devices as kept with OK";
         expect_page_as_read();
     }
 }
@@ -652,7 +632,7 @@ TEST_F(ModulePreferences, APartialRestoreIsToldAndShown)
             set_key_dacl(key, "D:P(A;;KA;;;WD)");
         ASSERT_NE(changed, before);
         EXPECT_EQ(after, changed) << "the settings before the pick";
-        EXPECT_EQ(differences(afterPick, beforePick), "") << "both devices as before the pick";
+        EXPECT_EQ(settings_differences(afterPick, beforePick), "") << "both devices as before the pick";
         EXPECT_EQ(shownResolution, after) << "the dialog shows the resolution in force";
         EXPECT_EQ(picked, " ");
         EXPECT_EQ(tag, " ");
@@ -662,7 +642,7 @@ TEST_F(ModulePreferences, APartialRestoreIsToldAndShown)
                                 [](const HarnessBox &b) { return b.text.rfind("Could not restore", 0) == 0; }),
                   1);
         EXPECT_EQ(stored_halves(listKey), storedBefore) << "the stored preference as it was";
-        EXPECT_EQ(differences(settings_of(driver()), beforePick), "") << "both devices as kept with OK";
+        EXPECT_EQ(settings_differences(settings_of(driver()), beforePick), "") << "both devices as kept with OK";
         expect_page_as_read();
     }
 }
@@ -709,7 +689,7 @@ TEST_F(ModulePreferences, AnApplicationsPickThatFailsAnswersIt)
         hooks.clearFailures();
         EXPECT_EQ(seams().ascii("UserPreference"), pickedBefore);
         EXPECT_EQ(m_started->get_rational(ISIS_TAG_XRESOLUTION), std::make_pair(other[0], other[1]));
-        EXPECT_EQ(differences(settings_of(driver()), before), "") << "both devices as before the pick";
+        EXPECT_EQ(settings_differences(settings_of(driver()), before), "") << "both devices as before the pick";
         EXPECT_EQ(stored_halves(listKey), storedBefore) << "the stored preference as it was";
         EXPECT_TRUE(harness.boxes.empty()) << "no box without a dialog";
         expect_page_as_read();
@@ -755,7 +735,7 @@ TEST_F(ModulePreferences, EntriesWithoutANumberAreSkipped)
             put(entry.name, text);
             seams().set_ascii("UserPreference", "Office");
             put(entry.name, entry.data);
-            EXPECT_EQ(differences(settings_of(driver()), saved), "");
+            EXPECT_EQ(settings_differences(settings_of(driver()), saved), "");
             EXPECT_EQ(seams().ascii("UserPreference"), "Office");
         }
     RegCloseKey(flatbed);
@@ -796,7 +776,7 @@ TEST_F(ModulePreferences, EntriesWithoutANumberAreSkippedInSettingsFiles)
             file[entry.first] = text;
             EXPECT_EQ(driver().call(PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&read_setting)), ptr(&file)),
                       0);
-            EXPECT_EQ(differences(settings_of(driver()), saved), "");
+            EXPECT_EQ(settings_differences(settings_of(driver()), saved), "");
         }
     }
     EXPECT_GT(numeric, 40);

@@ -15,6 +15,7 @@
 #include "host_settings.h"
 #include "installed_flatbed.h"
 #include "isis_tags.h"
+#include "settings_map.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ constexpr LONG kPagesInARow = 10; // per place: 20 in a row on the two places
 constexpr const char *kSection = "AfterPage";
 constexpr const char *kFlatbedSuffix = "_flatbed";
 
-using Entries = std::map<std::string, std::string>;
-
-LONG WINAPI write_entry(LPCSTR, LPCSTR key, LPCSTR value, LPVOID user)
-{
-    (*static_cast<Entries *>(user))[key ? key : ""] = value ? value : "";
-    return 0;
-}
+using Entries = SettingsMap;
 
 // A settings file in memory and the keys that a restore asked for.
 struct ReadFile {
@@ -101,21 +96,6 @@ std::set<std::string> keys_of(const Entries &entries)
     return keys;
 }
 
-// The entries whose texts differ, "key: a | b", one a line ("" when none).
-std::string differences(const Entries &a, const Entries &b)
-{
-    std::string out;
-    Entries all = a;
-    all.insert(b.begin(), b.end());
-    for (const auto &k : all) {
-        auto x = a.find(k.first), y = b.find(k.first);
-        const std::string left = x == a.end() ? "(none)" : x->second, right = y == b.end() ? "(none)" : y->second;
-        if (left != right)
-            out += k.first + ": " + left.substr(0, 20) + " | " + right.substr(0, 20) + "\n";
-    }
-    return out;
-}
-
 enum class Store { kIni, kEx };
 
 const char *store_name(Store s) { return s == Store::kIni ? "INI" : "EX"; }
@@ -172,7 +152,7 @@ protected:
     {
         out->clear();
         if (store == Store::kEx)
-            return driver.Call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&write_entry)), ptr(out));
+            return driver.Call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&settings_map_writer)), ptr(out));
         DeleteFileA(m_saveFile.c_str());
         const LONG status = driver.Call(PIX_TAG_SAVE_FILE, ptr(kSection), ptr(m_saveFile.c_str()));
         *out = ini_entries(m_saveFile, kSection);
@@ -286,7 +266,7 @@ TEST_F(SettingsAfterPage, RestoresRightAfterTheEndOfTheStackReadBothDevices)
             if (store == Store::kEx) {
                 EXPECT_EQ(missing(saved, asked), "");
             }
-            EXPECT_EQ(differences(Now(), saved), "");
+            EXPECT_EQ(settings_differences(Now(), saved), "");
             SetDpi(kOtherDpi); // the next page at the other resolution
         });
     }
@@ -342,7 +322,7 @@ TEST_F(SettingsAfterPage, WhileTheScanRunsAheadASaveOrRestoreIsWholeOrRefused)
             }
         }
     });
-    EXPECT_EQ(differences(Now(), *expected), "") << "a refused restore changed a setting";
+    EXPECT_EQ(settings_differences(Now(), *expected), "") << "a refused restore changed a setting";
 }
 
 // Both sides of a sheet from the Main Scanner place, each larger than the

@@ -1,0 +1,32 @@
+// A settings file kept in memory as key and text, as the application's
+// writer callback of the tag file messages sees it.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+using SettingsMap = std::map<std::string, std::string>;
+
+// The writer callback: `user` is the SettingsMap.
+inline LONG WINAPI settings_map_writer(LPCSTR, LPCSTR key, LPCSTR value, LPVOID user)
+{
+    (*static_cast<SettingsMap *>(user))[key ? key : ""] = value ? value : "";
+    return 0;
+}
+
+// The entries whose texts differ, "key: a | b", one a line ("" when none).
+inline std::string settings_differences(const SettingsMap &a, const SettingsMap &b)
+{
+    std::string out;
+    SettingsMap keys = a;
+    keys.insert(b.begin(), b.end());
+    for (const auto &k : keys) {
+        auto x = a.find(k.first), y = b.find(k.first);
+        const std::string left = x == a.end() ? "(none)" : x->second, right = y == b.end() ? "(none)" : y->second;
+        if (left != right)
+            out += k.first + ": " + left.substr(0, 20) + " | " + right.substr(0, 20) + "\n";
+    }
+    return out;
+}
