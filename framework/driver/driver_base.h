@@ -18,14 +18,14 @@
 // running thread and by each handler of its dialogs on a stack; the last
 // release deletes it. The end-driver message marks the end first (IsEnding:
 // a dialog handler that resumes after it does nothing more of the driver,
-// and the dialogs' windows are only destroyed), then ends the dialogs' windows on the
-// thread that made them (SDKEndDialogWindows): at once on that thread, else
-// by a message sent to the modeless dialog, whose thread ends it; the
-// application's record and the handles are cleared once the window is
-// gone. A dialog thread that does not answer within the time-out has its
-// window cut loose: the window does nothing more, holds the driver's object
-// and the module until it is destroyed on its own thread, which it is at
-// that thread's next message, and the trace says so. When others still
+// and the dialogs' windows are only destroyed), then ends the dialogs'
+// windows on the thread that made them (SDKEndDialogWindows): at once on
+// that thread, else by a message sent to the modeless dialog, whose thread
+// ends it; the application's record and the handles are cleared once the
+// window is gone. A dialog thread that does not answer within the time-out
+// has its window cut loose: the window does nothing more, holds the driver's
+// object and the module until it is destroyed on its own thread, which it is
+// at that thread's next message, and the trace says so. When others still
 // hold the driver (a scan whose drain gave up: a late end; a dialog handler
 // whose call-out ended the driver; a message that is still running), the
 // rest of the end is left to the last of them (ReleaseRef): EndDriver (the
