@@ -137,7 +137,9 @@ SehFrame *crash_innermost_frame()
 }
 
 // A probe of Wine's: the fault is in Wine's code, the innermost frame is
-// Wine's, and no code of the program's own was called after it was set up.
+// Wine's, and no code of the program's own was called after it was set up
+// (a stale return address into the program below the frame counts as one:
+// the program then ends, which a test sees).
 bool crash_taken_on_purpose(const EXCEPTION_POINTERS *info)
 {
     const SehFrame *frame = crash_innermost_frame();
