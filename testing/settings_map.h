@@ -16,6 +16,18 @@ inline LONG WINAPI settings_map_writer(LPCSTR, LPCSTR key, LPCSTR value, LPVOID 
     return 0;
 }
 
+// The reader callback over the writer's map: a missing key reads as the
+// default text; the answer is the length put into the buffer.
+inline LONG WINAPI settings_map_reader(LPCSTR, LPCSTR key, LPCSTR fallback, LPSTR buffer, LONG size, LPVOID user)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    const SettingsMap &map = *static_cast<const SettingsMap *>(user);
+    auto it = map.find(key ? key : "");
+    lstrcpynA(buffer, it != map.end() ? it->second.c_str() : fallback ? fallback : "", int(size));
+    return LONG(lstrlenA(buffer));
+}
+
 // The entries whose texts differ, "key: a | b", one a line ("" when none).
 inline std::string settings_differences(const SettingsMap &a, const SettingsMap &b)
 {

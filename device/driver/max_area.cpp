@@ -14,9 +14,10 @@ const SDKRationalC kFlatbedMaxLength(14, 1);
 constexpr const char *kScannersMaximum = "Scanner's Maximum";
 
 // The feeder's "Scanner's Maximum" area in inches as the sheet lies: the
-// feeder measures it as its data lies, which a quarter turn of
-// DataOrientation exchanges (the window geometry turns it back itself). The feeder's page name and its
-// 5316 come back on every path.
+// feeder measures it as its data lies, which a quarter turn between its own
+// ScanOrientation and DataOrientation exchanges (the window geometry turns it
+// back itself), so that the area is the same in every orientation. The
+// feeder's page name and its 5316 come back on every path.
 LONG FeederMaxArea(SDK_DRIVERC &d, SDKRationalC &maxWidth, SDKRationalC &maxLength)
 {
     IUnitDriver *feeder = d.m_feeder.Get();
@@ -50,8 +51,12 @@ LONG FeederMaxArea(SDK_DRIVERC &d, SDKRationalC &maxWidth, SDKRationalC &maxLeng
     if (LONG restored = pageName.Restore())
         return restored;
     SDKRationalC across = SDKRationalC(width) / xres, along = SDKRationalC(length) / yres;
-    LONG orientation = d.m_DataOrientation.GetLong(0);
-    bool upright = orientation == 1 || orientation == 3;
+    LONG scan = 1, data = d.m_DataOrientation.GetLong(0);
+    if (LONG failed = DadUnit::TagGetLong(feeder, ISIS_TAG_SCAN_ORIENTATION, 0, &scan))
+        DAD_LOG_ERROR(failed);
+    if (LONG failed = DadUnit::TagGetLong(feeder, ISIS_TAG_DATA_ORIENTATION, 0, &data))
+        DAD_LOG_ERROR(failed);
+    const bool upright = ((data - scan) & 1) == 0;
     maxWidth = upright ? across : along;
     maxLength = upright ? along : across;
     return 0;

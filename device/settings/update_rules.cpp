@@ -192,13 +192,15 @@ LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
-// Rule 17.
+// Rule 17. The option is the side the feeder scans: a ScanType set, which
+// chose that side (rule 3), derives it as the full pass does, so that it
+// reads the same before a settings file is saved and after its restore.
 LONG FeederAutomaticOptionRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     if (Is<dad_row::ScanSideUI>(d, s)) {
         LONG side = Value<dad_row::ScanSideUI>(d);
         Store<dad_row::FeederAutomaticOption>(d, side == kSideDuplex ? 1 : side == kSideSkipBlank ? 2 : 0);
-    } else if (!s) {
+    } else if (!s || Is<dad_row::ScanType>(d, s)) {
         LONG v = FeederGet(d, ISIS_TAG_SKIP_BLANK_PAGE) != 0 ? 2 : Value<dad_row::ScanningSide>(d) == kBothSides ? 1 : 0;
         Store<dad_row::FeederAutomaticOption>(d, v);
     }
@@ -272,10 +274,11 @@ LONG TwainScanModeUIRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
-// Rule 35; on DocumentPlace off the flatbed it runs itself with NULL.
+// Rule 35; on DocumentPlace off the flatbed it runs itself with NULL, and
+// so on a ScanType set, which chose the place and the side (rules 1 and 3).
 LONG ScanSideUIRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
-    if (Is<dad_row::DocumentPlace>(d, s)) {
+    if (Is<dad_row::DocumentPlace>(d, s) || Is<dad_row::ScanType>(d, s)) {
         if (Value<dad_row::DocumentPlace>(d) == kDadPlaceFlatbed) {
             Store<dad_row::ScanSideUI>(d, 0);
             return 0;

@@ -207,10 +207,15 @@ void ChoiceTotalOrientation(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &
 
 } // namespace sdkstd
 
+// The inch area returns to its defaults when the orientation that the
+// window geometry reads changes; a set that leaves it as it reads keeps the
+// area, as the units keep theirs.
 void SDKTagScanOrientationC::SetLong(LONG index, LONG value)
 {
+    const LONG old = GetLong(0);
     SDKTagLongC::SetLong(index, value);
-    Driver().ResetAreaTags();
+    if (GetLong(0) != old)
+        Driver().ResetAreaTags();
 }
 
 LONG SDKTagDataOrientationC::GetLong(LONG index)
@@ -223,10 +228,12 @@ void SDKTagDataOrientationC::SetLong(LONG index, LONG value)
 {
     SDKDriverBaseC &d = Driver();
     SDKTagBaseC &scan = scan_tag(d);
+    const LONG old = GetLong(0);
     if (!rotation_allowed(d) && scan.GetLong(index) != value)
         scan.SetLong(index, value);
     SDKTagLongC::SetLong(index, value);
-    d.ResetAreaTags();
+    if (GetLong(0) != old)
+        d.ResetAreaTags();
 }
 
 LONG SDKTagPageOrientationC::GetLong(LONG index) { return data_tag(Driver()).GetLong(index); }

@@ -1,6 +1,7 @@
 // Per-tag profile keys: every version of a tag written as text keys through
-// a writer callback and read back through a reader callback. The values are
-// the plain stored ones, not a class's overrides.
+// a writer callback and read back through a reader callback. A save writes
+// what each version reads; a restore stores what the version's choice
+// offers, plainly, without a class's rules.
 
 #include "version_iter.h"
 
@@ -26,39 +27,40 @@ std::string length_key(const std::string &valueKey) { return valueKey + ".Length
 
 // The value text of the current version: "%ld" per LONG element, "%ld" or
 // "%ld/%ld" per RATIONAL element, separated by one blank; an ASCII tag's text.
+// Each element is what a check read of the version answers, the value as
+// the tag's choice brings it: what the application was told, which a
+// restore in the same settings takes back.
 std::string value_text(SDKTagBaseC *tag, LONG n)
 {
-    std::string text;
-    char part[32];
-    auto add = [&](const char *p) {
-        if (!text.empty())
-            text += ' ';
-        text += p;
-    };
-    if (auto *ascii = dynamic_cast<SDKTagC<SDKStringC> *>(tag)) {
-        auto &v = ascii->CurrentVector();
-        return v.GetCount() > 0 ? v.At(0).Get() : "";
-    }
-    if (auto *longs = dynamic_cast<SDKTagC<SDKLongC> *>(tag)) {
-        auto &v = longs->CurrentVector();
-        for (LONG i = 0; i < n && i < v.GetCount(); ++i) {
-            snprintf(part, sizeof part, "%ld", v.At(i).Get());
-            add(part);
+    return tag->ReadVersion([&] {
+        std::string text;
+        char part[32];
+        auto add = [&](const char *p) {
+            if (!text.empty())
+                text += ' ';
+            text += p;
+        };
+        switch (tag->GetType()) {
+        case TIFF_ASCII:
+            return std::string(tag->GetAsciiCheck(false));
+        case TIFF_RATIONAL:
+            for (LONG i = 0; i < n; ++i) {
+                const SDKRationalC r = tag->GetRationalCheck(i, false);
+                if (r.den == 1)
+                    snprintf(part, sizeof part, "%ld", r.num);
+                else
+                    snprintf(part, sizeof part, "%ld/%ld", r.num, r.den);
+                add(part);
+            }
+            return text;
+        default:
+            for (LONG i = 0; i < n; ++i) {
+                snprintf(part, sizeof part, "%ld", tag->GetLongCheck(i, false));
+                add(part);
+            }
+            return text;
         }
-        return text;
-    }
-    if (auto *rationals = dynamic_cast<SDKTagC<SDKRationalC> *>(tag)) {
-        auto &v = rationals->CurrentVector();
-        for (LONG i = 0; i < n && i < v.GetCount(); ++i) {
-            const SDKRationalC &r = v.At(i);
-            if (r.den == 1)
-                snprintf(part, sizeof part, "%ld", r.num);
-            else
-                snprintf(part, sizeof part, "%ld/%ld", r.num, r.den);
-            add(part);
-        }
-    }
-    return text;
+    });
 }
 
 // Elements from a value text, each up to the next blank; elements the text

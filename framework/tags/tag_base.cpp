@@ -260,16 +260,21 @@ SDKChoiceHolderC SDKTagBaseC::Choice()
     return holder;
 }
 
+SDKVersionReadScopeC::SDKVersionReadScopeC(SDKTagBaseC *tag) : m_driver(tag->GetDriver())
+{
+    if (m_driver)
+        m_outer = m_driver->m_versionChoiceThread.exchange(GetCurrentThreadId());
+}
+
+SDKVersionReadScopeC::~SDKVersionReadScopeC()
+{
+    if (m_driver)
+        m_driver->m_versionChoiceThread = m_outer;
+}
+
 void SDKTagBaseC::GetVersionChoice(SDKChoiceHolderC &holder)
 {
-    SDKTagHostC *driver = GetDriver();
-    if (!driver) {
-        GetChoice(holder);
-        return;
-    }
-    const DWORD outer = driver->m_versionChoiceThread.exchange(GetCurrentThreadId());
-    SDKScopeGuardC back([driver, outer] { driver->m_versionChoiceThread = outer; });
-    GetChoice(holder);
+    ReadVersion([&] { GetChoice(holder); });
 }
 
 bool SDKTagBaseC::IsBothWindows()

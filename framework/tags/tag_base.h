@@ -115,10 +115,12 @@ public:
     bool IsBothWindows();
     // A new choice of the tag (GetChoice into a holder).
     SDKChoiceHolderC Choice();
-    // The choice of the version that the index tags select now, made from
-    // that version's own values: every check read made for it at Window 0
-    // reads version 0 itself, not the front side that such a read answers
-    // otherwise. A restore checks each version it reads against it.
+    // `read` made for the version that the index tags select now, from that
+    // version's own values: every check read in it at Window 0 reads version
+    // 0 itself, not the front side that such a read answers otherwise.
+    template <class Read> auto ReadVersion(Read read) -> decltype(read());
+    // The choice of that version, made so; a restore checks each version it
+    // reads against it, as a save writes what each version reads so.
     void GetVersionChoice(SDKChoiceHolderC &holder);
 
     // ---- index state (filled by Initialize) ----
@@ -170,6 +172,26 @@ void SDKSetIndexValue(SDKTagBaseC *indexTag, LONG value);
 // Sets the Window tag back to `value` where a scope that changed it ends,
 // also by an error: a failure is traced, never raised.
 void SDKSetWindowBack(SDKTagBaseC *window, LONG value) noexcept;
+
+// The calling thread reads one version's own values while the scope lasts
+// (SDKTagBaseC::ReadVersion); the outer state comes back at its end.
+class SDKVersionReadScopeC {
+public:
+    explicit SDKVersionReadScopeC(SDKTagBaseC *tag);
+    ~SDKVersionReadScopeC();
+    SDKVersionReadScopeC(const SDKVersionReadScopeC &) = delete;
+    SDKVersionReadScopeC &operator=(const SDKVersionReadScopeC &) = delete;
+
+private:
+    SDKTagHostC *m_driver;
+    DWORD m_outer = 0;
+};
+
+template <class Read> auto SDKTagBaseC::ReadVersion(Read read) -> decltype(read())
+{
+    SDKVersionReadScopeC scope(this);
+    return read();
+}
 
 template <class Read> auto SDKTagBaseC::ReadBothWindows(Read read) -> decltype(read())
 {

@@ -6,9 +6,7 @@
 // and with it off the area's measure, and OK in an untouched area dialog
 // changes nothing; a settings file or a preference saved with an offset
 // gives back every entry it holds, over another resolution and page.
-#include "one_truth_fixture.h"
-
-#include <map>
+#include "settings_stores.h"
 
 namespace {
 
@@ -42,54 +40,7 @@ struct Offered {
     LONG flags = 0, first = -1, last = -1;
 };
 
-// Every entry of a saved store, both devices', by "section/key" (a
-// preference: by "device/name").
-using Entries = std::map<std::string, std::string>;
-
-// The driver's own entries carry its flatbed names or lie under its
-// preference's flatbed key; the rest are the feeder's.
-bool drivers_entry(const std::string &name)
-{
-    return name.find("_flatbed") != std::string::npos || name.rfind("flatbed/", 0) == 0;
-}
-
-// The application's callbacks of PIX_TAG_SAVE_FILEEX and PIX_TAG_RESTORE_FILEEX
-// over Entries.
-LONG WINAPI write_entry(LPCSTR section, LPCSTR key, LPCSTR value, LPVOID user)
-{
-    (*static_cast<Entries *>(user))[std::string(section ? section : "") + "/" + key] = value ? value : "";
-    return 0;
-}
-
-LONG WINAPI read_entry(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffer, LONG size, LPVOID user)
-{
-    const Entries &entries = *static_cast<const Entries *>(user);
-    auto it = entries.find(std::string(section ? section : "") + "/" + key);
-    lstrcpynA(buffer, it != entries.end() ? it->second.c_str() : fallback ? fallback : "", int(size));
-    return LONG(strlen(buffer));
-}
-
-Entries ini_entries(const std::string &path)
-{
-    Entries entries;
-    std::string section;
-    for (const std::string &line : read_lines(path)) {
-        if (!line.empty() && line[0] == '[') {
-            section = line.substr(1, line.find(']') - 1);
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            entries[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return entries;
-}
-
-// Where the settings are saved and restored from.
-enum class Store { Ini, Callbacks, Preference };
-const char kPreferenceAgain[] = "One Truth Again"; // the save right after a restore
-
-class AreaViews : public OneTruth {
+class AreaViews : public SettingsStores {
 protected:
     Offered offered(WORD tag)
     {
@@ -207,65 +158,6 @@ protected:
 
     // ---- a restore over another resolution and page ----
 
-    // Saves the settings into the store, as the INI file or the preference
-    // named `as`, and answers every entry that it then holds.
-    Entries save(Store store, const std::string &as)
-    {
-        Entries entries;
-        switch (store) {
-        case Store::Ini:
-            DeleteFileA(as.c_str());
-            EXPECT_EQ(driver.Call(PIX_TAG_SAVE_FILE, 0, ptr(as.c_str())), 0);
-            return ini_entries(as);
-        case Store::Callbacks:
-            EXPECT_EQ(driver.Call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&write_entry)), ptr(&entries)), 0);
-            return entries;
-        case Store::Preference:
-            save_preference(as.c_str());
-            for (const char *device : {"flatbed", "feeder"})
-                for (const PreferenceValue &v : preference_values(listKey, as, device))
-                    entries[std::string(device) + "/" + v.name] = v.data;
-            return entries;
-        }
-        return entries;
-    }
-
-    // Restores what `save` saved into the store as `as` (`saved`: its entries).
-    void restore(Store store, const std::string &as, Entries &saved)
-    {
-        switch (store) {
-        case Store::Ini:
-            EXPECT_EQ(driver.Call(PIX_TAG_RESTORE_FILE, 0, ptr(as.c_str())), 0);
-            break;
-        case Store::Callbacks:
-            EXPECT_EQ(driver.Call(PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&read_entry)), ptr(&saved)),
-                      0);
-            break;
-        case Store::Preference:
-            restore_preference();
-            break;
-        }
-    }
-
-    // Both saves hold the same entries with the same values, of both devices.
-    static void same_entries(const Entries &saved, const Entries &again)
-    {
-        size_t drivers = 0;
-        for (const auto &e : saved) {
-            drivers += drivers_entry(e.first) ? 1 : 0;
-            auto it = again.find(e.first);
-            if (it == again.end())
-                ADD_FAILURE() << e.first << " saved as " << e.second << ", not saved after the restore";
-            else
-                EXPECT_EQ(it->second, e.second) << e.first << ": saved, then saved after the restore";
-        }
-        for (const auto &e : again)
-            if (!saved.count(e.first))
-                ADD_FAILURE() << e.first << " saved after the restore only, as " << e.second;
-        EXPECT_GT(drivers, 0u) << "the driver's own entries";
-        EXPECT_GT(saved.size(), drivers) << "the feeder's entries";
-    }
-
     // Saved at one resolution and page with the area off the edges, then
     // restored over another resolution and page.
     struct Restore {
@@ -287,10 +179,8 @@ protected:
         for (const Restore &r : rows) {
             SCOPED_TRACE(std::string(r.name) + ", saved at " + std::to_string(r.savedDpi) + " dpi on " + r.savedPage +
                          " with the area " + r.area.text());
-            const bool preference = r.store == Store::Preference;
-            const std::string first = preference ? kPreference : temp_path("area_saved.ini");
-            const std::string again = preference ? kPreferenceAgain : temp_path("area_saved_again.ini");
-            preference_remove(listKey, {kPreferenceAgain});
+            const std::string first = first_name(r.store), again = again_name(r.store);
+            forget(r.store);
             ASSERT_NO_FATAL_FAILURE(restart());
             set(ISIS_TAG_DOCUMENT_PLACE, r.place.place);
             set(ISIS_TAG_UNITS, kInches);
@@ -309,12 +199,7 @@ protected:
             EXPECT_EQ(text(ISIS_TAG_PAGE_SIZE), r.savedPage);
             reads_and_scans(r.place, r.savedDpi, r.area, "after the restore");
             EXPECT_EQ(in_settings_area(nullptr).text(), r.area.text()) << "the settings dialog's area dialog";
-            if (preference) {
-                preference_remove(listKey, {kPreferenceAgain});
-            } else {
-                DeleteFileA(first.c_str());
-                DeleteFileA(again.c_str());
-            }
+            forget(r.store);
         }
     }
 };

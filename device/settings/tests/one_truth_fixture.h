@@ -361,27 +361,36 @@ public:
     {
         return RegistryValueGuard(HKEY_CURRENT_USER, (listKey + "\\" + kPreference + "\\flatbed").c_str(), name);
     }
-    // The pick of kPreference in the settings dialog restores it.
-    void restore_preference() { pick_in_settings(IDC_SET_PREFERENCE, kPreference); }
+    // The pick of `preference` in the settings dialog restores it.
+    void restore_preference(const char *preference = kPreference) { pick_in_settings(IDC_SET_PREFERENCE, preference); }
 
     // ---- the page ----
-    Scanned scan()
+    // One sheet, its front (with `bothSides`, from the feeder, and its back
+    // after it).
+    Scanned scan(bool bothSides = false)
     {
         Scanned s;
         HostSettings settings;
         settings.pages = 1;
+        if (bothSides) {
+            settings.place = HOST_PLACE_FEEDER;
+            settings.duplex = true;
+        }
         HostScanFailure failure;
         pipe.keepBytes = false;
         LONG before = hooks.images(0, nullptr);
         s.status = host_scan(
             driver, settings, pipe,
             [&](const HostPage &page) {
-                s.page = page;
+                if (!page.back)
+                    s.page = page;
                 return true;
             },
             &failure);
         EXPECT_EQ(s.status, 0) << host_message_name(failure.message) << " failed with " << failure.status;
-        EXPECT_EQ(hooks.images(before, &s.image), before + 1) << "one image delivered";
+        const LONG sides = bothSides ? 2 : 1;
+        EXPECT_EQ(hooks.images(before, nullptr), before + sides) << sides << " images delivered";
+        hooks.images(before, &s.image);
         return s;
     }
 

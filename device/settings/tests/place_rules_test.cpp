@@ -86,11 +86,17 @@ TEST_F(PlaceRules, ManualFeedGivesTheFlatbedOneSide)
 TEST_F(PlaceRules, ScanTypePicksThePlaceAndTheUnit)
 {
     started();
+    // In a row: the automatic scan type takes the side of the option, which
+    // follows the side that ScanType 4 chose.
     const struct {
         LONG scanType, place;
         const char *selected;
-        LONG side; // the feeder's 1300 and ScanningSide
-    } rows[] = {{2, 1, "scanner.SelectUnit 2", 3}, {4, 2, "scanner.SelectUnit 1", 4}, {0, 0, "scanner.SelectUnit 0", 3}};
+        LONG side;   // the feeder's 1300 and ScanningSide
+        LONG option; // FeederAutomaticOption and ScanSideUI
+    } rows[] = {{2, 1, "scanner.SelectUnit 2", 3, 0},
+                {4, 2, "scanner.SelectUnit 1", 4, 1},
+                {0, 0, "scanner.SelectUnit 0", 4, 1},
+                {3, 2, "scanner.SelectUnit 1", 3, 0}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.scanType);
         hooks.clearJournal();
@@ -99,6 +105,8 @@ TEST_F(PlaceRules, ScanTypePicksThePlaceAndTheUnit)
         EXPECT_SEQUENCE(journal({"scanner.SelectUnit"}), {r.selected});
         EXPECT_EQ(feeder_long(ISIS_TAG_SCAN_TYPE), r.side);
         EXPECT_EQ(tag("ScanningSide").GetLong(0), r.side);
+        EXPECT_EQ(get_long(ISIS_TAG_FEEDER_AUTOMATIC_OPTION), r.option);
+        EXPECT_EQ(tag("ScanSideUI").GetLong(0), r.option);
     }
 }
 

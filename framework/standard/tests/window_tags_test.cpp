@@ -222,17 +222,25 @@ TEST_F(StdTest, FewGreyLevelsKeepTheImageUnturned)
     EXPECT_EQ(choices(d->m_totalOrientation), (Longs{1, 5}));
 }
 
+// A new orientation puts the area to its defaults; a set that leaves the
+// orientation as it reads (its own value, or one that its choice does not
+// offer) keeps the area.
 TEST_F(StdTest, OrientationChangesResetTheArea)
 {
     Start();
     SDKRationalC two(2);
-    for (WORD tag : {kScan, kData}) {
-        SCOPED_TRACE(tag);
+    const struct {
+        WORD tag;
+        LONG value;
+        bool resets;
+    } rows[] = {{kScan, 3, true}, {kData, 2, true}, {kScan, 1, false}, {kData, 1, false}, {kScan, 2, false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::to_string(r.tag) + " := " + std::to_string(r.value));
         d->m_xPositionInch.SetRational(0, two);
         EXPECT_EQ(d->m_xPositionInch.GetRational(0), two);
-        set_long(tag, 2);
-        EXPECT_EQ(d->m_xPositionInch.GetRational(0), SDKRationalC(0));
-        set_long(tag, 1);
+        set_long(r.tag, r.value);
+        EXPECT_EQ(d->m_xPositionInch.GetRational(0), r.resets ? SDKRationalC(0) : two);
+        set_long(r.tag, 1);
     }
 }
 

@@ -1,0 +1,132 @@
+// A settings file or a named preference saved and then restored over other
+// settings gives back what the application had: every entry of both devices
+// (a save right after the restore writes what the first save wrote), every
+// PixMain read, and the page scanned after it; after a turned scan
+// orientation on each place, after a size set just outside its range and
+// after a ScanType that chooses both sides. The installed DE550.pxn runs on
+// the simulated scanner; every row starts a driver of its own.
+#include "settings_stores.h"
+
+namespace {
+
+const char kA5[] = "A5 - 148 x 210 mm";
+const char kA6[] = "A6 - 105 x 148 mm";
+
+const LONG kPlaces[] = {kAuto, kOnFlatbed, kOnFeeder};
+
+// What the application reads of the settings that the rows change.
+std::string reads(OneTruth &t)
+{
+    return t.reading().text() + ", at " + std::to_string(t.get(ISIS_TAG_XPOSITION)) + "/" +
+           std::to_string(t.get(ISIS_TAG_YPOSITION)) + ", ScanType " + std::to_string(t.get(ISIS_TAG_SCAN_TYPE)) +
+           ", FeederAutomaticOption " + std::to_string(t.get(ISIS_TAG_FEEDER_AUTOMATIC_OPTION));
+}
+
+// The settings saved on a place at a resolution after `change`, then
+// `later` before the restore; the pages scanned of one side or both.
+struct Row {
+    std::string name;
+    LONG place, dpi;
+    Step change, later;
+    bool bothSides = false;
+};
+
+class RestoreTruth : public SettingsStores {
+protected:
+    // Each row through each store: the restore gives back every read, the
+    // page and every entry of the save.
+    void run_rows(const std::vector<Row> &rows)
+    {
+        for (const Row &r : rows)
+            for (Store store : {Store::Ini, Store::Callbacks, Store::Preference})
+                ASSERT_NO_FATAL_FAILURE(round_trip(r, store));
+    }
+
+    void round_trip(const Row &r, Store store)
+    {
+        SCOPED_TRACE(r.name + ", " + kPlaceTexts[r.place] + " at " + std::to_string(r.dpi) + " dpi, " +
+                     store_name(store));
+        forget(store);
+        ASSERT_NO_FATAL_FAILURE(restart());
+        set(ISIS_TAG_DOCUMENT_PLACE, r.place);
+        set_dpi(r.dpi);
+        r.change(*this);
+        const std::string before = reads(*this);
+        const Scanned first = scan(r.bothSides);
+        Entries saved = save(store, first_name(store));
+        r.later(*this);
+        EXPECT_NE(reads(*this), before) << "the change between the save and the restore";
+        restore(store, first_name(store), saved);
+        EXPECT_EQ(reads(*this), before) << "PixMain after the restore";
+        const Scanned again = scan(r.bothSides);
+        EXPECT_EQ(again.image.unit, first.image.unit) << "the unit that delivered the page";
+        EXPECT_EQ(again.page.width, first.page.width) << "the page's width";
+        EXPECT_EQ(again.page.length, first.page.length) << "the page's length";
+        EXPECT_EQ(again.page.xres, first.page.xres);
+        EXPECT_EQ(again.page.yres, first.page.yres);
+        EXPECT_EQ(again.page.samples, first.page.samples);
+        EXPECT_EQ(again.page.bits, first.page.bits);
+        same_entries(saved, save(store, again_name(store)));
+        forget(store);
+    }
+};
+
+Step page(const char *name)
+{
+    return [name](OneTruth &t) { t.set_text(ISIS_TAG_PAGE_SIZE, name); };
+}
+
+// ScanOrientation 4 (the sheet a quarter turned) or 3, DataOrientation 1:
+// saved on Letter (which the driver does not offer turned) and on A5 (which
+// it does) and restored over Legal; with 3 also a width of 2 in at 150 dpi,
+// restored over A6.
+TEST_F(RestoreTruth, TurnedScanOrientation)
+{
+    std::vector<Row> rows;
+    for (LONG p : kPlaces) {
+        for (const char *on : {kLetter, kA5}) {
+            rows.push_back({std::string("ScanOrientation 4, DataOrientation 1 on ") + on, p, 300,
+                            [on](OneTruth &t) {
+                                t.set_text(ISIS_TAG_PAGE_SIZE, on);
+                                t.set(ISIS_TAG_SCAN_ORIENTATION, 4);
+                                t.set(ISIS_TAG_DATA_ORIENTATION, 1);
+                            },
+                            page(kLegal)});
+        }
+        rows.push_back({"ScanOrientation 3, DataOrientation 1, ImageWidth 2 in", p, 150,
+                        [](OneTruth &t) {
+                            t.set(ISIS_TAG_SCAN_ORIENTATION, 3);
+                            t.set(ISIS_TAG_DATA_ORIENTATION, 1);
+                            t.set(ISIS_TAG_IMAGE_WIDTH, 300);
+                        },
+                        page(kA6)});
+    }
+    run_rows(rows);
+}
+
+// ImageLength one pixel under the smallest that the range offers: it is
+// read as the smallest, and so it comes back.
+TEST_F(RestoreTruth, SizeJustOutsideItsRange)
+{
+    std::vector<Row> rows;
+    for (LONG p : kPlaces)
+        rows.push_back({"ImageLength 799", p, 400, [](OneTruth &t) { t.set(ISIS_TAG_IMAGE_LENGTH, 799); }, page(kLegal)});
+    run_rows(rows);
+}
+
+// ScanType 4 picks the feeder's place and both sides: FeederAutomaticOption
+// reads duplex, before the save and after the restore over 200 dpi.
+TEST_F(RestoreTruth, ScanTypeBothSides)
+{
+    std::vector<Row> rows;
+    for (LONG p : kPlaces)
+        rows.push_back({"ScanType 4", p, 300,
+                        [](OneTruth &t) {
+                            t.set(ISIS_TAG_SCAN_TYPE, 4);
+                            EXPECT_EQ(t.get(ISIS_TAG_FEEDER_AUTOMATIC_OPTION), 1) << "ScanType 4 scans both sides";
+                        },
+                        [](OneTruth &t) { t.set_dpi(200); }, true});
+    run_rows(rows);
+}
+
+} // namespace
