@@ -100,7 +100,7 @@ void SDKPushFuncC::OnCommand()
         SetFocus(m_child);
         if (SDKBUTTONFUNC function = Function())
             function(d, m_container);
-        if (!d->IsEnding())
+        if (!d->m_life.Ending())
             d->UpdateControls(1);
     } catch (LONG status) {
         SDKReportError(d, control_combined_status(d, status));
@@ -173,7 +173,7 @@ void SDKPreviewButtonC::OnCommand()
         if (!callback)
             return;
         callback(d->m_handleBlock, m_container, SDKParseDecimal(m_firstText.c_str()));
-        if (d->IsEnding())
+        if (d->m_life.Ending())
             return;
         d->m_previewChanged = true;
         d->m_scanBusy = false;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "driver_life.h"
 #include "isis.h"
 #include "sdk_control.h"
 
@@ -44,30 +45,18 @@ void control_report(HWND window, LONG status);
 // threw fails (-1), and the status is what the dialog failed for.
 LRESULT control_failed(HWND window, UINT message, LONG status);
 
-// A handler of a driver's dialogs on the stack holds the driver (AddRef):
-// an end that comes meanwhile, from the handler's own call-outs or from
-// another thread, is completed by the handler's last step, its release.
-// Dialog thread; a null driver holds nothing.
-class SDKDialogCallC {
-public:
-    explicit SDKDialogCallC(SDKDriverBaseC *driver);
-    ~SDKDialogCallC();
-    SDKDialogCallC(const SDKDialogCallC &) = delete;
-    SDKDialogCallC &operator=(const SDKDialogCallC &) = delete;
-
-private:
-    SDKDriverBaseC *m_driver;
-};
 // The control's driver has begun its end: the control's window only ends.
 bool control_driver_ending(SDKControlC *control);
 
+// Each message of a control holds its driver (driver_life.h); its
+// WM_DESTROY always runs (the object goes).
 template <class Handle>
 LRESULT control_dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Handle handle)
 {
     SDKControlC *control = SDKControlOf(window);
     if (message != WM_DESTROY && control_driver_ending(control))
         return DefWindowProcA(window, message, wParam, lParam);
-    SDKDialogCallC call(control && message != WM_DESTROY ? control->m_driver : nullptr);
+    SDKDriverHoldC held(control && message != WM_DESTROY ? control->m_driver : nullptr);
     try {
         LRESULT result = 0;
         if (handle(result))
@@ -198,10 +187,11 @@ struct SDKModelessDialogInfo {
     bool oldAffectsHeld = false; // UseOldAffects goes back when the dialog ends
     bool started = false;  // set at the end of WM_INITDIALOG
     bool finished = false; // set once the tag scope has ended
+    // ---- under dialog_end_lock() once the window exists ----
     // Cut loose by an end from another thread: the window holds the driver
-    // (a reference) and the module until its WM_NCDESTROY.
+    // until its WM_NCDESTROY.
     bool loose = false;
-    HMODULE looseModule = nullptr;
+    SDKDriverHoldC looseDriver;
 };
 
 // ---- the end of the modeless dialog from another thread (dialog_end.cpp) ----
@@ -219,9 +209,6 @@ SDKCriticalSectionC &dialog_end_lock();
 // time it is cut loose (see SDKModelessDialogInfo::loose) and ends at its
 // thread's next message. The window's record must be the driver's.
 void dialog_end_elsewhere(SDKDriverBaseC *driver, HWND window);
-// Lets a module reference go once this thread is back in its message loop,
-// out of the module's code (the reference stays when that cannot be arranged).
-void dialog_let_module_go(HMODULE module);
 
 // Opens a modal template as "<name>_<model>", else "<name>", with the
 // driver as the current dialog driver; answers the dialog's result and the

@@ -52,7 +52,7 @@ void release_old_affects(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
 // At the driver's end nothing is put back (the tags end with it).
 void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
 {
-    if (!d->IsEnding())
+    if (!d->m_life.Ending())
         release_old_affects(d, m);
     {
         SDKLockGuardC lock(dialog_end_lock());
@@ -75,21 +75,21 @@ void modeless_classes_release(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
     dialog_classes_release(d);
 }
 
-// The window's last message. A window cut loose lets go of what it held:
-// the driver (whose last holder it may be) and then the module.
+// The window's last message. A window cut loose lets go of the driver,
+// whose last holder it may be.
 BOOL modeless_last(HWND dialog, SDKModelessDialogInfo *m)
 {
     SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-    SDKDriverBaseC *d = m->driver;
-    modeless_classes_release(d, m);
-    if (!m->loose)
+    modeless_classes_release(m->driver, m);
+    SDKDriverHoldC loose;
+    {
+        SDKLockGuardC lock(dialog_end_lock());
+        loose = std::move(m->looseDriver);
+    }
+    if (!loose)
         return FALSE;
-    HMODULE module = m->looseModule;
-    m->loose = false;
-    m->looseModule = nullptr;
     SDKPrintf("modeless dialog cut loose: destroyed on its thread");
-    d->ReleaseRef();
-    dialog_let_module_go(module);
+    loose.Reset(); // may end and delete the driver and the record
     return FALSE;
 }
 
@@ -99,12 +99,18 @@ BOOL modeless_last(HWND dialog, SDKModelessDialogInfo *m)
 BOOL modeless_ending(HWND dialog, SDKModelessDialogInfo *m, UINT message)
 {
     switch (message) {
-    case SDK_WM_END_DIALOG:
-        if (m->loose)
+    case SDK_WM_END_DIALOG: {
+        bool loose = false;
+        {
+            SDKLockGuardC lock(dialog_end_lock());
+            loose = m->loose;
+        }
+        if (loose)
             DestroyWindow(dialog); // may delete the driver and the record
         else
             SDKEndDialogWindows(m->driver);
         return TRUE;
+    }
     case WM_DESTROY:
         m->finished = true;
         modeless_gone(m->driver, m);
@@ -155,7 +161,7 @@ BOOL modeless_ok(SDKModelessDialogInfo *m)
         --m->tagSaves;
     }
     LONG status = m->application && m->application->ok ? m->application->ok(m->application) : 0;
-    if (d->IsEnding())
+    if (d->m_life.Ending())
         return TRUE; // the callback ended the driver: the rest is the end's
     if (status < 0) {
         m->finished = true;
@@ -169,7 +175,7 @@ BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
 {
     SDKDriverBaseC *d = m->driver;
     LONG status = m->application && m->application->cancel ? m->application->cancel(m->application) : 0;
-    if (d->IsEnding())
+    if (d->m_life.Ending())
         return TRUE; // the callback ended the driver: the rest is the end's
     while (m->windowSaves >= 1) {
         dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
@@ -244,7 +250,7 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
     if (!m || !m->driver)
         return FALSE;
     SDKDriverBaseC *d = m->driver;
-    if (message == WM_NCDESTROY || d->IsEnding()) {
+    if (message == WM_NCDESTROY || d->m_life.Ending()) {
         BOOL answer = FALSE;
         SDKGuard([&]() -> LONG {
             answer = message == WM_NCDESTROY ? modeless_last(dialog, m) : modeless_ending(dialog, m, message);
@@ -252,7 +258,7 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
         });
         return answer;
     }
-    SDKDialogCallC call(d);
+    const SDKDriverHoldC held(d);
     LONG failed = 0;
     try {
         return modeless_message(dialog, message, wParam, lParam);
@@ -261,7 +267,7 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
     } catch (...) {
         failed = PIX_ERR_SOFTWARE;
     }
-    if (d->IsEnding())
+    if (d->m_life.Ending())
         return TRUE; // ended meanwhile: the end has the rest
     try {
         SDKReportError(d, failed);
@@ -393,7 +399,6 @@ void SDKEndDialogWindows(SDKDriverBaseC *d)
 // The tags are gone already: nothing is put back.
 void SDKReleaseDialogs(SDKDriverBaseC *d)
 {
-    d->BeginEnd();
     SDKEndDialogWindows(d);
     delete d->m_modeless;
     d->m_modeless = nullptr;

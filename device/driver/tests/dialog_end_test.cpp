@@ -1,12 +1,12 @@
-// The end of the installed DE550.pxn while its modeless dialog is open, as
-// an ISIS application ends it: from the dialog's own OK or Cancel callback,
-// and from a thread other than the dialog's, while the dialog's thread
-// pumps its messages or waits for the end without them. No fault, nothing
-// of the dialog runs or is traced after the end, nothing is written into
-// the freed driver (the module's test seam keeps a deleted driver's block
-// filled with a pattern) or into the application's record once the end has
-// answered, no window or class is left, and the module is unmapped once
-// the application frees it.
+// The end of the installed DE550.pxn while one of its dialogs is open, as
+// an ISIS application ends it: from the modeless dialog's own OK or Cancel
+// callback; from a thread other than the dialog's, while the dialog's
+// thread pumps its messages, waits for the end without them or runs a
+// nested dialog's loop. No fault, nothing of the dialog runs or is
+// traced after the end, nothing is written into the freed driver (the
+// module's test seam keeps a deleted driver's block filled with a pattern)
+// or into the application's record once the end has answered, no window or
+// class is left, and the module is unmapped once the application frees it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dialog_harness.h"
+#include "dialog_ids.h"
 #include "dialog_records.h"
 #include "ini_fixture.h"
 #include "log_lines.h"
@@ -99,9 +100,8 @@ protected:
     }
 
     // The installed module loaded by the application alone with a started
-    // driver, its boxes recorded, deleted drivers kept (while `keep`), and
-    // its modeless dialog open on this thread for `record`.
-    void Open(ExtendedDialogRecord *record, bool keep)
+    // driver, its boxes recorded and deleted drivers kept (while `keep`).
+    void Load(bool keep)
     {
         ASSERT_EQ(GetModuleHandleA(kModule), nullptr) << "DE550.pxn is held by the test program";
         s.reset(new StartedModule);
@@ -113,6 +113,11 @@ protected:
         box(record_box);
         keepFreed(keep);
         module = s->m.handle();
+    }
+    // Loaded, with its modeless dialog open on this thread for `record`.
+    void Open(ExtendedDialogRecord *record, bool keep)
+    {
+        ASSERT_NO_FATAL_FAILURE(Load(keep));
         ASSERT_EQ(s->call(PIX_DRV_EXTENDED_DIALOG, 0, ptr(record)), 0);
         dialog = record->window;
         ASSERT_NE(dialog, nullptr);
@@ -127,6 +132,12 @@ protected:
         if (keepFreed && GetModuleHandleA(kModule))
             keepFreed(0);
         s.reset();
+        ExpectUnmapped(ms);
+    }
+    // The module is unmapped within `ms` of the application's loop (it was
+    // freed already).
+    void ExpectUnmapped(DWORD ms) const
+    {
         for (const DWORD start = GetTickCount(); GetModuleHandleA(kModule) && GetTickCount() - start < ms;)
             DialogHarness::Pump(20);
         EXPECT_EQ(GetModuleHandleA(kModule), nullptr) << "the module stays after the driver's end";
@@ -237,10 +248,10 @@ TEST_F(DialogEnd, FromAnotherThreadWhileTheDialogThreadPumps)
 // The application ends the driver from a second thread and its own thread,
 // the dialog's, waits for that end without pumping. The end answers 0 at
 // the product's time-out with the dialog cut loose: the window is not gone,
-// so the application's record keeps it, and the window holds the module
-// after the application has freed it. At the thread's next messages the
-// dialog ends on its own thread, nothing of it ticks for 3 s, and then the
-// module goes.
+// so the application's record keeps it, and the window holds the driver,
+// whose end holds the module after the application has freed it. At the
+// thread's next messages the dialog ends on its own thread, nothing of it
+// ticks for 3 s, and then the module goes.
 TEST_F(DialogEnd, FromAnotherThreadWhileTheDialogThreadWaits)
 {
     ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, nullptr};
@@ -263,6 +274,47 @@ TEST_F(DialogEnd, FromAnotherThreadWhileTheDialogThreadWaits)
         DialogHarness::Pump(20);
     EXPECT_EQ(GetModuleHandleA(kModule), nullptr) << "the module stays after its window's end";
     EXPECT_TRUE(Traced("destroyed on its thread"));
+    ExpectCleanEnd();
+}
+
+// The extended dialog is open on the application's thread and its Area...
+// runs the nested area dialog's loop there; inside it the application's
+// own code pumps while a second thread ends the driver and frees the
+// module, as an application does after an end. The end answers 0 with both
+// dialogs gone; when the application's thread comes back out of the nested
+// loop nothing of the freed module runs, the driver is ended and deleted
+// (no object of the scanner library stays), and the module is unmapped.
+TEST_F(DialogEnd, FromAnotherThreadInsideANestedDialogThenTheModuleFreed)
+{
+    ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, nullptr};
+    ASSERT_NO_FATAL_FAILURE(Open(&record, false));
+    EndSeen seen;
+    std::atomic<bool> done{false};
+    std::vector<std::string> opened;
+    harness.SetScript([&](HWND, const std::string &name) {
+        opened.push_back(name);
+        if (name != "EXTENDEDAREADIALOG")
+            return;
+        std::thread ending([&, pixMain = s->d.pixMain, block = s->d.block] {
+            seen.status = pixMain(block, PIX_DRV_EDRIVER, 0, 0);
+            s->m.unload(); // the application frees the module after the end
+            done = true;
+        });
+        s->d.block = nullptr;
+        while (!done)
+            DialogHarness::Pump(20);
+        ending.join();
+        DialogHarness::Pump(200);
+    });
+    SendMessageA(ControlChild(dialog, IDC_SET_AREA), BM_CLICK, 0, 0);
+    EXPECT_EQ(opened, std::vector<std::string>{"EXTENDEDAREADIALOG"});
+    EXPECT_TRUE(done);
+    EXPECT_EQ(seen.status, 0);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(record.window, nullptr);
+    ExpectUnmapped(kSlackMs);
+    EXPECT_TRUE(Traced("driver life: Ending->Left")) << "the end was not left to the nested dialog's handler";
+    EXPECT_TRUE(Traced("driver life: Left->Ended"));
     ExpectCleanEnd();
 }
 
