@@ -1,16 +1,23 @@
-// The driver's dialogs at the driver's end (driver_life.h): the end of the
-// modeless dialog asked from another thread, and the window cut loose when
-// that thread does not answer.
+// The driver's dialogs at the driver's end (driver_life.h): the one step
+// through which a dialog reaches its driver, the end of the modeless dialog
+// asked from another thread, and the window cut loose when that thread does
+// not answer.
 #include "dialogs_private.h"
-#include "sdk_control.h"
 
+#include "dialog_services.h"
 #include "driver_base.h"
 #include "lock.h"
 #include "trace.h"
 
-bool control_driver_ending(SDKControlC *control)
+SDKDriverBaseC *dialog_go_on(SDKDriverBaseC *d, HWND window)
 {
-    return control && control->m_driver && control->m_driver->m_life.Ending();
+    if (!d || !d->m_life.Ending())
+        return d;
+    if (!window || !IsWindow(window))
+        return nullptr;
+    HWND root = GetAncestor(window, GA_ROOT);
+    const bool modeless = root && DLGPROC(GetWindowLongPtrA(root, DWLP_DLGPROC)) == SDKModelessDialogProc;
+    return modeless ? nullptr : d;
 }
 
 SDKCriticalSectionC &dialog_end_lock()

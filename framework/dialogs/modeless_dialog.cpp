@@ -1,8 +1,9 @@
 // The modeless (extended) dialog: opened by the runner, it stays open across
 // OKs, each of which calls the application's OK callback; Cancel puts back
 // what is still saved and closes when the Cancel callback agrees.
-// Application thread only; at most one modeless dialog of a driver at a
-// time, each with its own record.
+// On the thread that opened it (its PixMain message's); an end from another
+// thread asks that thread (dialog_end.cpp, driver_life.h). At most one
+// modeless dialog of a driver at a time, each with its own record.
 #include "dialog_records.h"
 #include "dialog_services.h"
 #include "dialogs_private.h"
@@ -49,10 +50,11 @@ void release_old_affects(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
 }
 
 // The dialog is being destroyed: the record and the current window know it.
-// At the driver's end nothing is put back (the tags end with it).
-void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
+// At the driver's end (`putBack` false) nothing is put back: the tags end
+// with the driver.
+void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m, bool putBack)
 {
-    if (!d->m_life.Ending())
+    if (putBack)
         release_old_affects(d, m);
     {
         SDKLockGuardC lock(dialog_end_lock());
@@ -64,28 +66,20 @@ void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
     delete_scope(d);
 }
 
-// The dialog and its controls are gone (WM_NCDESTROY comes after the
-// children's destruction): only now can the last dialog's classes be
-// unregistered.
-void modeless_classes_release(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
-{
-    if (!m->classesHeld)
-        return;
-    m->classesHeld = false;
-    dialog_classes_release(d);
-}
-
-// The window's last message. A window cut loose lets go of the driver,
-// whose last holder it may be.
+// The window's last message (WM_NCDESTROY comes after the children's
+// destruction): only now can the last dialog's classes be unregistered; a
+// window cut loose lets go of the driver too, whose last holder it may be.
 BOOL modeless_last(HWND dialog, SDKModelessDialogInfo *m)
 {
     SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-    modeless_classes_release(m->driver, m);
+    SDKClassesHoldC classes;
     SDKDriverHoldC loose;
     {
         SDKLockGuardC lock(dialog_end_lock());
+        classes = std::move(m->classes);
         loose = std::move(m->looseDriver);
     }
+    classes.Reset();
     if (!loose)
         return FALSE;
     SDKPrintf("modeless dialog cut loose: destroyed on its thread");
@@ -113,7 +107,7 @@ BOOL modeless_ending(HWND dialog, SDKModelessDialogInfo *m, UINT message)
     }
     case WM_DESTROY:
         m->finished = true;
-        modeless_gone(m->driver, m);
+        modeless_gone(m->driver, m, false);
         return FALSE;
     default:
         return FALSE;
@@ -149,7 +143,7 @@ BOOL modeless_init(HWND dialog, SDKModelessDialogInfo *m)
     return TRUE;
 }
 
-BOOL modeless_ok(SDKModelessDialogInfo *m)
+BOOL modeless_ok(HWND dialog, SDKModelessDialogInfo *m)
 {
     SDKDriverBaseC *d = m->driver;
     while (m->windowSaves > 0) {
@@ -161,7 +155,7 @@ BOOL modeless_ok(SDKModelessDialogInfo *m)
         --m->tagSaves;
     }
     LONG status = m->application && m->application->ok ? m->application->ok(m->application) : 0;
-    if (d->m_life.Ending())
+    if (!dialog_go_on(d, dialog))
         return TRUE; // the callback ended the driver: the rest is the end's
     if (status < 0) {
         m->finished = true;
@@ -175,7 +169,7 @@ BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
 {
     SDKDriverBaseC *d = m->driver;
     LONG status = m->application && m->application->cancel ? m->application->cancel(m->application) : 0;
-    if (d->m_life.Ending())
+    if (!dialog_go_on(d, dialog))
         return TRUE; // the callback ended the driver: the rest is the end's
     while (m->windowSaves >= 1) {
         dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
@@ -212,7 +206,7 @@ BOOL modeless_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            return modeless_ok(m);
+            return modeless_ok(dialog, m);
         case IDCANCEL:
             return modeless_cancel(dialog, m);
         default:
@@ -227,7 +221,7 @@ BOOL modeless_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             SDKModelessDialogFinish(d, m, 0);
         }
         if (message == WM_DESTROY)
-            modeless_gone(d, m);
+            modeless_gone(d, m, true);
         return FALSE;
     case WM_SIZE:
         d->UpdateControls(1);
@@ -250,7 +244,7 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
     if (!m || !m->driver)
         return FALSE;
     SDKDriverBaseC *d = m->driver;
-    if (message == WM_NCDESTROY || d->m_life.Ending()) {
+    if (message == WM_NCDESTROY || !dialog_go_on(d, dialog)) {
         BOOL answer = FALSE;
         SDKGuard([&]() -> LONG {
             answer = message == WM_NCDESTROY ? modeless_last(dialog, m) : modeless_ending(dialog, m, message);
@@ -267,7 +261,7 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
     } catch (...) {
         failed = PIX_ERR_SOFTWARE;
     }
-    if (d->m_life.Ending())
+    if (!dialog_go_on(d, dialog))
         return TRUE; // ended meanwhile: the end has the rest
     try {
         SDKReportError(d, failed);
@@ -325,8 +319,11 @@ LONG SDKDriverBaseC::RunModelessDialog(HWND owner, const char *name, LPVOID appl
     m->application = record;
     m->procedure = SDKModelessDialogProc;
     m->name = name;
-    dialog_classes_acquire(this);
-    m->classesHeld = true;
+    SDKClassesHoldC classes = SDKClassesHoldC::Take();
+    {
+        SDKLockGuardC lock(dialog_end_lock());
+        m->classes = std::move(classes);
+    }
     char withModel[300];
     snprintf(withModel, sizeof withModel, "%s_%ld", name, m_modelIndex);
     delete m_modelessScope;
@@ -342,7 +339,10 @@ LONG SDKDriverBaseC::RunModelessDialog(HWND owner, const char *name, LPVOID appl
             TagRestoreValue(0);
             m->tagSaves = 0;
         }
-        modeless_classes_release(this, m);
+        {
+            SDKLockGuardC lock(dialog_end_lock());
+            classes = std::move(m->classes);
+        }
         delete_scope(this);
     }
     if (record)
@@ -376,13 +376,12 @@ bool SDKModelessHoldOldAffects(SDKDriverBaseC *d)
     return true;
 }
 
-// The windows first: the dialog's (its controls and timers, and what the
-// device layer laid over it, go with it), then this driver's hold on the
-// module's classes (they go once no driver holds them: a class cannot go
-// while a window of it lives). The dialog's procedure sees the end begun:
-// it lets the dialog go without ending its scope (nothing is put back, the
-// end follows) and tells the record. A dialog of another thread is ended by
-// that thread, whose last message of the dialog lets the hold go.
+// The dialog's window (its controls and timers, and what the device layer
+// laid over it, go with it; its last message lets its hold on the classes
+// go). The dialog's procedure sees the end begun: it lets the dialog go
+// without ending its scope (nothing is put back, the end follows) and tells
+// the record. A dialog of another thread is ended by that thread. Modal
+// dialogs are their holders' and stay (driver_life.h).
 void SDKEndDialogWindows(SDKDriverBaseC *d)
 {
     if (HWND window = SDKModelessDialogWindow(d)) {
@@ -393,7 +392,6 @@ void SDKEndDialogWindows(SDKDriverBaseC *d)
         DestroyWindow(window);
     }
     delete_scope(d);
-    dialog_classes_let_go(d);
 }
 
 // The tags are gone already: nothing is put back.

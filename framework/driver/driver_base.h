@@ -38,7 +38,6 @@
 
 class SDKTagBaseC;
 class SDKControlC;
-class SDKControlClasses;
 class SDKLocGuardC;
 struct SDKModelessDialogInfo;
 struct SDKDefaultValueRowC;
@@ -370,9 +369,7 @@ public:
     HWND m_ownerWindow = nullptr; // application window owning the running dialog
     BOOL m_dialogRunning = FALSE; // 1 while a SET, MORE or AREA dialog runs
     DWORD m_dialogFlags = 0;      // PIX_DRV_SET_DIALOG_* of the running dialog
-    LONG m_openDialogs = 0;       // this driver's runners holding the control classes
     HWND m_dialogWindow = nullptr; // the innermost open dialog
-    SDKControlClasses *m_controlClasses = nullptr; // the module's, while this driver holds them
     SDKModelessDialogInfo *m_modeless = nullptr;   // made on first use
     SDKLocGuardC *m_modelessScope = nullptr;       // while the modeless dialog is open
     std::vector<SDKControlC *> m_controls; // live dialog controls, newest first (not owned)

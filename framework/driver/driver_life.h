@@ -33,10 +33,13 @@
 // when a PixMain message that runs a modal dialog returns, or the thread of
 // a window cut loose. The object itself goes with the last hold of all.
 //
-// Dialogs after the end has begun only end: nothing of them is put back or
-// finished. Windows and timers end on the thread that made them, before
+// Dialogs after the end has begun (framework/dialogs reaches the driver
+// through one step, dialog_go_on): the modeless dialog only ends, nothing
+// of it is put back or finished; a modal dialog is a holder's (its PixMain
+// message or its dialog handler) and stays whole and working until it
+// closes. Windows and timers end on the thread that made them, before
 // EndDriver: what the last holder runs touches none. The engine's window
-// classes are the module's; the driver's hold on them ends with its dialogs.
+// classes are the module's; the last hold on them unregisters them.
 #pragma once
 
 #include <windows.h>

@@ -2,11 +2,12 @@
 // an ISIS application ends it: from the modeless dialog's own OK or Cancel
 // callback; from a thread other than the dialog's, while the dialog's
 // thread pumps its messages, waits for the end without them or runs a
-// nested dialog's loop. No fault, nothing of the dialog runs or is
-// traced after the end, nothing is written into the freed driver (the
-// module's test seam keeps a deleted driver's block filled with a pattern)
-// or into the application's record once the end has answered, no window or
-// class is left, and the module is unmapped once the application frees it.
+// nested dialog's loop; and while the settings dialog runs from PixMain. No
+// fault, nothing of the dialog runs or is traced after the end, nothing is
+// written into the freed driver (the module's test seam keeps a deleted
+// driver's block filled with a pattern) or into the application's record
+// once the end has answered, no window or class is left, and the module is
+// unmapped once the application frees it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -317,5 +318,100 @@ TEST_F(DialogEnd, FromAnotherThreadInsideANestedDialogThenTheModuleFreed)
     EXPECT_TRUE(Traced("driver life: Left->Ended"));
     ExpectCleanEnd();
 }
+
+// Where the end comes from while the settings dialog runs from PixMain.
+enum class EndFrom { kAnotherThread, kApplicationWindow };
+
+const char *PrintName(EndFrom from)
+{
+    return from == EndFrom::kAnotherThread ? "AnotherThread" : "TheApplicationsWindowInsideTheAreaDialog";
+}
+
+// The application's own window: a message posted to it ends the driver
+// from its window procedure.
+constexpr UINT kEndMessage = WM_APP + 7;
+constexpr const char *kApplicationClass = "DialogEndApplication";
+
+LRESULT CALLBACK application_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != kEndMessage)
+        return DefWindowProcA(window, message, wParam, lParam);
+    g_application.ended = g_application.pixMain(g_application.block, PIX_DRV_EDRIVER, 0, 0);
+    return 0;
+}
+
+class DialogEndModal : public DialogEnd, public ::testing::WithParamInterface<EndFrom> {};
+
+// The settings dialog runs from PixMain on the application's thread and the
+// end comes meanwhile, from a second thread (which then frees the module)
+// or from the application's own window procedure inside the nested area
+// dialog. The end answers 0 and the settings dialog stays whole until the
+// user closes it: its Area... opens the area dialog after the end. Once it
+// has closed the end completes: the driver is deleted, and once the module
+// is freed no class of the engine stays registered.
+TEST_P(DialogEndModal, WhileTheSettingsDialogRuns)
+{
+    const EndFrom from = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Load(false));
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = application_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kApplicationClass;
+    RegisterClassA(&wc);
+    const HWND application = CreateWindowExA(0, kApplicationClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                             wc.hInstance, nullptr);
+    ASSERT_NE(application, nullptr);
+    g_application = {s->d.pixMain, s->d.block, 0, 1};
+    std::vector<std::string> opened;
+    int areas = 0;
+    harness.SetScript([&](HWND window, const std::string &name) {
+        opened.push_back(name);
+        const HWND area = ControlChild(window, IDC_SET_AREA);
+        if (name == "SETDIALOG") {
+            if (from == EndFrom::kAnotherThread) {
+                std::atomic<bool> done{false};
+                std::thread ending([&] {
+                    g_application.ended = g_application.pixMain(g_application.block, PIX_DRV_EDRIVER, 0, 0);
+                    s->m.unload(); // the application frees the module after the end
+                    done = true;
+                });
+                while (!done)
+                    DialogHarness::Pump(20);
+                ending.join();
+            } else {
+                SendMessageA(area, BM_CLICK, 0, 0); // the end comes inside
+            }
+            EXPECT_EQ(g_application.ended, 0);
+            SendMessageA(area, BM_CLICK, 0, 0); // after the end
+            PressButton(window, IDCANCEL);
+        } else if (name == "AREADIALOG") {
+            if (++areas == 1 && from == EndFrom::kApplicationWindow) {
+                PostMessageA(application, kEndMessage, 0, 0);
+                DialogHarness::Pump(200);
+            }
+            PressButton(window, IDCANCEL);
+        } else {
+            PressButton(window, IDCANCEL);
+        }
+    });
+    s->d.block = nullptr; // ended while its dialog runs
+    EXPECT_EQ(g_application.pixMain(g_application.block, PIX_DRV_SET_DIALOG, 0, PIX_DRV_SET_DIALOG_AREA), 0);
+    const std::vector<std::string> expected =
+        from == EndFrom::kAnotherThread ? std::vector<std::string>{"SETDIALOG", "AREADIALOG"}
+                                        : std::vector<std::string>{"SETDIALOG", "AREADIALOG", "AREADIALOG"};
+    EXPECT_EQ(opened, expected) << "the settings dialog after the end";
+    EXPECT_EQ(g_application.ended, 0);
+    DestroyWindow(application);
+    UnregisterClassA(kApplicationClass, wc.hInstance);
+    s.reset(); // the application frees the module, if it has not
+    ExpectUnmapped(kSlackMs);
+    EXPECT_TRUE(Traced("driver life: Ending->Left")) << "the end was not left to the settings dialog's message";
+    EXPECT_TRUE(Traced("driver life: Left->Ended"));
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(From, DialogEndModal,
+                         ::testing::Values(EndFrom::kAnotherThread, EndFrom::kApplicationWindow),
+                         [](const ::testing::TestParamInfo<EndFrom> &info) { return PrintName(info.param); });
 
 } // namespace
