@@ -7,6 +7,7 @@
 #include "driver_life.h"
 #include "isis.h"
 #include "sdk_control.h"
+#include "win_handles.h"
 
 #include <string>
 #include <utility>
@@ -218,9 +219,12 @@ struct SDKModelessDialogInfo {
     // ---- under dialog_end_lock() once the window exists ----
     SDKClassesHoldC classes; // until the window is gone
     // Cut loose by an end from another thread: the window holds the driver
-    // too, until its WM_NCDESTROY.
+    // too, until its last message or, when its thread ends without one,
+    // until its watcher sees the thread's end (told of the last message
+    // through `looseGone`).
     bool loose = false;
     SDKDriverHoldC looseDriver;
+    SDKHandleC looseGone;
 };
 
 // ---- the end of the modeless dialog from another thread (dialog_end.cpp) ----
@@ -238,6 +242,10 @@ SDKCriticalSectionC &dialog_end_lock();
 // time it is cut loose (see SDKModelessDialogInfo::loose) and ends at its
 // thread's next message. The window's record must be the driver's.
 void dialog_end_elsewhere(SDKDriverBaseC *driver, HWND window);
+// The modeless dialog's window is gone (its WM_NCDESTROY, on its thread):
+// its holds go (the driver's, of a window cut loose, may end and delete the
+// driver and the record).
+void dialog_window_gone(SDKModelessDialogInfo *record);
 
 // Opens a modal template as "<name>_<model>", else "<name>", with the
 // driver as the current dialog driver; answers the dialog's result and the

@@ -72,18 +72,7 @@ void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m, bool putBack)
 BOOL modeless_last(HWND dialog, SDKModelessDialogInfo *m)
 {
     SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-    SDKClassesHoldC classes;
-    SDKDriverHoldC loose;
-    {
-        SDKLockGuardC lock(dialog_end_lock());
-        classes = std::move(m->classes);
-        loose = std::move(m->looseDriver);
-    }
-    classes.Reset();
-    if (!loose)
-        return FALSE;
-    SDKPrintf("modeless dialog cut loose: destroyed on its thread");
-    loose.Reset(); // may end and delete the driver and the record
+    dialog_window_gone(m);
     return FALSE;
 }
 

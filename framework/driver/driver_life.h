@@ -31,7 +31,8 @@
 // thread whose read or filter did not return within the drain, the thread of
 // a dialog handler whose call-out ended the driver, the application's thread
 // when a PixMain message that runs a modal dialog returns, or the thread of
-// a window cut loose. The object itself goes with the last hold of all.
+// a window cut loose (or, when that thread ends without another message, the
+// window's watcher). The object itself goes with the last hold of all.
 //
 // Dialogs after the end has begun (framework/dialogs reaches the driver
 // through one step, dialog_go_on): the modeless dialog only ends, nothing

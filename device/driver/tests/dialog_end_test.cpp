@@ -1,13 +1,13 @@
 // The end of the installed DE550.pxn while one of its dialogs is open, as
 // an ISIS application ends it: from the modeless dialog's own OK or Cancel
 // callback; from a thread other than the dialog's, while the dialog's
-// thread pumps its messages, waits for the end without them or runs a
-// nested dialog's loop; and while the settings dialog runs from PixMain. No
-// fault, nothing of the dialog runs or is traced after the end, nothing is
-// written into the freed driver (the module's test seam keeps a deleted
-// driver's block filled with a pattern) or into the application's record
-// once the end has answered, no window or class is left, and the module is
-// unmapped once the application frees it.
+// thread pumps its messages, waits for the end without them, runs a nested
+// dialog's loop or ends without another message; and while the settings
+// dialog runs from PixMain. No fault, nothing of the dialog runs or is
+// traced after the end, nothing is written into the freed driver (the
+// module's test seam keeps a deleted driver's block filled with a pattern)
+// or into the application's record once the end has answered, no window or
+// class is left, and the module is unmapped once the application frees it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -37,6 +37,7 @@ constexpr BYTE kLetGo = 0xAB;        // the application's record once it has let
 constexpr const char *kDestroyed = "SDKDriverBaseC destroyed";
 constexpr const char *kUnloaded = "Driver unloaded"; // the module's own last line
 constexpr const char *kDialogFinish = "EXTENDEDDIALOG_cancel() start"; // the dialog's exitcancel
+constexpr DWORD kBlockedMs = 8000;   // a dialog thread that does not pump for longer than the wait
 
 // The module's boxes, from any thread: recorded and answered.
 std::mutex g_boxLock;
@@ -316,6 +317,38 @@ TEST_F(DialogEnd, FromAnotherThreadInsideANestedDialogThenTheModuleFreed)
     ExpectUnmapped(kSlackMs);
     EXPECT_TRUE(Traced("driver life: Ending->Left")) << "the end was not left to the nested dialog's handler";
     EXPECT_TRUE(Traced("driver life: Left->Ended"));
+    ExpectCleanEnd();
+}
+
+// The extended dialog runs on a UI thread of the application's own, which
+// then stops pumping for longer than the end's wait. The end from the main
+// thread cuts the window loose, the application frees the module, and the
+// UI thread ends without another message: the window's holds go with its
+// thread, so the driver is ended and deleted, the module is unmapped and
+// none of the engine's classes stays registered.
+TEST_F(DialogEnd, AWindowCutLooseWhoseThreadEndsWithoutPumping)
+{
+    ASSERT_NO_FATAL_FAILURE(Load(false));
+    ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, nullptr};
+    std::atomic<bool> open{false};
+    std::thread ui([&, pixMain = s->d.pixMain, block = s->d.block] {
+        pixMain(block, PIX_DRV_EXTENDED_DIALOG, 0, ptr(&record));
+        DialogHarness::Pump(300);
+        open = true;
+        Sleep(kBlockedMs); // and then the thread ends
+    });
+    while (!open)
+        Sleep(20);
+    ASSERT_NE(record.window, nullptr);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(s->call(PIX_DRV_EDRIVER, 0, 0), 0);
+    s->d.block = nullptr;
+    EXPECT_LT(GetTickCount() - start, kDialogEndMs + kSlackMs);
+    EXPECT_TRUE(Traced("the window is cut loose"));
+    s.reset(); // the application frees the module
+    ui.join();
+    ExpectUnmapped(kSlackMs);
+    EXPECT_TRUE(Traced("its thread ended without another message"));
     ExpectCleanEnd();
 }
 
