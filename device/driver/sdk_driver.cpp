@@ -257,7 +257,10 @@ void SDK_DRIVERC::LoadCheckAppDll()
 // ---- end ----
 
 // Releases only what the start obtained; the framework's failure is the
-// end's status after everything else was released.
+// end's status after everything else was released. Runs on the thread of
+// the end-driver message, or, when the end was left to the driver's
+// holders, on the last holder's thread (framework/driver/driver_life.h);
+// the dialogs' windows are gone by then.
 void SDK_DRIVERC::EndDriver()
 {
     DadLogScopeC log("SDK_DRIVERC::EndDriver()");

@@ -96,11 +96,12 @@ void SDKPushFuncC::OnCommand()
     SDKDriverBaseC *d = m_driver;
     if (!d)
         return;
+    const HWND container = m_container;
     try {
         SetFocus(m_child);
         if (SDKBUTTONFUNC function = Function())
-            function(d, m_container);
-        if (!d->IsEnding())
+            function(d, container);
+        if (dialog_go_on(d, container))
             d->UpdateControls(1);
     } catch (LONG status) {
         SDKReportError(d, control_combined_status(d, status));
@@ -172,8 +173,9 @@ void SDKPreviewButtonC::OnCommand()
         auto callback = reinterpret_cast<PIXPREVIEWCALLBACK>(INT_PTR(tag->GetLong(0)));
         if (!callback)
             return;
-        callback(d->m_handleBlock, m_container, SDKParseDecimal(m_firstText.c_str()));
-        if (d->IsEnding())
+        const HWND container = m_container;
+        callback(d->m_handleBlock, container, SDKParseDecimal(m_firstText.c_str()));
+        if (!dialog_go_on(d, container))
             return;
         d->m_previewChanged = true;
         d->m_scanBusy = false;

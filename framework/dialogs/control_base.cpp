@@ -10,6 +10,7 @@
 #include "msgbox.h"
 #include "raise.h"
 #include "tag_base.h"
+#include "thread_slot.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,33 +20,7 @@ namespace {
 
 // The innermost SDKDialogDriverScopeC of each thread: a slot of each
 // thread, since two drivers may make their dialogs on two threads at once.
-// Made and freed with the module.
-class DialogDriverSlotC {
-public:
-    DialogDriverSlotC() : m_index(TlsAlloc()) {}
-    ~DialogDriverSlotC()
-    {
-        if (m_index != TLS_OUT_OF_INDEXES)
-            TlsFree(m_index);
-    }
-    DialogDriverSlotC(const DialogDriverSlotC &) = delete;
-    DialogDriverSlotC &operator=(const DialogDriverSlotC &) = delete;
-
-    SDKDialogDriverScopeC *Get() const
-    {
-        return m_index == TLS_OUT_OF_INDEXES ? nullptr : static_cast<SDKDialogDriverScopeC *>(TlsGetValue(m_index));
-    }
-    void Set(SDKDialogDriverScopeC *scope)
-    {
-        if (m_index != TLS_OUT_OF_INDEXES)
-            TlsSetValue(m_index, scope);
-    }
-
-private:
-    DWORD m_index;
-};
-
-DialogDriverSlotC g_dialogScope;
+SDKThreadSlotC<SDKDialogDriverScopeC> g_dialogScope;
 SDKKeyStateReader g_keyState = GetAsyncKeyState;
 SDKBeeper g_beeper = MessageBeep;
 

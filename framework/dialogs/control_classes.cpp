@@ -93,11 +93,10 @@ SDKControlClasses::~SDKControlClasses()
 namespace {
 
 // The engine's classes belong to the module, not to a driver: a class is
-// registered once for the module in the process. They are registered when
-// the first dialog of any driver opens and unregistered when no driver
-// holds them any more, or at the module's end. Drivers may run their
-// dialogs on different application threads: the holders and the registry
-// are under the lock.
+// registered once for the module in the process. They are registered by
+// the first hold and unregistered by the last one out, or at the module's
+// end. Drivers may run their dialogs on different application threads: the
+// count and the registry are under the lock.
 class ModuleClassesC {
 public:
     ModuleClassesC() = default;
@@ -109,22 +108,21 @@ public:
     ModuleClassesC(const ModuleClassesC &) = delete;
     ModuleClassesC &operator=(const ModuleClassesC &) = delete;
 
-    // One more holder; the first registers the classes. Answers the registry.
-    SDKControlClasses *Hold()
+    // One more hold; the first registers the classes.
+    void Hold()
     {
         SDKLockGuardC lock(m_lock);
         if (!m_classes) {
             m_classes = new SDKControlClasses;
             register_class(SDK_ANIMATE_CLASS, PixAnimateCtrlProc, HBRUSH(GetStockObject(BLACK_BRUSH)));
         }
-        ++m_holders;
-        return m_classes;
+        ++m_holds;
     }
-    // One holder less; the last unregisters them.
+    // One hold less; the last unregisters them.
     void LetGo()
     {
         SDKLockGuardC lock(m_lock);
-        if (m_holders > 0 && --m_holders == 0 && m_classes)
+        if (m_holds > 0 && --m_holds == 0 && m_classes)
             unregister_all();
     }
 
@@ -138,13 +136,27 @@ private:
 
     SDKCriticalSectionC m_lock;
     // ---- under m_lock ----
-    LONG m_holders = 0;                   // drivers holding the classes
-    SDKControlClasses *m_classes = nullptr; // while any driver holds them
+    LONG m_holds = 0;                       // every SDKClassesHoldC
+    SDKControlClasses *m_classes = nullptr; // while any is held
 };
 
 ModuleClassesC g_moduleClasses;
 
 } // namespace
+
+SDKClassesHoldC SDKClassesHoldC::Take()
+{
+    SDKClassesHoldC hold;
+    g_moduleClasses.Hold();
+    hold.m_held = true;
+    return hold;
+}
+
+void SDKClassesHoldC::Reset()
+{
+    if (std::exchange(m_held, false))
+        g_moduleClasses.LetGo();
+}
 
 const char *dialog_class_missing()
 {
@@ -155,28 +167,6 @@ const char *dialog_class_missing()
     if (const char *preview = SDKPreviewC::MissingClass())
         return preview;
     return GetClassInfoA(SDKModuleHandle(), SDK_ANIMATE_CLASS, &wc) ? nullptr : SDK_ANIMATE_CLASS;
-}
-
-void dialog_classes_acquire(SDKDriverBaseC *driver)
-{
-    if (!driver->m_controlClasses)
-        driver->m_controlClasses = g_moduleClasses.Hold();
-    ++driver->m_openDialogs;
-}
-
-void dialog_classes_release(SDKDriverBaseC *driver)
-{
-    if (--driver->m_openDialogs <= 0)
-        dialog_classes_let_go(driver);
-}
-
-void dialog_classes_let_go(SDKDriverBaseC *driver)
-{
-    driver->m_openDialogs = 0;
-    if (driver->m_controlClasses) {
-        driver->m_controlClasses = nullptr;
-        g_moduleClasses.LetGo();
-    }
 }
 
 void control_report(HWND window, LONG status)

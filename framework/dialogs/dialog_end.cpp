@@ -1,32 +1,24 @@
-// The driver's dialogs at the driver's end: the hold of a dialog handler on
-// its driver, the end of the modeless dialog asked from another thread and
-// the window cut loose when that thread does not answer, and the module
-// reference that such a window holds, let go from its own thread.
+// The driver's dialogs at the driver's end (driver_life.h): the one step
+// through which a dialog reaches its driver, the end of the modeless dialog
+// asked from another thread, the window cut loose when that thread does not
+// answer, and the watcher that lets the window's holds go when its thread
+// ends without another message.
 #include "dialogs_private.h"
-#include "sdk_control.h"
 
+#include "dialog_services.h"
 #include "driver_base.h"
 #include "lock.h"
 #include "trace.h"
 
-#include <new>
-
-SDKDialogCallC::SDKDialogCallC(SDKDriverBaseC *driver) : m_driver(driver)
+SDKDriverBaseC *dialog_go_on(SDKDriverBaseC *d, HWND window)
 {
-    if (m_driver)
-        m_driver->AddRef();
-}
-
-// The last release may end and delete the driver (nothing raises).
-SDKDialogCallC::~SDKDialogCallC()
-{
-    if (m_driver)
-        m_driver->ReleaseRef();
-}
-
-bool control_driver_ending(SDKControlC *control)
-{
-    return control && control->m_driver && control->m_driver->IsEnding();
+    if (!d || !d->m_life.Ending())
+        return d;
+    if (!window || !IsWindow(window))
+        return nullptr;
+    HWND root = GetAncestor(window, GA_ROOT);
+    const bool modeless = root && DLGPROC(GetWindowLongPtrA(root, DWLP_DLGPROC)) == SDKModelessDialogProc;
+    return modeless ? nullptr : d;
 }
 
 SDKCriticalSectionC &dialog_end_lock()
@@ -37,46 +29,80 @@ SDKCriticalSectionC &dialog_end_lock()
 
 namespace {
 
-// A module reference that the dialog thread lets go: `marker` is a
-// message-only window of a system class on that thread.
-struct LetGoC {
-    HWND marker;
-    HMODULE module;
+// What the window held, taken once (by its last message or by its watcher)
+// under the lock.
+struct WindowHoldsC {
+    SDKDriverHoldC driver; // of a window cut loose: let go last
+    SDKClassesHoldC classes;
 };
 
-constexpr DWORD kLetGoPollMs = 20;
-
-// The marker closes when the dialog's thread dispatches the close posted to
-// it, which only its message loop does, outside the module's code; then the
-// reference goes and this thread ends without returning into the module.
-DWORD WINAPI let_go_thread(LPVOID argument)
+WindowHoldsC take_window_holds(SDKModelessDialogInfo *m, SDKHandleC *gone)
 {
-    const LetGoC letGo = *static_cast<LetGoC *>(argument);
-    delete static_cast<LetGoC *>(argument);
-    while (IsWindow(letGo.marker))
-        Sleep(kLetGoPollMs);
-    FreeLibraryAndExitThread(letGo.module, 0);
+    SDKLockGuardC lock(dialog_end_lock());
+    WindowHoldsC holds;
+    holds.classes = std::move(m->classes);
+    holds.driver = std::move(m->looseDriver);
+    if (gone)
+        *gone = std::move(m->looseGone);
+    return holds;
+}
+
+// Waits for a window cut loose: when its thread ends without another
+// message (the window goes with the thread, without its WM_NCDESTROY), its
+// holds go here; once its last message has told it (`gone`), nothing is
+// left for it. The holds keep the driver, and so the record, while they
+// are in the record; after the last message, neither is touched here.
+class LooseWatchC {
+public:
+    LooseWatchC(SDKDriverBaseC *driver, SDKHandleC gone, SDKHandleC thread)
+        : m_driver(driver), m_gone(std::move(gone)), m_thread(std::move(thread))
+    {
+    }
+    void operator()() const
+    {
+        const HANDLE waits[] = {m_gone.Get(), m_thread.Get()};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
+            return;
+        WindowHoldsC holds = take_window_holds(m_driver->m_modeless, nullptr);
+        if (!holds.driver)
+            return;
+        SDKPrintf("modeless dialog cut loose: its thread ended without another message; its holds go");
+        holds.classes.Reset();
+        holds.driver.Reset(); // may end and delete the driver
+    }
+
+private:
+    SDKDriverBaseC *m_driver;
+    SDKHandleC m_gone;
+    SDKHandleC m_thread;
+};
+
+// A copy of a handle of this process with the same access (empty on failure).
+SDKHandleC duplicate(HANDLE handle)
+{
+    HANDLE copy = nullptr;
+    if (!handle || !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE,
+                                    DUPLICATE_SAME_ACCESS))
+        return SDKHandleC();
+    return SDKHandleC(copy);
 }
 
 } // namespace
 
-void dialog_let_module_go(HMODULE module)
+// The watcher is told first, then the holds go: the classes (the window and
+// its controls are gone), then the driver's, which may end and delete the
+// driver and the record.
+void dialog_window_gone(SDKModelessDialogInfo *m)
 {
-    if (!module)
+    SDKHandleC gone;
+    WindowHoldsC holds = take_window_holds(m, &gone);
+    holds.classes.Reset();
+    if (!holds.driver)
         return;
-    HWND marker = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    auto *letGo = marker ? new (std::nothrow) LetGoC{marker, module} : nullptr;
-    HANDLE thread = letGo ? CreateThread(nullptr, 0, let_go_thread, letGo, 0, nullptr) : nullptr;
-    if (thread) {
-        CloseHandle(thread);
-        PostMessageA(marker, WM_CLOSE, 0, 0);
-        return;
-    }
-    delete letGo;
-    if (marker)
-        DestroyWindow(marker);
-    SDKPrintf("modeless dialog: its module reference cannot be let go (error %lu); the module stays mapped",
-              GetLastError());
+    SDKPrintf("modeless dialog cut loose: destroyed on its thread");
+    if (gone)
+        SetEvent(gone.Get());
+    holds.driver.Reset();
 }
 
 // The dialog's thread has the time-out to end the window (its procedure
@@ -84,44 +110,40 @@ void dialog_let_module_go(HMODULE module)
 // there is cut loose under the lock, so that its thread, which writes the
 // application's record under it too, either ended it first or finds it
 // loose: the application's record is let go (it keeps the window, which is
-// not gone), the window holds the module and the driver, and the end is
-// posted to it, to run at its thread's next message.
+// not gone), the window holds the driver (the end is left to its holders,
+// the module with it), and the end is posted to it, to run at its thread's
+// next message; a watcher lets the holds go if that thread ends first.
 void dialog_end_elsewhere(SDKDriverBaseC *d, HWND window)
 {
     DWORD_PTR ignored = 0;
     const DWORD start = GetTickCount();
     SendMessageTimeoutA(window, SDK_WM_END_DIALOG, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, SDK_DIALOG_END_TIMEOUT_MS,
                         &ignored);
-    // The hold is taken, and let go, outside the lock, so that the loader's
-    // lock is never taken under it; the application's reference keeps the
-    // module while this end runs, so a hold not needed goes at once.
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&dialog_let_module_go),
-                            &module)) {
-        module = nullptr;
-        SDKPrintf("edriver from another thread: the module cannot be held for the dialog (error %lu)",
-                  GetLastError());
-    }
     SDKModelessDialogInfo *m = d->m_modeless;
-    bool ended = false;
+    SDKHandleC gone(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    SDKHandleC watcherGone = duplicate(gone.Get());
+    bool cut = false;
     {
         SDKLockGuardC lock(dialog_end_lock());
-        ended = !m || m->window != window || !IsWindow(window);
-        if (!ended) {
+        cut = m && m->window == window && IsWindow(window);
+        if (cut) {
             m->application = nullptr;
-            m->looseModule = module;
             m->loose = true;
-            d->AddRef();
+            m->looseDriver = SDKDriverHoldC(d);
+            m->looseGone = std::move(gone);
             PostMessageA(window, SDK_WM_END_DIALOG, 0, 0);
         }
     }
-    if (ended) {
-        if (module)
-            FreeLibrary(module);
+    if (!cut) {
         SDKPrintf("edriver from another thread: the modeless dialog ended on its thread");
         return;
     }
     SDKPrintf("edriver from another thread: the modeless dialog's thread did not end it (%lu ms); the window is cut "
-              "loose and holds the module until that thread ends it",
+              "loose and holds the driver until that thread ends it",
               GetTickCount() - start);
+    SDKHandleC thread(OpenThread(SYNCHRONIZE, FALSE, GetWindowThreadProcessId(window, nullptr)));
+    if (!watcherGone || !thread || !SDKStartModuleThread(LooseWatchC(d, std::move(watcherGone), std::move(thread))))
+        SDKPrintf("edriver from another thread: no watcher for the window cut loose (error %lu); its holds go only "
+                  "with its last message",
+                  GetLastError());
 }

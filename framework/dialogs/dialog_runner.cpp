@@ -1,7 +1,7 @@
 // The modal dialog runner, the dialog procedure of every modal dialog and
 // the walks of the driver's control list. A run is a tag transaction: all
 // values are saved before the dialog, kept on OK and put back on Cancel.
-// Application thread only.
+// On the thread of the PixMain message that runs the dialog (driver_life.h).
 #include "dialog_records.h"
 #include "dialog_services.h"
 #include "dialogs_private.h"
@@ -26,18 +26,6 @@ UINT g_message = 0;         // the message SDKDialogFunc handles now
 UINT g_previousMessage = 0; // the one before it (DM_GETDEFID: Enter)
 
 constexpr int kCaptionSize = 100;
-
-// Holds the control classes for a runner's scope.
-class ClassesScopeC {
-public:
-    explicit ClassesScopeC(SDKDriverBaseC *d) : m_d(d) { dialog_classes_acquire(m_d); }
-    ~ClassesScopeC() { dialog_classes_release(m_d); }
-    ClassesScopeC(const ClassesScopeC &) = delete;
-    ClassesScopeC &operator=(const ClassesScopeC &) = delete;
-
-private:
-    SDKDriverBaseC *m_d;
-};
 
 SDKDialogInfo *info_of(HWND dialog)
 {
@@ -306,7 +294,7 @@ LONG SDKDriverBaseC::RunDialog(HWND owner, const char *name, DWORD flags)
     if (info->name == "ABOUTDIALOG" && SDKKeyHeld(VK_SHIFT) && SDKKeyHeld(VK_CONTROL))
         m_aboutTest = true;
     m_dialogFlags = flags;
-    ClassesScopeC classes(this);
+    const SDKClassesHoldC classes = SDKClassesHoldC::Take();
     // A driver never started holds no tag values yet (the About box opens
     // on one): there is nothing to save or to put back.
     bool save = !(flags & PIX_DRV_SET_DIALOG_NOSAVE) && m_deviceConnected;

@@ -4,10 +4,13 @@
 
 #include <windows.h>
 
+#include "driver_life.h"
 #include "isis.h"
 #include "sdk_control.h"
+#include "win_handles.h"
 
 #include <string>
+#include <utility>
 
 class SDKControlC;
 class SDKDriverBaseC;
@@ -44,30 +47,25 @@ void control_report(HWND window, LONG status);
 // threw fails (-1), and the status is what the dialog failed for.
 LRESULT control_failed(HWND window, UINT message, LONG status);
 
-// A handler of a driver's dialogs on the stack holds the driver (AddRef):
-// an end that comes meanwhile, from the handler's own call-outs or from
-// another thread, is completed by the handler's last step, its release.
-// Dialog thread; a null driver holds nothing.
-class SDKDialogCallC {
-public:
-    explicit SDKDialogCallC(SDKDriverBaseC *driver);
-    ~SDKDialogCallC();
-    SDKDialogCallC(const SDKDialogCallC &) = delete;
-    SDKDialogCallC &operator=(const SDKDialogCallC &) = delete;
+// The one step through which a dialog's code reaches its driver (which
+// the caller holds) as a control's message begins and after an
+// application callback or a nested dialog has returned: the driver while
+// `window` (the dialog, or a control's container) is still there and its
+// dialog goes on; null once the window is gone, and once the driver's end
+// has begun for the modeless dialog and what it holds, which then only end
+// (a modal dialog stays whole until it closes; driver_life.h). On null the
+// code does nothing more of the driver.
+SDKDriverBaseC *dialog_go_on(SDKDriverBaseC *driver, HWND window);
 
-private:
-    SDKDriverBaseC *m_driver;
-};
-// The control's driver has begun its end: the control's window only ends.
-bool control_driver_ending(SDKControlC *control);
-
+// Each message of a control holds its driver (driver_life.h) and reaches it
+// through dialog_go_on; its WM_DESTROY always runs (the object goes).
 template <class Handle>
 LRESULT control_dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Handle handle)
 {
     SDKControlC *control = SDKControlOf(window);
-    if (message != WM_DESTROY && control_driver_ending(control))
+    SDKDriverHoldC held(control && message != WM_DESTROY ? control->m_driver : nullptr);
+    if (held && !dialog_go_on(held.Get(), window))
         return DefWindowProcA(window, message, wParam, lParam);
-    SDKDialogCallC call(control && message != WM_DESTROY ? control->m_driver : nullptr);
     try {
         LRESULT result = 0;
         if (handle(result))
@@ -144,15 +142,36 @@ std::string control_item_value(SDKControlC *control, std::string line);
 // ---- the runners' share of the control classes ----
 // Registers a class of the engine (each registration goes through here).
 ATOM dialog_register_class(const WNDCLASSA &wc);
-// The classes are the module's, held by every driver with a dialog open.
-// The first call of a driver takes its hold on them (the first hold in the
-// module registers them); counts the driver's nesting up.
-void dialog_classes_acquire(SDKDriverBaseC *driver);
-// Counts the driver's nesting down; at 0 its hold ends (the last hold in
-// the module unregisters the classes).
-void dialog_classes_release(SDKDriverBaseC *driver);
-// The driver's hold ends whatever its count (its dialogs are gone).
-void dialog_classes_let_go(SDKDriverBaseC *driver);
+// A hold on the engine's window classes. They are the module's, not a
+// driver's: the first hold in the process registers them, the last one out
+// unregisters them (one count for the module, under the registry's lock; no
+// window of them is left by then), and the module's end unregisters what is
+// left. Held by each modal runner's scope and by the modeless dialog's
+// record until its window is gone. Move-only; a default or moved-from hold
+// holds nothing. Any thread.
+class SDKClassesHoldC {
+public:
+    SDKClassesHoldC() = default;
+    static SDKClassesHoldC Take();
+    ~SDKClassesHoldC() { Reset(); }
+    SDKClassesHoldC(SDKClassesHoldC &&other) noexcept : m_held(std::exchange(other.m_held, false)) {}
+    SDKClassesHoldC &operator=(SDKClassesHoldC &&other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            m_held = std::exchange(other.m_held, false);
+        }
+        return *this;
+    }
+    SDKClassesHoldC(const SDKClassesHoldC &) = delete;
+    SDKClassesHoldC &operator=(const SDKClassesHoldC &) = delete;
+
+    explicit operator bool() const { return m_held; }
+    void Reset();
+
+private:
+    bool m_held = false;
+};
 // The first of the engine's classes that is not registered for the module
 // (null when all are).
 const char *dialog_class_missing();
@@ -194,14 +213,18 @@ struct SDKModelessDialogInfo {
     LONG width = 0;
     LONG height = 0;
     HWND window = nullptr; // the dialog while it exists
-    bool classesHeld = false;    // counted in the nesting until the dialog is gone
     bool oldAffectsHeld = false; // UseOldAffects goes back when the dialog ends
     bool started = false;  // set at the end of WM_INITDIALOG
     bool finished = false; // set once the tag scope has ended
+    // ---- under dialog_end_lock() once the window exists ----
+    SDKClassesHoldC classes; // until the window is gone
     // Cut loose by an end from another thread: the window holds the driver
-    // (a reference) and the module until its WM_NCDESTROY.
+    // too, until its last message or, when its thread ends without one,
+    // until its watcher sees the thread's end (told of the last message
+    // through `looseGone`).
     bool loose = false;
-    HMODULE looseModule = nullptr;
+    SDKDriverHoldC looseDriver;
+    SDKHandleC looseGone;
 };
 
 // ---- the end of the modeless dialog from another thread (dialog_end.cpp) ----
@@ -219,9 +242,10 @@ SDKCriticalSectionC &dialog_end_lock();
 // time it is cut loose (see SDKModelessDialogInfo::loose) and ends at its
 // thread's next message. The window's record must be the driver's.
 void dialog_end_elsewhere(SDKDriverBaseC *driver, HWND window);
-// Lets a module reference go once this thread is back in its message loop,
-// out of the module's code (the reference stays when that cannot be arranged).
-void dialog_let_module_go(HMODULE module);
+// The modeless dialog's window is gone (its WM_NCDESTROY, on its thread):
+// its holds go (the driver's, of a window cut loose, may end and delete the
+// driver and the record).
+void dialog_window_gone(SDKModelessDialogInfo *record);
 
 // Opens a modal template as "<name>_<model>", else "<name>", with the
 // driver as the current dialog driver; answers the dialog's result and the

@@ -1,8 +1,9 @@
 // The modeless (extended) dialog: opened by the runner, it stays open across
 // OKs, each of which calls the application's OK callback; Cancel puts back
 // what is still saved and closes when the Cancel callback agrees.
-// Application thread only; at most one modeless dialog of a driver at a
-// time, each with its own record.
+// On the thread that opened it (its PixMain message's); an end from another
+// thread asks that thread (dialog_end.cpp, driver_life.h). At most one
+// modeless dialog of a driver at a time, each with its own record.
 #include "dialog_records.h"
 #include "dialog_services.h"
 #include "dialogs_private.h"
@@ -49,10 +50,11 @@ void release_old_affects(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
 }
 
 // The dialog is being destroyed: the record and the current window know it.
-// At the driver's end nothing is put back (the tags end with it).
-void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
+// At the driver's end (`putBack` false) nothing is put back: the tags end
+// with the driver.
+void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m, bool putBack)
 {
-    if (!d->IsEnding())
+    if (putBack)
         release_old_affects(d, m);
     {
         SDKLockGuardC lock(dialog_end_lock());
@@ -64,32 +66,13 @@ void modeless_gone(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
     delete_scope(d);
 }
 
-// The dialog and its controls are gone (WM_NCDESTROY comes after the
-// children's destruction): only now can the last dialog's classes be
-// unregistered.
-void modeless_classes_release(SDKDriverBaseC *d, SDKModelessDialogInfo *m)
-{
-    if (!m->classesHeld)
-        return;
-    m->classesHeld = false;
-    dialog_classes_release(d);
-}
-
-// The window's last message. A window cut loose lets go of what it held:
-// the driver (whose last holder it may be) and then the module.
+// The window's last message (WM_NCDESTROY comes after the children's
+// destruction): only now can the last dialog's classes be unregistered; a
+// window cut loose lets go of the driver too, whose last holder it may be.
 BOOL modeless_last(HWND dialog, SDKModelessDialogInfo *m)
 {
     SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-    SDKDriverBaseC *d = m->driver;
-    modeless_classes_release(d, m);
-    if (!m->loose)
-        return FALSE;
-    HMODULE module = m->looseModule;
-    m->loose = false;
-    m->looseModule = nullptr;
-    SDKPrintf("modeless dialog cut loose: destroyed on its thread");
-    d->ReleaseRef();
-    dialog_let_module_go(module);
+    dialog_window_gone(m);
     return FALSE;
 }
 
@@ -99,15 +82,21 @@ BOOL modeless_last(HWND dialog, SDKModelessDialogInfo *m)
 BOOL modeless_ending(HWND dialog, SDKModelessDialogInfo *m, UINT message)
 {
     switch (message) {
-    case SDK_WM_END_DIALOG:
-        if (m->loose)
+    case SDK_WM_END_DIALOG: {
+        bool loose = false;
+        {
+            SDKLockGuardC lock(dialog_end_lock());
+            loose = m->loose;
+        }
+        if (loose)
             DestroyWindow(dialog); // may delete the driver and the record
         else
             SDKEndDialogWindows(m->driver);
         return TRUE;
+    }
     case WM_DESTROY:
         m->finished = true;
-        modeless_gone(m->driver, m);
+        modeless_gone(m->driver, m, false);
         return FALSE;
     default:
         return FALSE;
@@ -143,7 +132,7 @@ BOOL modeless_init(HWND dialog, SDKModelessDialogInfo *m)
     return TRUE;
 }
 
-BOOL modeless_ok(SDKModelessDialogInfo *m)
+BOOL modeless_ok(HWND dialog, SDKModelessDialogInfo *m)
 {
     SDKDriverBaseC *d = m->driver;
     while (m->windowSaves > 0) {
@@ -155,7 +144,7 @@ BOOL modeless_ok(SDKModelessDialogInfo *m)
         --m->tagSaves;
     }
     LONG status = m->application && m->application->ok ? m->application->ok(m->application) : 0;
-    if (d->IsEnding())
+    if (!dialog_go_on(d, dialog))
         return TRUE; // the callback ended the driver: the rest is the end's
     if (status < 0) {
         m->finished = true;
@@ -169,7 +158,7 @@ BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
 {
     SDKDriverBaseC *d = m->driver;
     LONG status = m->application && m->application->cancel ? m->application->cancel(m->application) : 0;
-    if (d->IsEnding())
+    if (!dialog_go_on(d, dialog))
         return TRUE; // the callback ended the driver: the rest is the end's
     while (m->windowSaves >= 1) {
         dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
@@ -206,7 +195,7 @@ BOOL modeless_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            return modeless_ok(m);
+            return modeless_ok(dialog, m);
         case IDCANCEL:
             return modeless_cancel(dialog, m);
         default:
@@ -221,7 +210,7 @@ BOOL modeless_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             SDKModelessDialogFinish(d, m, 0);
         }
         if (message == WM_DESTROY)
-            modeless_gone(d, m);
+            modeless_gone(d, m, true);
         return FALSE;
     case WM_SIZE:
         d->UpdateControls(1);
@@ -244,7 +233,7 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
     if (!m || !m->driver)
         return FALSE;
     SDKDriverBaseC *d = m->driver;
-    if (message == WM_NCDESTROY || d->IsEnding()) {
+    if (message == WM_NCDESTROY || !dialog_go_on(d, dialog)) {
         BOOL answer = FALSE;
         SDKGuard([&]() -> LONG {
             answer = message == WM_NCDESTROY ? modeless_last(dialog, m) : modeless_ending(dialog, m, message);
@@ -252,7 +241,7 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
         });
         return answer;
     }
-    SDKDialogCallC call(d);
+    const SDKDriverHoldC held(d);
     LONG failed = 0;
     try {
         return modeless_message(dialog, message, wParam, lParam);
@@ -261,7 +250,7 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
     } catch (...) {
         failed = PIX_ERR_SOFTWARE;
     }
-    if (d->IsEnding())
+    if (!dialog_go_on(d, dialog))
         return TRUE; // ended meanwhile: the end has the rest
     try {
         SDKReportError(d, failed);
@@ -319,8 +308,11 @@ LONG SDKDriverBaseC::RunModelessDialog(HWND owner, const char *name, LPVOID appl
     m->application = record;
     m->procedure = SDKModelessDialogProc;
     m->name = name;
-    dialog_classes_acquire(this);
-    m->classesHeld = true;
+    SDKClassesHoldC classes = SDKClassesHoldC::Take();
+    {
+        SDKLockGuardC lock(dialog_end_lock());
+        m->classes = std::move(classes);
+    }
     char withModel[300];
     snprintf(withModel, sizeof withModel, "%s_%ld", name, m_modelIndex);
     delete m_modelessScope;
@@ -336,7 +328,10 @@ LONG SDKDriverBaseC::RunModelessDialog(HWND owner, const char *name, LPVOID appl
             TagRestoreValue(0);
             m->tagSaves = 0;
         }
-        modeless_classes_release(this, m);
+        {
+            SDKLockGuardC lock(dialog_end_lock());
+            classes = std::move(m->classes);
+        }
         delete_scope(this);
     }
     if (record)
@@ -370,13 +365,12 @@ bool SDKModelessHoldOldAffects(SDKDriverBaseC *d)
     return true;
 }
 
-// The windows first: the dialog's (its controls and timers, and what the
-// device layer laid over it, go with it), then this driver's hold on the
-// module's classes (they go once no driver holds them: a class cannot go
-// while a window of it lives). The dialog's procedure sees the end begun:
-// it lets the dialog go without ending its scope (nothing is put back, the
-// end follows) and tells the record. A dialog of another thread is ended by
-// that thread, whose last message of the dialog lets the hold go.
+// The dialog's window (its controls and timers, and what the device layer
+// laid over it, go with it; its last message lets its hold on the classes
+// go). The dialog's procedure sees the end begun: it lets the dialog go
+// without ending its scope (nothing is put back, the end follows) and tells
+// the record. A dialog of another thread is ended by that thread. Modal
+// dialogs are their holders' and stay (driver_life.h).
 void SDKEndDialogWindows(SDKDriverBaseC *d)
 {
     if (HWND window = SDKModelessDialogWindow(d)) {
@@ -387,13 +381,11 @@ void SDKEndDialogWindows(SDKDriverBaseC *d)
         DestroyWindow(window);
     }
     delete_scope(d);
-    dialog_classes_let_go(d);
 }
 
 // The tags are gone already: nothing is put back.
 void SDKReleaseDialogs(SDKDriverBaseC *d)
 {
-    d->BeginEnd();
     SDKEndDialogWindows(d);
     delete d->m_modeless;
     d->m_modeless = nullptr;

@@ -1,5 +1,5 @@
 // SDKPushDlg: a button that opens a nested modal dialog with the rules of
-// the modal runner, sharing the outer runner's classes and nesting.
+// the modal runner, with a hold of its own on the engine's classes.
 #include "dialog_records.h"
 #include "dialogs_private.h"
 #include "sdk_control.h"
@@ -49,6 +49,7 @@ void SDKPushDlgC::OnCommand()
     SDKDriverBaseC *d = m_driver;
     if (!d)
         return;
+    const HWND container = m_container; // this control goes with its window
     auto info = std::make_unique<SDKDialogInfo>();
     info->driver = d;
     info->name = m_dialogName;
@@ -61,7 +62,15 @@ void SDKPushDlgC::OnCommand()
     HWND outer = d->m_dialogWindow;
     std::string opened;
     SDKDialogCauseC cause;
-    LONG result = dialog_open_modal(d, m_container, info.get(), &opened, &cause);
+    LONG result = 0;
+    {
+        const SDKClassesHoldC classes = SDKClassesHoldC::Take();
+        result = dialog_open_modal(d, container, info.get(), &opened, &cause);
+    }
+    // The nested loop ran the application's code too (its boxes, its own
+    // windows): the driver's end may have come meanwhile.
+    if (!dialog_go_on(d, container))
+        return;
     d->m_dialogWindow = outer;
     if (result == 0) {
         if (save)

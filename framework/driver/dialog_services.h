@@ -29,17 +29,17 @@ void SDKModelessDialogEnd(SDKDriverBaseC *driver);
 // With the modeless dialog open, it takes over the restore of UseOldAffects
 // until it ends; answers whether it did.
 bool SDKModelessHoldOldAffects(SDKDriverBaseC *driver);
-// The windows and classes of the driver's dialogs, ended on the thread that
-// made them: the open modeless dialog destroyed with its controls and
-// timers, its values not put back (the driver's end follows), the
-// application's record told once the window is gone, its localisation scope
-// left; the driver's hold on the engine's classes ended (they are the
-// module's and stay while another driver's dialog holds them). From another
-// thread the dialog's own thread ends it (a message sent with a time-out); a
-// dialog thread that does not answer in time has the window cut loose: it
-// does nothing more, keeps the driver's object and the module until its
-// thread destroys it (at its next message), and the application's record
-// keeps the window. Nothing is left for a later call to do.
+// The end's step for the dialogs (driver_life.h): the open modeless dialog
+// destroyed on the thread that made it, with its controls and timers, its
+// values not put back (the driver's end follows), the application's record
+// told once the window is gone, its localisation scope left; its last
+// message lets its hold on the engine's classes go. From another thread the
+// dialog's own thread ends it (a message sent with a time-out); a dialog
+// thread that does not answer in time has the window cut loose: it does
+// nothing more and holds the driver until its thread destroys it (at its
+// next message) or ends, and the application's record keeps the window.
+// Modal dialogs are their holders' and stay. Nothing is left for a later
+// call to do.
 void SDKEndDialogWindows(SDKDriverBaseC *driver);
 // The driver's end: SDKEndDialogWindows, then the modeless record.
 void SDKReleaseDialogs(SDKDriverBaseC *driver);

@@ -94,33 +94,27 @@ LONG on_drv_sdriver(SDKDriverBaseC &d, SDKMessageArgsC &)
     return 0;
 }
 
-// A running scan is drained first. When it has not ended within the
-// drain's time-out (a filter or a device read that does not return), the
-// answer is 0 all the same (PixMain answers 0 whatever the end does) and
-// the end of the driver is left to the last of its threads: nothing that
-// a thread still uses is released under it. So it is when a handler of the
-// driver's dialogs is on a stack (the end came from its call-out) or a
-// message still runs: its last step ends the driver. What lives on the
-// dialogs' thread (their windows, timers and classes) ends there first, as
-// it does in an end on time: the last holder touches no window.
+// The end's steps (driver_life.h): a running scan is drained, and the
+// dialogs end on the threads that made them (their windows, timers and
+// classes); then the driver ends now, or its end is left to its holders. A
+// drain that gave up (a filter or a device read that does not return within
+// the drain's time-out) answers 0 all the same (PixMain answers 0 whatever
+// the end does): its thread is a holder, and nothing that a holder still
+// uses is released under it.
 LONG on_drv_edriver(SDKDriverBaseC &d, SDKMessageArgsC &)
 {
     const LONG drained = SDKGuard([&]() -> LONG {
         d.ScanAheadClearInternal();
         return 0;
     });
-    const bool left = d.LeaveEndToThreads();
     SDKEndDialogWindows(&d);
-    if (left && drained != 0) {
+    if (!d.m_life.EndOrLeave())
+        return 0;
+    if (drained != 0)
         SDKPrintfCat(SDK_TRACE_UNKNOWN, "edriver is late: the scan did not end (%ld); its last thread ends the driver",
                      drained);
-        return 0;
-    }
-    if (left) {
+    else
         SDKPrintfCat(SDK_TRACE_UNKNOWN, "edriver while the driver is still held: its last holder ends the driver");
-        return 0;
-    }
-    d.EndDriver();
     return 0;
 }
 

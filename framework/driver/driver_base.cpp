@@ -35,10 +35,11 @@ SDKDriverBaseC::SDKDriverBaseC()
 }
 
 // The tags are members of the device layer's driver and are not freed here.
-// After a late end (the last thread deletes the driver) the dialogs have no
-// window or class left to end.
+// After the end (driver_life.h) the dialogs have no window or class left to
+// end; a driver that goes without it has its dialogs only end.
 SDKDriverBaseC::~SDKDriverBaseC()
 {
+    m_life.MarkGone();
     SDKReleaseDialogs(this);
     SDKPrintf("SDKDriverBaseC destroyed\n");
 }

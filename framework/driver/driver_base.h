@@ -10,28 +10,10 @@
 // the drain, the filter chain and the gamma and dither readers; the dialog
 // engine (framework/dialogs) the runners and the walks of the control list.
 //
-// Threads: everything runs on the application thread, except the reads of
-// the flags marked "cross-thread" (atomics, read without a lock by the scan
-// and filter threads) and the tag reads of the scan thread, which the tags
-// serve from their scan copy. The driver is held (AddRef) by its handle
-// block, by each message PixMain hands it while that message runs, by each
-// running thread and by each handler of its dialogs on a stack; the last
-// release deletes it. The end-driver message marks the end first (IsEnding:
-// a dialog handler that resumes after it does nothing more of the driver,
-// and the dialogs' windows are only destroyed), then ends the dialogs'
-// windows on the thread that made them (SDKEndDialogWindows): at once on
-// that thread, else by a message sent to the modeless dialog, whose thread
-// ends it; the application's record and the handles are cleared once the
-// window is gone. A dialog thread that does not answer within the time-out
-// has its window cut loose: the window does nothing more, holds the driver's
-// object and the module until it is destroyed on its own thread, which it is
-// at that thread's next message, and the trace says so. When others still
-// hold the driver (a scan whose drain gave up: a late end; a dialog handler
-// whose call-out ended the driver; a message that is still running), the
-// rest of the end is left to the last of them (ReleaseRef): EndDriver (the
-// device, the libraries and their objects, the thresholder) and the
-// destructor; the last thread touches no window, timer or class (the
-// driver's hold on the engine's window classes ends with its dialogs).
+// Threads: the thread rule, who holds the driver and who runs its end, is
+// in driver_life.h. The flags marked "cross-thread" are atomics, read
+// without a lock by the scan and filter threads; the scan thread's tag
+// reads are served from the tags' scan copy.
 #pragma once
 
 #include <windows.h>
@@ -42,6 +24,7 @@
 
 #include "capabilities.h"
 #include "device.h"
+#include "driver_life.h"
 #include "isis.h"
 #include "isis_runtime.h"
 #include "module_file.h"
@@ -55,7 +38,6 @@
 
 class SDKTagBaseC;
 class SDKControlC;
-class SDKControlClasses;
 class SDKLocGuardC;
 struct SDKModelessDialogInfo;
 struct SDKDefaultValueRowC;
@@ -306,19 +288,8 @@ public:
     // The modeless runner; always 0 (the record gets the window, or null).
     LONG RunModelessDialog(HWND owner, const char *name, LPVOID application);
 
-    // ==== the driver's life (lifecycle.cpp) ====
-    // The holders of the thread rule above. The last release deletes the
-    // driver; when the end of the driver was left to the holders, it runs
-    // EndDriver first. Any thread.
-    void AddRef() { ++m_refs; }
-    void ReleaseRef();
-    // The end-driver message: true when another holder still has the
-    // driver, and then the last one out ends it; false when none has (the
-    // caller ends it now).
-    bool LeaveEndToThreads();
-    // The end has begun (the end-driver message's first step). Cross-thread.
-    void BeginEnd() { m_ending = true; }
-    bool IsEnding() const { return m_ending; }
+    // ==== the driver's life (driver_life.h) ====
+    SDKDriverLifeC m_life{*this};
     // The global allocation; for the test seam SDKDriverTestKeepFreed, a
     // deleted driver's block may be filled with a pattern and kept, so that
     // a later write into it shows.
@@ -398,9 +369,7 @@ public:
     HWND m_ownerWindow = nullptr; // application window owning the running dialog
     BOOL m_dialogRunning = FALSE; // 1 while a SET, MORE or AREA dialog runs
     DWORD m_dialogFlags = 0;      // PIX_DRV_SET_DIALOG_* of the running dialog
-    LONG m_openDialogs = 0;       // this driver's runners holding the control classes
     HWND m_dialogWindow = nullptr; // the innermost open dialog
-    SDKControlClasses *m_controlClasses = nullptr; // the module's, while this driver holds them
     SDKModelessDialogInfo *m_modeless = nullptr;   // made on first use
     SDKLocGuardC *m_modelessScope = nullptr;       // while the modeless dialog is open
     std::vector<SDKControlC *> m_controls; // live dialog controls, newest first (not owned)
@@ -517,11 +486,6 @@ private:
 
     std::vector<SDKTagEntryC> m_tags;
     LONG m_numberedTags = 0; // entries whose number is not 0
-
-    // ---- the driver's life (cross-thread) ----
-    std::atomic<LONG> m_refs{1};
-    std::atomic<bool> m_endLeft{false}; // EndDriver runs at the last release
-    std::atomic<bool> m_ending{false};  // the end-driver message has begun
 };
 
 // Test seams of the driver's end: while kept, every deleted driver's block

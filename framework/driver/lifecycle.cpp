@@ -346,29 +346,6 @@ void SDKDriverBaseC::EndDriver()
     }
 }
 
-// The last holder out ends what the end-driver message left (the
-// libraries, the device, the thresholder): nothing of the driver runs any
-// more. The windows and classes were ended by the message on the threads
-// that made them (a window cut loose is a holder itself, released on its
-// own thread); the destructor finds none. Nothing leaves this, also not
-// from the destructor.
-void SDKDriverBaseC::ReleaseRef()
-{
-    if (--m_refs != 0)
-        return;
-    if (m_endLeft) {
-        SDKPrintf("end of edriver: the driver's last holder ends the driver now");
-        SDKGuard([this]() -> LONG {
-            EndDriver();
-            return 0;
-        });
-    }
-    SDKGuard([this]() -> LONG {
-        delete this;
-        return 0;
-    });
-}
-
 namespace {
 
 struct KeptBlockC {
@@ -435,18 +412,6 @@ LONG SDKDriverTestFreedWrites()
         for (const KeptBlockC &kept : *g_kept)
             written += std::any_of(kept.block, kept.block + kept.size, [](BYTE b) { return b != SDK_FREED_FILL; });
     return written;
-}
-
-// The flag is set before the count is read: a thread that drops its
-// reference meanwhile either sees it at the last release, or leaves the
-// caller's reference the last one.
-bool SDKDriverBaseC::LeaveEndToThreads()
-{
-    m_endLeft = true;
-    if (m_refs.load() > 1)
-        return true;
-    m_endLeft = false;
-    return false;
 }
 
 void SDKDriverBaseC::DriverPerms(const char *model, DWORD permissions)

@@ -5,11 +5,11 @@
 #include "pixmain.h"
 
 #include "driver_base.h"
+#include "driver_life.h"
 #include "driver_factory.h"
 #include "localize.h"
 #include "msgbox.h"
 #include "raise.h"
-#include "scope.h"
 #include "trace.h"
 
 #include <cstring>
@@ -72,7 +72,7 @@ LONG new_driver(LONG lParam1, LONG lParam2)
         GlobalFree(memory);
         return failure;
     }
-    block->driver = driver;
+    block->driver = SDKDriverHoldC(driver).Detach(); // the block's hold, until the end-driver message
     block->memory = memory;
     driver->m_handleBlock = block;
     return driver->HandleMessage(block, PIX_DRV_NDRIVER, lParam1, lParam2);
@@ -84,20 +84,18 @@ LONG end_driver(LPVOID handle, LONG lParam1, LONG lParam2)
     if (!block)
         return 0;
     SDKPrintf("beginning of edriver, count = %d", int(GlobalFlags(block->memory) & GMEM_LOCKCOUNT));
-    SDKDriverBaseC *driver = static_cast<SDKDriverBaseC *>(block->driver);
-    if (driver) {
-        // Marked first: from here on the driver's dialogs only end.
-        driver->BeginEnd();
+    if (SDKDriverBaseC *driver = static_cast<SDKDriverBaseC *>(block->driver)) {
+        // The block's hold, let go last: the driver goes now, or with the
+        // last of its holders when the end was left to them (driver_life.h);
+        // the block goes now either way.
+        SDKDriverHoldC blockHold = SDKDriverHoldC::Adopt(driver);
+        driver->m_life.BeginEnd();
         try {
             driver->HandleMessage(block, PIX_DRV_EDRIVER, lParam1, lParam2);
         } catch (...) {
             // The end's own failure is not the caller's: the driver goes anyway.
         }
-        // The handle block's reference: the driver goes now, or with the
-        // last of its threads when the end was left to them (the block
-        // goes now either way).
         driver->m_handleBlock = nullptr;
-        driver->ReleaseRef();
     }
     HGLOBAL memory = block->memory;
     if (memory) {
@@ -121,12 +119,11 @@ LONG dispatch(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
     if (!block)
         return 0;
     // The message holds the driver while it runs: an end-driver message that
-    // comes from inside it (an application's callback) leaves the rest of the
-    // end to this release. The block may be gone by then.
-    SDKDriverBaseC *driver = static_cast<SDKDriverBaseC *>(block->driver);
-    driver->AddRef();
-    SDKScopeGuardC release([driver] { driver->ReleaseRef(); });
-    return driver->HandleMessage(handle, message, lParam1, lParam2);
+    // comes meanwhile (from another thread, or from inside it: an
+    // application's callback) leaves the rest of the end to this hold. The
+    // block may be gone by then.
+    SDKDriverHoldC hold(static_cast<SDKDriverBaseC *>(block->driver));
+    return hold.Get()->HandleMessage(handle, message, lParam1, lParam2);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
-// The end of the installed DE550.pxn while its modeless dialog is open, as
-// an ISIS application ends it: from the dialog's own OK or Cancel callback,
-// and from a thread other than the dialog's, while the dialog's thread
-// pumps its messages or waits for the end without them. No fault, nothing
-// of the dialog runs or is traced after the end, nothing is written into
-// the freed driver (the module's test seam keeps a deleted driver's block
-// filled with a pattern) or into the application's record once the end has
-// answered, no window or class is left, and the module is unmapped once
-// the application frees it.
+// The end of the installed DE550.pxn while one of its dialogs is open, as
+// an ISIS application ends it: from the modeless dialog's own OK or Cancel
+// callback; from a thread other than the dialog's, while the dialog's
+// thread pumps its messages, waits for the end without them, runs a nested
+// dialog's loop or ends without another message; and while the settings
+// dialog runs from PixMain. No fault, nothing of the dialog runs or is
+// traced after the end, nothing is written into the freed driver (the
+// module's test seam keeps a deleted driver's block filled with a pattern)
+// or into the application's record once the end has answered, no window or
+// class is left, and the module is unmapped once the application frees it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "dialog_harness.h"
+#include "dialog_ids.h"
 #include "dialog_records.h"
 #include "ini_fixture.h"
 #include "log_lines.h"
@@ -35,6 +37,7 @@ constexpr BYTE kLetGo = 0xAB;        // the application's record once it has let
 constexpr const char *kDestroyed = "SDKDriverBaseC destroyed";
 constexpr const char *kUnloaded = "Driver unloaded"; // the module's own last line
 constexpr const char *kDialogFinish = "EXTENDEDDIALOG_cancel() start"; // the dialog's exitcancel
+constexpr DWORD kBlockedMs = 8000;   // a dialog thread that does not pump for longer than the wait
 
 // The module's boxes, from any thread: recorded and answered.
 std::mutex g_boxLock;
@@ -99,9 +102,8 @@ protected:
     }
 
     // The installed module loaded by the application alone with a started
-    // driver, its boxes recorded, deleted drivers kept (while `keep`), and
-    // its modeless dialog open on this thread for `record`.
-    void Open(ExtendedDialogRecord *record, bool keep)
+    // driver, its boxes recorded and deleted drivers kept (while `keep`).
+    void Load(bool keep)
     {
         ASSERT_EQ(GetModuleHandleA(kModule), nullptr) << "DE550.pxn is held by the test program";
         s.reset(new StartedModule);
@@ -113,6 +115,11 @@ protected:
         box(record_box);
         keepFreed(keep);
         module = s->m.handle();
+    }
+    // Loaded, with its modeless dialog open on this thread for `record`.
+    void Open(ExtendedDialogRecord *record, bool keep)
+    {
+        ASSERT_NO_FATAL_FAILURE(Load(keep));
         ASSERT_EQ(s->call(PIX_DRV_EXTENDED_DIALOG, 0, ptr(record)), 0);
         dialog = record->window;
         ASSERT_NE(dialog, nullptr);
@@ -127,6 +134,12 @@ protected:
         if (keepFreed && GetModuleHandleA(kModule))
             keepFreed(0);
         s.reset();
+        ExpectUnmapped(ms);
+    }
+    // The module is unmapped within `ms` of the application's loop (it was
+    // freed already).
+    void ExpectUnmapped(DWORD ms) const
+    {
         for (const DWORD start = GetTickCount(); GetModuleHandleA(kModule) && GetTickCount() - start < ms;)
             DialogHarness::Pump(20);
         EXPECT_EQ(GetModuleHandleA(kModule), nullptr) << "the module stays after the driver's end";
@@ -237,10 +250,10 @@ TEST_F(DialogEnd, FromAnotherThreadWhileTheDialogThreadPumps)
 // The application ends the driver from a second thread and its own thread,
 // the dialog's, waits for that end without pumping. The end answers 0 at
 // the product's time-out with the dialog cut loose: the window is not gone,
-// so the application's record keeps it, and the window holds the module
-// after the application has freed it. At the thread's next messages the
-// dialog ends on its own thread, nothing of it ticks for 3 s, and then the
-// module goes.
+// so the application's record keeps it, and the window holds the driver,
+// whose end holds the module after the application has freed it. At the
+// thread's next messages the dialog ends on its own thread, nothing of it
+// ticks for 3 s, and then the module goes.
 TEST_F(DialogEnd, FromAnotherThreadWhileTheDialogThreadWaits)
 {
     ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, nullptr};
@@ -265,5 +278,173 @@ TEST_F(DialogEnd, FromAnotherThreadWhileTheDialogThreadWaits)
     EXPECT_TRUE(Traced("destroyed on its thread"));
     ExpectCleanEnd();
 }
+
+// The extended dialog is open on the application's thread and its Area...
+// runs the nested area dialog's loop there; inside it the application's
+// own code pumps while a second thread ends the driver and frees the
+// module, as an application does after an end. The end answers 0 with both
+// dialogs gone; when the application's thread comes back out of the nested
+// loop nothing of the freed module runs, the driver is ended and deleted
+// (no object of the scanner library stays), and the module is unmapped.
+TEST_F(DialogEnd, FromAnotherThreadInsideANestedDialogThenTheModuleFreed)
+{
+    ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, nullptr};
+    ASSERT_NO_FATAL_FAILURE(Open(&record, false));
+    EndSeen seen;
+    std::atomic<bool> done{false};
+    std::vector<std::string> opened;
+    harness.SetScript([&](HWND, const std::string &name) {
+        opened.push_back(name);
+        if (name != "EXTENDEDAREADIALOG")
+            return;
+        std::thread ending([&, pixMain = s->d.pixMain, block = s->d.block] {
+            seen.status = pixMain(block, PIX_DRV_EDRIVER, 0, 0);
+            s->m.unload(); // the application frees the module after the end
+            done = true;
+        });
+        s->d.block = nullptr;
+        while (!done)
+            DialogHarness::Pump(20);
+        ending.join();
+        DialogHarness::Pump(200);
+    });
+    SendMessageA(ControlChild(dialog, IDC_SET_AREA), BM_CLICK, 0, 0);
+    EXPECT_EQ(opened, std::vector<std::string>{"EXTENDEDAREADIALOG"});
+    EXPECT_TRUE(done);
+    EXPECT_EQ(seen.status, 0);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(record.window, nullptr);
+    ExpectUnmapped(kSlackMs);
+    EXPECT_TRUE(Traced("driver life: Ending->Left")) << "the end was not left to the nested dialog's handler";
+    EXPECT_TRUE(Traced("driver life: Left->Ended"));
+    ExpectCleanEnd();
+}
+
+// The extended dialog runs on a UI thread of the application's own, which
+// then stops pumping for longer than the end's wait. The end from the main
+// thread cuts the window loose, the application frees the module, and the
+// UI thread ends without another message: the window's holds go with its
+// thread, so the driver is ended and deleted, the module is unmapped and
+// none of the engine's classes stays registered.
+TEST_F(DialogEnd, AWindowCutLooseWhoseThreadEndsWithoutPumping)
+{
+    ASSERT_NO_FATAL_FAILURE(Load(false));
+    ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, nullptr};
+    std::atomic<bool> open{false};
+    std::thread ui([&, pixMain = s->d.pixMain, block = s->d.block] {
+        pixMain(block, PIX_DRV_EXTENDED_DIALOG, 0, ptr(&record));
+        DialogHarness::Pump(300);
+        open = true;
+        Sleep(kBlockedMs); // and then the thread ends
+    });
+    while (!open)
+        Sleep(20);
+    ASSERT_NE(record.window, nullptr);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(s->call(PIX_DRV_EDRIVER, 0, 0), 0);
+    s->d.block = nullptr;
+    EXPECT_LT(GetTickCount() - start, kDialogEndMs + kSlackMs);
+    EXPECT_TRUE(Traced("the window is cut loose"));
+    s.reset(); // the application frees the module
+    ui.join();
+    ExpectUnmapped(kSlackMs);
+    EXPECT_TRUE(Traced("its thread ended without another message"));
+    ExpectCleanEnd();
+}
+
+// Where the end comes from while the settings dialog runs from PixMain.
+enum class EndFrom { kAnotherThread, kApplicationWindow };
+
+const char *PrintName(EndFrom from)
+{
+    return from == EndFrom::kAnotherThread ? "AnotherThread" : "TheApplicationsWindowInsideTheAreaDialog";
+}
+
+// The application's own window: a message posted to it ends the driver
+// from its window procedure.
+constexpr UINT kEndMessage = WM_APP + 7;
+constexpr const char *kApplicationClass = "DialogEndApplication";
+
+LRESULT CALLBACK application_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != kEndMessage)
+        return DefWindowProcA(window, message, wParam, lParam);
+    g_application.ended = g_application.pixMain(g_application.block, PIX_DRV_EDRIVER, 0, 0);
+    return 0;
+}
+
+class DialogEndModal : public DialogEnd, public ::testing::WithParamInterface<EndFrom> {};
+
+// The settings dialog runs from PixMain on the application's thread and the
+// end comes meanwhile, from a second thread (which then frees the module)
+// or from the application's own window procedure inside the nested area
+// dialog. The end answers 0 and the settings dialog stays whole until the
+// user closes it: its Area... opens the area dialog after the end. Once it
+// has closed the end completes: the driver is deleted, and once the module
+// is freed no class of the engine stays registered.
+TEST_P(DialogEndModal, WhileTheSettingsDialogRuns)
+{
+    const EndFrom from = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Load(false));
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = application_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kApplicationClass;
+    RegisterClassA(&wc);
+    const HWND application = CreateWindowExA(0, kApplicationClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                             wc.hInstance, nullptr);
+    ASSERT_NE(application, nullptr);
+    g_application = {s->d.pixMain, s->d.block, 0, 1};
+    std::vector<std::string> opened;
+    int areas = 0;
+    harness.SetScript([&](HWND window, const std::string &name) {
+        opened.push_back(name);
+        const HWND area = ControlChild(window, IDC_SET_AREA);
+        if (name == "SETDIALOG") {
+            if (from == EndFrom::kAnotherThread) {
+                std::atomic<bool> done{false};
+                std::thread ending([&] {
+                    g_application.ended = g_application.pixMain(g_application.block, PIX_DRV_EDRIVER, 0, 0);
+                    s->m.unload(); // the application frees the module after the end
+                    done = true;
+                });
+                while (!done)
+                    DialogHarness::Pump(20);
+                ending.join();
+            } else {
+                SendMessageA(area, BM_CLICK, 0, 0); // the end comes inside
+            }
+            EXPECT_EQ(g_application.ended, 0);
+            SendMessageA(area, BM_CLICK, 0, 0); // after the end
+            PressButton(window, IDCANCEL);
+        } else if (name == "AREADIALOG") {
+            if (++areas == 1 && from == EndFrom::kApplicationWindow) {
+                PostMessageA(application, kEndMessage, 0, 0);
+                DialogHarness::Pump(200);
+            }
+            PressButton(window, IDCANCEL);
+        } else {
+            PressButton(window, IDCANCEL);
+        }
+    });
+    s->d.block = nullptr; // ended while its dialog runs
+    EXPECT_EQ(g_application.pixMain(g_application.block, PIX_DRV_SET_DIALOG, 0, PIX_DRV_SET_DIALOG_AREA), 0);
+    const std::vector<std::string> expected =
+        from == EndFrom::kAnotherThread ? std::vector<std::string>{"SETDIALOG", "AREADIALOG"}
+                                        : std::vector<std::string>{"SETDIALOG", "AREADIALOG", "AREADIALOG"};
+    EXPECT_EQ(opened, expected) << "the settings dialog after the end";
+    EXPECT_EQ(g_application.ended, 0);
+    DestroyWindow(application);
+    UnregisterClassA(kApplicationClass, wc.hInstance);
+    s.reset(); // the application frees the module, if it has not
+    ExpectUnmapped(kSlackMs);
+    EXPECT_TRUE(Traced("driver life: Ending->Left")) << "the end was not left to the settings dialog's message";
+    EXPECT_TRUE(Traced("driver life: Left->Ended"));
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(From, DialogEndModal,
+                         ::testing::Values(EndFrom::kAnotherThread, EndFrom::kApplicationWindow),
+                         [](const ::testing::TestParamInfo<EndFrom> &info) { return PrintName(info.param); });
 
 } // namespace

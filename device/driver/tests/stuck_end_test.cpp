@@ -249,20 +249,22 @@ protected:
         }
         hooks.setChunkSize(kHangChunk);
         hooks.delay("scan.ScanReadData", 2, LONG(kStuckMs));
+        const LONG before = hooks.entries(); // the journal holds the reads of the set-up's pages too
         Outcome o;
         StartPage(o);
         ASSERT_EQ(o.page, 0) << o;
         std::vector<BYTE> buffer(4096);
         ASSERT_EQ(driver->Call(PIX_DRV_DATA, LONG(buffer.size()), ptr(buffer.data())), LONG(buffer.size()));
         // The scan thread reads ahead: the end comes once the hung read has begun.
-        ASSERT_TRUE(ReadsBegun(2, kStuckMs / 2)) << "the second read of the device did not begin";
+        ASSERT_TRUE(ReadsBegun(before, 2, kStuckMs / 2)) << "the second read of the device did not begin";
     }
-    // Waits at most `ms` until `n` reads of the device have begun.
-    bool ReadsBegun(LONG n, DWORD ms) const
+    // Waits at most `ms` until `n` reads of the device have begun after the
+    // journal's first `from` entries.
+    bool ReadsBegun(LONG from, LONG n, DWORD ms) const
     {
         for (const DWORD start = GetTickCount();; Sleep(20)) {
             LONG reads = 0;
-            for (LONG i = 0, count = hooks.entries(); i < count; ++i)
+            for (LONG i = from, count = hooks.entries(); i < count; ++i)
                 reads += hooks.entry(i).rfind("scan.ScanReadData", 0) == 0;
             if (reads >= n)
                 return true;

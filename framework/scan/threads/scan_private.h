@@ -73,9 +73,8 @@ inline LONG scan_end_status(LONG status)
 }
 
 // A thread of the driver: `body` runs with the driver as its argument. The
-// thread holds a reference to the driver (its last release may end and
-// delete the driver) and one to the module, which it gives up as it exits
-// (FreeLibraryAndExitThread), so that the application may free the module
-// while the thread still runs. An empty owner when the thread cannot be
-// started (tests make it fail through SDKScanTestFailThreads).
+// thread holds the driver and the module (driver_life.h), so that the
+// application may end the driver and free the module while the thread
+// still runs. An empty owner when the thread cannot be started (tests make
+// it fail through SDKScanTestFailThreads).
 SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, SDKDriverBaseC *driver);

@@ -51,59 +51,14 @@ SDKRationalC rational(SDKDriverBaseC &d, SDKTagBaseC *cached, WORD number)
 
 void SDKScanTestFailThreads(bool fail) { g_failThreads = fail; }
 
-namespace {
-
-struct ThreadStartC {
-    LPTHREAD_START_ROUTINE body;
-    SDKDriverBaseC *driver;
-    HMODULE module;
-};
-
-// The body in a scope of its own: FreeLibraryAndExitThread runs no
-// destructor of this frame.
-void thread_run(ThreadStartC *start)
-{
-    std::unique_ptr<ThreadStartC> owned(start);
-    SDKGuard([&]() -> LONG {
-        owned->body(owned->driver);
-        return 0;
-    });
-    owned->driver->ReleaseRef(); // may end and delete the driver: the last thread out
-}
-
-DWORD WINAPI thread_entry(LPVOID argument)
-{
-    auto *start = static_cast<ThreadStartC *>(argument);
-    HMODULE module = start->module;
-    thread_run(start);
-    FreeLibraryAndExitThread(module, 0);
-}
-
-} // namespace
-
+// The thread holds the driver and the module (driver_life.h): its hold on
+// the driver is let go as the body ends (the last holder of a driver whose
+// end was left ends it), the module's as the thread's last step.
 SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, SDKDriverBaseC *driver)
 {
     if (g_failThreads)
         return SDKHandleC();
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&thread_entry), &module))
-        return SDKHandleC();
-    auto *start = new (std::nothrow) ThreadStartC{body, driver, module};
-    if (!start) {
-        FreeLibrary(module);
-        return SDKHandleC();
-    }
-    driver->AddRef();
-    DWORD id = 0;
-    SDKHandleC thread(CreateThread(nullptr, 0, thread_entry, start, 0, &id));
-    if (!thread) {
-        const DWORD error = GetLastError();
-        delete start;
-        driver->ReleaseRef();
-        FreeLibrary(module);
-        SetLastError(error);
-    }
-    return thread;
+    return SDKStartModuleThread([body, held = SDKDriverHoldC(driver)] { body(held.Get()); });
 }
 
 // ---- scan requests ----
