@@ -1,6 +1,7 @@
 // The buttons "Save..." and "Delete" of the settings dialogs and the
 // callbacks of PREFERENCEDIALOG, which asks for the name to save under.
-// Dialog thread; nothing is thrown out of an export.
+// Dialog thread; nothing is thrown out of an export. While a scan runs
+// each refuses at once (-4437) and the driver's box says so.
 #include "sdk_driver.h"
 
 #include <cstring>
@@ -73,8 +74,12 @@ int format_box(SDK_DRIVERC &d, HWND owner, const char *caption, UINT type, const
     return SDKMessageBox(owner, text, caption, type);
 }
 
+// A scan that began while the dialog was open: the box says why nothing
+// is saved, and the dialog closes as after a failed save.
 LONG preference_exit(SDK_DRIVERC &d, HWND dialog)
 {
+    if (driver_tags::UserPreferenceC::Busy(d, true))
+        return 0;
     char typed[kNameLength + 1] = {0};
     GetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, typed, sizeof typed);
     std::string name = trimmed(typed);
@@ -115,6 +120,8 @@ LONG delete_selected(SDK_DRIVERC &d, HWND button)
 {
     const char *current = d.m_UserPreference.GetAscii();
     std::string name = current ? current : "";
+    if (LONG busy = driver_tags::UserPreferenceC::Busy(d, true))
+        return busy;
     if (!listed_name(d, name)) {
         WriteDriverLog("SDKDeletePreference: '%s' is not a listed name", name.c_str());
         return 0;
@@ -138,6 +145,8 @@ LONG delete_selected(SDK_DRIVERC &d, HWND button)
 extern "C" LONG WINAPI SDKAddPreference(SDKDriverBaseC *driver, HWND)
 {
     return preference_export(driver, "SDKAddPreference()", [](SDK_DRIVERC &d) {
+        if (LONG busy = driver_tags::UserPreferenceC::Busy(d, true))
+            return busy;
         d.RunDialog(d.m_dialogWindow, "PREFERENCEDIALOG", d.m_dialogFlags);
         return LONG(0);
     });

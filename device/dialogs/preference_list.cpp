@@ -10,8 +10,10 @@
 
 #include "dad_private.h"
 #include "driver_log.h"
+#include "error_text.h"
 #include "localize.h"
 #include "msgbox.h"
+#include "profile_files.h"
 #include "raise.h"
 #include "registry_access.h"
 #include "standard.h"
@@ -122,6 +124,17 @@ LONG UserPreferenceC::RemovePreference(const char *name)
     return 0;
 }
 
+LONG UserPreferenceC::Busy(DadTagDriverC &driver, bool tell)
+{
+    const LONG status = SDKGuard([&]() -> LONG {
+        SDKRefuseSettingsWhileScanning(driver);
+        return 0;
+    });
+    if (status != 0 && tell && driver.m_dialogWindow)
+        SDKReportError(&driver, status);
+    return status;
+}
+
 bool UserPreferenceC::IsEnabled() { return (DadDriverOf(this).m_dialogFlags & kDadDialogNoPreference) == 0; }
 
 void UserPreferenceC::GetChoice(SDKChoiceHolderC &holder)
@@ -159,9 +172,15 @@ void UserPreferenceC::SetAscii(const char *text)
             name = item.text.Get();
     // A preference that did not come back whole left the settings as they
     // were: a dialog shows the blank and says so, an application's set
-    // answers the failure and the tag keeps its value.
+    // answers the failure and the tag keeps its value. One refused as busy
+    // changed nothing: the tag keeps its value there too.
     if (name != kBlank) {
         DadTagDriverC &d = DadDriverOf(this);
+        if (LONG busy = Busy(d, true)) {
+            if (!d.m_dialogWindow)
+                SDKRaise(busy);
+            return;
+        }
         bool byDevice = false;
         if (LONG status = d.RestorePreference(name.c_str(), &byDevice)) {
             DAD_LOG_ERROR(status);

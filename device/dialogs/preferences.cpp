@@ -134,7 +134,8 @@ LONG restore_halves(SDK_DRIVERC &d, const char *name, bool &atStore)
 // first (as the dialog runners keep them), and a half that fails or raises
 // puts both back, so that the settings in force are those before. Answers
 // 0, a key's Win32 code or the failing device's answer (any but 0), and
-// says in *byDevice which of the two it is. Nothing while a save or
+// says in *byDevice which of the two it is; -4437, an ISIS status as a
+// device's, with nothing read while a scan runs. Nothing while a save or
 // restore runs.
 LONG SDK_DRIVERC::RestorePreference(const char *name, bool *byDevice)
 {
@@ -149,6 +150,10 @@ LONG SDK_DRIVERC::RestorePreference(const char *name, bool *byDevice)
     }
     if (!valid_name(name))
         return ERROR_INVALID_NAME;
+    if (LONG busy = driver_tags::UserPreferenceC::Busy(*this, false)) {
+        device = true;
+        return busy;
+    }
     // Without the feeder's values kept nothing could be put back.
     if (LONG status = DAD_LOG_FAILED(DadUnit::TagSaveValue(m_feeder.Get(), 0))) {
         device = true;
@@ -174,7 +179,8 @@ LONG SDK_DRIVERC::RestorePreference(const char *name, bool *byDevice)
 // failed write, or a device's save that fails part-way, ends the save with
 // its code or status and puts the stored preference back as it was (a new
 // one goes again). Values that a save does not write stay under the keys.
-// Answers 0, a key's Win32 code or the failing device's own answer.
+// Answers 0, a key's Win32 code or the failing device's own answer; -4437
+// with nothing written while a scan runs.
 LONG SDK_DRIVERC::SavePreference(const char *name)
 {
     DadLogScopeC log("SDK_DRIVERC::SavePreference()", "SDK_DRIVERC::SavePreference(%s) start", name ? name : "(null)");
@@ -182,6 +188,8 @@ LONG SDK_DRIVERC::SavePreference(const char *name)
         return ERROR_INVALID_NAME;
     if (g_pAccess)
         return ERROR_BUSY;
+    if (LONG busy = driver_tags::UserPreferenceC::Busy(*this, false))
+        return busy;
     char list[MAX_PATH + 64] = {0};
     driver_tags::UserPreferenceC::ListKeyPath(*this, list, sizeof list);
     const std::string preference = std::string(list) + "\\" + name;
@@ -257,12 +265,15 @@ LONG SDK_DRIVERC::SavePreference(const char *name)
     return 0;
 }
 
+// Answers 0 or a Win32 code; -4437 with nothing deleted while a scan runs.
 LONG SDK_DRIVERC::DeletePreference(const char *name)
 {
     DadLogScopeC log("SDK_DRIVERC::DeletePreference()", "SDK_DRIVERC::DeletePreference(%s) start",
                      name ? name : "(null)");
     if (!valid_name(name))
         return ERROR_INVALID_NAME;
+    if (LONG busy = driver_tags::UserPreferenceC::Busy(*this, false))
+        return busy;
     char path[MAX_PATH + 64] = {0};
     driver_tags::UserPreferenceC::ListKeyPath(*this, path, sizeof path);
     RegistryAccess list;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "profile_files.h"
 #include "raise.h"
 #include "scope.h"
 #include "unit_messages.h"
@@ -385,16 +386,6 @@ bool saved_value_start(SDK_DRIVERC &d, const char *name, WORD message, LONG lPar
     return bool(d.m_feeder);
 }
 
-// A settings file is written or read by both devices or by neither: while
-// a scan runs, neither half is touched and the device is busy.
-void refuse_while_scanning(const SDK_DRIVERC &d)
-{
-    if (!d.IsScanRunning())
-        return;
-    WriteDriverLog("a settings file while the scan runs: refused");
-    SDKRaise(PIX_ERR_DEVICE_BUSY);
-}
-
 } // namespace
 
 // Both sides save; only when both fail is the feeder's status the answer.
@@ -440,7 +431,7 @@ LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
     proceed = 0;
     if (!d.m_feeder)
         return DAD_ERR_FEEDER_NOT_CONNECTED;
-    refuse_while_scanning(d);
+    SDKRefuseSettingsWhileScanning(d); // both halves or neither
     // An empty section: the framework refuses it before it writes a key, the
     // feeder would write its keys ahead of the file's first section.
     if (message == PIX_TAG_SAVE_FILE && lParam1 && !*reinterpret_cast<const char *>(INT_PTR(lParam1)))
@@ -461,7 +452,7 @@ LONG DadRouteRestoreFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPara
     proceed = 0;
     if (!d.m_feeder)
         return DAD_ERR_FEEDER_NOT_CONNECTED;
-    refuse_while_scanning(d);
+    SDKRefuseSettingsWhileScanning(d); // both halves or neither
     if (LONG status = DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2)))
         return status;
     d.AfterRestoreFileEx();

@@ -213,6 +213,10 @@ public:
     // gone counts as deleted.
     LONG AddPreference(const char *name);
     LONG RemovePreference(const char *name);
+    // The settings' busy rule (SDKRefuseSettingsWhileScanning) as an
+    // answer: 0, or -4437 while a scan runs, which, with `tell`, a dialog
+    // that shows the settings tells the user in the driver's box.
+    static LONG Busy(DadTagDriverC &driver, bool tell);
     // The list key's path under HKEY_CURRENT_USER for the driver's model section.
     static void ListKeyPath(DadTagDriverC &driver, char *buffer, size_t size);
 

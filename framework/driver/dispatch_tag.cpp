@@ -3,6 +3,7 @@
 // answer goes where lParam2 points.
 
 #include "dispatch.h"
+#include "profile_files.h"
 #include "tag_messages.h"
 #include "trace.h"
 
@@ -48,15 +49,10 @@ template <auto F> LONG step_on_tag(D &d, SDKMessageArgsC &a)
     return 0;
 }
 
-// A profile file is neither written nor read while a scan runs: the
-// settings the scan works with stay as they are, and the answer says that
-// the device is busy.
+// A profile file under the settings' busy rule.
 template <typename First, typename Second, auto F> LONG file_step(D &d, SDKMessageArgsC &a)
 {
-    if (d.m_scanRunning) {
-        SDKPrintfCat(SDK_TRACE_ISIS_MSG, "profile file while the scan runs; throwing PIX_ERR_DEVICE_BUSY");
-        SDKRaise(PIX_ERR_DEVICE_BUSY);
-    }
+    SDKRefuseSettingsWhileScanning(d);
     (d.*F)(reinterpret_cast<First>(a.lParam1), reinterpret_cast<Second>(a.lParam2));
     return 0;
 }

@@ -347,7 +347,7 @@ public:
     // The drain of a run whose AppQueue is a stage's output (drain.cpp):
     // that output read to the run's end within `limit` ms from `start` (a
     // tick count); -4410 when the run has not ended by then.
-    void DrainFilterRun(DWORD start, DWORD limit);
+    void DrainFilterRun(DWORD start, DWORD limit, const SDKYieldC &yield);
     std::unique_ptr<SDKMsgErrorC> m_spareFilterEnd; // the filter thread's last message without memory
 
     // After the configure dialog: close the device and open it again with
@@ -480,9 +480,14 @@ private:
     // The run given up (its threads let go, the run's end unread); raises -4410.
     [[noreturn]] void DrainHung(const char *what);
     // The run's threads awaited within the drain's time-out (or `limit` ms
-    // from `start`) and closed; -4410 when one has not ended.
+    // from `start`) and closed, with the application's yield function (a
+    // stop asked there is answered as AnswerStop answers it); -4410 when one
+    // has not ended.
     void EndScanThread();
-    void EndScanThread(DWORD start, DWORD limit);
+    void EndScanThread(DWORD start, DWORD limit, const SDKYieldC &yield);
+    // The application's stop of a wait: the run is drained for a short
+    // while, else given up to end by itself; the caller raises the stop.
+    void AnswerStop();
 
     std::vector<SDKTagEntryC> m_tags;
     LONG m_numberedTags = 0; // entries whose number is not 0

@@ -72,6 +72,14 @@ LONG WINAPI SDKIniProfileReader(LPCSTR section, LPCSTR key, LPCSTR defaultText, 
     return LONG(SDKIniReadString(ini_section(section), key, defaultText, buffer, DWORD(size), ini_file(user)));
 }
 
+void SDKRefuseSettingsWhileScanning(const SDKDriverBaseC &driver)
+{
+    if (!driver.m_scanRunning)
+        return;
+    SDKPrintfCat(SDK_TRACE_ISIS_MSG, "settings while the scan runs: refused, throwing PIX_ERR_DEVICE_BUSY");
+    SDKRaise(PIX_ERR_DEVICE_BUSY);
+}
+
 void SDKDriverBaseC::GetModelSection(char *buffer, size_t size)
 {
     SDKTagBaseC *scannerId = FindTagNE(ISIS_TAG_SCANNER_ID);

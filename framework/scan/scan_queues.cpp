@@ -5,10 +5,8 @@
 
 namespace {
 
-constexpr DWORD kPassMs = 100;               // longest wait of one GetBuffer pass
 constexpr int kSpins = 4000;                  // looks before a wait (the other side is usually quick)
 constexpr DWORD kLockSpins = 4000;            // a queue lock is held only for a few pointer updates
-constexpr DWORD kTickBackwards = 0x80000000;  // a larger difference: the tick went back
 constexpr LONG kSemaphoreTimeout = PIX_ERR_COMMAND_HUNG; // -4410
 
 LONG data_bytes(const SDKMsgC *message)
@@ -52,52 +50,59 @@ void SDKQueueC::Trace(const char *what, SDKMsgC *m, LONG category)
     }
 }
 
+void SDKCallYield(const SDKYieldC &yield, LONG category, const char *who, bool &told)
+{
+    const LONG answer = yield.proc();
+    if (answer >= 0)
+        return;
+    if (yield.stops) {
+        SDKPrintfCat(category, "%s got %ld from lpfnYield; throwing", who, answer);
+        SDKRaise(answer);
+    }
+    if (!told)
+        SDKPrintfCat(category, "%s got %ld from lpfnYield; going on", who, answer);
+    told = true;
+}
+
 SDKMsgC *SDKQueueC::GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category)
 {
-    unsigned self = unsigned(reinterpret_cast<UINT_PTR>(this));
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (yield) {
-            LONG answer = yield();
-            if (answer < 0) {
-                SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer got %ld from lpfnYield; throwing", self, answer);
-                SDKRaise(answer);
-            }
-        }
-        if (SDKMsgC *head = TakeHead()) {
-            Trace("GetBuffer returning", head, category);
-            return head;
-        }
-        DWORD wait = kPassMs;
-        if (timeout > 0) {
-            DWORD now = GetTickCount();
-            DWORD passed = now - start;
-            if (passed > kTickBackwards) { // the tick counter went back
-                start = now;
-                continue;
-            }
-            if (passed > DWORD(timeout)) {
-                SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer timed out; returning NULL", self);
-                return nullptr;
-            }
-            wait = DWORD(timeout) - passed + 1 < kPassMs ? DWORD(timeout) - passed + 1 : kPassMs;
-        }
-        if (spin_for_head())
-            continue;
-        {
-            SDKLockGuardC lock(m_lock);
-            if (m_Head)
-                continue;
-            ++m_waiters;
-        }
-        DWORD result = WaitForSingleObject(m_hEvent.Get(), wait);
-        {
-            SDKLockGuardC lock(m_lock);
-            --m_waiters;
-        }
-        if (result != WAIT_OBJECT_0 && result != WAIT_TIMEOUT)
-            SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer wait failed with error %lu", self, GetLastError());
+    SDKMsgC *head = nullptr;
+    const bool got = SDKWaitYielding(timeout > 0 ? DWORD(timeout) : INFINITE, SDKYieldC{yield, true}, category,
+                                     "SDKQueueC::GetBuffer", [&](DWORD ms) {
+                                         if ((head = TakeHead()) != nullptr)
+                                             return true;
+                                         if (ms)
+                                             wait_for_head(ms, category);
+                                         return false;
+                                     });
+    if (!got) {
+        SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer timed out; returning NULL",
+                     unsigned(reinterpret_cast<UINT_PTR>(this)));
+        return nullptr;
     }
+    Trace("GetBuffer returning", head, category);
+    return head;
+}
+
+// Returns when a message may be there, or after `ms`.
+void SDKQueueC::wait_for_head(DWORD ms, LONG category)
+{
+    if (spin_for_head())
+        return;
+    {
+        SDKLockGuardC lock(m_lock);
+        if (m_Head)
+            return;
+        ++m_waiters;
+    }
+    DWORD result = WaitForSingleObject(m_hEvent.Get(), ms);
+    {
+        SDKLockGuardC lock(m_lock);
+        --m_waiters;
+    }
+    if (result != WAIT_OBJECT_0 && result != WAIT_TIMEOUT)
+        SDKPrintfCat(category, "SDKQueueC(0x%x)::GetBuffer wait failed with error %lu",
+                     unsigned(reinterpret_cast<UINT_PTR>(this)), GetLastError());
 }
 
 // A producer usually follows within microseconds: a short spin saves the

@@ -19,6 +19,56 @@
 // The application's yield function: a negative answer stops the wait.
 typedef LONG(WINAPI *SDKYieldProcP)(void);
 
+constexpr DWORD SDK_YIELD_INTERVAL_MS = 100; // the longest pass of a wait between two yields
+constexpr DWORD SDK_TICK_BACKWARDS = 0x80000000; // a larger difference: the tick went back
+
+// The yield function as a wait calls it: `stops` says whether its negative
+// answer ends the wait (raised as the status); a drain, itself the stop,
+// calls it and goes on.
+struct SDKYieldC {
+    SDKYieldProcP proc = nullptr;
+    bool stops = true;
+};
+
+// Calls the yield function once; `who` names the wait in the trace.
+// `told` keeps that a drain traced a stop once.
+void SDKCallYield(const SDKYieldC &yield, LONG category, const char *who, bool &told);
+
+// The one wait of the application side: the yield function before every
+// pass, and `pass(ms)`, which looks for what the caller awaits, waiting at
+// most ms for it (0: only a look) and answers whether it came. A pass is at
+// most SDK_YIELD_INTERVAL_MS long. Answers false when `timeout` ms have
+// passed without it (INFINITE: no limit; the last pass only looks). Raises
+// what a stopping yield function answers.
+template <class Pass>
+bool SDKWaitYielding(DWORD timeout, const SDKYieldC &yield, LONG category, const char *who, Pass pass)
+{
+    DWORD start = timeout == INFINITE ? 0 : GetTickCount();
+    bool told = false;
+    for (;;) {
+        if (yield.proc)
+            SDKCallYield(yield, category, who, told);
+        DWORD wait = SDK_YIELD_INTERVAL_MS;
+        bool last = false;
+        if (timeout != INFINITE) {
+            const DWORD now = GetTickCount(), passed = now - start;
+            if (passed > SDK_TICK_BACKWARDS) {
+                start = now;
+                continue;
+            }
+            last = passed >= timeout;
+            if (last)
+                wait = 0;
+            else if (timeout - passed < wait)
+                wait = timeout - passed;
+        }
+        if (pass(wait))
+            return true;
+        if (last)
+            return false;
+    }
+}
+
 class SDKQueueC {
 public:
     SDKQueueC();
@@ -26,10 +76,11 @@ public:
     SDKQueueC(const SDKQueueC &) = delete;
     SDKQueueC &operator=(const SDKQueueC &) = delete;
 
-    // The head message, waiting for one: `timeout` ms at most when positive,
-    // else without limit; null after a time-out. `yield` (when given) is
-    // called on every pass of about 100 ms, and a negative answer is raised
-    // (the message stays queued). `category` is the trace category.
+    // The head message, waiting for one (SDKWaitYielding): `timeout` ms at
+    // most when positive, else without limit; null after a time-out. `yield`
+    // (when given) is called on every pass of at most the yield interval,
+    // and a negative answer is raised (the message stays queued).
+    // `category` is the trace category.
     virtual SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category);
     // Appends the message; the queue owns it from now on.
     virtual void PutBuffer(SDKMsgC *message);
@@ -51,6 +102,7 @@ public:
 protected:
     void Trace(const char *what, SDKMsgC *message, LONG category);
     bool spin_for_head();
+    void wait_for_head(DWORD ms, LONG category); // a spin, then the event
     SDKMsgC *TakeLockedHead(); // the head or null, under the lock
 
     // ---- guarded by m_lock ----

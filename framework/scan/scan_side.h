@@ -48,6 +48,14 @@ public:
     SDKScanSideC(const SDKScanSideC &) = delete;
     SDKScanSideC &operator=(const SDKScanSideC &) = delete;
 
+    // The yield function of a wait of the calling thread: the application's
+    // on the run's own thread, none on another (an end from another thread,
+    // the driver's last thread), which never calls into the application.
+    SDKYieldC YieldHere(bool stops) const
+    {
+        return {GetCurrentThreadId() == m_appThreadId ? m_lpfnYield : nullptr, stops};
+    }
+
     // ---- queues (each with its own lock) ----
     SDKPaletteQueueC m_qScan;          // the fix-up layers over the scan-ahead queue ("ScanQueue")
     SDKCountQueueC m_qFilter[SDK_FILTER_STAGES]; // outputs of the filter stages
@@ -87,6 +95,9 @@ public:
     std::unique_ptr<SDKMsgC> m_current; // the message PutData takes bytes from, or a deferred error
     LONG m_readOffset = 0;
     SDKYieldProcP m_lpfnYield = nullptr; // the application's yield function (YieldProc tag)
+    // The thread that started the run (cross-thread): the application's,
+    // the one whose waits call its yield function.
+    std::atomic<DWORD> m_appThreadId{0};
     bool m_runStarted = false;  // a scan thread was started for the run
     bool m_runEndRead = false;  // its last message (scan done or a final error) was read
     SDKHandleC m_scanThread;

@@ -696,6 +696,134 @@ TEST_F(ModulePreferences, AnApplicationsPickThatFailsAnswersIt)
     }
 }
 
+// Every stored preference with both halves, as "name/device/value=type:data".
+std::vector<std::string> whole_store(const std::string &listKey, const std::vector<std::string> &names)
+{
+    std::vector<std::string> out;
+    for (const std::string &name : names)
+        for (const char *device : {"feeder", "flatbed"})
+            for (const PreferenceValue &v : preference_values(listKey, name, device))
+                out.push_back(name + "/" + device + "/" + v.name + "=" + std::to_string(v.type) + ":" + v.data);
+    return out;
+}
+
+// The Main Scanner place scanning ahead (ScanAhead 1, many sheets), "Office"
+// saved at rest at 200 dpi. The settings dialog is open and "Save..." asks
+// for a name; meanwhile the application scans its first page at 100 dpi
+// and the scan runs on ahead. Then each is refused as busy (-4437): the OK
+// of the name, a pick of "Office" in the dialog's list, "Save..." (no name
+// is asked for), "Delete" (no deletion confirmed) and an application's pick
+// of "Office". The dialog's are told in the driver's box with its text of
+// the status, and nothing of either device is applied, saved or deleted.
+// Once the run is cleared the pick applies "Office", and a page comes at it.
+TEST_F(ModulePreferences, WhileTheScanRunsAheadAPreferenceIsRefusedAsBusy)
+{
+    constexpr LONG kSheets = 50;
+    const LONG high[2] = {200, 1}, low[2] = {100, 1};
+    auto set_dpi = [&](const LONG *dpi) {
+        ASSERT_EQ(driver().call(PIX_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, ptr(dpi)), 0);
+        ASSERT_EQ(driver().call(PIX_TAG_SET_RATIONAL, ISIS_TAG_YRESOLUTION, ptr(dpi)), 0);
+    };
+    auto set_preference = m_started->m.proc<DE550TESTHOOKSETTAGASCIIPROC>("DE550TestHookSetTagAscii");
+    auto add = m_started->m.proc<SDKBUTTONFUNC>("SDKAddPreference");
+    auto remove = m_started->m.proc<SDKBUTTONFUNC>("SDKDeletePreference");
+    ASSERT_TRUE(set_preference && add && remove);
+    harness.answer = [](const HarnessBox &) { return IDYES; };
+    m_started->set_long(ISIS_TAG_DOCUMENT_PLACE, 2);
+    ASSERT_NO_FATAL_FAILURE(set_dpi(high));
+    after_saving("Office", [](HWND) {});
+    ASSERT_NO_FATAL_FAILURE(set_dpi(low));
+    const std::vector<std::string> names = {"Office", "Mine Two"};
+    const std::vector<std::string> storeBefore = whole_store(listKey, names);
+    ASSERT_FALSE(storeBefore.empty());
+    m_started->set_long(ISIS_TAG_SCAN_AHEAD, 1);
+    m_started->set_long(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 0);
+    const Settings before = settings_of(driver());
+    const std::string resolutionBefore = resolution();
+    char busyText[128] = {0};
+    driver().call(PIX_DRV_GET_STRING, PIX_ERR_DEVICE_BUSY, ptr(busyText));
+    ASSERT_NE(busyText[0], 0) << "the driver's text of -4437";
+    harness.boxes.clear();
+    harness.opened.clear();
+
+    // The first page, its stack ended: the scan goes on ahead.
+    hooks.setPages(kSheets, FALSE);
+    HostPipe pipe;
+    pipe.keepBytes = false;
+    const PIXNEXTELEMENT next = {HostPipe::Entry, 0, &pipe, 0}, none = {};
+    LONG firstPage = 1;
+    auto scan_first_page = [&] {
+        PIXNEXTELEMENT record = {};
+        pipe.BeginWindow();
+        if (driver().call(PIX_DRV_SETNEXT, ptr(&next), 0) || driver().call(PIX_DRV_NSTACK, 0, ptr(&record)) ||
+            driver().call(PIX_DRV_NPAGE, 0, ptr(&record)))
+            return;
+        std::vector<BYTE> buffer(0xFFFF);
+        LONG status;
+        while ((status = driver().call(PIX_DRV_DATA, LONG(buffer.size()), ptr(buffer.data()))) > 0) {
+        }
+        if (host_code(status) == PIX_ERR_END_OF_ZONE && driver().call(PIX_DRV_EPAGE, 0, 0) == 0)
+            firstPage = driver().call(PIX_DRV_ESTACK, 0, 0);
+    };
+    std::string pickedBefore, resolutionAfterPick, shownAfterPick;
+    LONG added = 0, removed = 0;
+    bool named = false;
+    harness.SetScript([&](HWND dialog, const std::string &which) {
+        if (which == "PREFERENCEDIALOG") {
+            if (named) { // asked for a name again: the save was not refused
+                PressButton(dialog, IDCANCEL);
+                return;
+            }
+            named = true;
+            SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "Mine Two");
+            scan_first_page();
+            hooks.clearJournal();
+            pickedBefore = seams().ascii("UserPreference"); // the page's tags put the blank back
+            PressButton(dialog, IDOK);
+            return;
+        }
+        click(dialog, IDC_SET_PREFERENCE_SAVE);
+        when([&] { return named && !harness.boxes.empty(); }, [&, dialog] {
+            pick_name(dialog, "Office");
+            resolutionAfterPick = resolution();
+            shownAfterPick = shown(ControlChild(dialog, IDC_SET_PREFERENCE));
+            added = add(seams().driver(), GetDlgItem(dialog, IDC_SET_PREFERENCE_SAVE));
+            removed = remove(seams().driver(), GetDlgItem(dialog, IDC_SET_PREFERENCE_DELETE));
+            SaveDialogPng(dialog, "refused_while_scanning");
+            PressButton(dialog, IDOK);
+        });
+    });
+    EXPECT_EQ(set_dialog(), 0);
+    ASSERT_EQ(firstPage, 0) << "the first page and the end of its stack";
+    EXPECT_EQ(set_preference(driver().block, "UserPreference", "Office"), PIX_ERR_DEVICE_BUSY)
+        << "an application's pick";
+    EXPECT_EQ(resolutionAfterPick, resolutionBefore) << "the pick applied the preference";
+    EXPECT_EQ(shownAfterPick, pickedBefore);
+    EXPECT_EQ(added, PIX_ERR_DEVICE_BUSY);
+    EXPECT_EQ(removed, PIX_ERR_DEVICE_BUSY);
+    EXPECT_EQ(harness.opened, (std::vector<std::string>{"SETDIALOG", "PREFERENCEDIALOG"})) << "a name asked for again";
+    std::vector<std::string> boxes;
+    for (const HarnessBox &b : harness.boxes)
+        boxes.push_back(b.text);
+    EXPECT_EQ(boxes.size(), 4u) << "the name's, the pick's, the save's and the delete's";
+    for (const std::string &box : boxes)
+        EXPECT_NE(box.find(busyText), std::string::npos) << box << ": not the text of -4437, " << busyText;
+    EXPECT_TRUE(journal("feeder.DrvSend 0x348").empty()) << "the feeder saved";
+    EXPECT_TRUE(journal("feeder.DrvSend 0x349").empty()) << "the feeder restored";
+    EXPECT_EQ(seams().ascii("UserPreference"), pickedBefore);
+
+    // The run cleared: nothing was applied, saved or deleted; the pick now applies.
+    EXPECT_GE(driver().call(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+    driver().call(PIX_DRV_SETNEXT, ptr(&none), 0);
+    EXPECT_EQ(settings_differences(settings_of(driver()), before), "") << "both devices as before the scan";
+    EXPECT_EQ(whole_store(listKey, names), storeBefore) << "the stored preferences";
+    m_started->set_long(ISIS_TAG_SCAN_AHEAD, 0);
+    EXPECT_EQ(set_preference(driver().block, "UserPreference", "Office"), 0);
+    EXPECT_EQ(m_started->get_rational(ISIS_TAG_XRESOLUTION), std::make_pair(high[0], high[1]));
+    EXPECT_EQ(seams().ascii("UserPreference"), "Office");
+    expect_page_as_read();
+}
+
 // A stored entry that holds no number for its tag ("Z", or a megabyte of
 // "Z") is skipped as one of the wrong type is: that tag keeps its value and
 // every other entry comes back. Each numeric flatbed entry in turn.

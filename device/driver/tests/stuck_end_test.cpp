@@ -43,6 +43,7 @@ constexpr LONG kDpi = 100;
 constexpr const char *kPageSize = "A6R - 148 x 105 mm"; // the smallest page of the flatbed
 constexpr const char *kModule = "DE550.pxn";
 constexpr DWORD kDrainMs = 3000;  // the drain's time-out where a test shortens it
+constexpr DWORD kProductDrainMs = 30000; // the product's own
 constexpr DWORD kStuckMs = 12000; // a stuck call of the ends: four times the drain, so that what a
                                   // loaded machine takes before the end does not use it up
 constexpr DWORD kSlackMs = 2000;  // what a loaded machine adds to an answer
@@ -378,7 +379,6 @@ protected:
 TEST_F(StuckStop, AFilterIsSlow)
 {
     constexpr LONG kFilterMs = 40000, kAskMs = 2000;
-    constexpr DWORD kProductDrainMs = 30000;
     ASSERT_NO_FATAL_FAILURE(Open(2, 0));
     pixip_delay(PIX_DRV_EPAGE, kFilterMs);
     const DWORD begin = StartAndStop(kAskMs);
@@ -401,6 +401,125 @@ TEST_F(StuckStop, ADeviceReadHangs)
     DWORD ms = 0;
     EXPECT_EQ(EndAndFree(&ms), 0);
     EXPECT_GE(GetTickCount() - begin, DWORD(kReadMs) - 100) << "the end did not wait for the read";
+    ExpectEnded(GetTickCount() + kSlackMs, false);
+}
+
+// ---- the waits of the end of the stack and of the clear ----
+
+constexpr LONG kSlowFinishMs = 4000;   // a device slow to finish its batch
+constexpr LONG kHungFinishMs = 35000;  // a finish that hangs past the product's drain
+constexpr DWORD kYieldGapMs = 1000;    // ten yield intervals: what a loaded machine may stretch one to
+
+// The ticks of the yield function's calls; it asks to stop (a cancel) from
+// the tick g_yieldFrom on when g_yieldStops is set.
+std::vector<DWORD> g_yields;
+bool g_yieldStops = false;
+
+LONG WINAPI noting_yield()
+{
+    g_yields.push_back(GetTickCount());
+    return g_yieldStops ? stopping_yield() : 0;
+}
+
+// The longest time from `from` to `to` without a call of the yield function.
+DWORD longest_gap(DWORD from, DWORD to)
+{
+    DWORD last = from, longest = 0;
+    for (DWORD tick : g_yields) {
+        if (LONG(tick - from) < 0 || LONG(tick - to) > 0)
+            continue;
+        longest = std::max(longest, tick - last);
+        last = tick;
+    }
+    return std::max(longest, to - last);
+}
+
+class YieldingWait : public StuckStop {
+protected:
+    void TearDown() override
+    {
+        g_yields.clear();
+        g_yieldStops = false;
+        StuckStop::TearDown();
+    }
+    // The application's yield function from now on, asking to stop askMs
+    // from now (0: never).
+    void NoteYields(LONG askMs)
+    {
+        g_yields.clear();
+        g_yieldStops = askMs > 0;
+        g_yieldFrom = LONG(GetTickCount()) + askMs;
+        ASSERT_EQ(driver->SetLong(ISIS_TAG_YIELD_PROC, LONG(reinterpret_cast<INT_PTR>(&noting_yield))), 0);
+    }
+};
+
+// The run's last page, turned on the filter thread, and a device that
+// takes 4 s to finish the batch after it: the end of the stack waits for
+// the run's end with the product's time-outs, calling the application's
+// yield function at its interval all along, and answers 0.
+TEST_F(YieldingWait, TheEndOfTheStackAfterTheLastPage)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(2, 0));
+    hooks.delay("scan.ScanBatchFinish", 1, kSlowFinishMs);
+    const DWORD read = GetTickCount();
+    const Outcome page = ReadPage();
+    ASSERT_EQ(host_code(page.dataEnd), PIX_ERR_END_OF_ZONE) << page;
+    ASSERT_NO_FATAL_FAILURE(NoteYields(0));
+    const DWORD begin = GetTickCount();
+    EXPECT_EQ(driver->Call(PIX_DRV_ESTACK, 0, 0), 0);
+    const DWORD end = GetTickCount();
+    EXPECT_GE(end - read, DWORD(kSlowFinishMs)) << "the end of the stack did not wait for the batch's finish";
+    ASSERT_GT(end - begin, kYieldGapMs) << "the page took the finish's time: nothing was waited for";
+    EXPECT_LT(longest_gap(begin, end), kYieldGapMs)
+        << "ms without a yield in a wait of " << end - begin << " ms (" << g_yields.size() << " calls)";
+    DWORD ms = 0;
+    EXPECT_EQ(EndAndFree(&ms), 0);
+    ExpectEnded(GetTickCount() + kSlackMs, false);
+}
+
+// The same, the yield function asking to stop 1 s into the wait: the end
+// of the stack answers the cancel within a second of the ask, and the end
+// of the driver then waits for the finish and ends the driver itself.
+TEST_F(YieldingWait, AStopAskedThereIsAnsweredAsAStop)
+{
+    constexpr LONG kAskMs = 1000;
+    ASSERT_NO_FATAL_FAILURE(Open(2, 0));
+    hooks.delay("scan.ScanBatchFinish", 1, kSlowFinishMs);
+    const Outcome page = ReadPage();
+    ASSERT_EQ(host_code(page.dataEnd), PIX_ERR_END_OF_ZONE) << page;
+    ASSERT_NO_FATAL_FAILURE(NoteYields(kAskMs));
+    const LONG stack = driver->Call(PIX_DRV_ESTACK, 0, 0);
+    const LONG late = LONG(GetTickCount()) - g_yieldFrom;
+    EXPECT_EQ(host_code(stack), PIX_ERR_CANCEL) << std::hex << stack;
+    EXPECT_GE(late, 0);
+    EXPECT_LT(late, 1000) << "ms from the ask to the answer";
+    DWORD ms = 0;
+    EXPECT_EQ(EndAndFree(&ms), 0);
+    ExpectEnded(GetTickCount() + kSlackMs, false);
+}
+
+// A page read whole and ended, then the device's finish of the batch hangs
+// past the drain: the clear of what was scanned ahead calls the
+// application's yield function at its interval all through the product's
+// drain and answers -4410 at its time-out; the end of the driver then
+// waits for the finish and ends the driver itself.
+TEST_F(YieldingWait, TheClearOfAHungBatchFinish)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(1, 0));
+    hooks.delay("scan.ScanBatchFinish", 1, kHungFinishMs);
+    const Outcome page = ReadPage();
+    ASSERT_EQ(host_code(page.dataEnd), PIX_ERR_END_OF_ZONE) << page;
+    ASSERT_NO_FATAL_FAILURE(NoteYields(0));
+    const DWORD begin = GetTickCount();
+    const LONG clear = driver->Call(PIX_DRV_SCANAHEADCLEAR, 0, 0);
+    const DWORD end = GetTickCount();
+    EXPECT_EQ(host_code(clear), PIX_ERR_COMMAND_HUNG) << std::hex << clear;
+    EXPECT_GE(end - begin, kProductDrainMs - 100);
+    EXPECT_LT(end - begin, kProductDrainMs + kSlackMs);
+    EXPECT_LT(longest_gap(begin, end), kYieldGapMs)
+        << "ms without a yield in a wait of " << end - begin << " ms (" << g_yields.size() << " calls)";
+    DWORD ms = 0;
+    EXPECT_EQ(EndAndFree(&ms), 0);
     ExpectEnded(GetTickCount() + kSlackMs, false);
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr LONG kCat = SDK_TRACE_SCAN_APP;
-constexpr DWORD kDrainStepMs = 100;
+constexpr DWORD kStopDrainMs = 400; // a stop of the application waits this long for the run's end
 constexpr DWORD kDrainTimeoutMs = 30000; // a scan thread that has not ended by then hangs in the device
 
 std::atomic<DWORD> g_drainTimeoutMs{kDrainTimeoutMs};
@@ -23,6 +23,26 @@ DWORD drain_left(DWORD start, DWORD limit)
 {
     const DWORD passed = GetTickCount() - start;
     return passed < limit ? limit - passed : 0;
+}
+
+// Messages of a run taken with `next(ms)` (a read of at most ms, null when
+// none came) and handed to `take` until it answers the run's end, within
+// `left` ms, as one yielding wait. Answers false when the time is over.
+template <class Next, class Take> bool drain_read(DWORD left, const SDKYieldC &yield, Next next, Take take)
+{
+    return SDKWaitYielding(left, yield, kCat, "ScanAheadClearInternal", [&](DWORD ms) {
+        for (const DWORD pass = GetTickCount();;) {
+            const DWORD spent = GetTickCount() - pass;
+            const DWORD wait = spent < ms ? ms - spent : 0;
+            std::unique_ptr<SDKMsgC> m(next(wait ? wait : 1));
+            if (!m)
+                return false;
+            if (take(std::move(m)))
+                return true;
+            if (!wait)
+                return false;
+        }
+    });
 }
 
 } // namespace
@@ -47,19 +67,42 @@ void SDKDriverBaseC::DrainHung(const char *what)
 
 // Waits for the threads of the last run to end and closes them; the run's
 // last message has been read or a drain has taken everything. Raises -4410
-// when they have not ended within `limit` ms from `start` (the handles stay).
-void SDKDriverBaseC::EndScanThread(DWORD start, DWORD limit)
+// when they have not ended within `limit` ms from `start` (the handles
+// stay). A stop of the yield function is answered (AnswerStop) and raised.
+void SDKDriverBaseC::EndScanThread(DWORD start, DWORD limit, const SDKYieldC &yield)
 {
     for (SDKHandleC *thread : {&m_scanThread, &m_stageThreads[0], &m_stageThreads[1], &m_stageThreads[2]}) {
         if (!*thread)
             continue;
-        if (WaitForSingleObject(thread->Get(), drain_left(start, limit)) != WAIT_OBJECT_0)
+        const HANDLE handle = thread->Get();
+        bool ended = false;
+        try {
+            ended = SDKWaitYielding(drain_left(start, limit), yield, kCat, "EndScanThread",
+                                    [handle](DWORD ms) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; });
+        } catch (...) { // only the yield function's stop raises here
+            AnswerStop();
+            throw;
+        }
+        if (!ended)
             DrainHung("thread");
         thread->Reset();
     }
 }
 
-void SDKDriverBaseC::EndScanThread() { EndScanThread(GetTickCount(), g_drainTimeoutMs); }
+void SDKDriverBaseC::EndScanThread() { EndScanThread(GetTickCount(), g_drainTimeoutMs, YieldHere(true)); }
+
+// The stop is answered at once: a run that has not ended within a short
+// time (a slow filter, a device read or a batch's finish that does not
+// return) is given up as at the drain's time-out, to end by itself.
+void SDKDriverBaseC::AnswerStop()
+{
+    const LONG drained = SDKGuard([this]() -> LONG {
+        DrainRun(kStopDrainMs);
+        return 0;
+    });
+    if (drained != 0)
+        SDKPrintfCat(kCat, "the stop gave the run up (%ld): its threads end by themselves", drained);
+}
 
 bool SDKDriverBaseC::ScanThreadAlive() const
 {
@@ -82,64 +125,63 @@ LONG SDKDriverBaseC::ScanAheadClear()
 
 void SDKDriverBaseC::ScanAheadClearInternal() { DrainRun(g_drainTimeoutMs); }
 
+// The application's yield function is called on at its interval, but its
+// stop does not end the drain half-way: the drain is the stop.
 void SDKDriverBaseC::DrainRun(DWORD limit)
 {
     SDKPrintfCat(kCat, "Called ScanAheadClearInternal");
-    const SDKYieldProcP yield = m_lpfnYield;
-    m_lpfnYield = nullptr; // the application cannot stop the drain half-way
-    SDKScopeGuardC restoreYield([&] { m_lpfnYield = yield; });
+    const SDKYieldC yield = YieldHere(false);
+    const SDKYieldProcP kept = m_lpfnYield;
+    m_lpfnYield = nullptr; // no read within the drain is stopped
+    SDKScopeGuardC restoreYield([&] { m_lpfnYield = kept; });
     const DWORD start = GetTickCount();
     m_discardedWindows = 0;
     m_current.reset();
     if (m_runStarted && !m_runEndRead && m_appQueue != &m_qScan)
-        DrainFilterRun(start, limit);
+        DrainFilterRun(start, limit, yield);
     if (m_runStarted && !m_runEndRead) {
         SetScanCancel();
         // What the layers hold is thrown away; the rest is taken from the innermost queue.
         m_qScan.DiscardPending();
         m_discardedWindows += m_qScan.TakeDiscardedEnds();
-        for (bool end = false; !end;) {
-            const DWORD left = drain_left(start, limit);
-            SDKMsgC *raw = left ? m_qScan.GetInnermost(LONG(left < kDrainStepMs ? left : kDrainStepMs), nullptr, kCat)
-                                : nullptr;
-            if (!raw) {
-                if (!left)
-                    DrainHung("queue");
-                continue;
-            }
-            std::unique_ptr<SDKMsgC> m(raw);
+        auto take = [this](std::unique_ptr<SDKMsgC> m) {
             switch (m->GetType()) {
             case SDK_MSG_ERROR:
-                if (scan_error_code(raw) == PIX_ERR_BATCHSEP)
-                    break;
-                SDKPrintfCat(kCat, "ScanAheadClearInternal got SDK_MSG_ERROR(%ld)", scan_error_code(raw));
+                if (scan_error_code(m.get()) == PIX_ERR_BATCHSEP)
+                    return false;
+                SDKPrintfCat(kCat, "ScanAheadClearInternal got SDK_MSG_ERROR(%ld)", scan_error_code(m.get()));
                 scan_status_of([&] { ScanEndHook(); });
-                end = true;
-                break;
+                return true;
             case SDK_MSG_SCAN_DONE:
                 SDKPrintfCat(kCat, "ScanAheadClearInternal got SDK_MSG_SCAN_DONE");
                 scan_status_of([&] { ScanEndHook(); });
-                end = true;
-                break;
+                return true;
             case SDK_MSG_WINDOW_DONE:
                 SDKPrintfCat(kCat, "ScanAheadClearInternal got SDK_MSG_WINDOW_DONE");
                 m_qScan.FinishedWindow();
                 ++m_discardedWindows;
-                break;
+                return false;
             default:
-                SDKPrintfCat(kCat, "ScanAheadClearInternal got message=%ld", raw->GetType());
-                break;
+                SDKPrintfCat(kCat, "ScanAheadClearInternal got message=%ld", m->GetType());
+                return false;
             }
-        }
+        };
+        const bool ended = drain_read(
+            drain_left(start, limit), yield, [this](DWORD ms) { return m_qScan.GetInnermost(LONG(ms), nullptr, kCat); },
+            take);
+        if (!ended)
+            DrainHung("queue");
         m_runEndRead = true;
     }
     SetScanState(ScanIdle);
-    while (m_scanBusy || m_filterRunning[0] || m_filterRunning[1] || m_filterRunning[2]) {
-        if (!drain_left(start, limit))
-            DrainHung("busy");
-        Sleep(kDrainStepMs);
-    }
-    EndScanThread(start, limit);
+    if (!SDKWaitYielding(drain_left(start, limit), yield, kCat, "ScanAheadClearInternal", [this](DWORD ms) {
+            if (!m_scanBusy && !m_filterRunning[0] && !m_filterRunning[1] && !m_filterRunning[2])
+                return true;
+            Sleep(ms);
+            return false;
+        }))
+        DrainHung("busy");
+    EndScanThread(start, limit, yield);
     // The threads have ended: a window that its run broke off before its end
     // is unfinished no more.
     m_qScan.ClearPagesScannedAhead();
@@ -149,25 +191,19 @@ void SDKDriverBaseC::DrainRun(DWORD limit)
 // run's end, each window end finished; the stages end with the run. A stage
 // that hangs (in a filter, or behind a device read that does not return)
 // is given up at the drain's time-out: -4410, the run's end still unread.
-void SDKDriverBaseC::DrainFilterRun(DWORD start, DWORD limit)
+void SDKDriverBaseC::DrainFilterRun(DWORD start, DWORD limit, const SDKYieldC &yield)
 {
     SetScanCancel();
-    for (bool end = false; !end;) {
-        const DWORD left = drain_left(start, limit);
-        SDKMsgC *raw = left ? m_appQueue->GetBuffer(LONG(left < kDrainStepMs ? left : kDrainStepMs), nullptr, kCat)
-                            : nullptr;
-        if (!raw) {
-            if (!left)
-                DrainHung("filter");
-            continue;
-        }
-        std::unique_ptr<SDKMsgC> m(raw);
-        if (m->GetType() == SDK_MSG_WINDOW_DONE) {
-            m_qScan.FinishedWindow();
-            ++m_discardedWindows;
-        }
-        end = scan_ends_run(raw);
-    }
+    if (!drain_read(drain_left(start, limit), yield,
+                    [this](DWORD ms) { return m_appQueue->GetBuffer(LONG(ms), nullptr, kCat); },
+                    [this](std::unique_ptr<SDKMsgC> m) {
+                        if (m->GetType() == SDK_MSG_WINDOW_DONE) {
+                            m_qScan.FinishedWindow();
+                            ++m_discardedWindows;
+                        }
+                        return scan_ends_run(m.get());
+                    }))
+        DrainHung("filter");
     m_runEndRead = true;
 }
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr LONG kCat = SDK_TRACE_SCAN_APP;
 constexpr int kPageLoadedPasses = 16; // runs PageLoaded may start before it gives up
-constexpr DWORD kStopDrainMs = 400;   // a stop of the application waits this long for the run's end
 
 const SDKIdNameC kStateNames[] = {
     {ScanIdle, "ScanIdle"}, {ScanStart, "ScanStart"}, {ScanTags, "ScanTags"}, {ScanData, "ScanData"}, {SDK_ID_OTHER, nullptr},
@@ -35,25 +34,18 @@ void SDKDriverBaseC::SetScanState(LONG state)
 }
 
 // The next message of AppQueue, waiting with the application's yield
-// function. When the wait is stopped (or a layer fails) the scan is
-// cancelled and drained, and the status passes on. The application's stop
-// is answered at once: a run that has not ended within a short time (a
-// slow filter, a device read that does not return) is given up as at the
-// drain's time-out, to end by itself. The run's end is answered once its
-// threads have ended, so that no message after it meets a running scan
-// (-4410 when they do not end within the drain's time-out).
+// function. When the wait is stopped (or a layer fails) the stop is
+// answered (AnswerStop) and the status passes on. The run's end is
+// answered once its threads have ended, so that no message after it meets
+// a running scan (-4410 when they do not end within the drain's time-out);
+// that wait yields and stops alike.
 std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadAppQueue()
 {
     SDKMsgC *raw = nullptr;
     try {
-        raw = m_appQueue->GetBuffer(0, m_lpfnYield, kCat);
+        raw = m_appQueue->GetBuffer(0, YieldHere(true).proc, kCat);
     } catch (...) {
-        const LONG drained = SDKGuard([this]() -> LONG {
-            DrainRun(kStopDrainMs);
-            return 0;
-        });
-        if (drained != 0)
-            SDKPrintfCat(kCat, "the stop gave the run up (%ld): its threads end by themselves", drained);
+        AnswerStop();
         throw;
     }
     if (!raw)
@@ -124,6 +116,7 @@ void SDKDriverBaseC::HandleTagMessage(std::unique_ptr<SDKMsgC> m, bool sendOn)
 
 void SDKDriverBaseC::StartRun(bool &start)
 {
+    m_appThreadId = GetCurrentThreadId();
     if (m_runStarted && !m_runEndRead)
         ScanAheadClearInternal(); // a run left behind by a fault: stop it first
     EndScanThread();
