@@ -105,7 +105,31 @@ stop_server() {
     left=$(prefix_pids)
     [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
 }
-trap stop_server EXIT
+
+# Where the run has a display, the entry gets an X server of its own: the
+# dialogs of entries that run side by side would otherwise take the keyboard
+# focus from each other. Xvfb picks a free display and writes its number
+# once it takes connections.
+display_pid=
+start_display() {
+    [ -n "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1 || return 0
+    local fifo number
+    fifo=$(mktemp -u "${TMPDIR:-/tmp}/de550-display.XXXXXX")
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+    display_pid=$!
+    number=$(timeout 30 head -n 1 "$fifo" || true)
+    rm -f "$fifo"
+    if [ -z "$number" ]; then
+        echo "wine_test.sh: $name: no X server of its own; the run's display serves" >&2
+        return 0
+    fi
+    export DISPLAY=":$number"
+}
+stop_display() {
+    [ -z "$display_pid" ] || kill "$display_pid" 2>/dev/null || true
+}
+trap 'stop_server; stop_display' EXIT
 
 # A server that stays until the end (one that lingers only a few seconds
 # after Wine's start-up programs end can leave under the test's first call),
@@ -114,6 +138,7 @@ start_server() {
     wineserver -p </dev/null >/dev/null 2>&1
 }
 
+start_display
 make_prefix
 start_server
 
