@@ -104,7 +104,12 @@ LONG ip_side_set_window(IDadSDKDriverC *driver2, IpSide side, LONG window)
 // ---- TagWindowGuard ----
 
 TagWindowGuard::TagWindowGuard(IDadSDKDriverC *driver2, IpSide side)
-    : m_saved(ip_side_get_window(driver2, side, 0)), m_side(side), m_driver2(driver2)
+    : TagWindowGuard(driver2, side, ip_side_get_window(driver2, side, 0))
+{
+}
+
+TagWindowGuard::TagWindowGuard(IDadSDKDriverC *driver2, IpSide side, LONG saved)
+    : m_saved(saved), m_side(side), m_driver2(driver2)
 {
 }
 

@@ -180,9 +180,11 @@ LONG ip_side_set_window(IDadSDKDriverC *driver2, IpSide side, LONG window);
 
 // Keeps the Window value of one side for one operation and writes it back
 // when it ends (a failed write is logged). `driver2` outlives the guard.
+// The second form writes back a value read before the guard was made.
 class TagWindowGuard {
 public:
     TagWindowGuard(IDadSDKDriverC *driver2, IpSide side);
+    TagWindowGuard(IDadSDKDriverC *driver2, IpSide side, LONG saved);
     ~TagWindowGuard();
     TagWindowGuard(const TagWindowGuard &) = delete;
     TagWindowGuard &operator=(const TagWindowGuard &) = delete;

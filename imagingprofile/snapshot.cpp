@@ -90,9 +90,10 @@ CRotateArea::CRotateArea(IDadSDKDriverC *d, LONG u) : driver(d), max_width_mud(0
 
 // ---- Init ----
 
-// Reads every window of the driver; the flatbed side's Window is put back
-// as it was and the feeder side's left at 1. Answers the status of the last
-// window's feeder-side Window set, or the failure that stopped it.
+// Reads every window of the driver; the Window of each side is put back as
+// it was before Init, so that a set at Window 0 still reaches both sides of
+// the feeder's sheet. Answers the status of the last window's feeder-side
+// Window set, or the failure that stopped it.
 LONG CImagingProfile::Init(IDadSDKDriverC *driver)
 {
     return ip_guard([&]() -> LONG {
@@ -121,16 +122,18 @@ LONG CImagingProfile::Init(IDadSDKDriverC *driver)
             count = bounded;
         }
         write_log("window_count is %d", int(count));
+        // The feeder side's Window as the host left it: select_window below
+        // moves it.
+        IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(m_driver, IID_IDadSDKDriverC2, &hr);
+        const LONG feederWindow = driver2 ? ip_side_get_window(driver2.get(), IpSide::feeder, 0) : 0;
         if (LONG status = init_records(count))
             return status;
         select_window(1);
-
-        IpRef<IDadSDKDriverC> driver2 = ip_query<IDadSDKDriverC>(m_driver, IID_IDadSDKDriverC2, &hr);
         if (!driver2)
             return hresult_to_error(hr);
         // The feeder's guard ends first: its Window goes back before the flatbed's.
         TagWindowGuard flatbed(driver2.get(), IpSide::flatbed);
-        TagWindowGuard feeder(driver2.get(), IpSide::feeder);
+        TagWindowGuard feeder(driver2.get(), IpSide::feeder, feederWindow);
         try {
             CRotateArea area(m_driver, m_unit);
             write_log("get information from driver start");

@@ -145,6 +145,7 @@ TEST_F(Queries, ReadersMapTheFeedersValues)
         if (r.failing)
             hooks.fail(r.failing, 0, PIX_ERR_TAG_NOT_FOUND);
         ASSERT_EQ(init(), 0);
+        profile->select_window(1); // the host picks the front: Init leaves the feeder's Window as it was
         EXPECT_EQ(value(r.type), r.expected);
         hooks.clearFailures();
         EXPECT_EQ(feeder_window(), 1) << "the feeder's Window put back";
@@ -177,6 +178,7 @@ TEST_F(Queries, DitherIsAnyTextButNone)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(init(), 0);
+    profile->select_window(1);
     EXPECT_EQ(value(IPV_DITHER), 0);
     set_ascii(1280, "Error Diffusion");
     EXPECT_EQ(value(IPV_DITHER), 1) << "read at the time of the call";
@@ -244,6 +246,7 @@ TEST_F(Queries, PageTypeReadersUseTheFeedersWindowTwo)
 {
     ASSERT_NO_FATAL_FAILURE(start_with({{5792, 1}}));
     ASSERT_EQ(init(), 0);
+    profile->select_window(1);
     hooks.clearJournal();
     EXPECT_EQ(value(IPV_TEXT_ENHANCED_PARAM), 0x800080);
     const std::vector<std::string> watched = {"feeder.DrvSend 0x310 0x69a", "feeder.DrvSend 0x321 0x69a",
@@ -263,6 +266,7 @@ TEST_F(Queries, BinaryModeAnswersZeroWhenWindowTwoIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(start_with({{4880, 1}, {1848, 4}}));
     ASSERT_EQ(init(), 0);
+    profile->select_window(1);
     hooks.fail("feeder.DrvSend 0x321 0x69a", 0, PIX_ERR_BAD_PARAMETER);
     EXPECT_EQ(value(IPV_DETECT_PAGE_TYPE_BINARY_MODE), 0);
     hooks.clearFailures();

@@ -278,25 +278,28 @@ TEST_F(Snapshot, RemoveLampIsTheDriversCoverOpenedScan)
     EXPECT_EQ(block_scan(), 0);
 }
 
-// Init leaves the flatbed side's Window as it found it and the feeder's at
-// 1; select_window moves the feeder's and leaves it moved.
+// Init leaves the Window of each side as it found it, whatever window the
+// host had picked; select_window moves the feeder's and leaves it moved.
 TEST_F(Snapshot, WindowTagOfEachSide)
 {
     ASSERT_NO_FATAL_FAILURE(start_with({{1708, 2}}));
-    ASSERT_EQ(driver->FeederDrvSend(PIX_TAG_SET_LONG, 1690, 2), 0);
     ASSERT_EQ(driver->FlatbedDrvSend(PIX_TAG_SET_LONG, 1690, -1), 0) << "the driver's own Window";
     LONG status = 0;
     ASSERT_EQ(flatbed_window(&status), -1);
-    hooks.clearJournal();
-    ASSERT_EQ(init(), 0);
-    LONG flatbedSets = 0;
-    for (LONG i = 0, n = hooks.entries(); i < n; ++i)
-        flatbedSets += hooks.entry(i) == "flatbed.DrvSend 0x321 0x69a";
-    EXPECT_EQ(flatbedSets, 3) << "Window 1, Window 2, then back";
-    EXPECT_EQ(flatbed_window(&status), -1) << "the flatbed side as it was";
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(feeder_window(), 1);
-    EXPECT_EQ(profile->get_value(1, IPV_CURRENT_WINDOW), 1);
+    for (LONG before : {2, 0, -1}) {
+        SCOPED_TRACE("the feeder's Window " + std::to_string(before) + " before Init");
+        ASSERT_EQ(driver->FeederDrvSend(PIX_TAG_SET_LONG, 1690, before), 0);
+        hooks.clearJournal();
+        ASSERT_EQ(init(), 0);
+        LONG flatbedSets = 0;
+        for (LONG i = 0, n = hooks.entries(); i < n; ++i)
+            flatbedSets += hooks.entry(i) == "flatbed.DrvSend 0x321 0x69a";
+        EXPECT_EQ(flatbedSets, 3) << "Window 1, Window 2, then back";
+        EXPECT_EQ(flatbed_window(&status), -1) << "the flatbed side as it was";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(feeder_window(), before) << "the feeder side as it was";
+        EXPECT_EQ(profile->get_value(1, IPV_CURRENT_WINDOW), 1);
+    }
 
     struct Row {
         LONG n;
