@@ -7,6 +7,7 @@
 // text in the unit picked, as made and after every change, and PixMain
 // answers its own driver's texts. No hook is installed on the UI threads.
 #include "module_fixture.h"
+#include "recorded_boxes.h"
 
 #include "dialog_ids.h"
 #include "dialog_records.h"
@@ -158,16 +159,6 @@ private:
     unsigned m_round = 0;
     bool m_broken = false;
 };
-
-// The module's boxes, from any thread.
-std::mutex g_boxLock;
-std::vector<std::string> g_boxes;
-int WINAPI record_box(HWND, LPCSTR text, LPCSTR caption, UINT)
-{
-    std::lock_guard<std::mutex> lock(g_boxLock);
-    g_boxes.push_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));
-    return IDOK;
-}
 
 // What a UI thread's user sees; the area dialog's user runs from a timer
 // of the thread, inside the dialog's modal loop.
@@ -356,11 +347,8 @@ TEST_F(AreaDialogsAtOnce, EachShowsItsOwnDriversTexts)
     LoadedModule held(installed_driver());
     auto box = held.proc<DE550TESTHOOKSETMESSAGEBOXPROC>("DE550TestHookSetMessageBox");
     ASSERT_NE(box, nullptr) << "DE550.pxn without its test seams";
-    box(record_box);
-    {
-        std::lock_guard<std::mutex> lock(g_boxLock);
-        g_boxes.clear();
-    }
+    box(RecordedBoxes::Record);
+    RecordedBoxes::Clear();
 
     Meeting meeting(kThreads);
     UiUser users[kThreads];
@@ -386,8 +374,7 @@ TEST_F(AreaDialogsAtOnce, EachShowsItsOwnDriversTexts)
             ADD_FAILURE() << users[i].wrong[k];
         EXPECT_EQ(users[i].wrong.size(), 0u) << "readings that showed other texts";
     }
-    std::lock_guard<std::mutex> lock(g_boxLock);
-    for (const std::string &b : g_boxes)
+    for (const std::string &b : RecordedBoxes::Taken())
         ADD_FAILURE() << "box " << b;
 }
 
