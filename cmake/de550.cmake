@@ -88,10 +88,11 @@ function(de550_test name)
         add_test(NAME ${entry}
             COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine_test.sh ${entry} $<TARGET_FILE:${name}> ${args})
         # Under Wine a program that crashes can still end with status 0: a run
-        # passes only when GoogleTest reached its summary and nothing failed.
+        # passes only when GoogleTest reached its summary, nothing failed and
+        # nothing faulted, also after the summary (the module's exit code).
         set_tests_properties(${entry} PROPERTIES TIMEOUT 900
             PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
-            FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+            FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];crash: unhandled exception")
         if(T_COST)
             set_tests_properties(${entry} PROPERTIES COST ${T_COST})
         endif()
