@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dialog_harness.h"
 #include "dov_hooks.h"
 #include "host_driver.h"
 #include "host_scan.h"
@@ -190,14 +191,21 @@ TEST_F(FoundCases, AFlatbedPageWithATurnedScanOrientationIsWhatPixMainReads)
 }
 
 // Seed 364, steps 46 and 108: a device selection that Config_1's choice
-// does not offer is refused, or the next driver still starts.
+// does not offer is refused, or the next driver still starts without
+// asking the user to configure the device.
 TEST_F(FoundCases, ADeviceSelectionOutsideItsChoiceLeavesTheNextStartWhole)
 {
-    GTEST_SKIP() << "fault open: the text is stored and the next start answers -4536";
+    GTEST_SKIP() << "fault open: the text is stored and the next start asks for the device";
+    // A dialog or box the start shows is closed at once and counts as a failure.
+    DialogHarness harness([](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); });
     const LONG status = driver->SetAscii(ISIS_TAG_CONFIG_1, "Dezode QJ w/flatbed on None x");
     EXPECT_EQ(driver->End(), 0);
     EXPECT_EQ(driver->Create(), 0);
     EXPECT_EQ(driver->Start(), 0) << "after Config_1 := \"Dezode QJ w/flatbed on None x\" answered " << status;
+    for (const std::string &name : harness.opened)
+        ADD_FAILURE() << "the start opened " << name;
+    for (const HarnessBox &box : harness.boxes)
+        ADD_FAILURE() << "box \"" << box.caption << "\": " << box.text;
 }
 
 } // namespace
