@@ -22,14 +22,6 @@ namespace {
 constexpr LONG kFlatbed = 1, kMainScanner = 2; // DocumentPlace
 constexpr const char *kSection = "FoundCases";
 
-LONG WINAPI read_entry(LPCSTR, LPCSTR key, LPCSTR fallback, LPSTR buffer, LONG size, LPVOID user)
-{
-    const SettingsMap &entries = *static_cast<const SettingsMap *>(user);
-    auto it = entries.find(key ? key : "");
-    lstrcpynA(buffer, it != entries.end() ? it->second.c_str() : fallback ? fallback : "", int(size));
-    return LONG(strlen(buffer));
-}
-
 // The driver as an application starts it on the simulated scanner, with
 // paper in the feeder and a sheet on the glass.
 class FoundCases : public ::testing::Test {
@@ -72,7 +64,7 @@ protected:
     }
     void restore_ex(const SettingsMap &entries)
     {
-        EXPECT_EQ(driver->Call(PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&read_entry)),
+        EXPECT_EQ(driver->Call(PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&settings_map_reader)),
                                ptr(const_cast<SettingsMap *>(&entries))),
                   0);
     }

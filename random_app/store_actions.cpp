@@ -21,31 +21,6 @@ constexpr const char *kPreferenceAgain = "Random Again";
 
 std::string ini_file() { return temp_path("random_app_settings.ini"); }
 
-// An INI file's entries as "section/key".
-SettingsMap ini_entries(const std::string &path)
-{
-    SettingsMap entries;
-    std::string section;
-    for (const std::string &line : read_lines(path)) {
-        if (!line.empty() && line[0] == '[') {
-            section = line.substr(1, line.find(']') - 1);
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            entries[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return entries;
-}
-
-LONG WINAPI read_entry(LPCSTR, LPCSTR key, LPCSTR fallback, LPSTR buffer, LONG size, LPVOID user)
-{
-    const SettingsMap &entries = *static_cast<const SettingsMap *>(user);
-    auto it = entries.find(key ? key : "");
-    lstrcpynA(buffer, it != entries.end() ? it->second.c_str() : fallback ? fallback : "", int(size));
-    return LONG(strlen(buffer));
-}
-
 // How a settings file is saved: its form, and for the INI form whether
 // the application names a section.
 struct FileStore {
@@ -69,7 +44,7 @@ LONG save_file(App &app, const FileStore &s, SettingsMap *out)
 LONG restore_file(App &app, const FileStore &s, const SettingsMap &entries)
 {
     if (s.ex)
-        return app.call(PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&read_entry)),
+        return app.call(PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&settings_map_reader)),
                         ptr(const_cast<SettingsMap *>(&entries)));
     return app.call(PIX_TAG_RESTORE_FILE, s.section ? ptr(kSection) : 0, ptr(ini_file().c_str()));
 }

@@ -16,6 +16,15 @@ inline LONG WINAPI settings_map_writer(LPCSTR, LPCSTR key, LPCSTR value, LPVOID 
     return 0;
 }
 
+// The reader callback: the entry of that key, else the fallback.
+inline LONG WINAPI settings_map_reader(LPCSTR, LPCSTR key, LPCSTR fallback, LPSTR buffer, LONG size, LPVOID user)
+{
+    const SettingsMap &entries = *static_cast<const SettingsMap *>(user);
+    auto it = entries.find(key ? key : "");
+    lstrcpynA(buffer, it != entries.end() ? it->second.c_str() : fallback ? fallback : "", int(size));
+    return LONG(strlen(buffer));
+}
+
 // The entries whose texts differ, "key: a | b", one a line ("" when none).
 inline std::string settings_differences(const SettingsMap &a, const SettingsMap &b)
 {

@@ -69,22 +69,6 @@ LONG WINAPI read_entry(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffer
     return LONG(strlen(buffer));
 }
 
-Entries ini_entries(const std::string &path)
-{
-    Entries entries;
-    std::string section;
-    for (const std::string &line : read_lines(path)) {
-        if (!line.empty() && line[0] == '[') {
-            section = line.substr(1, line.find(']') - 1);
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            entries[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return entries;
-}
-
 // Where the settings are saved and restored from.
 enum class Store { Ini, Callbacks, Preference };
 const char kPreferenceAgain[] = "One Truth Again"; // the save right after a restore
