@@ -200,7 +200,7 @@ bool check_page(App &app, const PageRead &read, const HostPage &page, LONGLONG b
     return false;
 }
 
-bool check_same_reads(App &app, const char *check, const char *what, const Reading &before, const Reading &after)
+bool check_same_reads(App &app, const char *check, const std::string &what, const Reading &before, const Reading &after)
 {
     std::string wrong;
     int n = 0;

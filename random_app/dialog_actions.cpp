@@ -32,24 +32,18 @@ DialogHarness::Script closes_with(App &app, int button, DWORD lookMs)
     };
 }
 
-void note_boxes(App &app)
-{
-    for (const HarnessBox &box : app.harness.boxes)
-        app.note("box \"" + box.caption + "\": " + box.text);
-    app.harness.boxes.clear();
-}
-
-// The dialog's names as they opened, noted.
-void note_opened(App &app, size_t from)
-{
-    std::string names;
-    for (size_t i = from; i < app.harness.opened.size(); ++i)
-        names += (names.empty() ? "" : ", ") + app.harness.opened[i];
-    app.note("opened " + (names.empty() ? std::string("nothing") : names));
-    app.harness.opened.clear();
-}
-
 DWORD look_ms(Rng &rng) { return rng.chance(50) ? 0 : DWORD(rng.between(50, 400)); }
+
+// A modal dialog that the user closes with `button` after a look: no read
+// has changed after it.
+void closed_by_user(App &app, Rng &rng, DWORD message, LONG lParam2, int button, const std::string &what)
+{
+    const Reading before = app.reading();
+    const LONG status = with_script(app, message, lParam2, closes_with(app, button, look_ms(rng)));
+    app.note(what + " -> " + status_text(status));
+    app.note_dialogs();
+    check_same_reads(app, "cancel-changes-nothing", "after " + what, before, app.reading());
+}
 
 } // namespace
 
@@ -58,33 +52,16 @@ void act_settings_dialog(App &app, Rng &rng)
     static const DWORD flags[] = {0, PIX_DRV_SET_DIALOG_AREA, PIX_DRV_SET_DIALOG_AREA | PIX_DRV_SET_DIALOG_AREAPREVIEW,
                                   PIX_DRV_SET_DIALOG_RETURN, PIX_DRV_SET_DIALOG_NOSAVE};
     const DWORD f = flags[rng.below(5)];
-    const Reading before = app.reading();
-    const LONG status = with_script(app, PIX_DRV_SET_DIALOG, LONG(f), closes_with(app, IDCANCEL, look_ms(rng)));
-    app.note("flags " + std::to_string(f) + ", cancelled -> " + status_text(status));
-    note_opened(app, 0);
-    note_boxes(app);
-    check_same_reads(app, "cancel-changes-nothing", "after the settings dialog's Cancel", before, app.reading());
+    closed_by_user(app, rng, PIX_DRV_SET_DIALOG, LONG(f), IDCANCEL,
+                   "the settings dialog's Cancel (flags " + std::to_string(f) + ")");
 }
 
 void act_area_dialog(App &app, Rng &rng)
 {
-    const Reading before = app.reading();
-    const LONG status = with_script(app, PIX_DRV_AREA_DIALOG, 0, closes_with(app, IDCANCEL, look_ms(rng)));
-    app.note("cancelled -> " + status_text(status));
-    note_opened(app, 0);
-    note_boxes(app);
-    check_same_reads(app, "cancel-changes-nothing", "after the area dialog's Cancel", before, app.reading());
+    closed_by_user(app, rng, PIX_DRV_AREA_DIALOG, 0, IDCANCEL, "the area dialog's Cancel");
 }
 
-void act_about_dialog(App &app, Rng &rng)
-{
-    const Reading before = app.reading();
-    const LONG status = with_script(app, PIX_DRV_ABOUT_DIALOG, 0, closes_with(app, IDOK, look_ms(rng)));
-    app.note("closed -> " + status_text(status));
-    note_opened(app, 0);
-    note_boxes(app);
-    check_same_reads(app, "cancel-changes-nothing", "after the About box", before, app.reading());
-}
+void act_about_dialog(App &app, Rng &rng) { closed_by_user(app, rng, PIX_DRV_ABOUT_DIALOG, 0, IDOK, "the About box"); }
 
 // The settings dialog's Area... (with the live preview): the area dialog
 // is cancelled, then the settings dialog.
@@ -108,8 +85,7 @@ void act_settings_area_dialog(App &app, Rng &rng)
             app.harness.When([&] { return done; }, [d] { PressButton(d, IDCANCEL); });
         });
     app.note("Area... then Cancel twice -> " + status_text(status));
-    note_opened(app, 0);
-    note_boxes(app);
+    app.note_dialogs();
     (void)rng;
     check_same_reads(app, "cancel-changes-nothing", "after the settings dialog's Area... and Cancel", before,
                      app.reading());
@@ -140,8 +116,7 @@ void act_modeless_dialog(App &app, Rng &rng)
     DialogHarness::Pump(50);
     SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
     DialogHarness::Pump(50);
-    note_opened(app, 0);
-    note_boxes(app);
+    app.note_dialogs();
     if (IsWindow(window) || record.window)
         app.fail("modeless-closes", std::string("after its Cancel the modeless dialog ") +
                                         (IsWindow(window) ? "is still a window" : "is gone, but the record still names it"));

@@ -127,6 +127,8 @@ public:
     // ---- the step ----
     void begin_step(int step, const char *action);
     void note(const std::string &text);
+    // The dialogs that opened and the boxes they showed, noted (and forgotten).
+    void note_dialogs();
     void end_step();
     void fail(const char *check, const std::string &detail);
     bool failed() const { return !m_failures.empty(); }
@@ -235,7 +237,7 @@ std::string status_text(LONG status);
 bool check_answer(App &, DWORD message, LONG lParam1, LONG answer);
 bool check_time(App &, DWORD message, DWORD milliseconds);
 bool check_page(App &, const PageRead &read, const HostPage &page, LONGLONG bytes);
-bool check_same_reads(App &, const char *check, const char *what, const Reading &before, const Reading &after);
+bool check_same_reads(App &, const char *check, const std::string &what, const Reading &before, const Reading &after);
 bool check_same_entries(App &, const char *what, const SettingsMap &saved, const SettingsMap &again);
 bool check_unmapped(App &);
 bool check_end_holds_nothing(App &);

@@ -353,6 +353,19 @@ void App::note(const std::string &text)
     fflush(stdout);
 }
 
+void App::note_dialogs()
+{
+    std::string names;
+    for (const std::string &name : harness.opened)
+        names += (names.empty() ? "" : ", ") + name;
+    if (!names.empty())
+        note("opened " + names);
+    harness.opened.clear();
+    for (const HarnessBox &box : harness.boxes)
+        note("box \"" + box.caption + "\": " + box.text);
+    harness.boxes.clear();
+}
+
 void App::end_step()
 {
     std::lock_guard<std::mutex> hold(m_lock);

@@ -125,14 +125,6 @@ bool pick_preference(App &app, const char *name)
     return picked;
 }
 
-// The message boxes that the dialogs showed, noted.
-void note_boxes(App &app)
-{
-    for (const HarnessBox &box : app.harness.boxes)
-        app.note("box \"" + box.caption + "\": " + box.text);
-    app.harness.boxes.clear();
-}
-
 } // namespace
 
 void act_settings_file(App &app, Rng &rng)
@@ -166,7 +158,7 @@ void act_preference(App &app, Rng &rng)
     const char *name = kPreferences[rng.below(2)];
     const Reading before = app.reading();
     const bool saved = save_preference(app, listKey, name);
-    note_boxes(app);
+    app.note_dialogs();
     if (!saved) {
         app.note("not stored");
         return;
@@ -174,13 +166,13 @@ void act_preference(App &app, Rng &rng)
     check_same_reads(app, "save-changes-nothing", "after the preference's save", before, app.reading());
     change_some(app, rng);
     pick_preference(app, name);
-    note_boxes(app);
+    app.note_dialogs();
     if (!check_same_reads(app, "restore-gives-back", "after the preference was picked", before, app.reading()))
         return;
     if (save_preference(app, listKey, kPreferenceAgain))
         check_same_entries(app, "the preference saved again", preference_entries(listKey, name),
                            preference_entries(listKey, kPreferenceAgain));
-    note_boxes(app);
+    app.note_dialogs();
 }
 
 void preferences_clear(App &app)
