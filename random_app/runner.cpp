@@ -48,10 +48,10 @@ const Action kActions[] = {
     {"module-again", 1, act_module_again},
 };
 
-// The seeds of the test run, each with its steps. A seed that fails on
-// today's code for a fault being mended waits with the fault's name; it
-// joins the run (its fault text removed) once the mend is in, and
-// DE550_PENDING_SEEDS=1 runs it now.
+// The seeds of the test run, each with its steps and an entry of its own.
+// A seed that fails for a fault not mended yet waits with the fault's name;
+// it joins the run once its fault text is removed, and DE550_PENDING_SEEDS=1
+// runs it all the same.
 struct Seed {
     uint64_t seed;
     int steps;
