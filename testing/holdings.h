@@ -72,12 +72,14 @@ inline LONG windows()
 inline Holdings holdings()
 {
     Holdings h;
+    // The window and GDI probes first: their first use opens handles and
+    // takes heap of its own, which the counts below then see every time.
+    h.gdiObjects = holdings_detail::gdi_objects();
+    h.windows = holdings_detail::windows();
     DWORD flags;
     for (ULONG_PTR value = 4; value < 0x10000; value += 4)
         if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
             ++h.handles;
-    h.gdiObjects = holdings_detail::gdi_objects();
-    h.windows = holdings_detail::windows();
     HANDLE heaps[256];
     const DWORD count = GetProcessHeaps(256, heaps);
     for (DWORD i = 0; i < count && i < 256; ++i) {
