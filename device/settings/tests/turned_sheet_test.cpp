@@ -181,16 +181,22 @@ protected:
         EXPECT_EQ(g.image.length, g.page.length) << "the image the unit delivered";
     }
 
+    // A new session on the place at the row's resolution, turned as the row.
+    void start_turned(const Place &p, const Row &r)
+    {
+        ASSERT_NO_FATAL_FAILURE(restart());
+        set(ISIS_TAG_DOCUMENT_PLACE, p.place);
+        set_dpi(r.page.dpi);
+        turned(r)(*this);
+    }
+
     // Each row, and then an offset of an inch across and half an inch
     // along the turned area: the area is cut to the room that leaves.
     void rows_on(const Place &p)
     {
         for (const Row &r : kRows) {
             SCOPED_TRACE(std::string(kPlaceTexts[p.place]) + ", " + r.name());
-            ASSERT_NO_FATAL_FAILURE(restart());
-            set(ISIS_TAG_DOCUMENT_PLACE, p.place);
-            set_dpi(r.page.dpi);
-            turned(r)(*this);
+            ASSERT_NO_FATAL_FAILURE(start_turned(p, r));
             Sheet e = sheet_of(r);
             one_sheet(p, r.page, e, false, "turned");
             const LONG x = r.page.dpi, y = r.page.dpi / 2;
@@ -230,10 +236,7 @@ protected:
         const Row rows[] = {{kA5At300, 4, 0}, {kLetter300, 4, 0}};
         for (const Row &r : rows) {
             SCOPED_TRACE(std::string(kPlaceTexts[p.place]) + ", " + r.name());
-            ASSERT_NO_FATAL_FAILURE(restart());
-            set(ISIS_TAG_DOCUMENT_PLACE, p.place);
-            set_dpi(r.page.dpi);
-            turned(r)(*this);
+            ASSERT_NO_FATAL_FAILURE(start_turned(p, r));
             one_sheet(p, r.page, sheet_of(r), false, "turned");
             const Page other = r.page.turns ? kLetter300 : kA5At300;
             set_text(ISIS_TAG_PAGE_SIZE, other.name);
@@ -275,10 +278,7 @@ TEST_F(TurnedSheet, AFileWithoutTheDriversTurn)
     const Row r = {kA5At300, 4, 0};
     for (const Place &p : {kFlatbedPlace, kMainScannerPlace, kAutoPlace}) {
         SCOPED_TRACE(kPlaceTexts[p.place]);
-        ASSERT_NO_FATAL_FAILURE(restart());
-        set(ISIS_TAG_DOCUMENT_PLACE, p.place);
-        set_dpi(300);
-        turned(r)(*this);
+        ASSERT_NO_FATAL_FAILURE(start_turned(p, r));
         const std::string before = reads();
         Entries saved = save(Store::Callbacks, "");
         ASSERT_EQ(saved.erase("ScanOrientation_flatbed"), 1u);
