@@ -88,10 +88,11 @@ function(de550_test name)
         add_test(NAME ${entry}
             COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine_test.sh ${entry} $<TARGET_FILE:${name}> ${args})
         # Under Wine a program that crashes can still end with status 0: a run
-        # passes only when GoogleTest reached its summary and nothing failed.
+        # passes only when GoogleTest reached its summary, nothing failed and
+        # nothing faulted, also after the summary (the module's exit code).
         set_tests_properties(${entry} PROPERTIES TIMEOUT 900
             PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
-            FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+            FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];crash: unhandled exception")
         if(T_COST)
             set_tests_properties(${entry} PROPERTIES COST ${T_COST})
         endif()
@@ -119,7 +120,10 @@ endforeach()
 # destruction wrapped so that its locks go with the unload, each closed
 # once. Such a DLL uses Win32 threads and locks only (a std::mutex or
 # std::thread does not link), and its DllMain calls ModuleRuntimeRelease
-# (module_runtime.h) at detach.
+# (module_runtime.h) at detach. A thread_local with a destructor does not
+# link either (__cxa_thread_atexit wrapped and left undefined): the C++ run
+# time would hold the module for it until its thread ends, past the
+# application's FreeLibrary.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
     OUTPUT_VARIABLE DE550_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(DE550_RUNTIME_DIR "${DE550_LIBGCC}" DIRECTORY)
@@ -132,7 +136,8 @@ function(de550_module_runtime)
     foreach(t ${ARGN})
         target_link_options(${t} PRIVATE -no-pthread -L${DE550_WIN32_RUNTIME_DIR}
             -Wl,--wrap=__register_frame_info,--wrap=__deregister_frame_info
-            -Wl,--wrap=__gthr_win32_mutex_destroy,--wrap=__gthr_win32_recursive_mutex_destroy)
+            -Wl,--wrap=__gthr_win32_mutex_destroy,--wrap=__gthr_win32_recursive_mutex_destroy
+            -Wl,--wrap=__cxa_thread_atexit)
         target_sources(${t} PRIVATE $<TARGET_OBJECTS:module_runtime>)
     endforeach()
 endfunction()

@@ -55,6 +55,8 @@ std::wstring widen(const std::string &s)
 
 void save_png(HWND dialog, const std::string &name)
 {
+    if (screenshot_folder().empty())
+        return;
     RECT r = {};
     GetWindowRect(dialog, &r);
     int w = r.right - r.left, h = r.bottom - r.top;

@@ -76,10 +76,11 @@ std::vector<std::string> CreatableEngineClasses(HINSTANCE module);
 // window is made, so it may be asked also of a module that is gone).
 std::vector<std::string> RegisteredEngineClasses(HINSTANCE module);
 
-// Sets the folder the pictures go to (answers true). The harness is built
-// once for every program, so a program built with de550_test's SCREENSHOTS
-// (which defines DE550_SCREENSHOT_DIR for the program's own files) names its
-// folder here, before its first test, from each file that includes this.
+// Sets the folder the pictures go to (answers true); "" saves none. The
+// harness is built once for every program, so a program built with
+// de550_test's SCREENSHOTS (which defines DE550_SCREENSHOT_DIR for the
+// program's own files) names its folder here, before its first test, from
+// each file that includes this.
 bool DialogHarnessScreenshotsTo(const char *folder);
 #ifdef DE550_SCREENSHOT_DIR
 [[maybe_unused]] static const bool g_dialogHarnessFolderSet = DialogHarnessScreenshotsTo(DE550_SCREENSHOT_DIR);

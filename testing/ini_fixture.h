@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ std::string module_path(HMODULE module);
 std::string read_file(const std::string &path);
 // The lines of a text file, without their CR.
 std::vector<std::string> read_lines(const std::string &path);
+// An INI file's entries, keyed "section/key".
+std::map<std::string, std::string> ini_entries(const std::string &path);
 inline bool file_exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // ---- setscan.ini ----

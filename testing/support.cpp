@@ -66,6 +66,22 @@ std::vector<std::string> read_lines(const std::string &path)
     return lines;
 }
 
+std::map<std::string, std::string> ini_entries(const std::string &path)
+{
+    std::map<std::string, std::string> entries;
+    std::string section;
+    for (const std::string &line : read_lines(path)) {
+        if (!line.empty() && line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            entries[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return entries;
+}
+
 // ---- logs ----
 
 std::vector<std::string> DriverLogLines(const std::string &path)

@@ -31,9 +31,10 @@ constexpr DWORD kTrackbarStyle = WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP;
 constexpr int kOutOfSight = -1000;
 constexpr int kHiddenSize = 10;
 
-// Each stops its procedure from re-entering itself through what it sends.
-BYTE g_inContainer = 0;
-BYTE g_inDialog = 0;
+// Each stops its procedure from re-entering itself through what it sends
+// (on the thread of its windows).
+thread_local BYTE g_inContainer = 0;
+thread_local BYTE g_inDialog = 0;
 
 LRESULT CALLBACK SliderScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK SliderContainerProc(HWND, UINT, WPARAM, LPARAM);

@@ -4,7 +4,8 @@
 // devices write and read their entries through the two profile callbacks
 // below, which reach the key being saved or restored through g_pAccess.
 //
-// Application thread; one save or restore at a time in the process.
+// Application thread; one save or restore at a time on a thread (each
+// driver's on its own application's thread).
 #include "sdk_driver.h"
 
 #include <cstdio>
@@ -23,8 +24,9 @@ namespace {
 // The file name the profile interfaces take; nothing is written there.
 constexpr const char *kProfileFile = "c:\\do not use.txt";
 
-RegistryAccess *g_pAccess = nullptr; // the key of the running save or restore
-WORD g_pendingError = 0;              // last failed write of the running save (Win32 code)
+// Of the calling thread: the callbacks run on the thread of the save or restore.
+thread_local RegistryAccess *g_pAccess = nullptr; // the key of the running save or restore
+thread_local WORD g_pendingError = 0;              // last failed write of the running save (Win32 code)
 
 WORD win32_error(HRESULT code) { return WORD(DWORD(code) & 0xFFFF); }
 

@@ -162,7 +162,7 @@ void XResolutionC::GetChoice(SDKChoiceHolderC &holder)
 
 const char *XResolutionC::GetChoiceText(LONG index, LONG)
 {
-    static char text[kDpiTextSize];
+    thread_local char text[kDpiTextSize];
     SDKChoiceHolderC holder = Choice();
     SDKStdFormatText(this, text, sizeof text, "%d dpi", int(holder.Ref().GetRational(index).ToLong()));
     return text;

@@ -205,10 +205,11 @@ LRESULT preview_button_create(HWND window, WPARAM wParam, LPARAM lParam)
 
 // ---- SDKTimer ----
 
-// Shared by every timer for the process.
-bool g_inTick = false;
-bool g_backedOff = false;
-bool g_reporting = false;
+// Shared by every timer of the thread (a dialog's timers tick on the
+// thread that made it).
+thread_local bool g_inTick = false;
+thread_local bool g_backedOff = false;
+thread_local bool g_reporting = false;
 
 class SDKTimerC : public SDKControlC {
 public:

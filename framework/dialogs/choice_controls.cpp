@@ -183,8 +183,8 @@ LRESULT value_button_proc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 // ---- the combo box ----
 
-bool g_comboEdited = false;   // shared by all combo boxes
-bool g_comboResizing = false; // WM_SIZE reentrancy
+thread_local bool g_comboEdited = false;   // shared by all combo boxes of the thread
+thread_local bool g_comboResizing = false; // WM_SIZE reentrancy
 
 constexpr int kComboTextSize = 80;
 constexpr int kDroppedHeight = 150;

@@ -13,6 +13,7 @@
 #include "thread_slot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -271,34 +272,54 @@ bool SDKControlC::IsValueValid(const char *text)
 }
 
 namespace {
-DWORD g_versionMajor = 0;
-DWORD g_versionMinor = 0;
-bool g_versionRead = false;
+
+struct FileVersionC {
+    DWORD major = 0;
+    DWORD minor = 0;
+};
+
+// The most significant word of a file's version, 0.0 without a version resource.
+FileVersionC read_file_version(const char *file)
+{
+    FileVersionC version;
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(file, &ignored);
+    if (size) {
+        std::string data(size, '\0');
+        VS_FIXEDFILEINFO *info = nullptr;
+        UINT length = 0;
+        if (GetFileVersionInfoA(file, 0, size, &data[0]) &&
+            VerQueryValueA(&data[0], "\\", reinterpret_cast<LPVOID *>(&info), &length) && info &&
+            length >= sizeof *info) {
+            version.major = HIWORD(info->dwFileVersionMS);
+            version.minor = LOWORD(info->dwFileVersionMS);
+        }
+    }
+    return version;
+}
+
+// Read once for the process by the first call that names a file, and only
+// read after: the dialogs of two threads may ask at once.
+std::atomic<const FileVersionC *> g_fileVersion{nullptr};
+
 } // namespace
 
 bool SDKControlC::GetFileVersion(const char *file, DWORD *major, DWORD *minor)
 {
-    if (!g_versionRead && file) {
-        g_versionRead = true;
-        DWORD ignored = 0;
-        DWORD size = GetFileVersionInfoSizeA(file, &ignored);
-        if (size) {
-            std::string data(size, '\0');
-            VS_FIXEDFILEINFO *info = nullptr;
-            UINT length = 0;
-            if (GetFileVersionInfoA(file, 0, size, &data[0]) &&
-                VerQueryValueA(&data[0], "\\", reinterpret_cast<LPVOID *>(&info), &length) && info &&
-                length >= sizeof *info) {
-                g_versionMajor = HIWORD(info->dwFileVersionMS);
-                g_versionMinor = LOWORD(info->dwFileVersionMS);
-            }
-        }
+    const FileVersionC *version = g_fileVersion.load(std::memory_order_acquire);
+    if (!version && file) {
+        static const FileVersionC first = read_file_version(file);
+        version = &first;
+        g_fileVersion.store(version, std::memory_order_release);
     }
+    const FileVersionC unread;
+    if (!version)
+        version = &unread;
     if (major)
-        *major = g_versionMajor;
+        *major = version->major;
     if (minor)
-        *minor = g_versionMinor;
-    return g_versionMajor || g_versionMinor;
+        *minor = version->minor;
+    return version->major || version->minor;
 }
 
 bool SDKControlC::FileVersionAtLeast(const char *file, DWORD major, DWORD minor)

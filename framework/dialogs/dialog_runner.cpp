@@ -22,8 +22,9 @@
 
 namespace {
 
-UINT g_message = 0;         // the message SDKDialogFunc handles now
-UINT g_previousMessage = 0; // the one before it (DM_GETDEFID: Enter)
+// Of the calling thread's dialogs:
+thread_local UINT g_message = 0;         // the message SDKDialogFunc handles now
+thread_local UINT g_previousMessage = 0; // the one before it (DM_GETDEFID: Enter)
 
 constexpr int kCaptionSize = 100;
 

@@ -166,7 +166,7 @@ void SDKWindowSaveC::Select(LONG window, LONG sub)
 }
 
 namespace {
-bool g_errorBoxOpen = false; // one painting or hit-test box at a time
+thread_local bool g_errorBoxOpen = false; // one painting or hit-test box at a time on a thread
 }
 
 void preview_error_box(LONG status, const char *caption)

@@ -18,10 +18,11 @@ namespace {
 constexpr LONG kInsertInset = 20; // a new window inside the current one
 constexpr LONG kSubLeast = 20;    // a sub-window kept inside its window, in page pixels
 
-// Shift, Ctrl and Alt as the key subclass saw them (all previews share them).
-bool g_shift = false;
-bool g_control = false;
-bool g_alt = false;
+// Shift, Ctrl and Alt as the key subclass saw them (all previews of the
+// thread share them, as they share its keyboard state).
+thread_local bool g_shift = false;
+thread_local bool g_control = false;
+thread_local bool g_alt = false;
 
 void set_rational(SDKTagBaseC *tag, const SDKRationalC &value)
 {

@@ -20,7 +20,9 @@
 
 namespace {
 
-bool g_editEdited = false; // shared by all edits, set between EN_CHANGE and the commit
+// Shared by all edits of the thread (one has the focus), set between
+// EN_CHANGE and the commit.
+thread_local bool g_editEdited = false;
 
 constexpr int kEditTextSize = 256;
 constexpr int kStaticTextSize = 100;

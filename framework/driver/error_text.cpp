@@ -6,7 +6,6 @@
 #include "msgbox.h"
 #include "scope.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -15,11 +14,13 @@ constexpr LONG kGeneralTextSize = 132;
 constexpr LONG kDriverTextSize = 256;
 constexpr DWORD kDriverTextBase = 0xFF800000; // the driver's own text of an error id
 
-// Set while a text is built: a text asked for meanwhile answers only the code.
-std::atomic<bool> g_building{false};
-// Set from the start of a report until its box is answered: a report meanwhile
-// (a refresh of the open dialog failing again) only answers its status.
-std::atomic<bool> g_reporting{false};
+// Of the calling thread: set while a text is built, so that a text asked for
+// meanwhile answers only the code.
+thread_local bool g_building = false;
+// Of the calling thread: set from the start of a report until its box is
+// answered, so that a report meanwhile (a refresh of the open dialog failing
+// again) only answers its status. Another thread's report has a box of its own.
+thread_local bool g_reporting = false;
 
 // Without a driver a compound code is taken from its high 16 bits.
 LONG report_status(SDKDriverBaseC *driver, LONG status)
@@ -44,8 +45,9 @@ LONG SDKErrorText(SDKDriverBaseC *driver, LONG status, char *buffer, size_t size
         return 0;
     status = report_status(driver, status);
     LONG code = SDKIsisCode(status);
-    if (g_building.exchange(true))
+    if (g_building)
         return code;
+    SDKFlagScopeC<bool> building(g_building, true);
 
     char general[kGeneralTextSize] = {0};
     char own[kDriverTextSize] = {0};
@@ -63,7 +65,6 @@ LONG SDKErrorText(SDKDriverBaseC *driver, LONG status, char *buffer, size_t size
         else
             snprintf(buffer, size, "%s (%ld)", general, code);
     }
-    g_building = false;
     return code;
 }
 
@@ -71,9 +72,9 @@ LONG SDKReportError(SDKDriverBaseC *driver, LONG status)
 {
     if (status >= 0)
         return 0;
-    if (g_reporting.exchange(true))
+    if (g_reporting)
         return SDKIsisCode(report_status(driver, status));
-    SDKScopeGuardC reporting([] { g_reporting = false; });
+    SDKFlagScopeC<bool> reporting(g_reporting, true);
     SDKLocGuardC guard(driver);
     char text[SDK_ERROR_TEXT_SIZE] = {0};
     LONG code = SDKErrorText(driver, status, text, sizeof text);

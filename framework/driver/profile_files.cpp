@@ -11,7 +11,6 @@
 #include "trace.h"
 #include "version_iter.h"
 
-#include <atomic>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -21,8 +20,9 @@ namespace {
 constexpr size_t kSectionSize = 128;   // sections hold at most 127 characters
 constexpr size_t kUserTextSize = 129;  // at most 128 characters of a file name are traced
 
-// The section of the plain save and restore messages, for their length.
-std::atomic<const char *> g_currentSection{nullptr};
+// The section of the plain save and restore messages, for their length, on
+// the thread that runs them (two drivers may save at once on two threads).
+thread_local const char *g_currentSection = nullptr;
 
 const char *ini_section(const char *given)
 {

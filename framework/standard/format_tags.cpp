@@ -415,7 +415,7 @@ size_t SDKTagModeC::GetParts(SDKTagBaseC *parts[kMaxParts])
 
 const char *SDKTagModeC::GetChoiceText(LONG index, LONG)
 {
-    static char text[SDK_TEMP_BUFFER_SIZE];
+    thread_local char text[SDK_TEMP_BUFFER_SIZE];
     SDKChoiceHolderC holder;
     GetChoice(holder);
     LONG v = holder.Ref().GetLong(index);

@@ -74,8 +74,8 @@ bool SDKStdRowChoice(const SDKStdRowC &row, SDKTagBaseC *tag, SDKChoiceHolderC &
     }
 }
 
-// One list per kind, shared by every class: Initialize only writes the
-// found tag into it, and each tag keeps its own index entries.
+// One list per kind, shared by every class and every driver: Initialize
+// only reads it, and each tag keeps its own index entries.
 SDKIndexTagRefC *SDKStdIndexTags(SDKStdIndexE index, LONG &count)
 {
     static SDKIndexTagRefC windowOnly[] = {{nullptr, "Window"}};

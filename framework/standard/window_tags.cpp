@@ -66,7 +66,7 @@ void SDKTagWindowC::SetLong(LONG index, LONG value)
 
 const char *SDKTagWindowC::GetChoiceText(LONG index, LONG)
 {
-    static char text[SDK_TEMP_BUFFER_SIZE];
+    thread_local char text[SDK_TEMP_BUFFER_SIZE];
     SDKChoiceHolderC holder;
     GetChoice(holder);
     SDKChoiceAnyC &choice = holder.Ref();
@@ -86,7 +86,7 @@ const char *SDKTagWindowC::GetChoiceText(LONG index, LONG)
 
 const char *SDKTagSubWindowC::GetChoiceText(LONG index, LONG)
 {
-    static char text[SDK_TEMP_BUFFER_SIZE];
+    thread_local char text[SDK_TEMP_BUFFER_SIZE];
     SDKChoiceHolderC holder;
     GetChoice(holder);
     LONG v = holder.Ref().GetLong(index);

@@ -3,6 +3,7 @@
 #include "choice.h"
 #include "isis.h"
 #include "raise.h"
+#include "safe_str.h"
 #include "tag_host.h"
 #include "trace.h"
 
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr LONG kMaxElements = 65535;
+// A list's default text as a check read answers it; the entries of a list
+// are names (page sizes, devices, preferences), far shorter.
+constexpr size_t kAnswerSize = 1024;
 
 // The range rule of a LONG check read: snapped to the nearest step point
 // counted from the minimum (halfway goes up), clamped to both ends. A value
@@ -71,12 +75,14 @@ SDKRationalC snap_rational(SDKChoiceAnyC *c, const SDKRationalC &v, LONG element
 }
 
 // The answer of an ASCII check read that is not the tag's own text: kept
-// per thread until that thread's next such read.
+// per thread until that thread's next such read, cut to kAnswerSize - 1
+// characters. A buffer without a destructor: one with a destructor kept
+// per thread would hold the module until its thread ends.
 const char *keep_answer(const char *text)
 {
-    thread_local std::string answer;
-    answer = text ? text : "";
-    return answer.c_str();
+    thread_local char answer[kAnswerSize];
+    SDKSafeStrCpy(answer, text ? text : "", sizeof answer);
+    return answer;
 }
 
 const char *snap_ascii(SDKChoiceAnyC *c, const char *t)

@@ -301,7 +301,6 @@ void SDKTagBaseC::BuildIndexEntries()
     bool perWindow = false;
     for (LONG k = 0; k < count; ++k) {
         SDKTagBaseC *tag = driver->FindTagByName(refs[k].name);
-        refs[k].tag = tag;
         SDKChoiceHolderC holder;
         tag->GetChoice(holder);
         SDKChoiceAnyC &choice = holder.Ref();

@@ -22,8 +22,9 @@ struct SDKTagIndexC {
     SDKTagBaseC *tag = nullptr;
 };
 
-// An element of the list a class answers from GetIndexTags; Initialize
-// fills `tag` from `name`.
+// An element of the list a class answers from GetIndexTags. The list is the
+// class's, shared by the tags of every driver: Initialize finds the index
+// tag by `name` into the tag's own entries and leaves `tag` as it is.
 struct SDKIndexTagRefC {
     SDKTagBaseC *tag;
     const char *name;
@@ -87,7 +88,8 @@ public:
     virtual LONG GetLengthDefault();
     virtual const char *GetName();
 
-    // Text forms; answers live in static buffers until the next call.
+    // Text forms; an answer lives in a buffer of the calling thread until
+    // that thread's next call of the same operation.
     virtual const char *GetValueText(LONG index, LONG mask);
     virtual const char *GetChoiceText(LONG index, LONG mask);
     virtual void SetValueText(const char *text, LONG mask);

@@ -3,8 +3,8 @@
 char *SDKTagHostC::GetTempBuffer()
 {
     constexpr unsigned kBuffers = 4;
-    static char buffers[kBuffers][SDK_TEMP_BUFFER_SIZE];
-    static std::atomic<unsigned> next{0};
+    thread_local char buffers[kBuffers][SDK_TEMP_BUFFER_SIZE];
+    thread_local unsigned next = 0;
     return buffers[next++ % kBuffers];
 }
 

@@ -25,8 +25,9 @@ public:
     // A scan thread runs (cross-thread).
     virtual bool IsScanRunning() const = 0;
 
-    // One of four static text buffers of SDK_TEMP_BUFFER_SIZE bytes, taken in
-    // rotation: a text stays valid until four further buffers were taken.
+    // One of the calling thread's four text buffers of SDK_TEMP_BUFFER_SIZE
+    // bytes, taken in rotation: a text stays valid until the same thread has
+    // taken four further buffers.
     static char *GetTempBuffer();
 
     // Check access treats every tag as enabled while set (cross-thread).

@@ -1,7 +1,9 @@
 // Text forms of tag values and choices (operations of SDKTagBaseC) and the
 // measure conversions. Values are read and written at the user level (the
 // class's own accessors, without the check rules), so a text shows the
-// stored value and a text write stores whatever the enable rule says.
+// stored value and a text write stores whatever the enable rule says. Each
+// operation answers into a buffer of the calling thread: the text stays
+// valid until the same thread asks the same operation again.
 
 #include "text_forms.h"
 
@@ -127,7 +129,7 @@ void SDKRationalToText(const SDKRationalC &r, char *buffer, size_t size)
 // the check reads give it: a dialog that edits both sides shows that.
 const char *SDKTagBaseC::GetValueText(LONG index, LONG mask)
 {
-    static char text[kTextSize];
+    thread_local char text[kTextSize];
     return ReadBothWindows([&]() -> const char * {
         WORD type = GetType();
         bool isLong = is_long_type(type);
@@ -186,8 +188,8 @@ const char *SDKTagBaseC::GetValueText(LONG index, LONG mask)
 
 const char *SDKTagBaseC::GetChoiceText(LONG index, LONG mask)
 {
-    static char text[kTextSize];
-    static char maskText[kTextSize];
+    thread_local char text[kTextSize];
+    thread_local char maskText[kTextSize];
     WORD type = GetType();
     bool isLong = is_long_type(type);
     SDKChoiceHolderC holder;
@@ -220,7 +222,7 @@ const char *SDKTagBaseC::GetChoiceText(LONG index, LONG mask)
 // check writes do (a dialog that edits both sides relies on it).
 void SDKTagBaseC::SetValueTextAt(LONG index, const char *value, LONG mask)
 {
-    // A copy: the caller's text may be one of the static answers below.
+    // A copy: the caller's text may be one of this thread's answers below.
     const std::string text(value ? value : "");
     auto set = [&] {
         WORD type = GetType();
@@ -300,7 +302,7 @@ void SDKTagBaseC::SetValueTextAt(LONG index, const char *value, LONG mask)
 
 const char *SDKInchesToText(const SDKRationalC &r, LONG unit)
 {
-    static char text[kTextSize];
+    thread_local char text[kTextSize];
     double value = double(r.num) / double(r.den ? r.den : 1);
     switch (unit) {
     case SDK_UNIT_INCHES: {

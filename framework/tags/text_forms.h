@@ -16,7 +16,7 @@ enum : LONG {
 
 // Inches as text: in inches with the inch mark ("8 1/2\""), in centimetres
 // ("21.59cm") or in points ("612pt"); another unit raises -4501. The answer
-// lives in a static buffer until the next call.
+// lives in a buffer of the calling thread until that thread's next call.
 const char *SDKInchesToText(const SDKRationalC &inches, LONG unit);
 
 // A length written in inches, centimetres, points or pixels, as inches:
@@ -42,5 +42,6 @@ bool SDKTextHoldsRational(const char *text, SDKRationalC *value);
 void SDKRationalToText(const SDKRationalC &r, char *buffer, size_t size);
 
 // The localised form of an English text, looked up inside a localisation
-// scope of the tag's driver, in the next of the four rotating text buffers.
+// scope of the tag's driver, in the next of the calling thread's four
+// rotating text buffers.
 const char *SDKTagLocalText(SDKTagBaseC *tag, const char *english);

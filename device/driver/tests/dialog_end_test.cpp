@@ -26,6 +26,7 @@
 #include "ini_fixture.h"
 #include "log_lines.h"
 #include "module_fixture.h"
+#include "recorded_boxes.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ constexpr const char *kDestroyed = "SDKDriverBaseC destroyed";
 constexpr const char *kUnloaded = "Driver unloaded"; // the module's own last line
 constexpr const char *kDialogFinish = "EXTENDEDDIALOG_cancel() start"; // the dialog's exitcancel
 constexpr DWORD kBlockedMs = 8000;   // a dialog thread that does not pump for longer than the wait
-
-// The module's boxes, from any thread: recorded and answered.
-std::mutex g_boxLock;
-std::vector<std::string> g_boxes;
-int WINAPI record_box(HWND, LPCSTR text, LPCSTR caption, UINT)
-{
-    std::lock_guard<std::mutex> lock(g_boxLock);
-    g_boxes.push_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));
-    return IDOK;
-}
 
 // The application: its callback ends the driver and then lets its record go
 // (the record's bytes take a pattern, as a freed and reused block would).
@@ -97,8 +88,7 @@ protected:
         DeleteFileA(m_trace.c_str());
         DeleteFileA(driver_log().c_str());
         hooks.reset();
-        std::lock_guard<std::mutex> lock(g_boxLock);
-        g_boxes.clear();
+        RecordedBoxes::Clear();
     }
 
     // The installed module loaded by the application alone with a started
@@ -112,7 +102,7 @@ protected:
         keepFreed = s->m.proc<DE550TESTHOOKKEEPFREEDDRIVERSPROC>("DE550TestHookKeepFreedDrivers");
         freedWrites = s->m.proc<DE550TESTHOOKFREEDDRIVERWRITESPROC>("DE550TestHookFreedDriverWrites");
         ASSERT_TRUE(box && keepFreed && freedWrites) << "DE550.pxn without its test seams";
-        box(record_box);
+        box(RecordedBoxes::Record);
         keepFreed(keep);
         module = s->m.handle();
     }
@@ -156,8 +146,7 @@ protected:
         EXPECT_EQ(find_containing(lines, "bad; called"), -1) << "a tag used after the end";
         EXPECT_EQ(index_of(DriverLogLines(driver_log()), kDialogFinish), -1) << "the dialog's finish ran";
         EXPECT_EQ(RegisteredEngineClasses(module), std::vector<std::string>{}) << "classes after the end";
-        std::lock_guard<std::mutex> lock(g_boxLock);
-        for (const std::string &box : g_boxes)
+        for (const std::string &box : RecordedBoxes::Taken())
             ADD_FAILURE() << box;
     }
     bool Traced(const char *text) const { return find_containing(trace_lines(m_trace), text) >= 0; }

@@ -26,22 +26,6 @@ inline bool drivers_entry(const std::string &name)
     return name.find("_flatbed") != std::string::npos || name.rfind("flatbed/", 0) == 0;
 }
 
-inline Entries ini_entries(const std::string &path)
-{
-    Entries entries;
-    std::string section;
-    for (const std::string &line : read_lines(path)) {
-        if (!line.empty() && line[0] == '[') {
-            section = line.substr(1, line.find(']') - 1);
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            entries[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return entries;
-}
-
 class SettingsStores : public OneTruth {
 public:
     // Saves the settings into the store, as the INI file or the preference

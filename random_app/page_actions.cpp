@@ -1,0 +1,242 @@
+// Pages with the whole protocol, as an application takes them down the ISIS
+// pipe: the next element set, then for each window of the sheet a new
+// stack and page, data in chunks of sizes drawn, the end of the page and of
+// the stack; a page cancelled part-way by an early end; sheets scanned
+// ahead and cleared. Every whole window is checked against what PixMain
+// read before the sheet.
+#include "random_app.h"
+
+#include <cstdio>
+
+#include "isis_tags.h"
+#include "pix_args.h"
+
+namespace {
+
+constexpr LONGLONG kLargestPage = 6 * 1024 * 1024; // larger pages are taken at a lower resolution
+constexpr LONG kPlaceFlatbed = 1;
+
+LONG code_of(LONG status)
+{
+    return status >= 0 ? 0 : status >= -0xFFFF ? status : LONG(SHORT(HIWORD(DWORD(status))));
+}
+
+double rational(App &app, WORD tag)
+{
+    LONG pair[2] = {0, 0};
+    return app.call(PIX_TAG_GET_RATIONAL, tag, ptr(pair)) == 0 && pair[1] ? double(pair[0]) / pair[1] : 0;
+}
+
+// A page too large for the run's pace is taken at the largest resolution
+// of the choice that keeps it small enough.
+void fit_page(App &app, PageRead *read)
+{
+    if (read->bytes() <= kLargestPage || read->xres <= 0)
+        return;
+    const Choice c = app.choice(ISIS_TAG_XRESOLUTION);
+    TagValue best;
+    double bestDpi = 0;
+    for (const TagValue &v : c.items) {
+        const double dpi = v.den ? double(v.num) / v.den : 0;
+        const double scale = dpi / read->xres;
+        if (dpi > bestDpi && dpi > 0 && double(read->bytes()) * scale * scale <= double(kLargestPage)) {
+            best = v;
+            bestDpi = dpi;
+        }
+    }
+    if (bestDpi <= 0)
+        return;
+    app.note("the page of " + std::to_string(read->bytes() / 1024) + " KB taken at " + std::to_string(LONG(bestDpi)) +
+             " dpi");
+    app.set(ISIS_TAG_XRESOLUTION, best);
+    app.set(ISIS_TAG_YRESOLUTION, best);
+    *read = page_read(app);
+}
+
+// The windows of a sheet as PixMain tells them: both sides when the feeder
+// delivers with its automatic option (duplex) on.
+int sides(App &app)
+{
+    const LONG place = app.get_long_or(ISIS_TAG_DOCUMENT_PLACE, kPlaceFlatbed);
+    return place != kPlaceFlatbed && app.get_long_or(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 0) == 1 ? 2 : 1;
+}
+
+std::vector<WORD> chunk_sizes(Rng &rng)
+{
+    static const WORD sizes[] = {65535, 16384, 4096, 1024, 777};
+    std::vector<WORD> out;
+    for (int i = 0; i < 2; ++i)
+        out.push_back(rng.chance(70) ? sizes[rng.below(5)] : WORD(rng.between(100, 65535)));
+    return out;
+}
+
+// One window: answers true when it came whole. `cancelAfter` >= 0 ends the
+// page early after that many data messages.
+bool take_window(App &app, Rng &rng, HostPipe &pipe, const PageRead &read, LONG cancelAfter)
+{
+    PIXNEXTELEMENT record = {};
+    pipe.BeginWindow();
+    LONG status = app.call(PIX_DRV_NSTACK, 0, ptr(&record));
+    if (status == 0)
+        status = app.call(PIX_DRV_NPAGE, 0, ptr(&record));
+    if (status != 0) {
+        app.note("no page: " + status_text(status));
+        app.call(PIX_DRV_ESTACK, 0, 0);
+        return false;
+    }
+    const std::vector<WORD> sizes = chunk_sizes(rng);
+    std::vector<BYTE> buffer(65535);
+    const LONGLONG most = read.bytes() * 2 + 1024 * 1024;
+    for (LONG calls = 0;; ++calls) {
+        if (calls == cancelAfter) {
+            app.note("cancelled after " + std::to_string(calls) + " chunks: EPAGE " +
+                     status_text(app.call(PIX_DRV_EPAGE, 0, 0)) + ", ESTACK " +
+                     status_text(app.call(PIX_DRV_ESTACK, 0, 0)));
+            return false;
+        }
+        status = app.call(PIX_DRV_DATA, sizes[size_t(calls) % sizes.size()], ptr(buffer.data()));
+        if (status > 0 && pipe.byteCount <= most)
+            continue;
+        if (code_of(status) == PIX_ERR_END_OF_ZONE)
+            break;
+        if (status == 0)
+            app.fail("data-gives-bytes", "PIX_DRV_DATA answered 0 with the page under way");
+        else if (status > 0)
+            app.fail("page-ends", "more than " + std::to_string(most) + " bytes for a page read as " + read.text());
+        else
+            app.note("PIX_DRV_DATA failed: " + status_text(status));
+        app.call(PIX_DRV_EPAGE, 0, 0);
+        app.call(PIX_DRV_ESTACK, 0, 0);
+        return false;
+    }
+    const LONG epage = app.call(PIX_DRV_EPAGE, 0, 0), estack = app.call(PIX_DRV_ESTACK, 0, 0);
+    HostPage &page = pipe.Page();
+    page.back = pipe.lastWindow == -1;
+    char text[160];
+    snprintf(text, sizeof text, "%s %ld x %ld, %ld x %ld bits, %.0f dpi, chunks %u/%u, ends %s/%s",
+             page.back ? "back" : "front", long(page.width), long(page.length), long(page.samples), long(page.bits),
+             page.xres, unsigned(sizes[0]), unsigned(sizes[1]), status_text(epage).c_str(),
+             status_text(estack).c_str());
+    app.note(text);
+    return check_page(app, read, page, pipe.byteCount);
+}
+
+// The sheet's windows down the pipe: answers the windows taken whole.
+// `cancelWindow` >= 0 cancels that window after `cancelAfter` chunks.
+int take_sheet(App &app, Rng &rng, const PageRead &read, int windows, int cancelWindow, LONG cancelAfter)
+{
+    HostPipe pipe;
+    pipe.keepBytes = false;
+    const PIXNEXTELEMENT next = {HostPipe::Entry, 0, &pipe, 0};
+    app.call(PIX_DRV_SETNEXT, ptr(&next), 0);
+    int whole = 0;
+    for (int w = 0; w < windows && !app.failed(); ++w) {
+        if (!take_window(app, rng, pipe, read, w == cancelWindow ? cancelAfter : -1))
+            break;
+        ++whole;
+    }
+    const PIXNEXTELEMENT none = {};
+    app.call(PIX_DRV_SETNEXT, ptr(&none), 0);
+    return whole;
+}
+
+LONG images(App &app) { return app.hooks.images ? app.hooks.images(0, nullptr) : 0; }
+
+// A sheet ends the batch: with scan-ahead on, its clear as an application
+// sends it after its last page.
+void end_batch(App &app)
+{
+    if (app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0)
+        app.note("SCANAHEADCLEAR -> " + status_text(app.call(PIX_DRV_SCANAHEADCLEAR, 0, 0)));
+}
+
+} // namespace
+
+PageRead page_read(App &app)
+{
+    PageRead r;
+    r.width = app.get_long_or(ISIS_TAG_IMAGE_WIDTH, -1);
+    r.length = app.get_long_or(ISIS_TAG_IMAGE_LENGTH, -1);
+    r.samples = app.get_long_or(ISIS_TAG_SAMPLES_PER_PIXEL, -1);
+    r.bits = app.get_long_or(ISIS_TAG_BITS_PER_SAMPLE, -1);
+    r.compression = app.get_long_or(ISIS_TAG_COMPRESSION, 1);
+    r.xres = rational(app, ISIS_TAG_XRESOLUTION);
+    r.yres = rational(app, ISIS_TAG_YRESOLUTION);
+    return r;
+}
+
+std::string PageRead::text() const
+{
+    char out[128];
+    snprintf(out, sizeof out, "%ld x %ld, %ld x %ld bits, %.0f x %.0f dpi, compression %ld", long(width),
+             long(length), long(samples), long(bits), xres, yres, long(compression));
+    return out;
+}
+
+// One sheet, whole: each window as PixMain read it, and as many images from
+// the unit as windows taken.
+void act_page(App &app, Rng &rng)
+{
+    app.paper();
+    PageRead read = page_read(app);
+    fit_page(app, &read);
+    const int windows = sides(app);
+    const bool ahead = app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0;
+    const LONG before = images(app);
+    const int whole = take_sheet(app, rng, read, windows, -1, -1);
+    end_batch(app);
+    const LONG delivered = images(app) - before;
+    if (!app.failed() && !ahead && whole == windows && delivered != windows)
+        app.fail("sheet-as-read", std::to_string(delivered) + " images delivered for a sheet of " +
+                                      std::to_string(windows) + " windows as PixMain read it");
+}
+
+// A sheet whose page is ended part-way: after none or a few chunks.
+void act_page_cancelled(App &app, Rng &rng)
+{
+    app.paper();
+    PageRead read = page_read(app);
+    fit_page(app, &read);
+    const int windows = sides(app);
+    take_sheet(app, rng, read, windows, rng.below(windows), rng.below(6));
+    if (rng.chance(50))
+        app.note("SCANAHEADCLEAR -> " + status_text(app.call(PIX_DRV_SCANAHEADCLEAR, 0, 0)));
+}
+
+// Scan-ahead on for two to four sheets, a save now and then between them
+// (whole, or refused as busy with nothing written), then the clear; after
+// it a save is whole again, and scan-ahead is as it was.
+void act_pages_ahead(App &app, Rng &rng)
+{
+    const LONG was = app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0);
+    set_noted(app, ISIS_TAG_SCAN_AHEAD, TagValue::of_long(1));
+    const Choice most = app.choice(ISIS_TAG_SCAN_AHEAD_MAX_PAGES);
+    if (most.ok())
+        set_noted(app, ISIS_TAG_SCAN_AHEAD_MAX_PAGES, value_of_choice(most, rng));
+    app.paper();
+    PageRead read = page_read(app);
+    fit_page(app, &read);
+    const int windows = sides(app);
+    for (int sheets = rng.between(2, 4); sheets > 0 && !app.failed(); --sheets) {
+        if (take_sheet(app, rng, read, windows, -1, -1) < windows)
+            break;
+        if (rng.chance(30)) {
+            SettingsMap saved;
+            const LONG status = app.call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&settings_map_writer)),
+                                         ptr(&saved));
+            app.note("a save between sheets -> " + status_text(status) + ", " + std::to_string(saved.size()) +
+                     " entries");
+            if ((status == 0) == saved.empty())
+                app.fail("busy-or-whole", "a save while the scan runs ahead answered " + status_text(status) +
+                                              " with " + std::to_string(saved.size()) + " entries written");
+        }
+    }
+    app.note("SCANAHEADCLEAR -> " + status_text(app.call(PIX_DRV_SCANAHEADCLEAR, 0, 0)));
+    SettingsMap after;
+    const LONG status =
+        app.call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&settings_map_writer)), ptr(&after));
+    if (status != 0 || after.empty())
+        app.fail("clear-ends-the-run", "a save after the clear answered " + status_text(status) + " with " +
+                                           std::to_string(after.size()) + " entries");
+    set_noted(app, ISIS_TAG_SCAN_AHEAD, TagValue::of_long(was));
+}

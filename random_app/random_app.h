@@ -1,0 +1,277 @@
+// The random application's own header: a well-formed ISIS application that
+// drives the installed DE550.pxn from a seed, step by step, and checks what
+// it sees after every step.
+//
+// A run is a seed and a list of step numbers. Each step draws its action and
+// every choice the action makes from a generator seeded by (seed, step)
+// alone, so that a run of only some of the steps (a replay) makes the same
+// draws for the steps it keeps.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dialog_harness.h"
+#include "dov_hooks.h"
+#include "holdings.h"
+#include "host_scan.h"
+#include "isis.h"
+#include "settings_map.h"
+
+// ---- draws ----
+
+class Rng {
+public:
+    explicit Rng(uint64_t seed) : m_state(seed) {}
+    uint64_t next();
+    // 0 to n - 1 (0 when n <= 0).
+    LONG below(LONG n) { return n > 0 ? LONG(next() % uint64_t(n)) : 0; }
+    LONG between(LONG lo, LONG hi) { return lo + below(hi - lo + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <class T> const T &pick(const std::vector<T> &v) { return v[size_t(below(LONG(v.size())))]; }
+
+private:
+    uint64_t m_state;
+};
+
+// The generator's seed for one step of a seed.
+uint64_t step_seed(uint64_t seed, int step);
+
+// ---- tag values ----
+
+// One value of a tag as the application holds it: a LONG, a RATIONAL or a text.
+struct TagValue {
+    WORD type = TIFF_LONG;
+    LONG num = 0, den = 1;
+    std::string text;
+
+    std::string show() const;
+    static TagValue of_long(LONG v) { return {TIFF_LONG, v, 1, {}}; }
+    static TagValue of_rational(LONG n, LONG d) { return {TIFF_RATIONAL, n, d, {}}; }
+    static TagValue of_text(const std::string &t) { return {TIFF_ASCII, 0, 1, t}; }
+};
+
+// A tag's choice as PixMain answers it.
+struct Choice {
+    LONG status = 0;
+    LONG flags = 0;
+    WORD count = 0;
+    std::vector<TagValue> items; // a list's entries, or the single value
+    TagValue first, last, step;  // a range
+    bool range() const { return (flags & PIX_CHOICE_RANGE) != 0; }
+    bool ok() const { return status == 0 && (range() || !items.empty()); }
+};
+
+// What the application reads: every listed tag's value as text.
+using Reading = std::map<WORD, std::string>;
+
+// A page's format as PixMain reads it at Window 0.
+struct PageRead {
+    LONG width = 0, length = 0, samples = 0, bits = 0, compression = 1;
+    double xres = 0, yres = 0;
+    LONGLONG bytes() const { return (LONGLONG(width) * samples * bits + 7) / 8 * length; }
+    std::string text() const;
+};
+
+struct Failure {
+    std::string check; // the check's name
+    std::string detail;
+};
+
+// ---- the application ----
+
+class App {
+public:
+    explicit App(uint64_t seed);
+    ~App();
+    App(const App &) = delete;
+    App &operator=(const App &) = delete;
+
+    // ---- the module and its driver ----
+    // The module loaded with a driver created and started; false (with the
+    // failure recorded) when any of it failed.
+    bool load();
+    // The end-driver message, then the checks of an end.
+    void end_driver();
+    bool new_driver();
+    // FreeLibrary, then the checks of a free.
+    void free_module();
+    bool ready() const { return m_block != nullptr; }
+    const std::string &module_path() const { return m_path; }
+    HMODULE last_module() const { return m_lastModule; }
+
+    // ---- PixMain ----
+    // Every message goes through here: timed, and its answer checked.
+    LONG call(DWORD message, LONG lParam1, LONG lParam2);
+    LONG set(WORD tag, const TagValue &v, WORD index = 0);
+    // The tag's value as its own type; false (with *status) when refused.
+    bool get(WORD tag, TagValue *v, LONG *status = nullptr);
+    LONG get_long_or(WORD tag, LONG fallback);
+    LONG dpi();
+    std::string value_text(WORD tag);
+    Choice choice(WORD tag);
+    // Every listed tag but the volatile ones.
+    Reading reading();
+    // The tags the driver lists (tag 0), and their types.
+    const std::vector<WORD> &tags() const { return m_tags; }
+    WORD type_of(WORD tag) const;
+    // Paper in the feeder and a document on the glass, as a user leaves them.
+    void paper();
+
+    // ---- the step ----
+    void begin_step(int step, const char *action);
+    void note(const std::string &text);
+    // The dialogs that opened and the boxes they showed, noted (and forgotten).
+    void note_dialogs();
+    void end_step();
+    void fail(const char *check, const std::string &detail);
+    bool failed() const { return !m_failures.empty(); }
+    const std::vector<Failure> &failures() const { return m_failures; }
+    int step() const { return m_step; }
+    // The last step lines, oldest first.
+    std::vector<std::string> last_steps() const;
+    uint64_t seed() const { return m_seed; }
+    // The steps begun so far, in order.
+    std::vector<int> steps_run() const;
+
+    DovHooks hooks;
+    DialogHarness harness;
+
+private:
+    void read_tags();
+    LONG send(LPVOID block, DWORD message, LONG lParam1, LONG lParam2);
+    void watch();
+    friend DWORD WINAPI app_watchdog(LPVOID);
+
+    uint64_t m_seed;
+    std::string m_path;
+    HMODULE m_module = nullptr, m_lastModule = nullptr;
+    PIXMAINPROC m_pixMain = nullptr;
+    LPVOID m_block = nullptr;
+    std::vector<WORD> m_tags;
+    std::map<WORD, WORD> m_types;
+    std::vector<Failure> m_failures;
+    int m_depth = 0; // PixMain calls under way (a dialog's script may send more)
+
+    // Under m_lock: the step lines that the watchdog prints for a hung call.
+    mutable std::mutex m_lock;
+    int m_step = 0;
+    std::string m_line;               // the step under way
+    std::vector<std::string> m_lines; // the last steps done
+    std::vector<int> m_run;
+
+    // Read by the watchdog thread.
+    std::atomic<DWORD> m_callStart{0};
+    std::atomic<DWORD> m_callMessage{0};
+    std::atomic<bool> m_inCall{false};
+    std::atomic<bool> m_stop{false};
+    HANDLE m_watchdog = nullptr;
+};
+
+// ---- actions: one table of {name, weight, function} ----
+
+using ActionFn = void (*)(App &, Rng &);
+struct Action {
+    const char *name;
+    int weight;
+    ActionFn run;
+};
+const Action &draw_action(Rng &rng);
+
+// tag_actions.cpp: tag messages as an application sends them
+// The set, noted with its answer.
+LONG set_noted(App &, WORD tag, const TagValue &v);
+// An entry of the choice (a range: a value on its steps).
+TagValue value_of_choice(const Choice &c, Rng &rng);
+void act_set_choice(App &, Rng &);
+void act_set_outside(App &, Rng &);
+void act_set_other_type(App &, Rng &);
+void act_set_odd(App &, Rng &);
+void act_get(App &, Rng &);
+void act_choice_read(App &, Rng &);
+// tag_actions.cpp: the settings a user changes
+void act_place(App &, Rng &);
+void act_resolution(App &, Rng &);
+void act_page_size(App &, Rng &);
+void act_area(App &, Rng &);
+void act_orientation(App &, Rng &);
+void act_colour_mode(App &, Rng &);
+void act_duplex(App &, Rng &);
+void act_scan_ahead(App &, Rng &);
+// One change of a setting that a settings file holds.
+void change_saved_setting(App &, Rng &);
+// page_actions.cpp
+PageRead page_read(App &);
+void act_page(App &, Rng &);
+void act_page_cancelled(App &, Rng &);
+void act_pages_ahead(App &, Rng &);
+// settings_actions.cpp: settings saved and restored
+void act_settings_file(App &, Rng &);
+void act_preference(App &, Rng &);
+void preferences_clear(App &);
+// settings_actions.cpp: the dialogs
+void act_settings_dialog(App &, Rng &);
+void act_area_dialog(App &, Rng &);
+void act_about_dialog(App &, Rng &);
+void act_modeless_dialog(App &, Rng &);
+void act_settings_area_dialog(App &, Rng &);
+// session.cpp
+void act_driver_again(App &, Rng &);
+void act_module_again(App &, Rng &);
+
+// ---- checks (checks.cpp) ----
+
+// The name of a PixMain message ("PIX_TAG_SET_LONG"), of a tag
+// ("PAGE_SIZE(1294)") and of a status ("0", "-4501").
+const char *message_name(DWORD message);
+std::string tag_name(WORD tag);
+std::string status_text(LONG status);
+
+// Each records a failure under its own name and answers whether it held.
+bool check_answer(App &, DWORD message, LONG lParam1, LONG answer);
+bool check_time(App &, DWORD message, DWORD milliseconds);
+bool check_page(App &, const PageRead &read, const HostPage &page, LONGLONG bytes);
+bool check_same_reads(App &, const char *check, const std::string &what, const Reading &before, const Reading &after);
+bool check_same_entries(App &, const char *what, const SettingsMap &saved, const SettingsMap &again);
+bool check_unmapped(App &);
+bool check_end_holds_nothing(App &);
+
+// What the process holds (holdings.h) after the seed against before it.
+bool check_holdings(App &, const Holdings &before, const Holdings &after);
+
+// Tags whose reads change by themselves (counters, pages queued ahead, the
+// unit's button): left out of every comparison of reads.
+bool volatile_tag(WORD tag);
+
+// ---- a run (runner.cpp) ----
+
+// Step lists: "1-87", "3,17,40-45".
+std::vector<int> parse_steps(const std::string &text);
+std::string steps_text(const std::vector<int> &steps);
+// A whole seed's steps: from 400 to 1000, as the seed says.
+int seed_steps(uint64_t seed);
+// The command line that replays the steps of the seed.
+std::string replay_line(uint64_t seed, const std::vector<int> &steps);
+// What a failed check prints: the seed, the step, the check with its
+// detail, the last steps and the replay of the steps run up to the failure.
+std::string failure_report(uint64_t seed, int step, const std::string &check, const std::string &detail,
+                           const std::vector<std::string> &lastSteps, const std::vector<int> &run);
+
+struct RunResult {
+    bool failed = false;
+    int step = 0;       // the step that failed (0: the checks at the end)
+    std::string check;
+    std::string report; // seed, step, last actions, replay
+};
+// Runs the steps of the seed, in order, then the checks of the end.
+RunResult run_steps(uint64_t seed, const std::vector<int> &steps);
+
+// fuzz.cpp: seeds in child processes for a time, and the shrink of a failure.
+int fuzz_main(uint64_t firstSeed, int stride, int seconds);
+int shrink_main(uint64_t seed, const std::vector<int> &steps);

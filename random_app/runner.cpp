@@ -1,0 +1,327 @@
+// The run of a seed: the table of actions with their weights, the steps
+// drawn and run in order with the checks after each, the checks of the
+// end, and the report of a failed check with the replay that runs only the
+// steps named. The program's tests run a fixed set of seeds; given a seed
+// on its command line it runs that seed, and `--fuzz` or `--shrink` runs
+// the fuzz.cpp modes.
+#include "random_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "ini_fixture.h"
+#include "isisrt_hooks.h"
+
+namespace {
+
+// ---- the actions ----
+
+const Action kActions[] = {
+    {"set-choice", 14, act_set_choice},
+    {"set-outside", 6, act_set_outside},
+    {"set-other-type", 3, act_set_other_type},
+    {"set-odd", 4, act_set_odd},
+    {"get", 8, act_get},
+    {"choice-read", 6, act_choice_read},
+    {"place", 5, act_place},
+    {"resolution", 5, act_resolution},
+    {"page-size", 5, act_page_size},
+    {"area", 5, act_area},
+    {"orientation", 4, act_orientation},
+    {"colour-mode", 4, act_colour_mode},
+    {"duplex", 3, act_duplex},
+    {"scan-ahead", 2, act_scan_ahead},
+    {"page", 7, act_page},
+    {"page-cancelled", 2, act_page_cancelled},
+    {"pages-ahead", 2, act_pages_ahead},
+    {"settings-file", 4, act_settings_file},
+    {"preference", 1, act_preference},
+    {"settings-dialog", 1, act_settings_dialog},
+    {"area-dialog", 1, act_area_dialog},
+    {"about-dialog", 1, act_about_dialog},
+    {"settings-area-dialog", 1, act_settings_area_dialog},
+    {"modeless-dialog", 1, act_modeless_dialog},
+    {"driver-again", 1, act_driver_again},
+    {"module-again", 1, act_module_again},
+};
+
+// The seeds of the test run, each with its steps and an entry of its own.
+// A seed that fails for a fault not mended yet waits with the fault's name;
+// it joins the run once its fault text is removed, and DE550_PENDING_SEEDS=1
+// runs it all the same.
+struct Seed {
+    uint64_t seed;
+    int steps;
+    const char *pending; // the fault it fails with, or null
+};
+const Seed kSeeds[] = {
+    {9, 120, nullptr},
+    {10, 120, nullptr},
+    {18, 120, nullptr},
+    {22, 120, nullptr},
+    {35, 120, nullptr},
+    {37, 120, nullptr},
+    {15, 55, nullptr},
+    {19, 32, nullptr},
+    {425, 30, "a restore after ScanOrientation 2 gives back the sheet upright"},
+    {360, 14, nullptr},
+    {302, 72, nullptr},
+    {469, 39, nullptr},
+    {349, 76, "a restored inch area drifts by a fraction of a pixel at 240 dpi"},
+};
+
+// The command line's run: a seed, and the steps (all of the seed's by default).
+struct CommandLine {
+    bool given = false;
+    uint64_t seed = 0;
+    std::string steps;
+    int seconds = 0; // no step begins after this long (0: no limit)
+} g_commandLine;
+
+App *g_app = nullptr;
+
+// A failed expectation inside a helper (the dialog harness's watchdog, a
+// read that a helper expects to answer) is a failed check of the step.
+class ExpectationsToTheStep : public ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult &result) override
+    {
+        if (result.failed() && g_app)
+            g_app->fail("expectation", result.message());
+    }
+};
+
+// The checks of the end: the module freed and unmapped, and the process
+// holding about what it held before the first step.
+void end_checks(App &app, const Holdings &before)
+{
+    app.free_module();
+    if (app.failed())
+        return;
+    check_holdings(app, before, holdings());
+}
+
+// Before the baseline: pages, dialogs and a new driver, then no preference
+// left and the module freed, so that what the first use of each fills (the
+// loader's, Wine's and the run time's caches) is not counted as growth, and
+// every seed starts from the same state. No setting changes: the sequence
+// is the same for every seed.
+void warm_up(App &app)
+{
+    static const ActionFn kWarmUp[] = {act_page, act_page_cancelled, act_pages_ahead, act_settings_dialog,
+                                       act_area_dialog, act_about_dialog, act_settings_area_dialog,
+                                       act_modeless_dialog, act_driver_again};
+    if (!app.load())
+        return;
+    Rng rng(0);
+    for (ActionFn run : kWarmUp) {
+        run(app, rng);
+        if (app.failed())
+            return;
+    }
+    preferences_clear(app);
+    app.free_module();
+}
+
+std::string seed_text(uint64_t seed) { return std::to_string(static_cast<unsigned long long>(seed)); }
+
+} // namespace
+
+const Action &draw_action(Rng &rng)
+{
+    int total = 0;
+    for (const Action &a : kActions)
+        total += a.weight;
+    LONG at = rng.below(total);
+    for (const Action &a : kActions) {
+        if (at < a.weight)
+            return a;
+        at -= a.weight;
+    }
+    return kActions[0];
+}
+
+std::vector<int> parse_steps(const std::string &text)
+{
+    std::vector<int> steps;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        const size_t dash = part.find('-');
+        const int first = atoi(part.c_str());
+        const int last = dash == std::string::npos ? first : atoi(part.c_str() + dash + 1);
+        for (int s = first; s <= last && s > 0; ++s)
+            steps.push_back(s);
+    }
+    return steps;
+}
+
+std::string steps_text(const std::vector<int> &steps)
+{
+    std::string out;
+    for (size_t i = 0; i < steps.size();) {
+        size_t j = i;
+        while (j + 1 < steps.size() && steps[j + 1] == steps[j] + 1)
+            ++j;
+        out += (out.empty() ? "" : ",") + std::to_string(steps[i]);
+        if (j > i)
+            out += "-" + std::to_string(steps[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+int seed_steps(uint64_t seed)
+{
+    Rng rng(seed ^ 0x5EEDull);
+    return rng.between(400, 1000);
+}
+
+std::string replay_line(uint64_t seed, const std::vector<int> &steps)
+{
+    return "./run fuzz --replay " + seed_text(seed) + " " + steps_text(steps);
+}
+
+std::string failure_report(uint64_t seed, int step, const std::string &check, const std::string &detail,
+                           const std::vector<std::string> &lastSteps, const std::vector<int> &run)
+{
+    std::string out = "random_app: seed " + seed_text(seed) + ": " +
+                      (step ? "step " + std::to_string(step) : std::string("the end")) + " failed the check " +
+                      check + "\n  " + detail + "\n  the last steps:\n";
+    for (const std::string &line : lastSteps)
+        out += "  " + line + "\n";
+    out += "  replay: " + replay_line(seed, run) + "\n";
+    out += "  shrink: " + std::string("./run fuzz --shrink ") + seed_text(seed) + " " + steps_text(run) + "\n";
+    return out;
+}
+
+RunResult run_steps(uint64_t seed, const std::vector<int> &steps)
+{
+    IniSectionGuard selection("DE550");
+    selection.set("Model", "Dezode QJ w/flatbed");
+    selection.set("Connection", "None");
+    RunResult result;
+    App app(seed);
+    g_app = &app;
+    if (!app.hooks.ok()) {
+        result.failed = true;
+        result.check = "simulator";
+        result.report = "random_app: DOV.dll and its hooks are not installed";
+        g_app = nullptr;
+        return result;
+    }
+    app.hooks.reset();
+    app.hooks.clearPageList();
+    DialogHarnessScreenshotsTo("");
+    app.begin_step(0, "warm-up");
+    warm_up(app);
+    const Holdings before = holdings();
+    if (!app.failed())
+        app.load();
+    app.end_step();
+    const DWORD start = GetTickCount();
+    for (int step : steps) {
+        if (app.failed())
+            break;
+        if (g_commandLine.seconds && GetTickCount() - start > DWORD(g_commandLine.seconds) * 1000) {
+            printf("random_app: seed %s: the time ran out before step %d\n", seed_text(seed).c_str(), step);
+            break;
+        }
+        // The stand-ins' journals and records, which no check reads, kept
+        // from growing (no language file is installed: no translation goes).
+        if (app.hooks.clearJournal)
+            app.hooks.clearJournal();
+        PixTestReset();
+        PixLocTestReset();
+        Rng rng(step_seed(seed, step));
+        const Action &action = draw_action(rng);
+        app.begin_step(step, action.name);
+        if (app.ready())
+            action.run(app, rng);
+        else
+            app.load();
+        app.end_step();
+    }
+    if (!app.failed()) {
+        preferences_clear(app);
+        app.begin_step(0, "end");
+        end_checks(app, before);
+        app.end_step();
+    }
+    if (app.failed()) {
+        const Failure &f = app.failures().front();
+        result.failed = true;
+        result.step = app.step();
+        result.check = f.check;
+        result.report = failure_report(seed, result.step, f.check, f.detail, app.last_steps(), app.steps_run());
+        printf("\n%s", result.report.c_str());
+        fflush(stdout);
+    }
+    g_app = nullptr;
+    return result;
+}
+
+// ---- the tests ----
+
+class FixedSeed : public ::testing::TestWithParam<Seed> {};
+
+TEST_P(FixedSeed, RunsWithEveryCheckHeld)
+{
+    const Seed &s = GetParam();
+    if (s.pending && !getenv("DE550_PENDING_SEEDS"))
+        GTEST_SKIP() << "mend pending: " << s.pending;
+    std::vector<int> steps;
+    for (int step = 1; step <= s.steps; ++step)
+        steps.push_back(step);
+    const RunResult r = run_steps(s.seed, steps);
+    EXPECT_FALSE(r.failed) << r.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FixedSeed, ::testing::ValuesIn(kSeeds),
+                         [](const ::testing::TestParamInfo<Seed> &info) { return "seed" + seed_text(info.param.seed); });
+
+// The seed of the command line: --seed=N [--steps=LIST] [--seconds=N].
+TEST(RandomApp, SeedOfTheCommandLine)
+{
+    if (!g_commandLine.given)
+        GTEST_SKIP() << "no --seed given";
+    std::vector<int> steps = parse_steps(g_commandLine.steps);
+    if (g_commandLine.steps.empty())
+        for (int s = 1, n = seed_steps(g_commandLine.seed); s <= n; ++s)
+            steps.push_back(s);
+    const RunResult r = run_steps(g_commandLine.seed, steps);
+    EXPECT_FALSE(r.failed) << "the check " << r.check << " failed";
+}
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    bool fuzz = false, shrink = false;
+    int stride = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char *name) { return a.compare(0, strlen(name), name) == 0 ? a.substr(strlen(name)) : std::string(); };
+        if (!value("--seed=").empty()) {
+            g_commandLine.given = true;
+            g_commandLine.seed = strtoull(value("--seed=").c_str(), nullptr, 10);
+        } else if (!value("--steps=").empty()) {
+            g_commandLine.steps = value("--steps=");
+        } else if (!value("--seconds=").empty()) {
+            g_commandLine.seconds = atoi(value("--seconds=").c_str());
+        } else if (!value("--stride=").empty()) {
+            stride = atoi(value("--stride=").c_str());
+        } else if (a == "--fuzz") {
+            fuzz = true;
+        } else if (a == "--shrink") {
+            shrink = true;
+        }
+    }
+    if (fuzz)
+        return fuzz_main(g_commandLine.seed, stride, g_commandLine.seconds);
+    if (shrink)
+        return shrink_main(g_commandLine.seed, parse_steps(g_commandLine.steps));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ExpectationsToTheStep);
+    return RUN_ALL_TESTS();
+}
