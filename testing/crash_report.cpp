@@ -210,6 +210,7 @@ void crash_report(const EXCEPTION_POINTERS *info, const DWORD *stackBase = crash
 // for it at the start, while the faulting thread waits. (Wine's probes of
 // bad memory never run out of stack.)
 struct OverflowC {
+    HANDLE ready = nullptr; // the reporter waits
     HANDLE asked = nullptr;
     LONG claimed = 0; // by the first thread that overflows
     const EXCEPTION_POINTERS *info = nullptr;
@@ -219,6 +220,7 @@ struct OverflowC {
 
 DWORD WINAPI crash_overflow_reporter(LPVOID)
 {
+    SetEvent(g_overflow.ready);
     WaitForSingleObject(g_overflow.asked, INFINITE);
     crash_report(g_overflow.info, g_overflow.stackBase, g_overflow.thread);
     return 0;
@@ -270,14 +272,21 @@ LONG WINAPI crash_filter(EXCEPTION_POINTERS *info)
 struct CrashReport {
     CrashReport()
     {
+        // The reporter is waiting before main begins: a program that ends
+        // at once (a listing of its tests) never ends under a thread that
+        // is still starting.
+        g_overflow.ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         g_overflow.asked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        HANDLE reporter = g_overflow.asked ? CreateThread(nullptr, 64 * 1024, crash_overflow_reporter, nullptr,
-                                                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
-                                           : nullptr;
-        if (reporter)
+        HANDLE reporter = g_overflow.ready && g_overflow.asked
+                              ? CreateThread(nullptr, 64 * 1024, crash_overflow_reporter, nullptr,
+                                             STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                              : nullptr;
+        if (reporter) {
+            WaitForSingleObject(g_overflow.ready, INFINITE);
             CloseHandle(reporter);
-        else if (g_overflow.asked)
+        } else if (g_overflow.asked) {
             CloseHandle(std::exchange(g_overflow.asked, nullptr));
+        }
         AddVectoredExceptionHandler(1, crash_vector);
         // What is not a fault of an instruction and that nothing handles.
         SetUnhandledExceptionFilter(crash_filter);
