@@ -109,7 +109,16 @@ struct AsciiSet {
 // answers a missing value as a bad parameter). Else the set goes to the
 // feeder, to the framework as well unless the tag is the feeder's only,
 // and a changed value runs the update rules unless the tag ignores them;
-// the feeder's value is read first to tell whether it changed.
+// the feeder's value is read first to tell whether it changed. A value
+// that the feeder refuses as a bad parameter (one outside its choice, or a
+// form it cannot read the tag in) is the answer on a shared tag too: the
+// driver's half does not take it, so both halves keep the value they share.
+// Other failures of the feeder are logged and the framework still sets.
+inline bool refused(LONG status)
+{
+    return status == PIX_ERR_BAD_PARAMETER;
+}
+
 template <class Value>
 LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
@@ -147,12 +156,18 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
         return value.Changed() ? DAD_LOG_FAILED(d.update(nullptr)) : 0;
     }
     if (noUpdate) {
-        DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+        LONG status = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+        if (refused(status))
+            return status;
         return DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2));
     }
-    bool sent = DAD_LOG_FAILED(value.Read(feeder, tag, index)) == 0 && DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2)) == 0;
+    LONG sent = DAD_LOG_FAILED(value.Read(feeder, tag, index));
+    if (sent == 0)
+        sent = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+    if (refused(sent))
+        return sent;
     LONG status = framework(d, handle, message, lParam1, lParam2);
-    if (sent && value.Changed())
+    if (sent == 0 && value.Changed())
         status = DAD_LOG_FAILED(d.update(nullptr));
     return status;
 }
