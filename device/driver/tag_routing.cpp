@@ -440,6 +440,25 @@ LONG DadRouteRestoreValue(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPar
     return 0;
 }
 
+namespace {
+
+// The feeder's half of a settings file. The INI form goes to the feeder as
+// the callback form with the framework's own INI callbacks, in the section
+// given (else the one the feeder names) and the file given, so that both
+// halves are written and read alike: a text keeps its blanks and quotes.
+LONG feeder_file(SDK_DRIVERC &d, WORD message, LONG lParam1, LONG lParam2)
+{
+    IUnitDriver *feeder = d.m_feeder.Get();
+    if (message != PIX_TAG_SAVE_FILE && message != PIX_TAG_RESTORE_FILE)
+        return send(feeder, message, lParam1, lParam2);
+    SDKIniSectionScopeC section(DadPointer<const char>(lParam1));
+    if (message == PIX_TAG_SAVE_FILE)
+        return send(feeder, PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&SDKIniProfileWriter)), lParam2);
+    return send(feeder, PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&SDKIniProfileReader)), lParam2);
+}
+
+} // namespace
+
 LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     SDKFlagScopeC settingsFile(d.m_settingsFile, true); // the driver's tags answer their flatbed names
@@ -451,7 +470,7 @@ LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
     // feeder would write its keys ahead of the file's first section.
     if (message == PIX_TAG_SAVE_FILE && lParam1 && !*reinterpret_cast<const char *>(INT_PTR(lParam1)))
         return DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2));
-    if (LONG status = DAD_LOG_FAILED(send(d.m_feeder.Get(), message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(feeder_file(d, message, lParam1, lParam2)))
         return status;
     if (LONG status = DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2)))
         return status;
@@ -472,7 +491,7 @@ LONG DadRouteRestoreFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPara
         return status;
     d.AfterRestoreFileEx();
     IUnitDriver *feeder = d.m_feeder.Get();
-    if (LONG status = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(feeder_file(d, message, lParam1, lParam2)))
         return status;
     LONG front = 0, back = 0;
     caught([&] { front = d.m_WindowCountFront.SDKTagLongC::GetLong(0); });
