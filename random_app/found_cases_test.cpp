@@ -193,7 +193,6 @@ TEST_F(FoundCases, TheModuleUnmapsAfterAPageSizeThatThePlaceLacks)
 // did before the save.
 TEST_F(FoundCases, ARestoreAfterATurnedScanOrientationGivesBackTheArea)
 {
-    GTEST_SKIP() << "fault open: after ScanOrientation 2 the restore gives back the sheet upright";
     set(ISIS_TAG_SCAN_ORIENTATION, 2);
     set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
     const LONG width = get(ISIS_TAG_IMAGE_WIDTH), length = get(ISIS_TAG_IMAGE_LENGTH);
@@ -236,7 +235,6 @@ TEST_F(FoundCases, ARestoreAfterScanType4LeavesDuplexAsItWas)
 // (the sheet lies turned), the page that arrives is what PixMain reads.
 TEST_F(FoundCases, AFlatbedPageWithATurnedScanOrientationIsWhatPixMainReads)
 {
-    GTEST_SKIP() << "fault open: the page arrives as the sheet lies, PixMain reads it upright";
     set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
     set(ISIS_TAG_SCAN_ORIENTATION, 2);
     const LONG width = get(ISIS_TAG_IMAGE_WIDTH), length = get(ISIS_TAG_IMAGE_LENGTH);

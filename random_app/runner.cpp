@@ -66,7 +66,7 @@ const Seed kSeeds[] = {
     {37, 120, nullptr},
     {15, 55, nullptr},
     {19, 32, nullptr},
-    {425, 30, "a restore after ScanOrientation 2 gives back the sheet upright"},
+    {425, 30, nullptr},
     {360, 14, nullptr},
     {302, 72, nullptr},
     {469, 39, nullptr},

@@ -124,9 +124,10 @@ public:
     bool IsFlatbedOnly(WORD tag);
     bool IsFeederOnly(WORD tag);
     bool IsIgnoreUpdate(WORD tag);
-    // The choices of the scan area's pixel tags are the driver's own on
-    // every place: they offer what the driver delivers, where the feeder's
-    // own range knows neither the offset nor the page.
+    // The choices of the scan area's pixel tags and of ScanOrientation are
+    // the driver's own on every place: they offer what the driver delivers,
+    // where the feeder's own range knows neither the offset nor the page,
+    // and its orientations not which turns the page allows.
     static bool IsOwnChoice(WORD message, WORD tag);
     // The framework's dispatcher for this driver, through SDKBaseClassC.
     LONG FrameworkMessage(LPVOID handle, WORD message, LONG lParam1, LONG lParam2);

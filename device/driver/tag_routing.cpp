@@ -1,10 +1,12 @@
 // The tag handlers of the driver's message map: each tag request goes to the
 // feeder's driver, to the driver's own (flatbed) tags through the framework,
 // or to both, as the scanner-control library's routing answers say; a
-// changed shared value runs the update rules. Application thread only.
+// changed shared value runs the update rules. The message thread only
+// (framework/driver/driver_life.h).
 #include "dad_routing.h"
 
 #include <cstring>
+#include <string>
 
 #include "profile_files.h"
 #include "raise.h"
@@ -51,6 +53,17 @@ LONG framework(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
     return d.FrameworkMessage(handle, message, lParam1, lParam2);
 }
 
+// A raised status of the framework's tag API as a value.
+template <class F> LONG caught(F body)
+{
+    try {
+        body();
+        return 0;
+    } catch (LONG status) {
+        return status;
+    }
+}
+
 // ---- the three sets ----
 
 // What route_set needs of a long, a rational or a text value: whether the
@@ -69,8 +82,14 @@ struct LongSet {
     }
     LONG Read(IUnitDriver *feeder, WORD tag, WORD index) { return DadUnit::TagGetLong(feeder, tag, index, &old); }
     bool Changed() const { return old != wanted; }
+    // The value as the driver's tag will read it; the lParam2 that carries it.
+    LONG Bring(SDKTagBaseC &own, WORD index)
+    {
+        wanted = own.BringLong(index, wanted);
+        return wanted;
+    }
 
-    const LONG wanted;
+    LONG wanted;
     LONG old = 0;
 };
 
@@ -83,8 +102,20 @@ struct RationalSet {
         return DadUnit::TagGetRational(feeder, tag, index, &old);
     }
     bool Changed() const { return SDKRationalC(old.num, old.den) != SDKRationalC(pair[0], pair[1]); }
+    // A value the choice keeps goes on as the application gave it.
+    LONG Bring(SDKTagBaseC &own, WORD index)
+    {
+        const SDKRationalC given(pair[0], pair[1]), brought = own.BringRational(index, given);
+        if (brought != given) {
+            kept[0] = brought.num;
+            kept[1] = brought.den;
+            pair = kept;
+        }
+        return LONG(reinterpret_cast<INT_PTR>(pair));
+    }
 
-    const LONG *const pair;
+    const LONG *pair;
+    LONG kept[2] = {0, 1};
     SDKRationalC old;
 };
 
@@ -99,8 +130,19 @@ struct AsciiSet {
         return status;
     }
     bool Changed() const { return SDKStringC(old) != text; }
+    // A text the choice keeps goes on as the application gave it.
+    LONG Bring(SDKTagBaseC &own, WORD)
+    {
+        std::string brought = own.BringAscii(text);
+        if (brought != text) {
+            kept = std::move(brought);
+            text = kept.c_str();
+        }
+        return LONG(reinterpret_cast<INT_PTR>(text));
+    }
 
-    const char *const text;
+    const char *text;
+    std::string kept;
     char old[kAsciiSize] = {0};
 };
 
@@ -109,7 +151,9 @@ struct AsciiSet {
 // answers a missing value as a bad parameter). Else the set goes to the
 // feeder, to the framework as well unless the tag is the feeder's only,
 // and a changed value runs the update rules unless the tag ignores them;
-// the feeder's value is read first to tell whether it changed. A value
+// the feeder's value is read first to tell whether it changed. A shared
+// tag's value goes to both devices as the driver's choice brings it, so
+// that the feeder never holds what the driver reads otherwise. A value
 // that the feeder refuses as a bad parameter (one outside its choice, or a
 // form it cannot read the tag in) is the answer on a shared tag too: the
 // driver's half does not take it, so both halves keep the value they share.
@@ -155,6 +199,10 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
             return status;
         return value.Changed() ? DAD_LOG_FAILED(d.update(nullptr)) : 0;
     }
+    if (SDKTagBaseC *own = d.FindTagNE(tag)) {
+        if (LONG status = caught([&] { lParam2 = value.Bring(*own, index); }))
+            return status;
+    }
     if (noUpdate) {
         LONG status = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
         if (refused(status))
@@ -173,17 +221,6 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
 }
 
 // ---- the merged tag list ----
-
-// A raised status of the framework's tag API as a value.
-template <class F> LONG caught(F body)
-{
-    try {
-        body();
-        return 0;
-    } catch (LONG status) {
-        return status;
-    }
-}
 
 WORD external_number(WORD tag)
 {
@@ -219,11 +256,11 @@ bool SDK_DRIVERC::IsFlatbedOnly(WORD tag)
 
 bool SDK_DRIVERC::IsOwnChoice(WORD message, WORD tag)
 {
-    static const WORD kAreaPixelTags[] = {ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH,
-                                          ISIS_TAG_IMAGE_LENGTH};
+    static const WORD kOwnChoices[] = {ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH,
+                                       ISIS_TAG_IMAGE_LENGTH, ISIS_TAG_SCAN_ORIENTATION};
     if (message < PIX_CHOICE_GET_COUNT || message > PIX_CHOICE_GET_FLAGS)
         return false;
-    for (WORD own : kAreaPixelTags)
+    for (WORD own : kOwnChoices)
         if (tag == own)
             return true;
     return false;

@@ -135,15 +135,53 @@ LONG DadDitherRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
-// Sender null: the feeder's orientation, set while AutoDirection reads 0 (a
-// detected direction fixes the orientation); AutoDirection comes back on
-// every path.
+// ---- the turn ----
+//
+// Both units deliver the page turned by the quarter turns between
+// ScanOrientation and DataOrientation, the feeder by its own tags (the
+// flatbed scans with them too): the feeder holds both as the driver reads
+// them, whatever changed what the driver offers.
+
+namespace {
+
+// The feeder's ScanOrientation where the driver offers it.
+void PullScanOrientation(DadTagDriverC &d)
+{
+    auto &scan = d.Tag<dad_row::ScanOrientation>();
+    const LONG own = scan.GetLong(0);
+    const LONG v = FeederGet(d, ISIS_TAG_SCAN_ORIENTATION, own);
+    if (v != own)
+        scan.SetLongCheck(0, scan.BringLong(0, v));
+}
+
+// A page or place that no longer offers the stored ScanOrientation turns
+// the page back: the driver keeps what it reads, with the area of that
+// turn, and the feeder takes it.
+void SameScanOrientation(DadTagDriverC &d)
+{
+    auto &scan = d.Tag<dad_row::ScanOrientation>();
+    const LONG own = scan.GetLong(0);
+    if (scan.SDKTagLongC::GetLong(0) != own) {
+        Store<dad_row::ScanOrientation>(d, own);
+        d.ResetAreaTags();
+    }
+    if (FeederGet(d, ISIS_TAG_SCAN_ORIENTATION, own) != own)
+        FeederSet(d, ISIS_TAG_SCAN_ORIENTATION, own);
+}
+
+} // namespace
+
+// Sender null: the feeder's orientations, DataOrientation set while
+// AutoDirection reads 0 (a detected direction fixes the orientation);
+// AutoDirection comes back on every path. ScanOrientation first: the
+// DataOrientation set runs the rules again with both in place.
 LONG DadDataOrientationRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     auto &orientation = d.Tag<dad_row::DataOrientation>();
     if (Is<dad_row::DataOrientation>(d, s)) {
         FeederSet(d, ISIS_TAG_DATA_ORIENTATION, Value<dad_row::DataOrientation>(d));
     } else if (!s) {
+        PullScanOrientation(d);
         LONG v = FeederGet(d, ISIS_TAG_DATA_ORIENTATION, 1);
         if (v != orientation.SDKTagLongC::GetLong(0)) {
             WriteDriverLog("set long!!!");
@@ -153,6 +191,8 @@ LONG DadDataOrientationRule(DadTagDriverC &d, SDKTagBaseC *s)
             orientation.SetLongCheck(0, v);
         }
     }
+    if (!s || Is<dad_row::DataOrientation>(d, s) || Is<dad_row::PageSize>(d, s) || Is<dad_row::DocumentPlace>(d, s))
+        SameScanOrientation(d);
     return 0;
 }
 

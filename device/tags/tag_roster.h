@@ -58,7 +58,7 @@
     X( 22, PageSize,                   ASCII,    PAGE_SIZE,                  always,           std,  yes, no,  0,       set) \
     X( 23, XResolution,                RATIONAL, XRESOLUTION,                always,           std,  yes, no,  0,       set) \
     X( 24, YResolution,                RATIONAL, YRESOLUTION,                always,           std,  yes, no,  0,       own) \
-    X( 25, ScanOrientation,            LONG,     SCAN_ORIENTATION,           always,           std,  no,  no,  0,       set) \
+    X( 25, ScanOrientation,            LONG,     SCAN_ORIENTATION,           always,           std,  yes, no,  0,       set) \
     X( 26, DataOrientation,            LONG,     DATA_ORIENTATION,           always,           std,  yes, no,  0,       set) \
     X( 27, PageOrientation,            LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \
     X( 28, FeedOrientation,            LONG,     NONE,                       always,           std,  no,  yes, 0,       set) \

@@ -312,7 +312,7 @@ void SDKPreviewC::Layout(bool creation)
             if (t)
                 t->SetRational(0, SDKRationalC(0, 1));
         SDKRationalC width, length;
-        SDKPageSizeOf(d->m_tagPageSize, d->m_tagDataOrientation, &width, &length);
+        d->DeliveredPage(width, length);
         m_xres = d->m_tagXResolution ? d->m_tagXResolution->GetRational(0) : SDKRationalC();
         m_yres = d->m_tagYResolution ? d->m_tagYResolution->GetRational(0) : SDKRationalC();
         auto whole = [](const SDKRationalC &a, const SDKRationalC &b) {

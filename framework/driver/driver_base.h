@@ -199,8 +199,16 @@ public:
     LONG GetBitsPerPixel();
     // (bits per pixel x ImageWidth + 7) / 8.
     LONG GetBytesPerLine();
-    // The axis runs across the scanner's width (ScanOrientation, DataOrientation).
+    // The delivered image lies a quarter turned from the page as it lies on
+    // the device: the relative orientation is 2 or 4.
+    bool IsQuarterTurned();
+    // The axis runs across the scanner's width: X unless the image lies a
+    // quarter turned, then Y.
     bool IsAxisTurned(LONG axis);
+    // Width and length of the selected page as the delivered image has
+    // them: exchanged where the image lies a quarter turned; 0 by 0 without
+    // a PageSize tag or a listed page.
+    void DeliveredPage(SDKRationalC &width, SDKRationalC &length);
     // Offset alignment and pixel step of an axis, in pixels (at least 1).
     void GetAxisAlignment(LONG axis, LONG &alignment, LONG &step);
 
@@ -458,8 +466,8 @@ public:
     SDKTagBaseC *m_tagCounter1771 = nullptr;
     SDKTagBaseC *m_tagCounter1772 = nullptr;
 
-    // ---- localisation (application thread only; the context and its guard
-    // count are the SDKLocContextC base's) ----
+    // ---- localisation (the message thread, driver_life.h; the context and
+    // its guard count are the SDKLocContextC base's) ----
     char m_moduleName[MAX_PATH] = {0};  // module base name as it stands
 
 private:

@@ -2,6 +2,12 @@
 // and extents, from the capability results of the probe and the cached
 // orientation, resolution, page and area tags. Axis 1 is X, axis 0 is Y.
 // Application thread, and the scan thread through the tags' scan copy.
+//
+// One frame for the turn: the page lies on the device as its size lists it
+// (its width across), and the delivered image is the page turned by the
+// quarter turns between ScanOrientation and DataOrientation. Which side of
+// the page an axis spans, which of the device's limits hold for it and how
+// the window is sent all follow from that one turn.
 #include "driver_base.h"
 
 #include "tag_base.h"
@@ -103,10 +109,9 @@ LONG SDKDriverBaseC::GetBytesPerLine() { return (GetBitsPerPixel() * long_of(m_t
 
 // ---- axes ----
 
-bool SDKDriverBaseC::IsAxisTurned(LONG axis)
-{
-    return ((scan_orientation(*this) ^ data_orientation(*this) ^ axis) & 1) != 0;
-}
+bool SDKDriverBaseC::IsQuarterTurned() { return GetRelativeOrientation() % 2 == 0; }
+
+bool SDKDriverBaseC::IsAxisTurned(LONG axis) { return IsQuarterTurned() != (axis == 1); }
 
 // An alignment below 0 is in bytes.
 void SDKDriverBaseC::GetAxisAlignment(LONG axis, LONG &alignment, LONG &step)
@@ -134,15 +139,24 @@ bool SDKDriverBaseC::FitsTurned()
     return length <= m_caps.maxWidth * kTurnedSlack;
 }
 
+void SDKDriverBaseC::DeliveredPage(SDKRationalC &width, SDKRationalC &length)
+{
+    selected_page(*this, width, length);
+    if (IsQuarterTurned())
+        std::swap(width, length);
+}
+
+// The axis spans the page's side that lies along the same direction of the
+// device as the axis does, within the device's limits of that direction.
 void SDKDriverBaseC::AxisLimits(LONG axis, SDKRationalC &minimum, SDKRationalC &maximum)
 {
     const SDKCapabilitiesC &c = m_caps;
-    bool turned = IsAxisTurned(axis);
-    minimum = turned ? c.minWidth : c.minLength;
+    bool across = IsAxisTurned(axis);
+    minimum = across ? c.minWidth : c.minLength;
     SDKRationalC width, length;
     selected_page(*this, width, length);
-    maximum = ((axis ^ data_orientation(*this)) & 1) ? length : width;
-    const SDKRationalC &limit = turned ? c.maxWidth : c.maxLength;
+    maximum = across ? width : length;
+    const SDKRationalC &limit = across ? c.maxWidth : c.maxLength;
     if (limit > SDKRationalC() && maximum > limit)
         maximum = limit;
 }

@@ -84,12 +84,7 @@ SDKAreaAxisC SDKAreaAxis(SDKDriverBaseC &d, LONG axis)
     return {d.m_tagYPositionInch, d.m_tagImageLengthInch, d.m_tagYPosition, d.m_tagImageLength, d.m_tagYResolution};
 }
 
-LONG SDKAreaParity(SDKDriverBaseC &d, LONG axis)
-{
-    LONG scan = SDKStdValue(d.m_tagScanOrientation, 1);
-    LONG data = SDKStdValue(d.m_tagDataOrientation, 1);
-    return (scan ^ data ^ axis) & 1;
-}
+LONG SDKAreaParity(SDKDriverBaseC &d, LONG axis) { return d.IsAxisTurned(axis) ? 1 : 0; }
 
 SDKRationalC SDKAreaResolution(SDKTagBaseC *resolution)
 {

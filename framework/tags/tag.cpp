@@ -97,6 +97,22 @@ const char *snap_ascii(SDKChoiceAnyC *c, const char *t)
 
 } // namespace
 
+LONG SDKTagBaseC::BringLong(LONG index, LONG value)
+{
+    return IsOpenForCheck() ? snap_long(Choice().Get(), value, index) : value;
+}
+
+SDKRationalC SDKTagBaseC::BringRational(LONG index, const SDKRationalC &value)
+{
+    return IsOpenForCheck() ? snap_rational(Choice().Get(), value, index) : value;
+}
+
+std::string SDKTagBaseC::BringAscii(const char *text)
+{
+    const char *t = text ? text : "";
+    return IsOpenForCheck() ? std::string(snap_ascii(Choice().Get(), t)) : std::string(t);
+}
+
 // ---- SDKTagC<T>: versions, scan copy, save stacks ----
 
 // The driver's flags first: threads other than the scan thread never touch

@@ -9,6 +9,8 @@
 #include "scope.h"
 #include "values.h"
 
+#include <string>
+
 class SDKTagHostC;
 class SDKTagBaseC;
 
@@ -117,6 +119,12 @@ public:
     bool IsBothWindows();
     // A new choice of the tag (GetChoice into a holder).
     SDKChoiceHolderC Choice();
+    // A value as a check read of the element answers it once stored:
+    // brought into the tag's choice as that read brings it; as given for a
+    // tag not open for check access.
+    LONG BringLong(LONG index, LONG value);
+    SDKRationalC BringRational(LONG index, const SDKRationalC &value);
+    std::string BringAscii(const char *text);
     // `read` made for the version that the index tags select now, from that
     // version's own values: every check read in it at Window 0 reads version
     // 0 itself, not the front side that such a read answers otherwise.

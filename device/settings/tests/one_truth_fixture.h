@@ -124,6 +124,12 @@ inline AreaFields area_fields(HWND dialog)
             text_of(ControlChild(dialog, IDC_AREA_WIDTH)), text_of(ControlChild(dialog, IDC_AREA_LENGTH))};
 }
 
+// The image window of an area dialog's live preview (null: none).
+inline HWND image_in(HWND dialog)
+{
+    return FindWindowExA(GetDlgItem(dialog, IDC_AREA_PREVIEW), nullptr, "SDKPrevImg", nullptr);
+}
+
 // The rows' steps reach the fixture through a reference: its helpers are public.
 class OneTruth : public ::testing::Test {
 public:

@@ -14,60 +14,16 @@ const char kA6[] = "A6 - 105 x 148 mm";
 
 const LONG kPlaces[] = {kAuto, kOnFlatbed, kOnFeeder};
 
-// What the application reads of the settings that the rows change.
-std::string reads(OneTruth &t)
-{
-    return t.reading().text() + ", at " + std::to_string(t.get(ISIS_TAG_XPOSITION)) + "/" +
-           std::to_string(t.get(ISIS_TAG_YPOSITION)) + ", ScanType " + std::to_string(t.get(ISIS_TAG_SCAN_TYPE)) +
-           ", FeederAutomaticOption " + std::to_string(t.get(ISIS_TAG_FEEDER_AUTOMATIC_OPTION));
-}
-
-// The settings saved on a place at a resolution after `change`, then
-// `later` before the restore; the pages scanned of one side or both.
-struct Row {
-    std::string name;
-    LONG place, dpi;
-    Step change, later;
-    bool bothSides = false;
-};
+using Row = SettingsStores::RoundTrip;
 
 class RestoreTruth : public SettingsStores {
 protected:
-    // Each row through each store: the restore gives back every read, the
-    // page and every entry of the save.
+    // Each row through each store.
     void run_rows(const std::vector<Row> &rows)
     {
         for (const Row &r : rows)
             for (Store store : {Store::Ini, Store::Callbacks, Store::Preference})
                 ASSERT_NO_FATAL_FAILURE(round_trip(r, store));
-    }
-
-    void round_trip(const Row &r, Store store)
-    {
-        SCOPED_TRACE(r.name + ", " + kPlaceTexts[r.place] + " at " + std::to_string(r.dpi) + " dpi, " +
-                     store_name(store));
-        forget(store);
-        ASSERT_NO_FATAL_FAILURE(restart());
-        set(ISIS_TAG_DOCUMENT_PLACE, r.place);
-        set_dpi(r.dpi);
-        r.change(*this);
-        const std::string before = reads(*this);
-        const Scanned first = scan(r.bothSides);
-        Entries saved = save(store, first_name(store));
-        r.later(*this);
-        EXPECT_NE(reads(*this), before) << "the change between the save and the restore";
-        restore(store, first_name(store), saved);
-        EXPECT_EQ(reads(*this), before) << "PixMain after the restore";
-        const Scanned again = scan(r.bothSides);
-        EXPECT_EQ(again.image.unit, first.image.unit) << "the unit that delivered the page";
-        EXPECT_EQ(again.page.width, first.page.width) << "the page's width";
-        EXPECT_EQ(again.page.length, first.page.length) << "the page's length";
-        EXPECT_EQ(again.page.xres, first.page.xres);
-        EXPECT_EQ(again.page.yres, first.page.yres);
-        EXPECT_EQ(again.page.samples, first.page.samples);
-        EXPECT_EQ(again.page.bits, first.page.bits);
-        same_entries(saved, save(store, again_name(store)));
-        forget(store);
     }
 };
 

@@ -50,11 +50,6 @@ std::string row_name(const Place &p, LONG res, const Area &a)
            " in";
 }
 
-HWND image_in(HWND dialog)
-{
-    return FindWindowExA(GetDlgItem(dialog, IDC_AREA_PREVIEW), nullptr, "SDKPrevImg", nullptr);
-}
-
 void mouse(HWND window, UINT message, POINT p, WPARAM keys = 0)
 {
     SendMessageA(window, message, keys, MAKELPARAM(p.x, p.y));
