@@ -153,7 +153,16 @@ struct AsciiSet {
 // and a changed value runs the update rules unless the tag ignores them;
 // the feeder's value is read first to tell whether it changed. A shared
 // tag's value goes to both devices as the driver's choice brings it, so
-// that the feeder never holds what the driver reads otherwise.
+// that the feeder never holds what the driver reads otherwise. A value
+// that the feeder refuses as a bad parameter (one outside its choice, or a
+// form it cannot read the tag in) is the answer on a shared tag too: the
+// driver's half does not take it, so both halves keep the value they share.
+// Other failures of the feeder are logged and the framework still sets.
+inline bool refused(LONG status)
+{
+    return status == PIX_ERR_BAD_PARAMETER;
+}
+
 template <class Value>
 LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
@@ -195,12 +204,18 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
             return status;
     }
     if (noUpdate) {
-        DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+        LONG status = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+        if (refused(status))
+            return status;
         return DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2));
     }
-    bool sent = DAD_LOG_FAILED(value.Read(feeder, tag, index)) == 0 && DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2)) == 0;
+    LONG sent = DAD_LOG_FAILED(value.Read(feeder, tag, index));
+    if (sent == 0)
+        sent = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+    if (refused(sent))
+        return sent;
     LONG status = framework(d, handle, message, lParam1, lParam2);
-    if (sent && value.Changed())
+    if (sent == 0 && value.Changed())
         status = DAD_LOG_FAILED(d.update(nullptr));
     return status;
 }
@@ -462,6 +477,25 @@ LONG DadRouteRestoreValue(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPar
     return 0;
 }
 
+namespace {
+
+// The feeder's half of a settings file. The INI form goes to the feeder as
+// the callback form with the framework's own INI callbacks, in the section
+// given (else the one the feeder names) and the file given, so that both
+// halves are written and read alike: a text keeps its blanks and quotes.
+LONG feeder_file(SDK_DRIVERC &d, WORD message, LONG lParam1, LONG lParam2)
+{
+    IUnitDriver *feeder = d.m_feeder.Get();
+    if (message != PIX_TAG_SAVE_FILE && message != PIX_TAG_RESTORE_FILE)
+        return send(feeder, message, lParam1, lParam2);
+    SDKIniSectionScopeC section(DadPointer<const char>(lParam1));
+    if (message == PIX_TAG_SAVE_FILE)
+        return send(feeder, PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&SDKIniProfileWriter)), lParam2);
+    return send(feeder, PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&SDKIniProfileReader)), lParam2);
+}
+
+} // namespace
+
 LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     SDKFlagScopeC settingsFile(d.m_settingsFile, true); // the driver's tags answer their flatbed names
@@ -473,7 +507,7 @@ LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
     // feeder would write its keys ahead of the file's first section.
     if (message == PIX_TAG_SAVE_FILE && lParam1 && !*reinterpret_cast<const char *>(INT_PTR(lParam1)))
         return DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2));
-    if (LONG status = DAD_LOG_FAILED(send(d.m_feeder.Get(), message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(feeder_file(d, message, lParam1, lParam2)))
         return status;
     if (LONG status = DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2)))
         return status;
@@ -494,7 +528,7 @@ LONG DadRouteRestoreFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPara
         return status;
     d.AfterRestoreFileEx();
     IUnitDriver *feeder = d.m_feeder.Get();
-    if (LONG status = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(feeder_file(d, message, lParam1, lParam2)))
         return status;
     LONG front = 0, back = 0;
     caught([&] { front = d.m_WindowCountFront.SDKTagLongC::GetLong(0); });
