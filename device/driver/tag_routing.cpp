@@ -1,7 +1,8 @@
 // The tag handlers of the driver's message map: each tag request goes to the
 // feeder's driver, to the driver's own (flatbed) tags through the framework,
 // or to both, as the scanner-control library's routing answers say; a
-// changed shared value runs the update rules. Application thread only.
+// changed shared value runs the update rules. The message thread only
+// (framework/driver/driver_life.h).
 #include "dad_routing.h"
 
 #include <cstring>

@@ -2,9 +2,9 @@
 // model and a connection on which that model answers and keeps the chosen
 // pair in setscan.ini ("Model" and "Connection" in the module's section);
 // ScannerID narrows the list to one model; Rescan makes the device
-// layer search again and the list be built anew. Application thread only;
-// Config_1's choice may block on device input and output while its list is
-// stale.
+// layer search again and the list be built anew. The message thread only
+// (framework/driver/driver_life.h); Config_1's choice may block on device
+// input and output while its list is stale.
 #pragma once
 
 #include "tag.h"

@@ -479,8 +479,8 @@ public:
     SDKTagBaseC *m_tagCounter1771 = nullptr;
     SDKTagBaseC *m_tagCounter1772 = nullptr;
 
-    // ---- localisation (application thread only; the context and its guard
-    // count are the SDKLocContextC base's) ----
+    // ---- localisation (the message thread, driver_life.h; the context and
+    // its guard count are the SDKLocContextC base's) ----
     char m_moduleName[MAX_PATH] = {0};  // module base name as it stands
 
 private:
