@@ -40,6 +40,12 @@ protected:
         hooks.setPages(50, TRUE);
         selection.set("Model", "Dezode QJ w/flatbed");
         selection.set("Connection", "None");
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+    // A driver of its own, from the defaults.
+    void start()
+    {
+        driver.reset(new HostDriver);
         std::string error;
         ASSERT_TRUE(driver->Load(host_installed_driver(), &error)) << error;
         ASSERT_EQ(driver->Create(), 0);
@@ -149,8 +155,9 @@ protected:
         return windows;
     }
 
-    // One page from the place, as it came down the pipe.
-    HostPage page(LONG place)
+    // One page from the place, as it came down the pipe; `bytes` receives
+    // its data's byte count.
+    HostPage page(LONG place, LONGLONG *bytes = nullptr)
     {
         HostSettings s;
         s.place = place;
@@ -162,12 +169,41 @@ protected:
         EXPECT_EQ(host_scan(*driver, s, pipe,
                             [&](const HostPage &p) {
                                 got = p;
+                                if (bytes)
+                                    *bytes = pipe.byteCount;
                                 return true;
                             },
                             &failure),
                   0)
             << host_message_name(failure.message) << " failed with " << failure.status;
         return got;
+    }
+
+    // The format of the next page as PixMain reads it.
+    std::string page_read()
+    {
+        LONG num = 0, den = 1, xres = 0, yres = 0;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_XRESOLUTION, &num, &den), 0);
+        xres = den ? num / den : 0;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_YRESOLUTION, &num, &den), 0);
+        yres = den ? num / den : 0;
+        return format_text(get(ISIS_TAG_IMAGE_WIDTH), get(ISIS_TAG_IMAGE_LENGTH), get(ISIS_TAG_SAMPLES_PER_PIXEL),
+                           get(ISIS_TAG_BITS_PER_SAMPLE), xres, yres);
+    }
+    static std::string format_text(LONG width, LONG length, LONG samples, LONG bits, LONG xres, LONG yres)
+    {
+        return std::to_string(width) + " x " + std::to_string(length) + ", " + std::to_string(samples) + " x " +
+               std::to_string(bits) + " bits, " + std::to_string(xres) + " x " + std::to_string(yres) + " dpi";
+    }
+    // A page from the feeder, whole, in the format PixMain read before it.
+    void expect_page_as_read()
+    {
+        const std::string read = page_read();
+        LONGLONG bytes = -1;
+        const HostPage p = page(kMainScanner, &bytes);
+        EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read)
+            << "the page came otherwise than PixMain read it";
+        EXPECT_EQ(bytes, LONGLONG(p.RowBytes()) * p.length) << "the data of a page of " << read;
     }
 
     IniSectionGuard selection{"DE550"};
@@ -241,6 +277,61 @@ TEST_F(FoundCases, AFlatbedPageWithATurnedScanOrientationIsWhatPixMainReads)
     const HostPage p = page(kFlatbed);
     EXPECT_EQ(p.width, width);
     EXPECT_EQ(p.length, length);
+}
+
+// Seeds 553065 (steps 163, 290, 303-304, 310, 314, 317) and 553077 (steps
+// 169, 195, 201, 205, 227, 238): scanning ahead from the feeder, a sheet
+// taken whole and the scan left running ahead, then a setting changed
+// through PixMain and the next sheet taken: it is what PixMain reads. While
+// the scan runs ahead the change is refused as busy and reads as before;
+// after the clear it takes, and the next sheet comes at it. A set that
+// changes nothing and the window's go through meanwhile.
+TEST_F(FoundCases, ASettingChangedWhileTheScanRunsAheadIsWhatTheNextPageIs)
+{
+    struct Change {
+        const char *name;
+        std::function<LONG(HostDriver &)> before, change;
+    };
+    const auto none = [](HostDriver &) { return 0L; };
+    const Change changes[] = {
+        {"the resolution", none, [](HostDriver &d) { return d.SetRational(ISIS_TAG_XRESOLUTION, 150, 1); }},
+        {"the page size", none, [](HostDriver &d) { return d.SetAscii(ISIS_TAG_PAGE_SIZE, "A4 - 210 x 297 mm"); }},
+        {"the bits", none, [](HostDriver &d) { return d.SetLong(ISIS_TAG_BITS_PER_SAMPLE, 8); }},
+        {"the defaults", [](HostDriver &d) { return d.SetRational(ISIS_TAG_XRESOLUTION, 200, 1); },
+         [](HostDriver &d) { return d.Call(PIX_TAG_SET_DEFAULT, 0, 0); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+        set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+        set(ISIS_TAG_BITS_PER_SAMPLE, 1);
+        EXPECT_EQ(c.before(*driver), 0);
+        set(ISIS_TAG_SCAN_AHEAD, 1);
+        set(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 0);
+        expect_page_as_read();
+        const std::string read = page_read();
+        const LONG status = c.change(*driver);
+        expect_page_as_read();
+        EXPECT_EQ(host_code(status), PIX_ERR_DEVICE_BUSY) << "the change while the scan runs ahead";
+        EXPECT_EQ(page_read(), read) << "a refused change changed the reads";
+        // Meanwhile a value set as it is, and the window read, go through;
+        // a setting of the feeder's own, or of the driver's own (the
+        // place), is refused too.
+        LONG num = 0, den = 1;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_XRESOLUTION, &num, &den), 0);
+        EXPECT_EQ(driver->SetRational(ISIS_TAG_XRESOLUTION, num, den), 0);
+        EXPECT_EQ(driver->SetLong(ISIS_TAG_WINDOW, 1), 0);
+        EXPECT_EQ(host_code(driver->SetLong(ISIS_TAG_ERASE_BACK_PAGE, 1)), PIX_ERR_DEVICE_BUSY);
+        EXPECT_EQ(get(ISIS_TAG_ERASE_BACK_PAGE), 0);
+        EXPECT_EQ(host_code(driver->SetLong(ISIS_TAG_DOCUMENT_PLACE, kFlatbed)), PIX_ERR_DEVICE_BUSY);
+        EXPECT_EQ(get(ISIS_TAG_DOCUMENT_PLACE), kMainScanner);
+        EXPECT_GE(driver->Call(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+        EXPECT_EQ(c.change(*driver), 0) << "the change after the clear";
+        EXPECT_NE(page_read(), read);
+        expect_page_as_read();
+        EXPECT_GE(driver->Call(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+    }
 }
 
 // Seed 364, steps 46 and 108: a device selection that Config_1's choice
