@@ -405,17 +405,20 @@ TEST_F(FoundCases, ManualFeedKeepsItsScanTypeThroughEveryPass)
 }
 
 // Seed 5085, steps 16, 22 and 26 (and seeds 552154, 552163 and 552254): on
-// 8-bit grey, a format value outside the format's choice. The feeder, whose
-// format both units scan with, refuses it: the set answers the refusal and
-// every read of the format stays as it was, also through every later pass.
-TEST_F(FoundCases, AnImageFormatOutsideItsChoiceLeavesTheFormatAsItWas)
+// 8-bit grey, a format value outside the format's choice. The driver's
+// choice brings it, as a read of the tag does, and both units take what was
+// brought: every read of the format is that, also through every later pass.
+TEST_F(FoundCases, AnImageFormatOutsideItsChoiceIsBroughtIntoIt)
 {
+    const char *const kBitonal = "277=1 258=1 262=0 259=1 5412=1 ";
     const struct {
         WORD tag;
         LONG value;
+        const char *brought; // nullptr: the format stays grey
     } rows[] = {
-        {ISIS_TAG_BITS_PER_SAMPLE, 4}, {ISIS_TAG_BITS_PER_SAMPLE, 1000000}, {ISIS_TAG_SAMPLES_PER_PIXEL, 2},
-        {ISIS_TAG_PHOTOMETRIC, 3},     {ISIS_TAG_COMPRESSION, 2},
+        {ISIS_TAG_BITS_PER_SAMPLE, 4, kBitonal}, {ISIS_TAG_BITS_PER_SAMPLE, 1000000, kBitonal},
+        {ISIS_TAG_SAMPLES_PER_PIXEL, 2, nullptr}, {ISIS_TAG_PHOTOMETRIC, 3, nullptr},
+        {ISIS_TAG_COMPRESSION, 2, nullptr},
     };
     auto format = [&] {
         return reads({ISIS_TAG_SAMPLES_PER_PIXEL, ISIS_TAG_BITS_PER_SAMPLE, ISIS_TAG_PHOTOMETRIC,
@@ -426,8 +429,8 @@ TEST_F(FoundCases, AnImageFormatOutsideItsChoiceLeavesTheFormatAsItWas)
         set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
         set(ISIS_TAG_BITS_PER_SAMPLE, 8);
         const std::string grey = format();
-        EXPECT_EQ(code(driver->SetLong(r.tag, r.value)), PIX_ERR_BAD_PARAMETER);
-        EXPECT_EQ(format(), grey);
+        EXPECT_EQ(code(driver->SetLong(r.tag, r.value)), 0);
+        EXPECT_EQ(format(), r.brought ? r.brought : grey);
         expect_every_pass_keeps(format);
     }
 }

@@ -21,14 +21,6 @@ Step page(const char *name)
     return [name](OneTruth &t) { t.set_text(ISIS_TAG_PAGE_SIZE, name); };
 }
 
-// A page the feeder lacks is refused by the feeder, which keeps its page.
-Step refused_page(const char *name)
-{
-    return [name](OneTruth &t) {
-        EXPECT_EQ(t.driver.SetAscii(ISIS_TAG_PAGE_SIZE, name), PIX_ERR_BAD_PARAMETER) << "PageSize := '" << name << "'";
-    };
-}
-
 Step resolution(LONG dpi)
 {
     return [dpi](OneTruth &t) { t.set_dpi(dpi); };
@@ -65,8 +57,8 @@ TEST_F(OneTruth, PixMainTurnsAndFormats)
     });
 }
 
-// A page the flatbed lacks is brought into its pages: their default. On
-// the feeder's places the feeder refuses it and the page stays as it was.
+// A page the place lacks is brought into its pages: their default, which
+// both units take.
 TEST_F(OneTruth, PixMainPages)
 {
     run({
@@ -78,14 +70,14 @@ TEST_F(OneTruth, PixMainPages)
          {kFlatbed, 850, 1100, 1, 1, kDpi, kLetter}},
         {"Main Scanner, PageSize 'Long Document'", place(kOnFeeder), page(kLongDocument),
          {kFeeder, 850, 3400, 1, 1, kDpi, kLongDocument}},
-        {"Main Scanner, PageSize 'Bogus page'", place(kOnFeeder), refused_page("Bogus page"),
+        {"Main Scanner, PageSize 'Bogus page'", place(kOnFeeder), page("Bogus page"),
          {kFeeder, 850, 1100, 1, 1, kDpi, kLetter}},
         {"Main Scanner, PageSize Legal, then 'Bogus page'",
          [](OneTruth &t) {
              t.at(kOnFeeder);
              t.set_text(ISIS_TAG_PAGE_SIZE, kLegal);
          },
-         refused_page("Bogus page"), {kFeeder, 850, 1400, 1, 1, kDpi, kLegal}},
+         page("Bogus page"), {kFeeder, 850, 1100, 1, 1, kDpi, kLetter}},
     });
 }
 
