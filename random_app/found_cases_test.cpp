@@ -267,6 +267,23 @@ TEST_F(FoundCases, ARestoreAfterScanType4LeavesDuplexAsItWas)
     EXPECT_EQ(settings_differences(saved, save_ex()), "");
 }
 
+// Seed 556828, steps 258, 271 and 275: skip-blank on (option 2), then
+// ScanType 4. Both sides put skip-blank and folio off, so the scan type and
+// the option read the same through every pass, and the sheet gives both
+// sides.
+TEST_F(FoundCases, ScanType4AfterSkipBlankScansBothSidesThroughEveryPass)
+{
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    for (LONG option : {2L, 0L, 1L}) {
+        SCOPED_TRACE("FeederAutomaticOption " + std::to_string(option));
+        set(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, option);
+        set(ISIS_TAG_SCAN_TYPE, 4);
+        EXPECT_EQ(reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_FEEDER_AUTOMATIC_OPTION}), "1300=4 1925=1 ");
+        expect_every_pass_keeps([&] { return reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_FEEDER_AUTOMATIC_OPTION}); });
+        EXPECT_EQ(sheet(kMainScanner, true), 2);
+    }
+}
+
 // Seed 138, steps 5, 7 and 8: on the Flatbed place with ScanOrientation 2
 // (the sheet lies turned), the page that arrives is what PixMain reads.
 TEST_F(FoundCases, AFlatbedPageWithATurnedScanOrientationIsWhatPixMainReads)
