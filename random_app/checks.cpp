@@ -153,6 +153,8 @@ bool volatile_tag(WORD tag)
     }
 }
 
+bool process_wide_tag(WORD tag) { return tag == ISIS_TAG_CONFIG_1 || tag == ISIS_TAG_DEFAULT_PAGE_SIZE; }
+
 bool check_answer(App &app, DWORD message, LONG lParam1, LONG answer)
 {
     if (answer == 0 || isis_status(answer))
