@@ -77,6 +77,9 @@ const Seed kSeeds[] = {
     {469, 39, nullptr},
     {552237, 454, nullptr, "410,447,451,454"},
     {349, 76, "a restored inch area drifts by a fraction of a pixel at 240 dpi"},
+    // With the second thread and the ends from another thread.
+    {1043, 60, nullptr, nullptr, kThreads},
+    {1411, 60, nullptr, nullptr, kThreads},
 };
 
 // The command line's run: a seed, and the steps (all of the seed's by default).
