@@ -95,11 +95,14 @@ std::string hex(LONG value)
     return text;
 }
 
-// Polls `done` for up to `ms`: a thread that lets the module go as it ends
-// may finish just after the call that ended it.
+// Polls `done` for up to `ms`, pumping this thread's messages as an
+// application's loop does: a thread that lets the module go as it ends may
+// finish just after the call that ended it, and the last holder on this
+// thread lets it go once this thread is out of the module's code (at the
+// dispatch of a message posted to it).
 template <class F> bool within(DWORD ms, F done)
 {
-    for (DWORD start = GetTickCount();; Sleep(50)) {
+    for (DWORD start = GetTickCount();; DialogHarness::Pump(50)) {
         if (done())
             return true;
         if (GetTickCount() - start > ms)
@@ -152,6 +155,8 @@ bool volatile_tag(WORD tag)
         return false;
     }
 }
+
+bool process_wide_tag(WORD tag) { return tag == ISIS_TAG_CONFIG_1 || tag == ISIS_TAG_DEFAULT_PAGE_SIZE; }
 
 bool check_answer(App &app, DWORD message, LONG lParam1, LONG answer)
 {

@@ -47,7 +47,7 @@ std::vector<int> up_to(const std::vector<int> &steps, int last)
 
 // Runs the steps of the seed in a child process whose output goes to a
 // file; a child that runs past kChildMs is ended.
-ChildRun run_child(uint64_t seed, const std::vector<int> &steps, int seconds)
+ChildRun run_child(uint64_t seed, const std::vector<int> &steps, int seconds, ActionSet set)
 {
     static int n = 0;
     const std::string out = temp_path(("random_app_child_" + std::to_string(GetCurrentProcessId()) + "_" +
@@ -55,7 +55,7 @@ ChildRun run_child(uint64_t seed, const std::vector<int> &steps, int seconds)
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     std::string command = "\"" + program_path() + "\" --gtest_filter=RandomApp.SeedOfTheCommandLine --seed=" +
-                          seed_text(seed) + " --steps=" + steps_text(steps);
+                          seed_text(seed) + " --steps=" + steps_text(steps) + set_option(set);
     if (seconds > 0)
         command += " --seconds=" + std::to_string(seconds);
     STARTUPINFOA si = {};
@@ -110,14 +110,15 @@ ChildRun run_child(uint64_t seed, const std::vector<int> &steps, int seconds)
     r.run = up_to(steps, r.step);
     std::string tail = text.size() > 3000 ? text.substr(text.size() - 3000) : text;
     r.report = "random_app: seed " + seed_text(seed) + ": step " + std::to_string(r.step) + " failed the check " +
-               r.check + "\n  the output's end:\n" + tail + "\n  replay: " + replay_line(seed, r.run) +
-               "\n  shrink: ./run fuzz --shrink " + seed_text(seed) + " " + steps_text(r.run) + "\n";
+               r.check + "\n  the output's end:\n" + tail + "\n  replay: " + replay_line(seed, r.run, set) +
+               "\n  shrink: ./run fuzz --shrink " + seed_text(seed) + " " + steps_text(r.run) + set_option(set) + "\n";
     return r;
 }
 
-bool fails_the_same(uint64_t seed, const std::vector<int> &steps, const std::string &check, ChildRun *out)
+bool fails_the_same(uint64_t seed, const std::vector<int> &steps, ActionSet set, const std::string &check,
+                    ChildRun *out)
 {
-    ChildRun r = run_child(seed, steps, 0);
+    ChildRun r = run_child(seed, steps, 0, set);
     printf("random_app: shrink: %zu steps: %s\n", steps.size(), r.passed ? "passed" : ("failed " + r.check).c_str());
     if (r.check == "child-starts")
         printf("%s\n", r.report.c_str());
@@ -141,7 +142,7 @@ int fuzz_main(uint64_t firstSeed, int stride, int seconds)
             steps.push_back(s);
         const int left = int((budget - (GetTickCount() - start)) / 1000) + 1;
         const DWORD began = GetTickCount();
-        const ChildRun r = run_child(seed, steps, left);
+        const ChildRun r = run_child(seed, steps, left, kThreads);
         ++seeds;
         if (r.passed) {
             printf("random_app: seed %s passed (%lu s)\n", seed_text(seed).c_str(),
@@ -158,9 +159,9 @@ int fuzz_main(uint64_t firstSeed, int stride, int seconds)
 
 // Delta debugging over the steps: a part left out while the rest still
 // fails the same check, in ever smaller parts.
-int shrink_main(uint64_t seed, const std::vector<int> &steps)
+int shrink_main(uint64_t seed, const std::vector<int> &steps, ActionSet set)
 {
-    ChildRun first = run_child(seed, steps, 0);
+    ChildRun first = run_child(seed, steps, 0, set);
     if (first.passed) {
         printf("random_app: seed %s passes with steps %s: nothing to shrink\n", seed_text(seed).c_str(),
                steps_text(steps).c_str());
@@ -181,7 +182,7 @@ int shrink_main(uint64_t seed, const std::vector<int> &steps)
             if (rest.empty())
                 continue;
             ChildRun r;
-            if (fails_the_same(seed, rest, check, &r)) {
+            if (fails_the_same(seed, rest, set, check, &r)) {
                 now = r.run;
                 last = r;
                 parts = std::max<size_t>(parts - 1, 2);

@@ -7,6 +7,7 @@
 #include "random_app.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "isis_tags.h"
 #include "pix_args.h"
@@ -186,7 +187,7 @@ void act_page(App &app, Rng &rng)
     const int whole = take_sheet(app, rng, read, windows, -1, -1);
     end_batch(app);
     const LONG delivered = images(app) - before;
-    if (!app.failed() && !ahead && whole == windows && delivered != windows)
+    if (!app.failed() && !ahead && !app.concurrent() && whole == windows && delivered != windows)
         app.fail("sheet-as-read", std::to_string(delivered) + " images delivered for a sheet of " +
                                       std::to_string(windows) + " windows as PixMain read it");
 }
@@ -239,4 +240,69 @@ void act_pages_ahead(App &app, Rng &rng)
         app.fail("clear-ends-the-run", "a save after the clear answered " + status_text(status) + " with " +
                                            std::to_string(after.size()) + " entries");
     set_noted(app, ISIS_TAG_SCAN_AHEAD, TagValue::of_long(was));
+}
+
+namespace {
+
+// The application's element, which starts the end from inside the data
+// message that passes it the first data once it is armed.
+struct EndingElement {
+    HostPipe pipe;
+    Ender *armed = nullptr;
+
+    static LONG WINAPI Entry(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
+    {
+        auto *e = static_cast<EndingElement *>(handle);
+        if (message == PIX_DRV_DATA && e->armed)
+            std::exchange(e->armed, nullptr)->start();
+        const LONG status = HostPipe::Entry(&e->pipe, message, lParam1, lParam2);
+        // The pipe's next levels are this element again.
+        if ((message == PIX_DRV_NSTACK || message == PIX_DRV_NPAGE || message == PIX_DRV_NZONE) && lParam2)
+            *reinterpret_cast<PIXNEXTELEMENT *>(lParam2) = {Entry, 0, e, 0};
+        return status;
+    }
+};
+
+} // namespace
+
+void page_ended_elsewhere(App &app, Rng &rng, Ender &ender, bool inData)
+{
+    app.paper();
+    PageRead read = page_read(app);
+    fit_page(app, &read);
+    EndingElement element;
+    element.pipe.keepBytes = false;
+    const PIXNEXTELEMENT next = {EndingElement::Entry, 0, &element, 0};
+    app.call(PIX_DRV_SETNEXT, ptr(&next), 0);
+    element.pipe.BeginWindow();
+    PIXNEXTELEMENT record = {};
+    LONG status = app.call(PIX_DRV_NSTACK, 0, ptr(&record));
+    if (status == 0)
+        status = app.call(PIX_DRV_NPAGE, 0, ptr(&record));
+    const LONG chunks = rng.below(5);
+    const std::vector<WORD> sizes = chunk_sizes(rng);
+    std::vector<BYTE> buffer(65535);
+    LONG calls = 0;
+    for (; status == 0 || status > 0; ++calls) {
+        if (calls == chunks) {
+            if (!inData)
+                break;
+            element.armed = &ender;
+        }
+        status = app.call(PIX_DRV_DATA, sizes[size_t(calls) % sizes.size()], ptr(buffer.data()));
+        if (ender.started())
+            break;
+        if (status == 0) {
+            app.fail("data-gives-bytes", "PIX_DRV_DATA answered 0 with the page under way");
+            break;
+        }
+    }
+    const bool inside = ender.started();
+    if (status == 0 && inside)
+        app.fail("data-gives-bytes", "PIX_DRV_DATA that ran through the end answered 0");
+    element.armed = nullptr;
+    ender.start();
+    app.note(std::string("the end ") + (inside ? "inside data message " : "after chunk ") + std::to_string(calls) +
+             " of a page read as " + read.text() + (status < 0 ? ", the last answer " + status_text(status) : ""));
+    ender.wait(true);
 }

@@ -12,9 +12,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialog_harness.h"
@@ -84,11 +87,24 @@ struct Failure {
     std::string detail;
 };
 
+// The action sets: that of one application thread (the fixed seeds found
+// before the other threads came), and the whole table, with a second
+// application thread and ends from another thread. A seed draws the same
+// steps under the same set only.
+enum ActionSet { kOneThread = 0, kThreads = 1 };
+
 // ---- the application ----
 
 class App {
+    std::unique_ptr<DialogHarness> m_ownHarness; // the first thread's; made before `harness`
+
 public:
-    explicit App(uint64_t seed);
+    App(uint64_t seed, ActionSet set);
+    // A second application thread's driver on the owner's module: its own
+    // block, tags and reads; its notes and failures wait for the owner
+    // (take_second), and the owner's watchdog watches its calls. It never
+    // loads or frees the module and runs no dialog.
+    explicit App(App &owner);
     ~App();
     App(const App &) = delete;
     App &operator=(const App &) = delete;
@@ -103,8 +119,42 @@ public:
     // FreeLibrary, then the checks of a free.
     void free_module();
     bool ready() const { return m_block != nullptr; }
+    bool module_loaded() const { return m_module != nullptr; }
     const std::string &module_path() const { return m_path; }
     HMODULE last_module() const { return m_lastModule; }
+    // The end-driver message on this thread, its answer checked; the end's
+    // checks of the process are the caller's.
+    LONG end_here();
+    // The driver given up to an end from another thread (Ender): no message
+    // goes on its block after this. With `module` also the application's
+    // reference to the module, which the end's thread frees.
+    LPVOID give_up_driver()
+    {
+        LPVOID block = m_block;
+        m_block = nullptr;
+        return block;
+    }
+    HMODULE give_up_module();
+    // The checks after an end from another thread: the module unmapped
+    // when it was freed (its classes gone), else nothing of the driver alive.
+    void after_end_elsewhere(bool freed);
+
+    // ---- a second application thread ----
+    bool second() const { return m_owner != nullptr; }
+    // A file of this application thread's own ("name" or "name_2").
+    std::string own_file(const char *name) const;
+    // While the drivers of two threads run at once (the unit's count of
+    // images is then not one driver's).
+    bool concurrent() const { return (m_owner ? m_owner : this)->m_concurrent.load(); }
+    void set_concurrent(bool on) { m_concurrent = on; }
+    // The second thread's driver is watched (or no more, null); its notes
+    // and failures become this step's, marked as the second thread's.
+    void watch_second(App *second) { m_second = second; }
+    void take_second(App &second);
+    // An end-driver message from another thread, timed and checked as the
+    // owner's calls are (the watchdog watches it too).
+    LONG end_from_this_thread(PIXMAINPROC pixMain, LPVOID block);
+    PIXMAINPROC pix_main() const { return m_pixMain; }
 
     // ---- PixMain ----
     // Every message goes through here: timed, and its answer checked.
@@ -130,33 +180,50 @@ public:
     // The dialogs that opened and the boxes they showed, noted (and forgotten).
     void note_dialogs();
     void end_step();
+    // Any thread.
     void fail(const char *check, const std::string &detail);
-    bool failed() const { return !m_failures.empty(); }
-    const std::vector<Failure> &failures() const { return m_failures; }
+    bool failed() const;
+    std::vector<Failure> failures() const;
     int step() const { return m_step; }
     // The last step lines, oldest first.
     std::vector<std::string> last_steps() const;
     uint64_t seed() const { return m_seed; }
+    ActionSet action_set() const { return m_set; }
     // The steps begun so far, in order.
     std::vector<int> steps_run() const;
 
     DovHooks hooks;
-    DialogHarness harness;
+    DialogHarness &harness;
 
 private:
+    // A PixMain call under way, as the watchdog sees it.
+    struct CallWatch {
+        std::atomic<DWORD> start{0};
+        std::atomic<DWORD> message{0};
+        std::atomic<bool> in{false};
+        void begin(DWORD m);
+        bool hung(DWORD ms) const;
+    };
     void read_tags();
     LONG send(LPVOID block, DWORD message, LONG lParam1, LONG lParam2);
     void watch();
     friend DWORD WINAPI app_watchdog(LPVOID);
 
+    App *m_owner = nullptr;
+    std::atomic<App *> m_second{nullptr};
+    std::atomic<bool> m_concurrent{false};
+    CallWatch m_elsewhere; // an end from another thread
+
     uint64_t m_seed;
+    ActionSet m_set;
     std::string m_path;
     HMODULE m_module = nullptr, m_lastModule = nullptr;
     PIXMAINPROC m_pixMain = nullptr;
     LPVOID m_block = nullptr;
     std::vector<WORD> m_tags;
     std::map<WORD, WORD> m_types;
-    std::vector<Failure> m_failures;
+    mutable std::mutex m_failLock;
+    std::vector<Failure> m_failures; // under m_failLock
     int m_depth = 0; // PixMain calls under way (a dialog's script may send more)
 
     // Under m_lock: the step lines that the watchdog prints for a hung call.
@@ -167,9 +234,7 @@ private:
     std::vector<int> m_run;
 
     // Read by the watchdog thread.
-    std::atomic<DWORD> m_callStart{0};
-    std::atomic<DWORD> m_callMessage{0};
-    std::atomic<bool> m_inCall{false};
+    CallWatch m_call;
     std::atomic<bool> m_stop{false};
     HANDLE m_watchdog = nullptr;
 };
@@ -181,8 +246,12 @@ struct Action {
     const char *name;
     int weight;
     ActionFn run;
+    ActionSet set = kOneThread; // the first set that draws it
 };
-const Action &draw_action(Rng &rng);
+const Action &draw_action(Rng &rng, ActionSet set);
+// An action of the first thread while a second thread's driver runs: of one
+// thread's set, without an end of the driver or a free of the module.
+const Action &draw_action_beside(Rng &rng);
 
 // tag_actions.cpp: tag messages as an application sends them
 // The set, noted with its answer.
@@ -224,6 +293,36 @@ void act_settings_area_dialog(App &, Rng &);
 // session.cpp
 void act_driver_again(App &, Rng &);
 void act_module_again(App &, Rng &);
+// thread_actions.cpp: a second application thread; ends from another thread
+void act_second_thread(App &, Rng &);
+void act_end_elsewhere(App &, Rng &);
+
+// The end of the application's driver from a thread of its own and, with
+// `free`, the application's FreeLibrary of the module from there after it.
+// The driver (and the module) are the application's no more from start().
+class Ender {
+public:
+    Ender(App &app, bool free) : m_app(app), m_free(free) {}
+    ~Ender() { wait(false); }
+    Ender(const Ender &) = delete;
+    Ender &operator=(const Ender &) = delete;
+    void start(); // once; later calls do nothing
+    bool started() const { return m_started; }
+    // Until the end's thread is done, this thread's messages pumped or not.
+    void wait(bool pump);
+    bool freed() const { return m_freed; }
+
+private:
+    App &m_app;
+    bool m_free;
+    bool m_freed = false;
+    std::atomic<bool> m_started{false}, m_done{false};
+    std::thread m_thread;
+};
+// page_actions.cpp: a sheet under way whose driver the ender ends after a
+// few chunks: while this thread waits between data messages, or (`inData`)
+// from the pipe's element, inside a data message.
+void page_ended_elsewhere(App &, Rng &, Ender &ender, bool inData);
 
 // ---- checks (checks.cpp) ----
 
@@ -248,6 +347,10 @@ bool check_holdings(App &, const Holdings &before, const Holdings &after);
 // Tags whose reads change by themselves (counters, pages queued ahead, the
 // unit's button): left out of every comparison of reads.
 bool volatile_tag(WORD tag);
+// Tags whose value the module keeps for the whole process (in setscan.ini):
+// the device selection and the default page size. A second thread's driver
+// never sets them, and the reads that two drivers keep apart leave them out.
+bool process_wide_tag(WORD tag);
 
 // ---- a run (runner.cpp) ----
 
@@ -257,10 +360,12 @@ std::string steps_text(const std::vector<int> &steps);
 // A whole seed's steps: from 400 to 1000, as the seed says.
 int seed_steps(uint64_t seed);
 // The command line that replays the steps of the seed.
-std::string replay_line(uint64_t seed, const std::vector<int> &steps);
+std::string replay_line(uint64_t seed, const std::vector<int> &steps, ActionSet set);
+// The options of the command lines that replay and shrink under the set.
+std::string set_option(ActionSet set);
 // What a failed check prints: the seed, the step, the check with its
 // detail, the last steps and the replay of the steps run up to the failure.
-std::string failure_report(uint64_t seed, int step, const std::string &check, const std::string &detail,
+std::string failure_report(uint64_t seed, ActionSet set, int step, const std::string &check, const std::string &detail,
                            const std::vector<std::string> &lastSteps, const std::vector<int> &run);
 
 struct RunResult {
@@ -270,8 +375,8 @@ struct RunResult {
     std::string report; // seed, step, last actions, replay
 };
 // Runs the steps of the seed, in order, then the checks of the end.
-RunResult run_steps(uint64_t seed, const std::vector<int> &steps);
+RunResult run_steps(uint64_t seed, const std::vector<int> &steps, ActionSet set);
 
 // fuzz.cpp: seeds in child processes for a time, and the shrink of a failure.
 int fuzz_main(uint64_t firstSeed, int stride, int seconds);
-int shrink_main(uint64_t seed, const std::vector<int> &steps);
+int shrink_main(uint64_t seed, const std::vector<int> &steps, ActionSet set);

@@ -46,6 +46,8 @@ const Action kActions[] = {
     {"modeless-dialog", 1, act_modeless_dialog},
     {"driver-again", 1, act_driver_again},
     {"module-again", 1, act_module_again},
+    {"second-thread", 3, act_second_thread, kThreads},
+    {"end-elsewhere", 3, act_end_elsewhere, kThreads},
 };
 
 // The seeds of the test run, each with its steps and an entry of its own.
@@ -58,6 +60,7 @@ struct Seed {
     int steps;
     const char *pending;        // the fault it fails with, or null
     const char *only = nullptr; // the shrunk steps of a failure at step `steps`, run alone
+    ActionSet set = kOneThread;
 };
 const Seed kSeeds[] = {
     {9, 120, nullptr},
@@ -74,12 +77,16 @@ const Seed kSeeds[] = {
     {469, 39, nullptr},
     {552237, 454, nullptr, "410,447,451,454"},
     {349, 76, "a restored inch area drifts by a fraction of a pixel at 240 dpi"},
+    // With the second thread and the ends from another thread.
+    {1043, 60, nullptr, nullptr, kThreads},
+    {1411, 60, nullptr, nullptr, kThreads},
 };
 
 // The command line's run: a seed, and the steps (all of the seed's by default).
 struct CommandLine {
     bool given = false;
     uint64_t seed = 0;
+    ActionSet set = kThreads;
     std::string steps;
     int seconds = 0; // no step begins after this long (0: no limit)
 } g_commandLine;
@@ -132,18 +139,30 @@ std::string seed_text(uint64_t seed) { return std::to_string(static_cast<unsigne
 
 } // namespace
 
-const Action &draw_action(Rng &rng)
+const Action &draw_action(Rng &rng, ActionSet set)
 {
     int total = 0;
     for (const Action &a : kActions)
-        total += a.weight;
+        if (a.set <= set)
+            total += a.weight;
     LONG at = rng.below(total);
     for (const Action &a : kActions) {
+        if (a.set > set)
+            continue;
         if (at < a.weight)
             return a;
         at -= a.weight;
     }
     return kActions[0];
+}
+
+const Action &draw_action_beside(Rng &rng)
+{
+    for (;;) {
+        const Action &a = draw_action(rng, kOneThread);
+        if (a.run != act_driver_again && a.run != act_module_again)
+            return a;
+    }
 }
 
 std::vector<int> parse_steps(const std::string &text)
@@ -182,12 +201,14 @@ int seed_steps(uint64_t seed)
     return rng.between(400, 1000);
 }
 
-std::string replay_line(uint64_t seed, const std::vector<int> &steps)
+std::string set_option(ActionSet set) { return set == kOneThread ? " --one-thread" : ""; }
+
+std::string replay_line(uint64_t seed, const std::vector<int> &steps, ActionSet set)
 {
-    return "./run fuzz --replay " + seed_text(seed) + " " + steps_text(steps);
+    return "./run fuzz --replay " + seed_text(seed) + " " + steps_text(steps) + set_option(set);
 }
 
-std::string failure_report(uint64_t seed, int step, const std::string &check, const std::string &detail,
+std::string failure_report(uint64_t seed, ActionSet set, int step, const std::string &check, const std::string &detail,
                            const std::vector<std::string> &lastSteps, const std::vector<int> &run)
 {
     std::string out = "random_app: seed " + seed_text(seed) + ": " +
@@ -195,18 +216,19 @@ std::string failure_report(uint64_t seed, int step, const std::string &check, co
                       check + "\n  " + detail + "\n  the last steps:\n";
     for (const std::string &line : lastSteps)
         out += "  " + line + "\n";
-    out += "  replay: " + replay_line(seed, run) + "\n";
-    out += "  shrink: " + std::string("./run fuzz --shrink ") + seed_text(seed) + " " + steps_text(run) + "\n";
+    out += "  replay: " + replay_line(seed, run, set) + "\n";
+    out += "  shrink: " + std::string("./run fuzz --shrink ") + seed_text(seed) + " " + steps_text(run) +
+           set_option(set) + "\n";
     return out;
 }
 
-RunResult run_steps(uint64_t seed, const std::vector<int> &steps)
+RunResult run_steps(uint64_t seed, const std::vector<int> &steps, ActionSet set)
 {
     IniSectionGuard selection("DE550");
     selection.set("Model", "Dezode QJ w/flatbed");
     selection.set("Connection", "None");
     RunResult result;
-    App app(seed);
+    App app(seed, set);
     g_app = &app;
     if (!app.hooks.ok()) {
         result.failed = true;
@@ -239,7 +261,7 @@ RunResult run_steps(uint64_t seed, const std::vector<int> &steps)
         PixTestReset();
         PixLocTestReset();
         Rng rng(step_seed(seed, step));
-        const Action &action = draw_action(rng);
+        const Action &action = draw_action(rng, set);
         app.begin_step(step, action.name);
         if (app.ready())
             action.run(app, rng);
@@ -254,11 +276,11 @@ RunResult run_steps(uint64_t seed, const std::vector<int> &steps)
         app.end_step();
     }
     if (app.failed()) {
-        const Failure &f = app.failures().front();
+        const Failure f = app.failures().front();
         result.failed = true;
         result.step = app.step();
         result.check = f.check;
-        result.report = failure_report(seed, result.step, f.check, f.detail, app.last_steps(), app.steps_run());
+        result.report = failure_report(seed, set, result.step, f.check, f.detail, app.last_steps(), app.steps_run());
         printf("\n%s", result.report.c_str());
         fflush(stdout);
     }
@@ -278,14 +300,15 @@ TEST_P(FixedSeed, RunsWithEveryCheckHeld)
     std::vector<int> steps = s.only ? parse_steps(s.only) : std::vector<int>();
     for (int step = 1; !s.only && step <= s.steps; ++step)
         steps.push_back(step);
-    const RunResult r = run_steps(s.seed, steps);
+    const RunResult r = run_steps(s.seed, steps, s.set);
     EXPECT_FALSE(r.failed) << r.report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FixedSeed, ::testing::ValuesIn(kSeeds),
                          [](const ::testing::TestParamInfo<Seed> &info) { return "seed" + seed_text(info.param.seed); });
 
-// The seed of the command line: --seed=N [--steps=LIST] [--seconds=N].
+// The seed of the command line: --seed=N [--steps=LIST] [--seconds=N]
+// [--one-thread].
 TEST(RandomApp, SeedOfTheCommandLine)
 {
     if (!g_commandLine.given)
@@ -294,7 +317,7 @@ TEST(RandomApp, SeedOfTheCommandLine)
     if (g_commandLine.steps.empty())
         for (int s = 1, n = seed_steps(g_commandLine.seed); s <= n; ++s)
             steps.push_back(s);
-    const RunResult r = run_steps(g_commandLine.seed, steps);
+    const RunResult r = run_steps(g_commandLine.seed, steps, g_commandLine.set);
     EXPECT_FALSE(r.failed) << "the check " << r.check << " failed";
 }
 
@@ -315,6 +338,8 @@ int main(int argc, char **argv)
             g_commandLine.seconds = atoi(value("--seconds=").c_str());
         } else if (!value("--stride=").empty()) {
             stride = atoi(value("--stride=").c_str());
+        } else if (a == "--one-thread") {
+            g_commandLine.set = kOneThread;
         } else if (a == "--fuzz") {
             fuzz = true;
         } else if (a == "--shrink") {
@@ -324,7 +349,7 @@ int main(int argc, char **argv)
     if (fuzz)
         return fuzz_main(g_commandLine.seed, stride, g_commandLine.seconds);
     if (shrink)
-        return shrink_main(g_commandLine.seed, parse_steps(g_commandLine.steps));
+        return shrink_main(g_commandLine.seed, parse_steps(g_commandLine.steps), g_commandLine.set);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ExpectationsToTheStep);
     return RUN_ALL_TESTS();
 }

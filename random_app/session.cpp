@@ -5,6 +5,7 @@
 #include "random_app.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "loaded_module.h"
 #include "pix_args.h"
@@ -53,20 +54,28 @@ DWORD WINAPI app_watchdog(LPVOID context)
     return 0;
 }
 
-App::App(uint64_t seed)
-    : harness([](HWND dialog, const std::string &name) {
+App::App(uint64_t seed, ActionSet set)
+    : m_ownHarness(std::make_unique<DialogHarness>([](HWND dialog, const std::string &name) {
           if (name != "EXTENDEDDIALOG")
               PressButton(dialog, IDCANCEL);
-      }),
-      m_seed(seed), m_path(installed_driver())
+      })),
+      harness(*m_ownHarness), m_seed(seed), m_set(set), m_path(installed_driver())
 {
     // A box that asks (a preference saved again under its name) is answered yes.
     harness.answer = [](const HarnessBox &box) { return box.text.find("Do you want") != std::string::npos ? IDYES : IDOK; };
     m_watchdog = CreateThread(nullptr, 0, app_watchdog, this, 0, nullptr);
 }
 
+App::App(App &owner)
+    : harness(owner.harness), m_owner(&owner), m_seed(owner.m_seed), m_set(owner.m_set), m_path(owner.m_path),
+      m_lastModule(owner.m_lastModule), m_pixMain(owner.m_pixMain), m_step(owner.m_step)
+{
+}
+
 App::~App()
 {
+    if (m_owner)
+        return;
     if (m_module) {
         end_driver();
         FreeLibrary(m_module);
@@ -78,20 +87,36 @@ App::~App()
     }
 }
 
-// A call that has not come back: the report, then the process ends, as a
-// fault ends it.
+void App::CallWatch::begin(DWORD m)
+{
+    message = m;
+    start = GetTickCount();
+    in = true;
+}
+
+bool App::CallWatch::hung(DWORD ms) const { return in && GetTickCount() - start >= ms; }
+
+// A call that has not come back (of this thread, of the second thread's
+// driver or an end from another thread): the report, then the process
+// ends, as a fault ends it.
 void App::watch()
 {
     while (!m_stop) {
         Sleep(500);
-        if (!m_inCall || GetTickCount() - m_callStart < kHungMs)
+        App *second = m_second.load();
+        const CallWatch *hung = m_call.hung(kHungMs)         ? &m_call
+                                : m_elsewhere.hung(kHungMs)  ? &m_elsewhere
+                                : second && second->m_call.hung(kHungMs) ? &second->m_call
+                                                                         : nullptr;
+        if (!hung)
             continue;
-        std::string detail = "message " + std::string(message_name(m_callMessage)) + " has not come back after " +
-                             std::to_string(kHungMs / 1000) + " s";
+        const char *where = hung == &m_call ? "" : hung == &m_elsewhere ? " (from another thread)" : " (the second thread's driver)";
+        std::string detail = "message " + std::string(message_name(hung->message)) + where +
+                             " has not come back after " + std::to_string(kHungMs / 1000) + " s";
         std::lock_guard<std::mutex> hold(m_lock);
         std::vector<std::string> lines = m_lines;
         lines.push_back(m_line);
-        const std::string report = failure_report(m_seed, m_step, "call-in-time", detail, lines, m_run);
+        const std::string report = failure_report(m_seed, m_set, m_step, "call-in-time", detail, lines, m_run);
         fprintf(stdout, "\n%s", report.c_str());
         fflush(stdout);
         TerminateProcess(GetCurrentProcess(), 3);
@@ -133,15 +158,66 @@ bool App::new_driver()
     return true;
 }
 
-void App::end_driver()
+LONG App::end_here()
 {
-    if (!m_block)
-        return;
     const LONG status = call(PIX_DRV_EDRIVER, 0, 0);
     m_block = nullptr;
     if (status != 0)
         fail("end-answers-0", "PIX_DRV_EDRIVER answered " + std::to_string(status));
+    return status;
+}
+
+void App::end_driver()
+{
+    if (!m_block)
+        return;
+    end_here();
     check_end_holds_nothing(*this);
+}
+
+HMODULE App::give_up_module()
+{
+    m_pixMain = nullptr;
+    return std::exchange(m_module, nullptr);
+}
+
+LONG App::end_from_this_thread(PIXMAINPROC pixMain, LPVOID block)
+{
+    m_elsewhere.begin(PIX_DRV_EDRIVER);
+    const DWORD start = GetTickCount();
+    const LONG status = pixMain(block, PIX_DRV_EDRIVER, 0, 0);
+    m_elsewhere.in = false;
+    check_time(*this, PIX_DRV_EDRIVER, GetTickCount() - start);
+    check_answer(*this, PIX_DRV_EDRIVER, 0, status);
+    if (status != 0)
+        fail("end-answers-0", "PIX_DRV_EDRIVER from another thread answered " + std::to_string(status));
+    return status;
+}
+
+void App::after_end_elsewhere(bool freed)
+{
+    if (!freed) {
+        check_end_holds_nothing(*this);
+        return;
+    }
+    // A window cut loose goes at this thread's next messages, and the module with it.
+    for (const DWORD start = GetTickCount(); GetModuleHandleA(m_path.c_str()) && GetTickCount() - start < 3000;)
+        DialogHarness::Pump(20);
+    check_unmapped(*this);
+}
+
+std::string App::own_file(const char *name) const { return (m_owner ? "second_" : "") + std::string(name); }
+
+void App::take_second(App &second)
+{
+    for (const Failure &f : second.failures())
+        fail(f.check.c_str(), "the second thread's driver: " + f.detail);
+    std::string line;
+    {
+        std::lock_guard<std::mutex> hold(second.m_lock);
+        line = second.m_line;
+    }
+    note("second thread {" + line + " }");
 }
 
 void App::free_module()
@@ -165,14 +241,11 @@ LONG App::send(LPVOID block, DWORD message, LONG lParam1, LONG lParam2)
     }
     const bool outer = m_depth++ == 0;
     const DWORD start = GetTickCount();
-    if (outer) {
-        m_callMessage = message;
-        m_callStart = start;
-        m_inCall = true;
-    }
+    if (outer)
+        m_call.begin(message);
     const LONG answer = m_pixMain(block, message, lParam1, lParam2);
     if (outer)
-        m_inCall = false;
+        m_call.in = false;
     --m_depth;
     check_time(*this, message, GetTickCount() - start);
     check_answer(*this, message, lParam1, answer);
@@ -349,6 +422,8 @@ void App::note(const std::string &text)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_line += " " + text + ";";
+    if (m_owner)
+        return;
     fprintf(stdout, " %s;", text.c_str());
     fflush(stdout);
 }
@@ -379,7 +454,20 @@ void App::end_step()
 
 void App::fail(const char *check, const std::string &detail)
 {
+    std::lock_guard<std::mutex> hold(m_failLock);
     m_failures.push_back({check, detail});
+}
+
+bool App::failed() const
+{
+    std::lock_guard<std::mutex> hold(m_failLock);
+    return !m_failures.empty();
+}
+
+std::vector<Failure> App::failures() const
+{
+    std::lock_guard<std::mutex> hold(m_failLock);
+    return m_failures;
 }
 
 std::vector<std::string> App::last_steps() const

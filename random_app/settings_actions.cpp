@@ -27,7 +27,7 @@ constexpr const char *kSection = "RandomApp";
 const char *const kPreferences[] = {"Random One", "Random Two"};
 constexpr const char *kPreferenceAgain = "Random Again";
 
-std::string ini_file() { return temp_path("random_app_settings.ini"); }
+std::string ini_file(const App &app) { return temp_path(app.own_file("random_app_settings.ini").c_str()); }
 
 // How a settings file is saved: its form, and for the INI form whether
 // the application names a section.
@@ -42,7 +42,7 @@ LONG save_file(App &app, const FileStore &s, SettingsMap *out)
     out->clear();
     if (s.ex)
         return app.call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&settings_map_writer)), ptr(out));
-    const std::string path = ini_file();
+    const std::string path = ini_file(app);
     DeleteFileA(path.c_str());
     const LONG status = app.call(PIX_TAG_SAVE_FILE, s.section ? ptr(kSection) : 0, ptr(path.c_str()));
     *out = ini_entries(path);
@@ -54,7 +54,7 @@ LONG restore_file(App &app, const FileStore &s, const SettingsMap &entries)
     if (s.ex)
         return app.call(PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&settings_map_reader)),
                         ptr(const_cast<SettingsMap *>(&entries)));
-    return app.call(PIX_TAG_RESTORE_FILE, s.section ? ptr(kSection) : 0, ptr(ini_file().c_str()));
+    return app.call(PIX_TAG_RESTORE_FILE, s.section ? ptr(kSection) : 0, ptr(ini_file(app).c_str()));
 }
 
 void change_some(App &app, Rng &rng)
@@ -185,7 +185,7 @@ void act_preference(App &app, Rng &rng)
 
 void preferences_clear(App &app)
 {
-    DeleteFileA(ini_file().c_str());
+    DeleteFileA(ini_file(app).c_str());
     if (!app.ready())
         return;
     preference_remove(list_key(app), {kPreferences[0], kPreferences[1], kPreferenceAgain});

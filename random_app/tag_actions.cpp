@@ -47,7 +47,7 @@ WORD settable_tag(App &app, Rng &rng)
 {
     std::vector<WORD> tags;
     for (WORD tag : app.tags())
-        if (drawn(tag))
+        if (drawn(tag) && !(app.second() && process_wide_tag(tag)))
             tags.push_back(tag);
     return tags.empty() ? WORD(ISIS_TAG_XRESOLUTION) : rng.pick(tags);
 }
