@@ -267,19 +267,35 @@ TEST_F(FoundCases, ARestoreAfterScanType4LeavesDuplexAsItWas)
     EXPECT_EQ(settings_differences(saved, save_ex()), "");
 }
 
-// Seed 556828, steps 258, 271 and 275: skip-blank on (option 2), then
-// ScanType 4. Both sides put skip-blank and folio off, so the scan type and
-// the option read the same through every pass, and the sheet gives both
-// sides.
-TEST_F(FoundCases, ScanType4AfterSkipBlankScansBothSidesThroughEveryPass)
+// Seeds 556828 (steps 258, 271 and 275) and 557806 (steps 903, 906 and
+// 908): skip-blank or folio on, then both sides chosen by ScanType 4 or
+// FeederAutomaticOption 1. Both sides put skip-blank and folio off, so the
+// scan type and the option read the same through every pass, and the
+// sheet gives both sides.
+TEST_F(FoundCases, BothSidesAfterAOneSidedModeStayThroughEveryPass)
 {
+    const struct {
+        WORD mode; // a one-sided mode put on first
+        LONG on;
+        WORD both; // the set that chooses both sides
+        LONG value;
+    } rows[] = {
+        {ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 2, ISIS_TAG_SCAN_TYPE, 4},
+        {ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 0, ISIS_TAG_SCAN_TYPE, 4},
+        {ISIS_TAG_FOLIO, 1, ISIS_TAG_SCAN_TYPE, 4},
+        {ISIS_TAG_FOLIO, 1, ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 1},
+        {ISIS_TAG_SKIP_BLANK_PAGE, 1, ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 1},
+    };
+    auto sides = [&] { return reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_FEEDER_AUTOMATIC_OPTION}); };
     set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
-    for (LONG option : {2L, 0L, 1L}) {
-        SCOPED_TRACE("FeederAutomaticOption " + std::to_string(option));
-        set(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, option);
-        set(ISIS_TAG_SCAN_TYPE, 4);
-        EXPECT_EQ(reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_FEEDER_AUTOMATIC_OPTION}), "1300=4 1925=1 ");
-        expect_every_pass_keeps([&] { return reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_FEEDER_AUTOMATIC_OPTION}); });
+    for (const auto &r : rows) {
+        SCOPED_TRACE("tag " + std::to_string(r.mode) + " := " + std::to_string(r.on) + ", then tag " +
+                     std::to_string(r.both) + " := " + std::to_string(r.value));
+        set(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 0);
+        set(r.mode, r.on);
+        set(r.both, r.value);
+        EXPECT_EQ(sides(), "1300=4 1925=1 ");
+        expect_every_pass_keeps(sides);
         EXPECT_EQ(sheet(kMainScanner, true), 2);
     }
 }

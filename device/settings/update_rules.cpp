@@ -61,18 +61,19 @@ LONG MaxAreaRule(DadTagDriverC &d, SDKTagBaseC *s)
 }
 
 // Rule 3: feeder 1300 and ScanningSide follow the side chosen. Skip-blank
-// and folio scan one side, so a set that asks for both sides by the scan
-// type or the side itself puts them off: the full pass would otherwise
-// take the scan back to one side.
+// and folio scan one side, so a set that chooses both sides puts them off:
+// the full pass would otherwise take the scan back to one side.
 LONG ScanningSideRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
-    auto setSide = [&](LONG side) {
-        FeederSet(d, ISIS_TAG_SCAN_TYPE, side);
-        Store<dad_row::ScanningSide>(d, side);
-    };
     auto oneSidedModesOff = [&] {
         FeederSet(d, ISIS_TAG_SKIP_BLANK_PAGE, 0);
         FeederSet(d, ISIS_TAG_FOLIO, 0);
+    };
+    auto setSide = [&](LONG side) {
+        if (side == kBothSides)
+            oneSidedModesOff();
+        FeederSet(d, ISIS_TAG_SCAN_TYPE, side);
+        Store<dad_row::ScanningSide>(d, side);
     };
     if (Is<dad_row::ScanSideUI>(d, s)) {
         setSide(Value<dad_row::ScanSideUI>(d) == kSideDuplex ? kBothSides : kOneSide);
@@ -82,12 +83,8 @@ LONG ScanningSideRule(DadTagDriverC &d, SDKTagBaseC *s)
         LONG type = Value<dad_row::ScanType>(d);
         if (type == kScanTypeAuto)
             setSide(Value<dad_row::FeederAutomaticOption>(d) == 1 ? kBothSides : kOneSide);
-        else if (type == kBothSides) {
-            oneSidedModesOff();
-            setSide(kBothSides);
-        } else if (type != kScanTypeFlatbed) {
-            setSide(kOneSide);
-        }
+        else if (type != kScanTypeFlatbed)
+            setSide(type == kBothSides ? kBothSides : kOneSide);
     } else if (!s) {
         if (FeederGet(d, ISIS_TAG_SKIP_BLANK_PAGE) != 0 || FeederGet(d, ISIS_TAG_FOLIO) != 0) {
             WriteDriverLog("ScanningSideC::update() Change simplex");
