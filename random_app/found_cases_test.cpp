@@ -409,19 +409,21 @@ TEST_F(FoundCases, ScanType4AfterScannerIDDeliversTheWindowsPixMainReads)
 
 // Seeds 5022 (steps 82, 83 and 86), 440 (steps 4, 8 and 9) and 552130
 // (steps 39, 55 and 56): manual feed on, then the place or the scan type
-// set again. Manual feed scans one side on every place, and the scan type
-// that PixMain reads stays through a save, a restore and a dialog's Cancel.
+// set again. Manual feed scans one side of the feeder off the Flatbed
+// place; the Flatbed place scans the glass. The scan type that PixMain
+// reads stays through a save, a restore and a dialog's Cancel.
 TEST_F(FoundCases, ManualFeedKeepsItsScanTypeThroughEveryPass)
 {
     const struct {
         LONG place;
         WORD again; // the tag set again after manual feed
         LONG value;
+        LONG scanType;
     } rows[] = {
-        {kAuto, ISIS_TAG_DOCUMENT_PLACE, kAuto},
-        {kFlatbed, ISIS_TAG_DOCUMENT_PLACE, kFlatbed},
-        {kAuto, ISIS_TAG_SCAN_TYPE, 0},
-        {kFlatbed, ISIS_TAG_SCAN_TYPE, 2},
+        {kAuto, ISIS_TAG_DOCUMENT_PLACE, kAuto, 3},
+        {kFlatbed, ISIS_TAG_DOCUMENT_PLACE, kFlatbed, 2},
+        {kAuto, ISIS_TAG_SCAN_TYPE, 0, 3},
+        {kFlatbed, ISIS_TAG_SCAN_TYPE, 2, 2},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE("DocumentPlace " + std::to_string(r.place) + ", then tag " + std::to_string(r.again) +
@@ -429,11 +431,38 @@ TEST_F(FoundCases, ManualFeedKeepsItsScanTypeThroughEveryPass)
         set(ISIS_TAG_DOCUMENT_PLACE, r.place);
         set(ISIS_TAG_MANUAL_FEED, 2);
         set(r.again, r.value);
-        EXPECT_EQ(get(ISIS_TAG_SCAN_TYPE), 3);
+        EXPECT_EQ(get(ISIS_TAG_SCAN_TYPE), r.scanType);
         expect_every_pass_keeps(
             [&] { return reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_DOCUMENT_PLACE, ISIS_TAG_MANUAL_FEED}); });
         set(ISIS_TAG_MANUAL_FEED, 0);
         EXPECT_EQ(get(ISIS_TAG_SCAN_TYPE), r.place == kFlatbed ? 2 : 0);
+    }
+}
+
+// Seed 556784, steps 10, 29, 33 and 35: on the Flatbed place an area set
+// (YPosition 1097 at 300 dpi), then manual feed on. The glass scans the
+// page, as PixMain reads it; so does a resolution of the place's own.
+TEST_F(FoundCases, AFlatbedPageWithManualFeedIsWhatPixMainReads)
+{
+    const std::pair<const char *, std::function<void()>> settings[] = {
+        {"YPosition 1097", [&] { set(ISIS_TAG_YPOSITION, 1097); }},
+        {"200 dpi", [&] { set_dpi(200); }},
+    };
+    for (const auto &setting : settings) {
+        SCOPED_TRACE(setting.first);
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+        setting.second();
+        set(ISIS_TAG_MANUAL_FEED, 2);
+        const std::string read = page_read();
+        const LONG before = hooks.images(0, nullptr);
+        const HostPage p = page(kFlatbed);
+        EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read)
+            << "the page came otherwise than PixMain read it";
+        DOV_TEST_IMAGE image = {};
+        ASSERT_EQ(hooks.images(0, nullptr), before + 1);
+        ASSERT_EQ(hooks.images(before, &image), before + 1);
+        EXPECT_EQ(image.unit, DOV_UNIT_FLATBED);
     }
 }
 

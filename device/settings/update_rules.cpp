@@ -169,17 +169,19 @@ bool SetsTheSide(DadTagDriverC &d, SDKTagBaseC *s)
 }
 
 // The scan type that the place, manual feed and the feeder's side make.
-// Manual feed scans one side on every place: a new place derives it as
-// the full pass and a manual-feed set do, so that it reads the same before
-// a settings file is saved and after its restore or a dialog's Cancel.
+// The Flatbed place scans from the glass, manual feed or not: its area and
+// resolution are the driver's own, which the feeder never sees. Elsewhere
+// manual feed scans one side of the feeder. A new place derives it as the
+// full pass and a manual-feed set do, so that it reads the same before a
+// settings file is saved and after its restore or a dialog's Cancel.
 LONG DerivedScanType(DadTagDriverC &d)
 {
-    if (Value<dad_row::DadManualFeed>(d) != 0)
-        return kOneSide;
     LONG place = Value<dad_row::DocumentPlace>(d);
     LONG side = Value<dad_row::ScanningSide>(d);
     if (place == kDadPlaceFlatbed)
         return kScanTypeFlatbed;
+    if (Value<dad_row::DadManualFeed>(d) != 0)
+        return kOneSide;
     if (place == kDadPlaceMainScanner)
         return side == kOneSide || side == kBothSides ? side : kScanTypeAuto;
     return kScanTypeAuto;

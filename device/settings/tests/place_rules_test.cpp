@@ -71,16 +71,21 @@ TEST_F(PlaceRules, TheFlatbedPlaceEndsTheSizesAtItsGlass)
     }
 }
 
-// Manual feed makes the flatbed place scan one side.
-TEST_F(PlaceRules, ManualFeedGivesTheFlatbedOneSide)
+// Manual feed scans one side of the feeder on the Auto place; the Flatbed
+// place scans the glass with it on or off.
+TEST_F(PlaceRules, ManualFeedScansTheFeedersOneSideOffTheFlatbedPlace)
 {
     started();
     EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_MANUAL_FEED), 2), 0);
     EXPECT_EQ(get_long(ISIS_TAG_SCAN_TYPE), 3);
     EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 1), 0);
-    EXPECT_EQ(get_long(ISIS_TAG_SCAN_TYPE), 3);
+    EXPECT_EQ(get_long(ISIS_TAG_SCAN_TYPE), 2);
     EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_MANUAL_FEED), 0), 0);
     EXPECT_EQ(get_long(ISIS_TAG_SCAN_TYPE), 2);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_MANUAL_FEED), 2), 0);
+    EXPECT_EQ(get_long(ISIS_TAG_SCAN_TYPE), 2);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), 0), 0);
+    EXPECT_EQ(get_long(ISIS_TAG_SCAN_TYPE), 3);
 }
 
 TEST_F(PlaceRules, ScanTypePicksThePlaceAndTheUnit)
