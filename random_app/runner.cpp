@@ -113,24 +113,38 @@ void end_checks(App &app, const Holdings &before)
     check_holdings(app, before, holdings());
 }
 
-// Before the baseline: pages, dialogs and a new driver, then no preference
-// left and the module freed, so that what the first use of each fills (the
-// loader's, Wine's and the run time's caches) is not counted as growth, and
-// every seed starts from the same state. No setting changes: the sequence
-// is the same for every seed.
+// Before the baseline: pages, dialogs, preferences saved over each other
+// and a new driver, then no preference left and the module freed, so that
+// what the first use of each fills (the loader's, Wine's and the run
+// time's caches: system pens and brushes, a box's icon, the preview's
+// cursors) is not counted as growth, and every seed starts from the same
+// state. The dialogs run with a few draws, so that each way through them
+// (Area... pressed or not) has been taken. Nothing that a step changes
+// stays: the sequence is the same for every seed.
 void warm_up(App &app)
 {
-    static const ActionFn kWarmUp[] = {act_page, act_page_cancelled, act_pages_ahead, act_settings_dialog,
-                                       act_area_dialog, act_about_dialog, act_settings_area_dialog,
-                                       act_modeless_dialog, act_driver_again};
+    static const ActionFn kOnce[] = {act_page, act_page_cancelled, act_pages_ahead};
+    static const ActionFn kEachWay[] = {act_settings_dialog,      act_area_dialog,     act_about_dialog,
+                                        act_settings_area_dialog, act_modeless_dialog, act_preference};
     if (!app.load())
         return;
     Rng rng(0);
-    for (ActionFn run : kWarmUp) {
+    for (ActionFn run : kOnce) {
         run(app, rng);
         if (app.failed())
             return;
     }
+    for (uint64_t draw = 0; draw < 3; ++draw) {
+        Rng ways(draw);
+        for (ActionFn run : kEachWay) {
+            run(app, ways);
+            if (app.failed())
+                return;
+        }
+    }
+    act_driver_again(app, rng);
+    if (app.failed())
+        return;
     preferences_clear(app);
     app.free_module();
 }
