@@ -300,6 +300,41 @@ TEST_F(FoundCases, BothSidesAfterAOneSidedModeStayThroughEveryPass)
     }
 }
 
+// Seed 557828, steps 325, 338, 340 and 346: AutoDirection on and
+// DataOrientation 2, in either order, then a long page, an INI save,
+// another length and the restore. While AutoDirection is on DataOrientation
+// reads 1, and the area and the page are of that orientation, before the
+// save and after the restore.
+TEST_F(FoundCases, AnOrientationUnderAutoDirectionKeepsTheAreaThroughARestore)
+{
+    const struct {
+        WORD first;
+        LONG firstValue;
+        WORD then;
+        LONG thenValue;
+    } rows[] = {
+        {ISIS_TAG_AUTO_DIRECTION, 1, ISIS_TAG_DATA_ORIENTATION, 2},
+        {ISIS_TAG_DATA_ORIENTATION, 2, ISIS_TAG_AUTO_DIRECTION, 1},
+    };
+    auto area = [&] { return reads({ISIS_TAG_DATA_ORIENTATION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}); };
+    for (const auto &r : rows) {
+        SCOPED_TRACE("tag " + std::to_string(r.first) + " := " + std::to_string(r.firstValue) + ", then tag " +
+                     std::to_string(r.then) + " := " + std::to_string(r.thenValue));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set_dpi(300);
+        set(r.first, r.firstValue);
+        set(r.then, r.thenValue);
+        EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "Long Document - 8.5 x 34 in"), 0);
+        EXPECT_EQ(get(ISIS_TAG_DATA_ORIENTATION), 1);
+        const std::string before = area();
+        save_ini();
+        set(ISIS_TAG_IMAGE_LENGTH, 2550);
+        restore_ini();
+        EXPECT_EQ(area(), before) << "after the restore";
+        expect_page_as_read();
+    }
+}
+
 // Seed 138, steps 5, 7 and 8: on the Flatbed place with ScanOrientation 2
 // (the sheet lies turned), the page that arrives is what PixMain reads.
 TEST_F(FoundCases, AFlatbedPageWithATurnedScanOrientationIsWhatPixMainReads)

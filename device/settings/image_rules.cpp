@@ -169,11 +169,30 @@ void SameScanOrientation(DadTagDriverC &d)
         FeederSet(d, ISIS_TAG_SCAN_ORIENTATION, own);
 }
 
+// While AutoDirection is on DataOrientation reads 1, whatever a set
+// stored: the driver keeps what it reads, with the area of that turn, and
+// the feeder takes it, so that a save writes the orientation the area and
+// the page have.
+void ReadDataOrientation(DadTagDriverC &d)
+{
+    auto &orientation = d.Tag<dad_row::DataOrientation>();
+    if (orientation.IsEnabled())
+        return;
+    const LONG read = orientation.GetDisabledLong();
+    if (orientation.SDKTagLongC::GetLong(0) != read) {
+        Store<dad_row::DataOrientation>(d, read);
+        d.ResetAreaTags();
+    }
+    if (FeederGet(d, ISIS_TAG_DATA_ORIENTATION, read) != read)
+        FeederSet(d, ISIS_TAG_DATA_ORIENTATION, read);
+}
+
 } // namespace
 
 // Sender null: the feeder's orientations, DataOrientation set while
 // AutoDirection reads 0 (a detected direction fixes the orientation);
-// AutoDirection comes back on every path. ScanOrientation first: the
+// AutoDirection comes back on every path. While AutoDirection is on, the
+// feeder takes the 1 that the driver reads instead. ScanOrientation first: the
 // DataOrientation set runs the rules again with both in place.
 LONG DadDataOrientationRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
@@ -182,6 +201,7 @@ LONG DadDataOrientationRule(DadTagDriverC &d, SDKTagBaseC *s)
         FeederSet(d, ISIS_TAG_DATA_ORIENTATION, Value<dad_row::DataOrientation>(d));
     } else if (!s) {
         PullScanOrientation(d);
+        ReadDataOrientation(d);
         LONG v = FeederGet(d, ISIS_TAG_DATA_ORIENTATION, 1);
         if (v != orientation.SDKTagLongC::GetLong(0)) {
             WriteDriverLog("set long!!!");
@@ -191,6 +211,8 @@ LONG DadDataOrientationRule(DadTagDriverC &d, SDKTagBaseC *s)
             orientation.SetLongCheck(0, v);
         }
     }
+    if (Is<dad_row::DataOrientation>(d, s) || Is<dad_row::AutoDirection>(d, s))
+        ReadDataOrientation(d);
     if (!s || Is<dad_row::DataOrientation>(d, s) || Is<dad_row::PageSize>(d, s) || Is<dad_row::DocumentPlace>(d, s))
         SameScanOrientation(d);
     return 0;
