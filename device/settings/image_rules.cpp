@@ -191,8 +191,7 @@ void ReadDataOrientation(DadTagDriverC &d)
 
 // Sender null: the feeder's orientations, DataOrientation set while
 // AutoDirection reads 0 (a detected direction fixes the orientation);
-// AutoDirection comes back on every path. While AutoDirection is on, the
-// feeder takes the 1 that the driver reads instead. ScanOrientation first: the
+// AutoDirection comes back on every path. ScanOrientation first: the
 // DataOrientation set runs the rules again with both in place.
 LONG DadDataOrientationRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
@@ -201,7 +200,6 @@ LONG DadDataOrientationRule(DadTagDriverC &d, SDKTagBaseC *s)
         FeederSet(d, ISIS_TAG_DATA_ORIENTATION, Value<dad_row::DataOrientation>(d));
     } else if (!s) {
         PullScanOrientation(d);
-        ReadDataOrientation(d);
         LONG v = FeederGet(d, ISIS_TAG_DATA_ORIENTATION, 1);
         if (v != orientation.SDKTagLongC::GetLong(0)) {
             WriteDriverLog("set long!!!");
