@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "dialog_harness.h"
+#include "dialog_ids.h"
 #include "dov_hooks.h"
 #include "host_driver.h"
 #include "host_scan.h"
@@ -297,6 +298,99 @@ TEST_F(FoundCases, BothSidesAfterAOneSidedModeStayThroughEveryPass)
         EXPECT_EQ(sides(), "1300=4 1925=1 ");
         expect_every_pass_keeps(sides);
         EXPECT_EQ(sheet(kMainScanner, true), 2);
+    }
+}
+
+// Seed 557828, steps 325, 338, 340 and 346: AutoDirection on and
+// DataOrientation 2, in either order, then a long page, an INI save,
+// another length and the restore. While AutoDirection is on DataOrientation
+// reads 1, and the area and the page are of that orientation, before the
+// save and after the restore.
+TEST_F(FoundCases, AnOrientationUnderAutoDirectionKeepsTheAreaThroughARestore)
+{
+    const struct {
+        WORD first;
+        LONG firstValue;
+        WORD then;
+        LONG thenValue;
+    } rows[] = {
+        {ISIS_TAG_AUTO_DIRECTION, 1, ISIS_TAG_DATA_ORIENTATION, 2},
+        {ISIS_TAG_DATA_ORIENTATION, 2, ISIS_TAG_AUTO_DIRECTION, 1},
+    };
+    auto area = [&] { return reads({ISIS_TAG_DATA_ORIENTATION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}); };
+    for (const auto &r : rows) {
+        SCOPED_TRACE("tag " + std::to_string(r.first) + " := " + std::to_string(r.firstValue) + ", then tag " +
+                     std::to_string(r.then) + " := " + std::to_string(r.thenValue));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set_dpi(300);
+        set(r.first, r.firstValue);
+        set(r.then, r.thenValue);
+        EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "Long Document - 8.5 x 34 in"), 0);
+        EXPECT_EQ(get(ISIS_TAG_DATA_ORIENTATION), 1);
+        const std::string before = area();
+        save_ini();
+        set(ISIS_TAG_IMAGE_LENGTH, 2550);
+        restore_ini();
+        EXPECT_EQ(area(), before) << "after the restore";
+        expect_page_as_read();
+    }
+}
+
+// Seed 556792, steps 190-191 and 199-200: AutoSize on, the Flatbed place,
+// a position set (as a text or a number), then the settings dialog's
+// Area... and both Cancels, or a dialog cancelled alone: the area reads as
+// it did before, and a page is what PixMain reads.
+TEST_F(FoundCases, APositionSetUnderAutoSizeStaysThroughACancelledDialog)
+{
+    const struct {
+        WORD tag;
+        const char *text; // nullptr: the number 12
+    } rows[] = {
+        {ISIS_TAG_XPOSITION, "12"},
+        {ISIS_TAG_XPOSITION, nullptr},
+        {ISIS_TAG_YPOSITION, nullptr},
+    };
+    auto area = [&] {
+        return reads({ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+    };
+    auto area_then_cancels = [&] {
+        bool done = false;
+        DialogHarness harness([&](HWND dialog, const std::string &name) {
+            if (name == "SETDIALOG") {
+                PostMessageA(ControlChild(dialog, IDC_SET_AREA), BM_CLICK, 0, 0);
+                CurrentHarness()->When([&] { return done; }, [dialog] { PressButton(dialog, IDCANCEL); });
+                return;
+            }
+            done = name == "AREADIALOG";
+            PressButton(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(driver->Call(PIX_DRV_SET_DIALOG, 0, LONG(PIX_DRV_SET_DIALOG_AREA | PIX_DRV_SET_DIALOG_AREAPREVIEW)),
+                  0);
+    };
+    auto area_dialog_cancel = [&] {
+        DialogHarness harness([](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); });
+        EXPECT_EQ(driver->Call(PIX_DRV_AREA_DIALOG, 0, 0), 0);
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE("tag " + std::to_string(r.tag) + " := " + (r.text ? std::string("\"12\"") : "12"));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set_dpi(300);
+        set(ISIS_TAG_AUTO_SIZE, 1);
+        set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+        if (r.text)
+            EXPECT_EQ(driver->SetAscii(r.tag, r.text), 0);
+        else
+            set(r.tag, 12);
+        const std::string before = area();
+        area_then_cancels();
+        EXPECT_EQ(area(), before) << "after the settings dialog's Area... and Cancel";
+        area_dialog_cancel();
+        EXPECT_EQ(area(), before) << "after the area dialog's Cancel";
+        cancel_settings_dialog();
+        EXPECT_EQ(area(), before) << "after the settings dialog's Cancel";
+        const HostPage p = page(kFlatbed);
+        EXPECT_EQ(std::to_string(p.width) + " x " + std::to_string(p.length),
+                  std::to_string(get(ISIS_TAG_IMAGE_WIDTH)) + " x " + std::to_string(get(ISIS_TAG_IMAGE_LENGTH)));
     }
 }
 

@@ -169,6 +169,24 @@ void SameScanOrientation(DadTagDriverC &d)
         FeederSet(d, ISIS_TAG_SCAN_ORIENTATION, own);
 }
 
+// While AutoDirection is on DataOrientation reads 1, whatever a set
+// stored: the driver keeps what it reads, with the area of that turn, and
+// the feeder takes it, so that a save writes the orientation the area and
+// the page have.
+void ReadDataOrientation(DadTagDriverC &d)
+{
+    auto &orientation = d.Tag<dad_row::DataOrientation>();
+    if (orientation.IsEnabled())
+        return;
+    const LONG read = orientation.GetDisabledLong();
+    if (orientation.SDKTagLongC::GetLong(0) != read) {
+        Store<dad_row::DataOrientation>(d, read);
+        d.ResetAreaTags();
+    }
+    if (FeederGet(d, ISIS_TAG_DATA_ORIENTATION, read) != read)
+        FeederSet(d, ISIS_TAG_DATA_ORIENTATION, read);
+}
+
 } // namespace
 
 // Sender null: the feeder's orientations, DataOrientation set while
@@ -191,6 +209,8 @@ LONG DadDataOrientationRule(DadTagDriverC &d, SDKTagBaseC *s)
             orientation.SetLongCheck(0, v);
         }
     }
+    if (Is<dad_row::DataOrientation>(d, s) || Is<dad_row::AutoDirection>(d, s))
+        ReadDataOrientation(d);
     if (!s || Is<dad_row::DataOrientation>(d, s) || Is<dad_row::PageSize>(d, s) || Is<dad_row::DocumentPlace>(d, s))
         SameScanOrientation(d);
     return 0;
