@@ -116,11 +116,17 @@ void SDKAreaInchSetText(SDKTagBaseC *tag, LONG axis, const char *text)
     tag->SetRational(0, SDKTextToInches(text, unit, resolution));
 }
 
+// Pixels are the measure at the resolution in force: a measure that the
+// pixel tag already reads as these pixels stays as it is, so that writing
+// back what was read changes nothing (the page's own measure is kept, at
+// every resolution).
 void SDKAreaPixelSet(SDKDriverBaseC &d, LONG axis, bool size, LONG pixels)
 {
     SDKAreaAxisC a = SDKAreaAxis(d, axis);
-    SDKRationalC inches = SDKRationalC(pixels) / SDKAreaResolution(a.resolution);
-    SDKAreaInchTag(d, axis, size).SetRational(0, inches);
+    SDKTagBaseC &pixel = SDKStdRequired(size ? a.size : a.position);
+    if (pixel.BringLong(0, d.WindowPixels(axis, size)) == pixels)
+        return;
+    SDKAreaInchTag(d, axis, size).SetRational(0, SDKRationalC(pixels) / SDKAreaResolution(a.resolution));
 }
 
 namespace sdkstd {
