@@ -152,7 +152,8 @@ struct AsciiSet {
 // and a changed value runs the update rules unless the tag ignores them;
 // the feeder's value is read first to tell whether it changed. A shared
 // tag's value goes to both devices as the driver's choice brings it, so
-// that the feeder never holds what the driver reads otherwise.
+// that the feeder never holds what the driver reads otherwise; a shared tag
+// that the driver has disabled goes to neither.
 template <class Value>
 LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
@@ -190,6 +191,10 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
         return value.Changed() ? DAD_LOG_FAILED(d.update(nullptr)) : 0;
     }
     if (SDKTagBaseC *own = d.FindTagNE(tag)) {
+        // The driver takes no value of a tag it has disabled, and the
+        // feeder gets none either, so that both read on as they did.
+        if (!own->IsEnabled())
+            return framework(d, handle, message, lParam1, lParam2);
         if (LONG status = caught([&] { lParam2 = value.Bring(*own, index); }))
             return status;
     }
