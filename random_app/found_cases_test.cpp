@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dialog_harness.h"
 #include "dov_hooks.h"
@@ -19,8 +21,13 @@
 
 namespace {
 
-constexpr LONG kFlatbed = 1, kMainScanner = 2; // DocumentPlace
+constexpr LONG kAuto = 0, kFlatbed = 1, kMainScanner = 2; // DocumentPlace
+constexpr WORD kImprinterText = 5610;                   // the feeder's free text
 constexpr const char *kSection = "FoundCases";
+
+// The ISIS code of an answer: the driver's own in the high word, a unit's
+// passed on as it came.
+LONG code(LONG status) { return status >= -0xFFFF ? status : LONG(SHORT(HIWORD(DWORD(status)))); }
 
 // The driver as an application starts it on the simulated scanner, with
 // paper in the feeder and a sheet on the glass.
@@ -33,6 +40,12 @@ protected:
         hooks.setPages(50, TRUE);
         selection.set("Model", "Dezode QJ w/flatbed");
         selection.set("Connection", "None");
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+    // A driver of its own, from the defaults.
+    void start()
+    {
+        driver.reset(new HostDriver);
         std::string error;
         ASSERT_TRUE(driver->Load(host_installed_driver(), &error)) << error;
         ASSERT_EQ(driver->Create(), 0);
@@ -83,8 +96,68 @@ protected:
     }
     void restore_ini() { EXPECT_EQ(driver->Call(PIX_TAG_RESTORE_FILE, ptr(kSection), ptr(m_file.c_str())), 0); }
 
-    // One page from the place, as it came down the pipe.
-    HostPage page(LONG place)
+    // The tags' values as one text, "tag=value" each.
+    std::string reads(std::initializer_list<WORD> tags)
+    {
+        std::string out;
+        for (WORD tag : tags)
+            out += std::to_string(tag) + "=" + std::to_string(get(tag)) + " ";
+        return out;
+    }
+    void cancel_settings_dialog()
+    {
+        DialogHarness harness([](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); });
+        EXPECT_EQ(driver->Call(PIX_DRV_SET_DIALOG, 0, 0), 0);
+    }
+    // A save, a restore of what was saved and a dialog cancelled, one after
+    // another: `read` answers after each what it answered before them.
+    void expect_every_pass_keeps(const std::function<std::string()> &read)
+    {
+        const std::string before = read();
+        const std::pair<const char *, std::function<void()>> passes[] = {
+            {"an EX save", [&] { save_ex(); }},
+            {"an EX save and its restore", [&] { restore_ex(save_ex()); }},
+            {"an INI save and its restore",
+             [&] {
+                 save_ini();
+                 restore_ini();
+             }},
+            {"the settings dialog's Cancel", [&] { cancel_settings_dialog(); }},
+        };
+        for (const auto &pass : passes) {
+            pass.second();
+            EXPECT_EQ(read(), before) << "after " << pass.first;
+        }
+    }
+
+    // One sheet from the place: the windows taken whole. The application
+    // takes its time over each window, so the unit has scanned what it
+    // will of the sheet before the stack ends.
+    LONG sheet(LONG place, bool duplex)
+    {
+        HostSettings s;
+        s.place = place;
+        s.duplex = duplex;
+        s.pages = 1;
+        HostPipe pipe;
+        pipe.keepBytes = false;
+        LONG windows = 0;
+        HostScanFailure failure;
+        EXPECT_EQ(host_scan(*driver, s, pipe,
+                            [&](const HostPage &) {
+                                ++windows;
+                                Sleep(700);
+                                return true;
+                            },
+                            &failure),
+                  0)
+            << host_message_name(failure.message) << " failed with " << failure.status;
+        return windows;
+    }
+
+    // One page from the place, as it came down the pipe; `bytes` receives
+    // its data's byte count.
+    HostPage page(LONG place, LONGLONG *bytes = nullptr)
     {
         HostSettings s;
         s.place = place;
@@ -96,12 +169,41 @@ protected:
         EXPECT_EQ(host_scan(*driver, s, pipe,
                             [&](const HostPage &p) {
                                 got = p;
+                                if (bytes)
+                                    *bytes = pipe.byteCount;
                                 return true;
                             },
                             &failure),
                   0)
             << host_message_name(failure.message) << " failed with " << failure.status;
         return got;
+    }
+
+    // The format of the next page as PixMain reads it.
+    std::string page_read()
+    {
+        LONG num = 0, den = 1, xres = 0, yres = 0;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_XRESOLUTION, &num, &den), 0);
+        xres = den ? num / den : 0;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_YRESOLUTION, &num, &den), 0);
+        yres = den ? num / den : 0;
+        return format_text(get(ISIS_TAG_IMAGE_WIDTH), get(ISIS_TAG_IMAGE_LENGTH), get(ISIS_TAG_SAMPLES_PER_PIXEL),
+                           get(ISIS_TAG_BITS_PER_SAMPLE), xres, yres);
+    }
+    static std::string format_text(LONG width, LONG length, LONG samples, LONG bits, LONG xres, LONG yres)
+    {
+        return std::to_string(width) + " x " + std::to_string(length) + ", " + std::to_string(samples) + " x " +
+               std::to_string(bits) + " bits, " + std::to_string(xres) + " x " + std::to_string(yres) + " dpi";
+    }
+    // A page from the feeder, whole, in the format PixMain read before it.
+    void expect_page_as_read()
+    {
+        const std::string read = page_read();
+        LONGLONG bytes = -1;
+        const HostPage p = page(kMainScanner, &bytes);
+        EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read)
+            << "the page came otherwise than PixMain read it";
+        EXPECT_EQ(bytes, LONGLONG(p.RowBytes()) * p.length) << "the data of a page of " << read;
     }
 
     IniSectionGuard selection{"DE550"};
@@ -177,15 +279,75 @@ TEST_F(FoundCases, AFlatbedPageWithATurnedScanOrientationIsWhatPixMainReads)
     EXPECT_EQ(p.length, length);
 }
 
+// Seeds 553065 (steps 163, 290, 303-304, 310, 314, 317) and 553077 (steps
+// 169, 195, 201, 205, 227, 238): scanning ahead from the feeder, a sheet
+// taken whole and the scan left running ahead, then a setting changed
+// through PixMain and the next sheet taken: it is what PixMain reads. While
+// the scan runs ahead the change is refused as busy and reads as before;
+// after the clear it takes, and the next sheet comes at it. A set that
+// changes nothing and the window's go through meanwhile.
+TEST_F(FoundCases, ASettingChangedWhileTheScanRunsAheadIsWhatTheNextPageIs)
+{
+    struct Change {
+        const char *name;
+        std::function<LONG(HostDriver &)> before, change;
+    };
+    const auto none = [](HostDriver &) { return 0L; };
+    const Change changes[] = {
+        {"the resolution", none, [](HostDriver &d) { return d.SetRational(ISIS_TAG_XRESOLUTION, 150, 1); }},
+        {"the page size", none, [](HostDriver &d) { return d.SetAscii(ISIS_TAG_PAGE_SIZE, "A4 - 210 x 297 mm"); }},
+        {"the bits", none, [](HostDriver &d) { return d.SetLong(ISIS_TAG_BITS_PER_SAMPLE, 8); }},
+        {"the defaults", [](HostDriver &d) { return d.SetRational(ISIS_TAG_XRESOLUTION, 200, 1); },
+         [](HostDriver &d) { return d.Call(PIX_TAG_SET_DEFAULT, 0, 0); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+        set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+        set(ISIS_TAG_BITS_PER_SAMPLE, 1);
+        EXPECT_EQ(c.before(*driver), 0);
+        set(ISIS_TAG_SCAN_AHEAD, 1);
+        set(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 0);
+        expect_page_as_read();
+        const std::string read = page_read();
+        const LONG status = c.change(*driver);
+        expect_page_as_read();
+        EXPECT_EQ(host_code(status), PIX_ERR_DEVICE_BUSY) << "the change while the scan runs ahead";
+        EXPECT_EQ(page_read(), read) << "a refused change changed the reads";
+        // Meanwhile a value set as it is, and the window read, go through;
+        // a setting of the feeder's own, or of the driver's own (the
+        // place), is refused too.
+        LONG num = 0, den = 1;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_XRESOLUTION, &num, &den), 0);
+        EXPECT_EQ(driver->SetRational(ISIS_TAG_XRESOLUTION, num, den), 0);
+        EXPECT_EQ(driver->SetLong(ISIS_TAG_WINDOW, 1), 0);
+        EXPECT_EQ(host_code(driver->SetLong(ISIS_TAG_ERASE_BACK_PAGE, 1)), PIX_ERR_DEVICE_BUSY);
+        EXPECT_EQ(get(ISIS_TAG_ERASE_BACK_PAGE), 0);
+        EXPECT_EQ(host_code(driver->SetLong(ISIS_TAG_DOCUMENT_PLACE, kFlatbed)), PIX_ERR_DEVICE_BUSY);
+        EXPECT_EQ(get(ISIS_TAG_DOCUMENT_PLACE), kMainScanner);
+        EXPECT_GE(driver->Call(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+        EXPECT_EQ(c.change(*driver), 0) << "the change after the clear";
+        EXPECT_NE(page_read(), read);
+        expect_page_as_read();
+        EXPECT_GE(driver->Call(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+    }
+}
+
 // Seed 364, steps 46 and 108: a device selection that Config_1's choice
 // does not offer is refused, or the next driver still starts without
 // asking the user to configure the device.
 TEST_F(FoundCases, ADeviceSelectionOutsideItsChoiceLeavesTheNextStartWhole)
 {
-    GTEST_SKIP() << "fault open: the text is stored and the next start asks for the device";
     // A dialog or box the start shows is closed at once and counts as a failure.
     DialogHarness harness([](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); });
+    std::string device;
+    EXPECT_EQ(driver->GetAscii(ISIS_TAG_CONFIG_1, &device), 0);
     const LONG status = driver->SetAscii(ISIS_TAG_CONFIG_1, "Dezode QJ w/flatbed on None x");
+    EXPECT_EQ(code(status), PIX_ERR_BAD_PARAMETER);
+    std::string after;
+    EXPECT_EQ(driver->GetAscii(ISIS_TAG_CONFIG_1, &after), 0);
+    EXPECT_EQ(after, device);
     EXPECT_EQ(driver->End(), 0);
     EXPECT_EQ(driver->Create(), 0);
     EXPECT_EQ(driver->Start(), 0) << "after Config_1 := \"Dezode QJ w/flatbed on None x\" answered " << status;
@@ -193,6 +355,127 @@ TEST_F(FoundCases, ADeviceSelectionOutsideItsChoiceLeavesTheNextStartWhole)
         ADD_FAILURE() << "the start opened " << name;
     for (const HarnessBox &box : harness.boxes)
         ADD_FAILURE() << "box \"" << box.caption << "\": " << box.text;
+}
+
+// Seed 5027, steps 3, 6 and 8: ScannerID set to its own text, then
+// ScanType 4. The sheet comes as as many images as PixMain reads windows:
+// the feeder scans both sides, so PixMain reads duplex.
+TEST_F(FoundCases, ScanType4AfterScannerIDDeliversTheWindowsPixMainReads)
+{
+    std::string model;
+    EXPECT_EQ(driver->GetAscii(ISIS_TAG_SCANNER_ID, &model), 0);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_SCANNER_ID, model.c_str()), 0);
+    set(ISIS_TAG_SCAN_TYPE, 4);
+    const LONG place = get(ISIS_TAG_DOCUMENT_PLACE);
+    const bool duplex = place != kFlatbed && get(ISIS_TAG_FEEDER_AUTOMATIC_OPTION) == 1;
+    const LONG before = hooks.images(0, nullptr);
+    const LONG windows = sheet(place, duplex);
+    EXPECT_EQ(windows, duplex ? 2 : 1);
+    EXPECT_EQ(hooks.images(0, nullptr) - before, windows) << "images delivered for the sheet";
+}
+
+// Seeds 5022 (steps 82, 83 and 86), 440 (steps 4, 8 and 9) and 552130
+// (steps 39, 55 and 56): manual feed on, then the place or the scan type
+// set again. Manual feed scans one side on every place, and the scan type
+// that PixMain reads stays through a save, a restore and a dialog's Cancel.
+TEST_F(FoundCases, ManualFeedKeepsItsScanTypeThroughEveryPass)
+{
+    const struct {
+        LONG place;
+        WORD again; // the tag set again after manual feed
+        LONG value;
+    } rows[] = {
+        {kAuto, ISIS_TAG_DOCUMENT_PLACE, kAuto},
+        {kFlatbed, ISIS_TAG_DOCUMENT_PLACE, kFlatbed},
+        {kAuto, ISIS_TAG_SCAN_TYPE, 0},
+        {kFlatbed, ISIS_TAG_SCAN_TYPE, 2},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE("DocumentPlace " + std::to_string(r.place) + ", then tag " + std::to_string(r.again) +
+                     " := " + std::to_string(r.value));
+        set(ISIS_TAG_DOCUMENT_PLACE, r.place);
+        set(ISIS_TAG_MANUAL_FEED, 2);
+        set(r.again, r.value);
+        EXPECT_EQ(get(ISIS_TAG_SCAN_TYPE), 3);
+        expect_every_pass_keeps(
+            [&] { return reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_DOCUMENT_PLACE, ISIS_TAG_MANUAL_FEED}); });
+        set(ISIS_TAG_MANUAL_FEED, 0);
+        EXPECT_EQ(get(ISIS_TAG_SCAN_TYPE), r.place == kFlatbed ? 2 : 0);
+    }
+}
+
+// Seed 5085, steps 16, 22 and 26 (and seeds 552154, 552163 and 552254): on
+// 8-bit grey, a format value outside the format's choice. The driver's
+// choice brings it, as a read of the tag does, and both units take what was
+// brought: every read of the format is that, also through every later pass.
+TEST_F(FoundCases, AnImageFormatOutsideItsChoiceIsBroughtIntoIt)
+{
+    const char *const kBitonal = "277=1 258=1 262=0 259=1 5412=1 ";
+    const struct {
+        WORD tag;
+        LONG value;
+        const char *brought; // nullptr: the format stays grey
+    } rows[] = {
+        {ISIS_TAG_BITS_PER_SAMPLE, 4, kBitonal}, {ISIS_TAG_BITS_PER_SAMPLE, 1000000, kBitonal},
+        {ISIS_TAG_SAMPLES_PER_PIXEL, 2, nullptr}, {ISIS_TAG_PHOTOMETRIC, 3, nullptr},
+        {ISIS_TAG_COMPRESSION, 2, nullptr},
+    };
+    auto format = [&] {
+        return reads({ISIS_TAG_SAMPLES_PER_PIXEL, ISIS_TAG_BITS_PER_SAMPLE, ISIS_TAG_PHOTOMETRIC,
+                      ISIS_TAG_COMPRESSION, ISIS_TAG_SCAN_BITS_PER_PIXEL});
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE("tag " + std::to_string(r.tag) + " := " + std::to_string(r.value));
+        set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+        set(ISIS_TAG_BITS_PER_SAMPLE, 8);
+        const std::string grey = format();
+        EXPECT_EQ(code(driver->SetLong(r.tag, r.value)), 0);
+        EXPECT_EQ(format(), r.brought ? r.brought : grey);
+        expect_every_pass_keeps(format);
+    }
+}
+
+// Seed 314, steps 7 and 12 (and seed 552274): the feeder's free text with
+// blanks at its ends, an INI save, another text, the restore: the text
+// comes back as it was, blanks and quotes included.
+TEST_F(FoundCases, AnIniRestoreKeepsATextAsItWas)
+{
+    for (const char *text : {" x", "x ", "\tboth ends ", "\"quoted\"", "'single'", "\"", "\"\""}) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        ASSERT_EQ(driver->SetAscii(kImprinterText, text), 0);
+        save_ini();
+        ASSERT_EQ(driver->SetAscii(kImprinterText, "y"), 0);
+        restore_ini();
+        std::string got;
+        EXPECT_EQ(driver->GetAscii(kImprinterText, &got), 0);
+        EXPECT_EQ(got, text);
+    }
+}
+
+// Seed 333, steps 62 and 64: YPosition set as the text "12" on the Auto
+// place, where the feeder holds the area too and refuses a text for its
+// number: the set answers the refusal and the area stays as it was. On the
+// Flatbed place, whose area is the driver's alone, the text sets what the
+// number 12 sets. Either way a dialog's Cancel changes nothing.
+TEST_F(FoundCases, APositionSetAsATextIsItsNumberOrRefused)
+{
+    auto area = [&] {
+        return reads({ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+    };
+    const std::string before = area();
+    EXPECT_EQ(code(driver->SetAscii(ISIS_TAG_YPOSITION, "12")), PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(area(), before);
+    cancel_settings_dialog();
+    EXPECT_EQ(area(), before) << "after the settings dialog's Cancel";
+
+    set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+    set(ISIS_TAG_YPOSITION, 12);
+    const std::string number = area();
+    set(ISIS_TAG_YPOSITION, 0);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_YPOSITION, "12"), 0);
+    EXPECT_EQ(area(), number);
+    cancel_settings_dialog();
+    EXPECT_EQ(area(), number) << "after the settings dialog's Cancel";
 }
 
 } // namespace

@@ -51,11 +51,13 @@ const Action kActions[] = {
 // The seeds of the test run, each with its steps and an entry of its own.
 // A seed that fails for a fault not mended yet waits with the fault's name;
 // it joins the run once its fault text is removed, and DE550_PENDING_SEEDS=1
-// runs it all the same.
+// runs it all the same. A seed whose failure comes too late in its run for
+// the test run's time runs the shrunk steps of that failure alone.
 struct Seed {
     uint64_t seed;
     int steps;
-    const char *pending; // the fault it fails with, or null
+    const char *pending;        // the fault it fails with, or null
+    const char *only = nullptr; // the shrunk steps of a failure at step `steps`, run alone
 };
 const Seed kSeeds[] = {
     {9, 120, nullptr},
@@ -70,6 +72,7 @@ const Seed kSeeds[] = {
     {360, 14, nullptr},
     {302, 72, nullptr},
     {469, 39, nullptr},
+    {552237, 454, nullptr, "410,447,451,454"},
     {349, 76, "a restored inch area drifts by a fraction of a pixel at 240 dpi"},
 };
 
@@ -272,8 +275,8 @@ TEST_P(FixedSeed, RunsWithEveryCheckHeld)
     const Seed &s = GetParam();
     if (s.pending && !getenv("DE550_PENDING_SEEDS"))
         GTEST_SKIP() << "mend pending: " << s.pending;
-    std::vector<int> steps;
-    for (int step = 1; step <= s.steps; ++step)
+    std::vector<int> steps = s.only ? parse_steps(s.only) : std::vector<int>();
+    for (int step = 1; !s.only && step <= s.steps; ++step)
         steps.push_back(step);
     const RunResult r = run_steps(s.seed, steps);
     EXPECT_FALSE(r.failed) << r.report;

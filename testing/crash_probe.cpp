@@ -1,9 +1,10 @@
 // A program that faults on purpose, for the test runner's crash rule
 // (scripts/tests/wine_test_crash.sh). It answers a listing as a test program
-// does; its "tests" fault on the main thread, on a thread of their own, in
-// a window procedure while a WH_CALLWNDPROCRET hook is on the thread (as the
-// dialog harness's), in a timer procedure, or with no filter of the
-// program's own (Raw) so that the prefix alone decides. Probes passes: it
+// does; its "tests" fault on the main thread, on a thread of their own, by
+// overflowing a thread's stack, in a window procedure while a
+// WH_CALLWNDPROCRET hook is on the thread (as the dialog harness's), in a
+// timer procedure, or with no filter of the program's own (Raw) so that
+// the prefix alone decides. Probes passes: it
 // probes bad memory through Wine, which takes those faults on purpose.
 #include <windows.h>
 
@@ -33,6 +34,19 @@ DWORD WINAPI probe_thread(void *)
     probe_fault();
     return 0;
 }
+
+volatile int g_depthLimit = 0; // 0: no limit
+
+int probe_deeper(int depth)
+{
+    volatile char frame[512];
+    frame[0] = char(depth);
+    if (g_depthLimit && depth >= g_depthLimit)
+        return frame[0];
+    return probe_deeper(depth + 1) + frame[0];
+}
+
+DWORD WINAPI probe_overflow(void *) { return DWORD(probe_deeper(0)); }
 
 LRESULT CALLBACK probe_window(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -86,7 +100,7 @@ int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--gtest_list_tests")) {
-            printf("Crash.\n  OnMainThread\n  OnItsOwnThread\n  UnderHook\n  InTimer\n  Probes\n  Raw\n");
+            printf("Crash.\n  OnMainThread\n  OnItsOwnThread\n  StackOverflow\n  UnderHook\n  InTimer\n  Probes\n  Raw\n");
             return 0;
         }
         if (!strncmp(argv[i], "--gtest_filter=", 15))
@@ -96,6 +110,9 @@ int main(int argc, char **argv)
     fflush(stdout);
     if (!strcmp(g_test, "Crash.OnItsOwnThread")) {
         HANDLE thread = CreateThread(nullptr, 0, probe_thread, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+    } else if (!strcmp(g_test, "Crash.StackOverflow")) {
+        HANDLE thread = CreateThread(nullptr, 0, probe_overflow, nullptr, 0, nullptr);
         WaitForSingleObject(thread, INFINITE);
     } else if (!strcmp(g_test, "Crash.UnderHook") || !strcmp(g_test, "Crash.Probes")) {
         probe_under_hook();

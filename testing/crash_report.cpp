@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -113,10 +114,15 @@ struct StackSpan {
     const DWORD *to;
 };
 
-StackSpan crash_stack(const CONTEXT *context, const void *end)
+const DWORD *crash_stack_base()
 {
     const DWORD *base;
     __asm__("movl %%fs:4, %0" : "=r"(base)); // NT_TIB's StackBase
+    return base;
+}
+
+StackSpan crash_stack(const CONTEXT *context, const void *end, const DWORD *base = crash_stack_base())
+{
     const auto *from = reinterpret_cast<const DWORD *>(context->Esp);
     const auto *to = end ? static_cast<const DWORD *>(end) : base;
     if (to > base || to < from)
@@ -152,7 +158,10 @@ bool crash_taken_on_purpose(const EXCEPTION_POINTERS *info)
     return true;
 }
 
-void crash_report(const EXCEPTION_POINTERS *info)
+// The faulting thread's stack base and id: the report may be written on
+// another thread.
+void crash_report(const EXCEPTION_POINTERS *info, const DWORD *stackBase = crash_stack_base(),
+                  DWORD thread = GetCurrentThreadId())
 {
     const EXCEPTION_RECORD *record = info->ExceptionRecord;
     char place[MAX_PATH + 32];
@@ -165,18 +174,18 @@ void crash_report(const EXCEPTION_POINTERS *info)
             static_cast<unsigned long>(record->ExceptionCode),
             record->ExceptionInformation[0] == 1 ? "write" : record->ExceptionInformation[0] == 8 ? "execute" : "read",
             static_cast<unsigned long>(record->ExceptionInformation[1]), record->ExceptionAddress, place,
-            static_cast<unsigned long>(GetCurrentThreadId()));
+            static_cast<unsigned long>(thread));
     else
         n = snprintf(line, sizeof line, "\ncrash: unhandled exception 0x%08lx at 0x%p in %s, thread %lu\n",
             static_cast<unsigned long>(record->ExceptionCode), record->ExceptionAddress, place,
-            static_cast<unsigned long>(GetCurrentThreadId()));
+            static_cast<unsigned long>(thread));
     crash_write(line, n);
 
     // Into the program's own modules only (Wine's tell little); a word that
     // repeats the one before is left out.
     constexpr int kReturns = 16;
     n = snprintf(line, sizeof line, "crash: return addresses on the stack:");
-    const StackSpan span = crash_stack(info->ContextRecord, nullptr);
+    const StackSpan span = crash_stack(info->ContextRecord, nullptr, stackBase);
     int found = 0;
     DWORD last = 0;
     for (const DWORD *word = span.from; word < span.to && found < kReturns; ++word) {
@@ -195,9 +204,61 @@ void crash_report(const EXCEPTION_POINTERS *info)
     TerminateProcess(GetCurrentProcess(), record->ExceptionCode);
 }
 
+// A stack that has overflowed has no room left for the report (Wine ends
+// the thread alone when the handler overflows it again, and the program
+// waits for that thread for ever): the report is written by a thread made
+// for it at the start, while the faulting thread waits. (Wine's probes of
+// bad memory never run out of stack.)
+struct OverflowC {
+    HANDLE ready = nullptr; // the reporter waits
+    HANDLE asked = nullptr;
+    LONG claimed = 0; // by the first thread that overflows
+    const EXCEPTION_POINTERS *info = nullptr;
+    const DWORD *stackBase = nullptr;
+    DWORD thread = 0;
+} g_overflow;
+
+DWORD WINAPI crash_overflow_reporter(LPVOID)
+{
+    SetEvent(g_overflow.ready);
+    WaitForSingleObject(g_overflow.asked, INFINITE);
+    crash_report(g_overflow.info, g_overflow.stackBase, g_overflow.thread);
+    return 0;
+}
+
+// Bytes of stack left below the faulting instruction's stack pointer (the
+// thread's reserve ends at the TEB's DeallocationStack). Under the
+// emulator a stack overflow can arrive as another fault.
+DWORD crash_stack_room(const CONTEXT *context)
+{
+    DWORD bottom;
+    __asm__("movl %%fs:0xe0c, %0" : "=r"(bottom));
+    return context->Esp > bottom ? context->Esp - bottom : 0;
+}
+
+constexpr DWORD kReportRoom = 32 * 1024; // what the report takes, with room to spare
+
+[[noreturn]] void crash_report_elsewhere(const EXCEPTION_POINTERS *info)
+{
+    if (InterlockedExchange(&g_overflow.claimed, 1) == 0) {
+        g_overflow.info = info;
+        g_overflow.stackBase = crash_stack_base();
+        g_overflow.thread = GetCurrentThreadId();
+        SetEvent(g_overflow.asked);
+    }
+    for (;;)
+        Sleep(INFINITE); // the reporter ends the program
+}
+
 LONG WINAPI crash_vector(EXCEPTION_POINTERS *info)
 {
-    if (crash_is_fault(info->ExceptionRecord->ExceptionCode) && !crash_taken_on_purpose(info))
+    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (!crash_is_fault(code))
+        return EXCEPTION_CONTINUE_SEARCH;
+    const bool overflow = code == EXCEPTION_STACK_OVERFLOW || crash_stack_room(info->ContextRecord) < kReportRoom;
+    if (overflow && g_overflow.asked)
+        crash_report_elsewhere(info);
+    if (!crash_taken_on_purpose(info))
         crash_report(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -211,6 +272,21 @@ LONG WINAPI crash_filter(EXCEPTION_POINTERS *info)
 struct CrashReport {
     CrashReport()
     {
+        // The reporter is waiting before main begins: a program that ends
+        // at once (a listing of its tests) never ends under a thread that
+        // is still starting.
+        g_overflow.ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        g_overflow.asked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        HANDLE reporter = g_overflow.ready && g_overflow.asked
+                              ? CreateThread(nullptr, 64 * 1024, crash_overflow_reporter, nullptr,
+                                             STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                              : nullptr;
+        if (reporter) {
+            WaitForSingleObject(g_overflow.ready, INFINITE);
+            CloseHandle(reporter);
+        } else if (g_overflow.asked) {
+            CloseHandle(std::exchange(g_overflow.asked, nullptr));
+        }
         AddVectoredExceptionHandler(1, crash_vector);
         // What is not a fault of an instruction and that nothing handles.
         SetUnhandledExceptionFilter(crash_filter);

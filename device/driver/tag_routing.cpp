@@ -1,7 +1,8 @@
 // The tag handlers of the driver's message map: each tag request goes to the
 // feeder's driver, to the driver's own (flatbed) tags through the framework,
 // or to both, as the scanner-control library's routing answers say; a
-// changed shared value runs the update rules. Application thread only.
+// changed shared value runs the update rules. The message thread only
+// (framework/driver/driver_life.h).
 #include "dad_routing.h"
 
 #include <cstring>
@@ -81,6 +82,7 @@ struct LongSet {
     }
     LONG Read(IUnitDriver *feeder, WORD tag, WORD index) { return DadUnit::TagGetLong(feeder, tag, index, &old); }
     bool Changed() const { return old != wanted; }
+    bool ChangesOwn(SDKTagBaseC &own, WORD index) const { return SDKDriverBaseC::SetChanges(own, index, wanted); }
     // The value as the driver's tag will read it; the lParam2 that carries it.
     LONG Bring(SDKTagBaseC &own, WORD index)
     {
@@ -101,6 +103,10 @@ struct RationalSet {
         return DadUnit::TagGetRational(feeder, tag, index, &old);
     }
     bool Changed() const { return SDKRationalC(old.num, old.den) != SDKRationalC(pair[0], pair[1]); }
+    bool ChangesOwn(SDKTagBaseC &own, WORD index) const
+    {
+        return SDKDriverBaseC::SetChanges(own, index, SDKRationalC(pair[0], pair[1]));
+    }
     // A value the choice keeps goes on as the application gave it.
     LONG Bring(SDKTagBaseC &own, WORD index)
     {
@@ -129,6 +135,7 @@ struct AsciiSet {
         return status;
     }
     bool Changed() const { return SDKStringC(old) != text; }
+    bool ChangesOwn(SDKTagBaseC &own, WORD) const { return SDKDriverBaseC::SetChanges(own, text); }
     // A text the choice keeps goes on as the application gave it.
     LONG Bring(SDKTagBaseC &own, WORD)
     {
@@ -145,6 +152,17 @@ struct AsciiSet {
     char old[kAsciiSize] = {0};
 };
 
+// Whether a set changes the tag: as the driver's own tag reads it, else
+// (the feeder's only) as the feeder's does; a read that fails counts as a
+// change.
+template <class Value>
+bool set_changes(SDK_DRIVERC &d, Value &value, IUnitDriver *feeder, WORD tag, WORD index, bool feederOnly)
+{
+    if (SDKTagBaseC *own = feederOnly ? nullptr : d.FindTagNE(tag))
+        return value.ChangesOwn(*own, index);
+    return value.Read(feeder, tag, index) != 0 || value.Changed();
+}
+
 // The three sets: the library and the feeder are needed. A request without
 // its value, or for a flatbed-only tag, goes on to the framework (which
 // answers a missing value as a bad parameter). Else the set goes to the
@@ -153,7 +171,17 @@ struct AsciiSet {
 // the feeder's value is read first to tell whether it changed. A shared
 // tag's value goes to both devices as the driver's choice brings it, so
 // that the feeder never holds what the driver reads otherwise; a shared tag
-// that the driver has disabled goes to neither.
+// that the driver has disabled goes to neither. A value that the feeder
+// refuses as a bad parameter (one outside its choice, or a form it cannot
+// read the tag in) is the answer on a shared tag too: the driver's half
+// does not take it, so both halves keep the value they share. Other
+// failures of the feeder are logged and the framework still sets. While a
+// scan runs, a set that changes the tag reaches neither device (busy).
+inline bool refused(LONG status)
+{
+    return status == PIX_ERR_BAD_PARAMETER;
+}
+
 template <class Value>
 LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
@@ -179,6 +207,8 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
     IUnitDriver *feeder = d.m_feeder.Get();
     const bool feederOnly = d.IsFeederOnly(tag);
     const bool noUpdate = d.IsIgnoreUpdate(tag);
+    if (d.ScanHoldsSetting(tag) && set_changes(d, value, feeder, tag, index, feederOnly))
+        d.RefuseSetWhileScanning(tag);
     if (feederOnly && noUpdate)
         return DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
     if (feederOnly) {
@@ -199,12 +229,18 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
             return status;
     }
     if (noUpdate) {
-        DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+        LONG status = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+        if (refused(status))
+            return status;
         return DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2));
     }
-    bool sent = DAD_LOG_FAILED(value.Read(feeder, tag, index)) == 0 && DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2)) == 0;
+    LONG sent = DAD_LOG_FAILED(value.Read(feeder, tag, index));
+    if (sent == 0)
+        sent = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
+    if (refused(sent))
+        return sent;
     LONG status = framework(d, handle, message, lParam1, lParam2);
-    if (sent && value.Changed())
+    if (sent == 0 && value.Changed())
         status = DAD_LOG_FAILED(d.update(nullptr));
     return status;
 }
@@ -388,6 +424,8 @@ LONG DadRouteSetDefault(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam
                      "SDK_DRIVERC::OnTagSetDefault(hDriver, 0x%x, 0x%lx, 0x%lx) start", message,
                      static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
     proceed = 0;
+    if (d.ScanHoldsSetting(DadTagOf(lParam1)))
+        d.RefuseSetWhileScanning(DadTagOf(lParam1)); // neither device
     if (IUnitDriver *feeder = d.m_feeder.Get()) {
         LONG status = DadUnit::TagSetDefault(feeder, DadTagOf(lParam1));
         if (status != 0) {
@@ -466,6 +504,25 @@ LONG DadRouteRestoreValue(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPar
     return 0;
 }
 
+namespace {
+
+// The feeder's half of a settings file. The INI form goes to the feeder as
+// the callback form with the framework's own INI callbacks, in the section
+// given (else the one the feeder names) and the file given, so that both
+// halves are written and read alike: a text keeps its blanks and quotes.
+LONG feeder_file(SDK_DRIVERC &d, WORD message, LONG lParam1, LONG lParam2)
+{
+    IUnitDriver *feeder = d.m_feeder.Get();
+    if (message != PIX_TAG_SAVE_FILE && message != PIX_TAG_RESTORE_FILE)
+        return send(feeder, message, lParam1, lParam2);
+    SDKIniSectionScopeC section(DadPointer<const char>(lParam1));
+    if (message == PIX_TAG_SAVE_FILE)
+        return send(feeder, PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&SDKIniProfileWriter)), lParam2);
+    return send(feeder, PIX_TAG_RESTORE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&SDKIniProfileReader)), lParam2);
+}
+
+} // namespace
+
 LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     SDKFlagScopeC settingsFile(d.m_settingsFile, true); // the driver's tags answer their flatbed names
@@ -477,7 +534,7 @@ LONG DadRouteSaveFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1,
     // feeder would write its keys ahead of the file's first section.
     if (message == PIX_TAG_SAVE_FILE && lParam1 && !*reinterpret_cast<const char *>(INT_PTR(lParam1)))
         return DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2));
-    if (LONG status = DAD_LOG_FAILED(send(d.m_feeder.Get(), message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(feeder_file(d, message, lParam1, lParam2)))
         return status;
     if (LONG status = DAD_LOG_FAILED(framework(d, handle, message, lParam1, lParam2)))
         return status;
@@ -498,7 +555,7 @@ LONG DadRouteRestoreFile(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lPara
         return status;
     d.AfterRestoreFileEx();
     IUnitDriver *feeder = d.m_feeder.Get();
-    if (LONG status = DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2)))
+    if (LONG status = DAD_LOG_FAILED(feeder_file(d, message, lParam1, lParam2)))
         return status;
     LONG front = 0, back = 0;
     caught([&] { front = d.m_WindowCountFront.SDKTagLongC::GetLong(0); });

@@ -158,37 +158,33 @@ bool SetsTheSide(DadTagDriverC &d, SDKTagBaseC *s)
                  Is<dad_row::TwainScanMode>(d, s));
 }
 
-// Rule 16: the scan type of the place. Manual feed scans one side: on the
-// flatbed place for a DocumentPlace change, on every place otherwise.
-LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
+// The scan type that the place, manual feed and the feeder's side make.
+// Manual feed scans one side on every place: a new place derives it as
+// the full pass and a manual-feed set do, so that it reads the same before
+// a settings file is saved and after its restore or a dialog's Cancel.
+LONG DerivedScanType(DadTagDriverC &d)
 {
-    bool manual = Value<dad_row::DadManualFeed>(d) != 0;
+    if (Value<dad_row::DadManualFeed>(d) != 0)
+        return kOneSide;
     LONG place = Value<dad_row::DocumentPlace>(d);
     LONG side = Value<dad_row::ScanningSide>(d);
-    LONG type;
-    if (Is<dad_row::DocumentPlace>(d, s) || Is<dad_row::DadManualFeed>(d, s)) {
-        if (manual && (place == kDadPlaceFlatbed || !Is<dad_row::DocumentPlace>(d, s)))
-            type = kOneSide;
-        else if (place == kDadPlaceFlatbed)
-            type = kScanTypeFlatbed;
-        else if (place == kDadPlaceMainScanner)
-            type = side == kOneSide || side == kBothSides ? side : kScanTypeAuto;
-        else
-            type = kScanTypeAuto;
-    } else if (SetsTheSide(d, s)) {
-        // On the feeder's place the scan type is the side the feeder now scans.
-        if (place != kDadPlaceMainScanner || manual || (side != kOneSide && side != kBothSides))
-            return 0;
-        type = side;
-    } else if (!s) {
-        type = manual                           ? kOneSide
-               : place == kDadPlaceFlatbed      ? kScanTypeFlatbed
-               : place == kDadPlaceMainScanner ? side
-                                                : kScanTypeAuto;
-    } else {
-        return 0;
-    }
-    Store<dad_row::ScanType>(d, type);
+    if (place == kDadPlaceFlatbed)
+        return kScanTypeFlatbed;
+    if (place == kDadPlaceMainScanner)
+        return side == kOneSide || side == kBothSides ? side : kScanTypeAuto;
+    return kScanTypeAuto;
+}
+
+// Rule 16: the scan type of the place. A ScanType set, which chose the
+// place and the side (rules 1 and 3), derives it too, and on the feeder's
+// place so does a new side.
+LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    bool derives = !s || Is<dad_row::DocumentPlace>(d, s) || Is<dad_row::DadManualFeed>(d, s) ||
+                   Is<dad_row::ScanType>(d, s) ||
+                   (SetsTheSide(d, s) && Value<dad_row::DocumentPlace>(d) == kDadPlaceMainScanner);
+    if (derives)
+        Store<dad_row::ScanType>(d, DerivedScanType(d));
     return 0;
 }
 

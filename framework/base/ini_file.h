@@ -1,7 +1,10 @@
 // INI files of the framework. Every INI write of the framework goes through
 // SDKIniWriteString: it strips CR, LF and every other control character from
-// the section, the key and the value, so that no text from outside can add
-// keys or sections. What the caller holds is left as given.
+// the section, the key and the value (a value keeps its tabs), so that no
+// text from outside can add keys or sections; and it writes a value whose
+// ends the profile functions would take off (blanks, tabs, quotes) inside
+// quotes of its own, which GetPrivateProfileString takes off again, so
+// that the value reads back as written. What the caller holds is left as given.
 #pragma once
 
 #include <windows.h>

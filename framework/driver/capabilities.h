@@ -1,6 +1,7 @@
 // What the scanner can do: the capability probe of the driver start fills
 // these from the selected model's section of the default-value table; the
-// standard tag classes offer them as their choices. Application thread only.
+// standard tag classes offer them as their choices. The message thread only
+// (framework/driver/driver_life.h).
 #pragma once
 
 #include <windows.h>

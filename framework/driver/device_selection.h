@@ -2,9 +2,9 @@
 // model and a connection on which that model answers and keeps the chosen
 // pair in setscan.ini ("Model" and "Connection" in the module's section);
 // ScannerID narrows the list to one model; Rescan makes the device
-// layer search again and the list be built anew. Application thread only;
-// Config_1's choice may block on device input and output while its list is
-// stale.
+// layer search again and the list be built anew. The message thread only
+// (framework/driver/driver_life.h); Config_1's choice may block on device
+// input and output while its list is stale.
 #pragma once
 
 #include "tag.h"
@@ -31,6 +31,11 @@ public:
     void SetAscii(const char *text) override;
     // "Model" and "Connection" of setscan.ini joined by " on ".
     void SetDefault() override;
+    // A text set as an application or a control sets it: only a device the
+    // choice offers is taken; any other raises PIX_ERR_BAD_PARAMETER with
+    // nothing stored or written, since setscan.ini would then name a device
+    // that the next start cannot open.
+    void SetValueTextAt(LONG index, const char *text, LONG mask) override;
 
     // ---- the list (states: current-only, stale, built) ----
     LONG m_iCount = 0;

@@ -57,14 +57,28 @@ template <typename First, typename Second, auto F> LONG file_step(D &d, SDKMessa
     return 0;
 }
 
+// A set under the busy rule of a running scan: refused when it changes the
+// tag (an absent tag's set changes nothing).
+template <class Changes> void refuse_change(D &d, WORD number, Changes changes)
+{
+    if (!d.ScanHoldsSetting(number))
+        return;
+    SDKTagBaseC *tag = d.FindTagNE(number);
+    if (tag && changes(*tag))
+        d.RefuseSetWhileScanning(number);
+}
+
 LONG on_tag_set_ascii(D &d, SDKMessageArgsC &a)
 {
-    d.TagSetAscii(a.lo1(), a.out<const char>());
+    const char *text = a.out<const char>();
+    refuse_change(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, text); });
+    d.TagSetAscii(a.lo1(), text);
     return 0;
 }
 
 LONG on_tag_set_long(D &d, SDKMessageArgsC &a)
 {
+    refuse_change(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, a.hi1(), a.lParam2); });
     d.TagSetLong(a.lo1(), a.hi1(), a.lParam2);
     return 0;
 }
@@ -72,7 +86,18 @@ LONG on_tag_set_long(D &d, SDKMessageArgsC &a)
 LONG on_tag_set_rational(D &d, SDKMessageArgsC &a)
 {
     const LONG *pair = a.out<const LONG>();
+    const SDKRationalC value(pair[0], pair[1]);
+    refuse_change(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, a.hi1(), value); });
     d.TagSetRational(a.lo1(), a.hi1(), pair[0], pair[1]);
+    return 0;
+}
+
+// The defaults of one tag, or of all (0), while a scan runs: refused.
+LONG on_tag_set_default(D &d, SDKMessageArgsC &a)
+{
+    if (d.ScanHoldsSetting(a.lo1()))
+        d.RefuseSetWhileScanning(a.lo1());
+    d.TagSetDefault(a.lo1());
     return 0;
 }
 
@@ -120,7 +145,7 @@ const SDKMessageRowC kSDKTagMessageRows[] = {
     {PIX_TAG_GET_RATIONAL_DEF, 0, rational_of_tag_index<&D::TagGetRationalDefault>},
     {PIX_TAG_GET_ASCII_DEF, 0, text_of_tag<&D::TagGetAsciiDefault>},
     {PIX_TAG_GET_LENGTH_DEF, 0, answer_of_tag<LONG, &D::TagGetLengthDefault>},
-    {PIX_TAG_SET_DEFAULT, 0, step_on_tag<&D::TagSetDefault>},
+    {PIX_TAG_SET_DEFAULT, 0, on_tag_set_default},
     {PIX_TAG_GET_TYPE, 0, answer_of_tag<WORD, &D::GetType>},
     {PIX_TAG_SAVE_VALUE, 0, step_on_tag<&D::TagSaveValue>},
     {PIX_TAG_FLUSH_VALUE, 0, step_on_tag<&D::TagFlushValue>},

@@ -246,6 +246,19 @@ public:
     void TagSaveValue(WORD number);    // 0: every tag
     void TagRestoreValue(WORD number); // 0: every tag
     void TagFlushValue(WORD number);   // 0: every tag
+    // The busy rule of a set while a scan runs: a set from any thread but
+    // the scan's own that changes a setting is refused, so that every page
+    // of the run, those scanned ahead too, is what PixMain reads. The index
+    // tags (the version a read takes) and the application's callback
+    // addresses are no settings of a scan. ScanHoldsSetting tells whether
+    // the rule holds the tag now; SetChanges whether a set changes what a
+    // read of the tag answers; RefuseSetWhileScanning raises
+    // PIX_ERR_DEVICE_BUSY with one trace line.
+    bool ScanHoldsSetting(WORD number) const;
+    static bool SetChanges(SDKTagBaseC &tag, WORD index, LONG value);
+    static bool SetChanges(SDKTagBaseC &tag, WORD index, const SDKRationalC &value);
+    static bool SetChanges(SDKTagBaseC &tag, const char *text);
+    [[noreturn]] void RefuseSetWhileScanning(WORD number) const;
     // Tag messages of the scan side; each takes the message and deletes it.
     void OnMsgTagLong(SDKMsgTagLongC *message, bool sendOn);
     void OnMsgTagRat(SDKMsgTagRatC *message, bool sendOn);
@@ -466,8 +479,8 @@ public:
     SDKTagBaseC *m_tagCounter1771 = nullptr;
     SDKTagBaseC *m_tagCounter1772 = nullptr;
 
-    // ---- localisation (application thread only; the context and its guard
-    // count are the SDKLocContextC base's) ----
+    // ---- localisation (the message thread, driver_life.h; the context and
+    // its guard count are the SDKLocContextC base's) ----
     char m_moduleName[MAX_PATH] = {0};  // module base name as it stands
 
 private:

@@ -72,6 +72,13 @@ LONG WINAPI SDKIniProfileReader(LPCSTR section, LPCSTR key, LPCSTR defaultText, 
     return LONG(SDKIniReadString(ini_section(section), key, defaultText, buffer, DWORD(size), ini_file(user)));
 }
 
+SDKIniSectionScopeC::SDKIniSectionScopeC(const char *section) : m_outer(g_currentSection)
+{
+    g_currentSection = section;
+}
+
+SDKIniSectionScopeC::~SDKIniSectionScopeC() { g_currentSection = m_outer; }
+
 void SDKRefuseSettingsWhileScanning(const SDKDriverBaseC &driver)
 {
     if (!driver.m_scanRunning)
@@ -97,7 +104,7 @@ void SDKDriverBaseC::TagSaveFile(const char *section, const char *file)
         SDKSafeStrCpy(text, section, sizeof text);
     else
         GetModelSection(text, sizeof text);
-    SDKFlagScopeC current(g_currentSection, text);
+    SDKIniSectionScopeC current(text);
     TagSaveFileEx(SDKIniProfileWriter, const_cast<char *>(file));
 }
 
@@ -109,7 +116,7 @@ void SDKDriverBaseC::TagRestoreFile(const char *section, const char *file)
         SDKSafeStrCpy(text, section, sizeof text);
     else
         GetModelSection(text, sizeof text);
-    SDKFlagScopeC current(g_currentSection, text);
+    SDKIniSectionScopeC current(text);
     TagRestoreFileEx(SDKIniProfileReader, const_cast<char *>(file));
 }
 

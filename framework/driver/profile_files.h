@@ -11,6 +11,19 @@ LONG WINAPI SDKIniProfileWriter(LPCSTR section, LPCSTR key, LPCSTR value, LPVOID
 LONG WINAPI SDKIniProfileReader(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, LONG size,
                                 LPVOID user);
 
+// The current section of the callbacks above on the calling thread, for the
+// scope's length: `section`, or with null the section each call is given.
+class SDKIniSectionScopeC {
+public:
+    explicit SDKIniSectionScopeC(const char *section);
+    ~SDKIniSectionScopeC();
+    SDKIniSectionScopeC(const SDKIniSectionScopeC &) = delete;
+    SDKIniSectionScopeC &operator=(const SDKIniSectionScopeC &) = delete;
+
+private:
+    const char *m_outer;
+};
+
 // The busy rule of the settings, for every route of a settings file (the
 // four file messages, either half of the combined driver's) and of a named
 // preference (saved, picked or deleted): while a scan runs nothing is

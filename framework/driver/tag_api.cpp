@@ -497,6 +497,58 @@ void SDKDriverBaseC::TagFlushValue(WORD number)
         SDKPrintfCat(kCat, "TagFlushValue (   %s)\n", tag->GetName());
 }
 
+// ---- sets while a scan runs ----
+
+bool SDKDriverBaseC::ScanHoldsSetting(WORD number) const
+{
+    if (!m_scanRunning || IsScanThread())
+        return false;
+    switch (number) {
+    case ISIS_TAG_WINDOW:
+    case ISIS_TAG_SUB_WINDOW:
+    case ISIS_TAG_YIELD_PROC:
+    case ISIS_TAG_PREVIEW_CALLBACK:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A read that fails counts as a change: the set is not let through on a guess.
+bool SDKDriverBaseC::SetChanges(SDKTagBaseC &tag, WORD index, LONG value)
+{
+    try {
+        return tag.BringLong(index, value) != tag.GetLong(index);
+    } catch (LONG) {
+        return true;
+    }
+}
+
+bool SDKDriverBaseC::SetChanges(SDKTagBaseC &tag, WORD index, const SDKRationalC &value)
+{
+    try {
+        return tag.BringRational(index, value) != tag.GetRational(index);
+    } catch (LONG) {
+        return true;
+    }
+}
+
+bool SDKDriverBaseC::SetChanges(SDKTagBaseC &tag, const char *text)
+{
+    try {
+        const std::string wanted = tag.GetType() == TIFF_ASCII ? tag.BringAscii(text) : std::string(text ? text : "");
+        return wanted != tag.GetValueText(0, 0);
+    } catch (LONG) {
+        return true;
+    }
+}
+
+void SDKDriverBaseC::RefuseSetWhileScanning(WORD number) const
+{
+    SDKPrintfCat(kCat, "a set of tag %u while the scan runs: refused, throwing PIX_ERR_DEVICE_BUSY\n", unsigned(number));
+    SDKRaise(PIX_ERR_DEVICE_BUSY);
+}
+
 // ---- tag messages of the scan side ----
 
 void SDKDriverBaseC::OnMsgTagLong(SDKMsgTagLongC *message, bool sendOn)

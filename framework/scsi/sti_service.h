@@ -2,7 +2,8 @@
 // uses it. It loads STI.DLL from the system folder, lists the still-image
 // devices, offers them for selection, and creates, locks and talks to the
 // selected device. Without the service (old systems, no library) it stays
-// empty and every operation does nothing. Application thread only.
+// empty and every operation does nothing. The message thread only
+// (framework/driver/driver_life.h).
 #pragma once
 
 #include <windows.h>

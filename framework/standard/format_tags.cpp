@@ -36,6 +36,17 @@ LONG own_samples(SDKDriverBaseC &d) { return own_value(d.m_tagSamplesPerPixel, 1
 LONG own_bits(SDKDriverBaseC &d) { return own_value(d.m_tagBitsPerSample, 1); }
 LONG own_photometric(SDKDriverBaseC &d) { return own_value(d.m_tagPhotoMetric, TIFF_PHOTOMETRIC_WHITE_IS_ZERO); }
 
+// A palette of 4 or 8 bits made from scanned colour, where the driver makes
+// palettes: the device is sent the colour kind, three samples and
+// ScanBitsPerPixel's bits over them. The three decide it alike, from the
+// own values.
+bool palette_from_colour(SDKDriverBaseC &d)
+{
+    const LONG b = own_bits(d);
+    return d.IsPaletteOutputPossible() && own_photometric(d) == TIFF_PHOTOMETRIC_PALETTE && own_samples(d) == 1 &&
+           (b == 4 || b == 8);
+}
+
 // The filter-chain, patch-code or bar-code switch is on: no compression.
 bool code_filters_on(SDKDriverBaseC &d)
 {
@@ -293,13 +304,8 @@ void ChoiceScanBitsPerPixel(SDKTagBaseC &, SDKDriverBaseC &d, SDKChoiceHolderC &
 LONG SDKTagSamplesPerPixelC::DriverGetLong(LONG index)
 {
     return ReadBothWindows([&] {
-        SDKDriverBaseC &d = Driver();
         LONG own = SDKTagLongC::DriverGetLong(index);
-        LONG b = own_bits(d);
-        // A palette is made from scanned colour.
-        if (own_photometric(d) == TIFF_PHOTOMETRIC_PALETTE && own == 1 && (b == 4 || b == 8))
-            return LONG(3);
-        return own;
+        return palette_from_colour(Driver()) ? LONG(3) : own;
     });
 }
 
@@ -308,13 +314,14 @@ LONG SDKTagBitsPerSampleC::DriverGetLong(LONG index)
     return ReadBothWindows([&] {
         SDKDriverBaseC &d = Driver();
         LONG own = SDKTagLongC::DriverGetLong(index);
-        if (own_samples(d) != 1)
-            return own;
-        if (own_photometric(d) == TIFF_PHOTOMETRIC_PALETTE) {
+        if (palette_from_colour(d)) {
+            // Its own value too: its check read rules on this tag's value.
             if (d.m_tagScanBitsPerPixel)
-                return d.m_tagScanBitsPerPixel->GetLong(0) / 3;
+                return own_value(d.m_tagScanBitsPerPixel, 0) / 3;
             return own == 4 ? LONG(1) : own;
         }
+        if (own_samples(d) != 1)
+            return own;
         return own == 4 && d.m_caps.gray4BitStandard ? LONG(8) : own;
     });
 }
@@ -339,17 +346,16 @@ LONG SDKTagCompressionC::DriverGetLong(LONG index)
 
 // The kind value of the image: bitonal, gray, or colour (also a palette
 // made from scanned colour).
-LONG SDKTagPhotoMetricC::DriverGetLong(LONG index)
+LONG SDKTagPhotoMetricC::DriverGetLong(LONG)
 {
     return ReadBothWindows([&] {
         SDKDriverBaseC &d = Driver();
-        LONG own = SDKTagLongC::DriverGetLong(index);
         LONG kind = SDK_KIND_GRAY;
         if (own_samples(d) == 3)
             kind = SDK_KIND_COLOUR;
         else if (own_bits(d) < 2)
             kind = SDK_KIND_BITONAL;
-        else if ((d.m_colour3Bit || d.m_colour6Bit) && own == TIFF_PHOTOMETRIC_PALETTE)
+        else if (palette_from_colour(d))
             kind = SDK_KIND_COLOUR;
         return d.m_caps.kindValues[kind];
     });

@@ -57,6 +57,7 @@ passes() {
 in_probe='crash: unhandled exception 0x[0-9a-f]{8} .*at 0x[0-9a-f]+ in crash_probe\.exe\+0x[0-9a-f]+, thread'
 check Crash.OnMainThread "$in_probe"
 check Crash.OnItsOwnThread "$in_probe"
+check Crash.StackOverflow "$in_probe"
 check Crash.UnderHook "$in_probe"
 check Crash.InTimer "$in_probe"
 passes Crash.Probes

@@ -57,7 +57,8 @@ TEST_F(OneTruth, PixMainTurnsAndFormats)
     });
 }
 
-// A page the place lacks is brought into its pages: their default.
+// A page the place lacks is brought into its pages: their default, which
+// both units take.
 TEST_F(OneTruth, PixMainPages)
 {
     run({
@@ -71,6 +72,12 @@ TEST_F(OneTruth, PixMainPages)
          {kFeeder, 850, 3400, 1, 1, kDpi, kLongDocument}},
         {"Main Scanner, PageSize 'Bogus page'", place(kOnFeeder), page("Bogus page"),
          {kFeeder, 850, 1100, 1, 1, kDpi, kLetter}},
+        {"Main Scanner, PageSize Legal, then 'Bogus page'",
+         [](OneTruth &t) {
+             t.at(kOnFeeder);
+             t.set_text(ISIS_TAG_PAGE_SIZE, kLegal);
+         },
+         page("Bogus page"), {kFeeder, 850, 1100, 1, 1, kDpi, kLetter}},
     });
 }
 

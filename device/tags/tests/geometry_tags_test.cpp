@@ -259,10 +259,13 @@ TEST_F(GeometryTags, WindowCountsLiveInTheFeeder)
     EXPECT_EQ(driver().m_WindowCountFront.GetLong(0), 2);
     EXPECT_EQ(values(driver().m_WindowCountFront), (std::vector<LONG>{1, 2, 1})) << "the feeder's range";
 
-    // A refused forward is logged; the answer is still the feeder's value.
+    // A set that the feeder refuses is refused; a refused forward of the
+    // tag's own set is logged. The answer is still the feeder's value.
     hooks.fail("feeder.DrvSend 0x321 0x6ac", 0, PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(0x06AC), 1), PIX_ERR_BAD_PARAMETER);
+    EXPECT_EQ(driver().m_WindowCountFront.GetLong(0), 2);
     clear_log();
-    EXPECT_EQ(call(PIX_TAG_SET_LONG, tag_arg(0x06AC), 1), 0);
+    driver().m_WindowCountFront.SetLong(0, 1);
     EXPECT_TRUE(logged("WindowCountFrontC::SetLong() error -4501"));
     EXPECT_EQ(driver().m_WindowCountFront.GetLong(0), 2);
     hooks.clearFailures();

@@ -92,10 +92,24 @@ TEST_F(ProfileFilesTest, ControlCharactersNeverReachTheFile)
     ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(TEST_TAG_COMMENT), ptr(evil)), 0);
     ASSERT_EQ(call(PIX_TAG_SAVE_FILE, ptr("Mine\r\n[Other]"), ptr(file.c_str())), 0);
     EXPECT_EQ(ini_sections(file), std::vector<std::string>{"Mine[Other]"});
-    EXPECT_EQ(ini_get(file, "Mine[Other]", "Comment"), "a[Evil]Mode=2bc");
+    EXPECT_EQ(ini_get(file, "Mine[Other]", "Comment"), "a[Evil]Mode=2b\tc");
     EXPECT_EQ(ini_get(file, "Mine[Other]", "Mode"), "2"); // the tag's own key only
     EXPECT_EQ(get_ascii(TEST_TAG_COMMENT), evil);
     EXPECT_EQ(SDKIniClean("x\x7fy\x01z"), "xyz");
+}
+
+// A text whose ends the profile functions would take off (blanks, tabs,
+// quotes) comes back from an INI file as it was.
+TEST_F(ProfileFilesTest, ATextComesBackWithItsEnds)
+{
+    for (const char *text : {" x", "x ", "\tboth ends \t", "\"quoted\"", "'single'", "\"", "\"\"", "a \"b\" c"}) {
+        SCOPED_TRACE(std::string("[") + text + "]");
+        ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(TEST_TAG_COMMENT), ptr(text)), 0);
+        ASSERT_EQ(call(PIX_TAG_SAVE_FILE, ptr("Mine"), ptr(file.c_str())), 0);
+        ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(TEST_TAG_COMMENT), ptr("y")), 0);
+        ASSERT_EQ(call(PIX_TAG_RESTORE_FILE, ptr("Mine"), ptr(file.c_str())), 0);
+        EXPECT_EQ(get_ascii(TEST_TAG_COMMENT), text);
+    }
 }
 
 struct AppStore {

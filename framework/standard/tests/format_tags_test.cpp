@@ -302,6 +302,40 @@ TEST_F(StdTest, ValuesSentToTheDevice)
     EXPECT_EQ(get_long(kPlanar), 1);
 }
 
+// On the scan thread every read of a format tag is the value the device is
+// sent, also inside the rules of another tag's read: the three values of a
+// palette made from scanned colour agree, and a PhotoMetric of 3 where no
+// palette is made (one bit, or a driver that makes none) asks for nothing
+// of a palette.
+TEST_F(StdTest, ScanThreadReadsWhatTheDeviceIsSent)
+{
+    struct Row {
+        const char *name;
+        LONG paletteBits, mode, photometric; // photometric < 0: the mode's own
+        LONG samples, bits, kind;            // read on the scan thread
+    };
+    const Row rows[] = {
+        {"8-bit palette from 12-bit colour", 3, 0xC030108, -1, 3, 4, 2},
+        {"PhotoMetric 3 over one bit", 3, 0x101, 3, 1, 1, 0},
+        {"PhotoMetric 3 over 8-bit gray, no palettes made", 0, 0x108, 3, 1, 8, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Start([&](StdDriver &drv) { drv.m_paletteBits = DWORD(r.paletteBits); });
+        d->m_mode.SetLong(0, r.mode);
+        if (r.photometric >= 0)
+            d->m_photoMetric.UserSetLong(0, r.photometric);
+        d->BeginScanSnapshot();
+        d->m_scanThreadId = GetCurrentThreadId();
+        EXPECT_EQ(d->m_samplesPerPixel.GetLong(0), r.samples);
+        EXPECT_EQ(d->m_bitsPerSample.GetLong(0), r.bits);
+        EXPECT_EQ(d->m_photoMetric.GetLong(0), r.kind);
+        d->m_scanThreadId = 0;
+        d->EndScanSnapshot();
+        TearDown();
+    }
+}
+
 TEST_F(StdTest, DisabledFormatTags)
 {
     PixLocTestSetTranslation("None", "Keine");
