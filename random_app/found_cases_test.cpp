@@ -478,4 +478,25 @@ TEST_F(FoundCases, APositionSetAsATextIsItsNumberOrRefused)
     EXPECT_EQ(area(), number) << "after the settings dialog's Cancel";
 }
 
+// Seeds 553017 (steps 582 and 610) and 553046 (step 659): the size-detection
+// area set as an odd rational whose value scales to zero or to one: it reads
+// as that value in its lowest terms, and every pass keeps what it reads.
+TEST_F(FoundCases, AnOddRationalMeasureReadsAlikeThroughEveryPass)
+{
+    struct Case {
+        WORD tag;
+        LONG num, den;
+    };
+    for (const Case &c : {Case{ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, 1, 2147483647},
+                          Case{ISIS_TAG_AUTO_SIZE_AREA_WIDTH_INCH, 2000001, 2000000}}) {
+        SCOPED_TRACE(std::to_string(c.tag) + " := " + std::to_string(c.num) + "/" + std::to_string(c.den));
+        EXPECT_EQ(driver->SetRational(c.tag, c.num, c.den), 0);
+        expect_every_pass_keeps([&] {
+            LONG num = -1, den = -1;
+            EXPECT_EQ(driver->GetRational(c.tag, &num, &den), 0);
+            return std::to_string(num) + "/" + std::to_string(den);
+        });
+    }
+}
+
 } // namespace
