@@ -73,7 +73,7 @@ const Seed kSeeds[] = {
     {302, 72, nullptr},
     {469, 39, nullptr},
     {552237, 454, nullptr, "410,447,451,454"},
-    {349, 76, "a restored inch area drifts by a fraction of a pixel at 240 dpi"},
+    {349, 76, nullptr},
 };
 
 // The command line's run: a seed, and the steps (all of the seed's by default).
