@@ -114,6 +114,16 @@ TEST_F(RestoreTruth, AutomaticAreas)
                [](OneTruth &t) {
                    t.set(ISIS_TAG_DATA_ORIENTATION, 4);
                    t.set_text(ISIS_TAG_PAGE_SIZE, kA6);
+               }},
+              {"AutoDirection, DataOrientation 4, then the Main Scanner", kAuto, 300,
+               [](OneTruth &t) {
+                   t.set(ISIS_TAG_AUTO_DIRECTION, 1);
+                   t.set(ISIS_TAG_DATA_ORIENTATION, 4);
+                   t.set(ISIS_TAG_DOCUMENT_PLACE, kOnFeeder);
+               },
+               [](OneTruth &t) {
+                   t.set(ISIS_TAG_DATA_ORIENTATION, 3);
+                   t.set_text(ISIS_TAG_PAGE_SIZE, kA6);
                }}});
 }
 
