@@ -552,4 +552,35 @@ TEST_F(FoundCases, AResolutionMaskKeepsTheAreaAtTheResolutionItFixes)
     expect_page_as_read();
 }
 
+// Seeds 558940 (steps 252-253, 295 and 297), 558864 (steps 485, 520, 526
+// and 528) and 558836 (steps 911, 962 and 972-973): an area the unit finds
+// itself (AutoDirection, deskew, AutoSize), then the Flatbed place, where
+// such an area offers position 0 alone, and a position of one pixel. The
+// position is stored as it reads, so that the size is the page's and every
+// pass keeps it.
+TEST_F(FoundCases, APositionThatAnAutomaticAreaDoesNotOfferIsStoredAsItReads)
+{
+    struct Case {
+        WORD automatic, position;
+    };
+    const Case cases[] = {
+        {ISIS_TAG_AUTO_DIRECTION, ISIS_TAG_XPOSITION},
+        {ISIS_TAG_DESKEW, ISIS_TAG_YPOSITION},
+        {ISIS_TAG_AUTO_SIZE, ISIS_TAG_YPOSITION},
+    };
+    auto area = [&] {
+        return reads({ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.automatic) + ", then " + std::to_string(c.position) + " := 1");
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(c.automatic, 1);
+        set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+        const std::string page = area();
+        set(c.position, 1);
+        EXPECT_EQ(area(), page);
+        expect_every_pass_keeps(area);
+    }
+}
+
 } // namespace
