@@ -634,4 +634,109 @@ TEST_F(FoundCases, APositionSetAsATextIsItsNumberOrRefused)
     EXPECT_EQ(area(), number) << "after the settings dialog's Cancel";
 }
 
+// Seeds 553017 (steps 582 and 610) and 553046 (step 659): the size-detection
+// area set as an odd rational whose value scales to zero or to one: it reads
+// as that value in its lowest terms, and every pass keeps what it reads.
+TEST_F(FoundCases, AnOddRationalMeasureReadsAlikeThroughEveryPass)
+{
+    struct Case {
+        WORD tag;
+        LONG num, den;
+    };
+    for (const Case &c : {Case{ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, 1, 2147483647},
+                          Case{ISIS_TAG_AUTO_SIZE_AREA_WIDTH_INCH, 2000001, 2000000}}) {
+        SCOPED_TRACE(std::to_string(c.tag) + " := " + std::to_string(c.num) + "/" + std::to_string(c.den));
+        EXPECT_EQ(driver->SetRational(c.tag, c.num, c.den), 0);
+        expect_every_pass_keeps([&] {
+            LONG num = -1, den = -1;
+            EXPECT_EQ(driver->GetRational(c.tag, &num, &den), 0);
+            return std::to_string(num) + "/" + std::to_string(den);
+        });
+    }
+}
+
+// Seeds 553044 (steps 57 and 83-85), 553059 (steps 55, 65, 75-76 and 79)
+// and 553090 (steps 177, 259 and 261-262): a page of the feeder's list at
+// a resolution that it was not first measured at (B6 at 240 dpi, turned or
+// not), on the Main Scanner or the Auto place. The area reads as the page
+// the feeder delivers, and every pass keeps it, a restore after another
+// place and page too.
+TEST_F(FoundCases, AFeederPageAtAnotherResolutionKeepsItsAreaThroughEveryPass)
+{
+    struct Case {
+        const char *page;
+        LONG place, samples;
+    };
+    const Case cases[] = {
+        {"B6R (JIS) - 182 x 128 mm", kMainScanner, 1},
+        {"B6 (JIS) - 128 x 182 mm", kAuto, 3},
+        {"B6R (JIS) - 182 x 128 mm", kAuto, 1},
+    };
+    auto area = [&] {
+        return reads({ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " on place " + std::to_string(c.place));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_SAMPLES_PER_PIXEL, c.samples);
+        EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, c.page), 0);
+        set_dpi(240);
+        set(ISIS_TAG_DOCUMENT_PLACE, c.place);
+        expect_every_pass_keeps(area);
+        const std::string before = area();
+        save_ini();
+        set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+        EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "Scanner's Maximum"), 0);
+        restore_ini();
+        EXPECT_EQ(area(), before) << "after a restore on another place and page";
+    }
+}
+
+// Seed 553079, steps 352-353, 358, 424, 439 and 441: every bit of the
+// dialogs' mask set, which fixes the resolution at the place's default,
+// then a page and the Main Scanner place. The area reads at the resolution
+// that PixMain reads, every pass keeps it, and the page comes so.
+TEST_F(FoundCases, AResolutionMaskKeepsTheAreaAtTheResolutionItFixes)
+{
+    set(ISIS_TAG_SAMPLES_PER_PIXEL, 3);
+    set(ISIS_TAG_BITS_PER_SAMPLE, 8);
+    set_dpi(100);
+    set(ISIS_TAG_DISABLE_TAGS, -1);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "Business Card - 3.5 x 2 in"), 0);
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    expect_every_pass_keeps([&] { return page_read(); });
+    expect_page_as_read();
+}
+
+// Seeds 558940 (steps 252-253, 295 and 297), 558864 (steps 485, 520, 526
+// and 528) and 558836 (steps 911, 962 and 972-973): an area the unit finds
+// itself (AutoDirection, deskew, AutoSize), then the Flatbed place, where
+// such an area offers position 0 alone, and a position of one pixel. The
+// position is stored as it reads, so that the size is the page's and every
+// pass keeps it.
+TEST_F(FoundCases, APositionThatAnAutomaticAreaDoesNotOfferIsStoredAsItReads)
+{
+    struct Case {
+        WORD automatic, position;
+    };
+    const Case cases[] = {
+        {ISIS_TAG_AUTO_DIRECTION, ISIS_TAG_XPOSITION},
+        {ISIS_TAG_DESKEW, ISIS_TAG_YPOSITION},
+        {ISIS_TAG_AUTO_SIZE, ISIS_TAG_YPOSITION},
+    };
+    auto area = [&] {
+        return reads({ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.automatic) + ", then " + std::to_string(c.position) + " := 1");
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(c.automatic, 1);
+        set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+        const std::string page = area();
+        set(c.position, 1);
+        EXPECT_EQ(area(), page);
+        expect_every_pass_keeps(area);
+    }
+}
+
 } // namespace

@@ -76,7 +76,7 @@ const Seed kSeeds[] = {
     {302, 72, nullptr},
     {469, 39, nullptr},
     {552237, 454, nullptr, "410,447,451,454"},
-    {349, 76, "a restored inch area drifts by a fraction of a pixel at 240 dpi"},
+    {349, 76, nullptr},
     // With the second thread and the ends from another thread.
     {1043, 60, nullptr, nullptr, kThreads},
     {1411, 60, nullptr, nullptr, kThreads},

@@ -71,6 +71,11 @@ LONG GetChoiceCount(IUnitDriver *unit, WORD tag, WORD *count)
     return Send(unit, PIX_CHOICE_GET_COUNT, tag, address(count));
 }
 
+LONG GetChoiceFlags(IUnitDriver *unit, WORD tag, LONG *flags)
+{
+    return Send(unit, PIX_CHOICE_GET_FLAGS, tag, address(flags));
+}
+
 LONG GetChoiceLong(IUnitDriver *unit, WORD tag, WORD index, LONG *value)
 {
     return Send(unit, PIX_CHOICE_GET_LONG, TagIndex(tag, index), address(value));

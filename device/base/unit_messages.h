@@ -32,6 +32,7 @@ LONG TagRestoreValue(IUnitDriver *unit, WORD tag); // 0: every tag
 LONG TagSaveFileEx(IUnitDriver *unit, PIXPROFILEWRITER writer, LPVOID user);
 LONG TagRestoreFileEx(IUnitDriver *unit, PIXPROFILEREADER reader, LPVOID user);
 LONG GetChoiceCount(IUnitDriver *unit, WORD tag, WORD *count);
+LONG GetChoiceFlags(IUnitDriver *unit, WORD tag, LONG *flags);
 LONG GetChoiceLong(IUnitDriver *unit, WORD tag, WORD index, LONG *value);
 LONG GetChoiceRational(IUnitDriver *unit, WORD tag, WORD index, SDKRationalC *value);
 LONG GetChoiceAscii(IUnitDriver *unit, WORD tag, WORD index, char *buffer);

@@ -171,12 +171,13 @@ bool set_changes(SDK_DRIVERC &d, Value &value, IUnitDriver *feeder, WORD tag, WO
 // and a changed value runs the update rules unless the tag ignores them;
 // the feeder's value is read first to tell whether it changed. A shared
 // tag's value goes to both devices as the driver's choice brings it, so
-// that the feeder never holds what the driver reads otherwise. A value
-// that the feeder refuses as a bad parameter (one outside its choice, or a
-// form it cannot read the tag in) is the answer on a shared tag too: the
-// driver's half does not take it, so both halves keep the value they share.
-// Other failures of the feeder are logged and the framework still sets.
-// While a scan runs, a set that changes the tag reaches neither device (busy).
+// that the feeder never holds what the driver reads otherwise; a shared tag
+// that the driver has disabled goes to neither. A value that the feeder
+// refuses as a bad parameter (one outside its choice, or a form it cannot
+// read the tag in) is the answer on a shared tag too: the driver's half
+// does not take it, so both halves keep the value they share. Other
+// failures of the feeder are logged and the framework still sets. While a
+// scan runs, a set that changes the tag reaches neither device (busy).
 inline bool refused(LONG status)
 {
     return status == PIX_ERR_BAD_PARAMETER;
@@ -221,6 +222,10 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
         return value.Changed() ? DAD_LOG_FAILED(d.update(nullptr)) : 0;
     }
     if (SDKTagBaseC *own = d.FindTagNE(tag)) {
+        // The driver takes no value of a tag it has disabled, and the
+        // feeder gets none either, so that both read on as they did.
+        if (!own->IsEnabled())
+            return framework(d, handle, message, lParam1, lParam2);
         if (LONG status = caught([&] { lParam2 = value.Bring(*own, index); }))
             return status;
     }

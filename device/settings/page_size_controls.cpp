@@ -146,6 +146,71 @@ LONG CFeederPageNameSaver::Restore()
 
 namespace {
 
+// The resolutions the feeder offers as a list; none for a range, or for a
+// list that cannot be read.
+std::vector<SDKRationalC> feeder_resolutions(IUnitDriver *feeder)
+{
+    LONG flags = 0;
+    WORD count = 0;
+    if (DadUnit::GetChoiceFlags(feeder, ISIS_TAG_XRESOLUTION, &flags) || !(flags & PIX_CHOICE_LIST) ||
+        DadUnit::GetChoiceCount(feeder, ISIS_TAG_XRESOLUTION, &count))
+        return {};
+    std::vector<SDKRationalC> all;
+    for (WORD i = 0; i < count; ++i) {
+        SDKRationalC r(0, 1);
+        if (DadUnit::GetChoiceRational(feeder, ISIS_TAG_XRESOLUTION, i, &r) || r.num <= 0 || r.den <= 0)
+            return {};
+        all.push_back(r);
+    }
+    return all;
+}
+
+// The feeder's X and Y resolutions, every version, on the feeder's own save
+// stack while they are changed: put back as they were when the scope ends.
+class CFeederResolutionSaver {
+public:
+    explicit CFeederResolutionSaver(IUnitDriver *feeder) : m_feeder(feeder) {}
+    ~CFeederResolutionSaver()
+    {
+        while (m_saved > 0)
+            if (LONG status = DadUnit::TagRestoreValue(m_feeder, kTags[--m_saved]))
+                DAD_LOG_ERROR(status);
+    }
+    CFeederResolutionSaver(const CFeederResolutionSaver &) = delete;
+    CFeederResolutionSaver &operator=(const CFeederResolutionSaver &) = delete;
+    // Both resolutions := r; false when the feeder does not take it.
+    bool Set(const SDKRationalC &r)
+    {
+        for (; m_saved < 2; ++m_saved)
+            if (LONG status = DadUnit::TagSaveValue(m_feeder, kTags[m_saved])) {
+                DAD_LOG_ERROR(status);
+                return false;
+            }
+        for (WORD tag : kTags)
+            if (DadUnit::TagSetRational(m_feeder, tag, 0, r))
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr WORD kTags[2] = {ISIS_TAG_XRESOLUTION, ISIS_TAG_YRESOLUTION};
+    IUnitDriver *m_feeder;
+    int m_saved = 0;
+};
+
+// A page that the feeder delivers as p pixels at a resolution r is at least
+// p / r long and less than (p + 1) / r. The largest p / r over the
+// resolutions the feeder offers lies in every one of these intervals, so
+// that the measure reads at each of them as the pixels the feeder delivers.
+void widen(SDKRationalC &measure, LONG pixels, const SDKRationalC &resolution, bool first)
+{
+    const SDKRationalC m = SDKRationalC(pixels, 1) / resolution;
+    if (first || measure < m)
+        measure = m;
+}
+
+// Each page is measured at the resolution in force, then at every other
+// resolution the feeder offers.
 LONG ReadFeederPages(IUnitDriver *feeder, std::vector<PageSizeInchRecord> &pages)
 {
     CFeederPageNameSaver pageName(feeder);
@@ -157,9 +222,22 @@ LONG ReadFeederPages(IUnitDriver *feeder, std::vector<PageSizeInchRecord> &pages
         return status;
     if (LONG status = DadUnit::TagGetRational(feeder, ISIS_TAG_YRESOLUTION, 0, &yres))
         return status;
+    CFeederResolutionSaver resolutions(feeder);
     CFeederTag5316Saver tag5316(feeder);
     if (LONG status = DadUnit::TagSetLong(feeder, ISIS_TAG_OVERSCAN, 0, 0))
         DAD_LOG_ERROR(status);
+    auto measure = [&](PageSizeInchRecord &page, const SDKRationalC &x, const SDKRationalC &y, bool first) {
+        if (LONG status = DadUnit::TagSetAscii(feeder, ISIS_TAG_PAGE_SIZE, page.name.c_str()))
+            return status;
+        LONG width = 0, height = 0;
+        if (LONG status = DadUnit::TagGetLong(feeder, ISIS_TAG_IMAGE_WIDTH, 0, &width))
+            return status;
+        if (LONG status = DadUnit::TagGetLong(feeder, ISIS_TAG_IMAGE_LENGTH, 0, &height))
+            return status;
+        widen(page.width, width, x, first);
+        widen(page.length, height, y, first);
+        return LONG(0);
+    };
     for (WORD i = 0; i < count; ++i) {
         WORD length = 0;
         if (LONG status = DadUnit::GetChoiceAsciiLen(feeder, ISIS_TAG_PAGE_SIZE, i, &length))
@@ -169,14 +247,17 @@ LONG ReadFeederPages(IUnitDriver *feeder, std::vector<PageSizeInchRecord> &pages
         if (LONG status = DadUnit::GetChoiceAscii(feeder, ISIS_TAG_PAGE_SIZE, i, name.data()))
             return status;
         name.back() = 0;
-        if (LONG status = DadUnit::TagSetAscii(feeder, ISIS_TAG_PAGE_SIZE, name.data()))
+        pages.push_back({SDKRationalC(), SDKRationalC(), name.data()});
+        if (LONG status = measure(pages.back(), xres, yres, true))
             return status;
-        LONG width = 0, height = 0;
-        if (LONG status = DadUnit::TagGetLong(feeder, ISIS_TAG_IMAGE_WIDTH, 0, &width))
-            return status;
-        if (LONG status = DadUnit::TagGetLong(feeder, ISIS_TAG_IMAGE_LENGTH, 0, &height))
-            return status;
-        pages.push_back({SDKRationalC(width, 1) / xres, SDKRationalC(height, 1) / yres, name.data()});
+    }
+    for (const SDKRationalC &r : feeder_resolutions(feeder)) {
+        // A resolution the feeder does not take after all measures nothing.
+        if ((r == xres && r == yres) || !resolutions.Set(r))
+            continue;
+        for (PageSizeInchRecord &page : pages)
+            if (LONG status = measure(page, r, r, false))
+                return status;
     }
     return 0;
 }

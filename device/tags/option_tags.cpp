@@ -266,11 +266,18 @@ bool AutoSizeAreaSettingsButtonC::IsEnabled()
 
 void DisableTagsC::GetChoice(SDKChoiceHolderC &holder) { holder.Attach(new SDKChoiceCurrentLongC(this, 0, 1)); }
 
+// A mask that fixes the resolution at its default, or frees it again,
+// changes what the resolution reads: the feeder and the rules follow it as
+// they follow a set of the resolution, so that both devices scan at it.
 void DisableTagsC::SetLong(LONG index, LONG value)
 {
+    SDKTagBaseC &resolution = DadDriverOf(this).Tag<dad_row::XResolution>();
+    const SDKRationalC before = resolution.GetRational(0);
     if (LONG status = DadUnit::TagSetLong(DadFeederOf(this), kFeederDisableTagsTag, 0, value))
         DAD_LOG_ERROR(status);
     Base::SetLong(index, value);
+    if (resolution.GetRational(0) != before)
+        DadUpdate(&resolution);
 }
 
 } // namespace driver_tags

@@ -116,11 +116,34 @@ void SDKAreaInchSetText(SDKTagBaseC *tag, LONG axis, const char *text)
     tag->SetRational(0, SDKTextToInches(text, unit, resolution));
 }
 
+namespace {
+
+// A count outside the pixel tag's range stands at the range's nearer end,
+// as a read of the tag brings it.
+LONG within_range(SDKTagBaseC &pixel, LONG pixels)
+{
+    SDKChoiceHolderC holder = pixel.Choice();
+    SDKChoiceAnyC *c = holder.Get();
+    if (!c || c->GetFlags() != SDK_CHOICE_RANGE)
+        return pixels;
+    const LONG minimum = c->GetLong(SDK_CHOICE_FIRST), maximum = c->GetLong(SDK_CHOICE_LAST);
+    return pixels < minimum ? minimum : pixels > maximum ? maximum : pixels;
+}
+
+} // namespace
+
+// Pixels are the measure at the resolution in force, within the pixel
+// tag's range: a measure that the tag already reads as these pixels stays
+// as it is, so that writing back what was read changes nothing (the page's
+// own measure is kept, at every resolution).
 void SDKAreaPixelSet(SDKDriverBaseC &d, LONG axis, bool size, LONG pixels)
 {
     SDKAreaAxisC a = SDKAreaAxis(d, axis);
-    SDKRationalC inches = SDKRationalC(pixels) / SDKAreaResolution(a.resolution);
-    SDKAreaInchTag(d, axis, size).SetRational(0, inches);
+    SDKTagBaseC &pixel = SDKStdRequired(size ? a.size : a.position);
+    pixels = within_range(pixel, pixels);
+    if (pixel.BringLong(0, d.WindowPixels(axis, size)) == pixels)
+        return;
+    SDKAreaInchTag(d, axis, size).SetRational(0, SDKRationalC(pixels) / SDKAreaResolution(a.resolution));
 }
 
 namespace sdkstd {

@@ -54,24 +54,34 @@ SDKRationalC SDKRationalC::Normalise(long long n, long long d)
 {
     if (d == 0)
         d = 1;
-    long long g = gcd64(n, d);
-    if (g > 1) {
-        n /= g;
-        d /= g;
-    }
+    auto reduce = [&] {
+        long long g = gcd64(n, d);
+        if (g > 1) {
+            n /= g;
+            d /= g;
+        }
+    };
+    reduce();
+    bool scaled = false;
     while (d > kMaxDenominator) {
         n /= 10;
         d /= 10;
+        scaled = true;
     }
     // Only values beyond the 32-bit results get here.
     while ((!fits32(n) || !fits32(d)) && (d >= 10 || d <= -10)) {
         n /= 10;
         d /= 10;
+        scaled = true;
     }
     if (n > LONG_MAX)
         n = LONG_MAX;
     if (n < LONG_MIN)
         n = LONG_MIN;
+    // A scaled value is reduced again, so that normalising it once more (a
+    // save and a restore) keeps it as it reads.
+    if (scaled)
+        reduce();
     return Raw(LONG(n), LONG(d));
 }
 

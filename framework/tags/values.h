@@ -59,7 +59,8 @@ public:
     // Normalisation of a 64-bit pair (used by every normalising operation):
     // reduced by the gcd, then scaled down by tens while the denominator
     // exceeds 1000000; a numerator that still does not fit 32 bits is cut to
-    // the nearest 32-bit value.
+    // the nearest 32-bit value; a scaled value is reduced again (a zero is
+    // 0/1), so that normalising a normalised value keeps it.
     static SDKRationalC Normalise(long long n, long long d);
 };
 

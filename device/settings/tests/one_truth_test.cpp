@@ -103,6 +103,59 @@ TEST_F(OneTruth, PixMainResolutionsAndScanTypes)
     });
 }
 
+// The feeder's pages at resolutions that do not divide the one they were
+// first measured at: the driver's area is the page the feeder delivers, so
+// that the settings dialog's Cancel leaves it. A DataOrientation that
+// AutoDirection does not let the driver take reaches neither device.
+TEST_F(OneTruth, PixMainPagesAtEveryResolution)
+{
+    auto at_dpi = [](LONG p, LONG dpi) {
+        return [p, dpi](OneTruth &t) {
+            t.set(ISIS_TAG_DOCUMENT_PLACE, p);
+            t.set_dpi(dpi);
+        };
+    };
+    const char kB6[] = "B6 (JIS) - 128 x 182 mm";
+    Step direction = [](OneTruth &t) {
+        t.at(kAuto);
+        t.set(ISIS_TAG_AUTO_DIRECTION, 1);
+    };
+    run({
+        {"Auto, A4 at 240 dpi", at_dpi(kAuto, 240), page(kA4), {kFeeder, 1984, 2806, 1, 1, 240, kA4}},
+        {"Main Scanner, A4 at 400 dpi", at_dpi(kOnFeeder, 400), page(kA4), {kFeeder, 3307, 4677, 1, 1, 400, kA4}},
+        {"Auto, B6 (JIS) at 240 dpi", at_dpi(kAuto, 240), page(kB6), {kFeeder, 1209, 1719, 1, 1, 240, kB6}},
+        {"Main Scanner, B6 (JIS) at 200 dpi", at_dpi(kOnFeeder, 200), page(kB6), {kFeeder, 1007, 1433, 1, 1, 200, kB6}},
+        {"Auto, DataOrientation 2 while AutoDirection is on", direction, orientation(2), {kFeeder, 850, 1100},
+         [](OneTruth &t) { EXPECT_EQ(t.get(ISIS_TAG_DATA_ORIENTATION), 1); }},
+    });
+}
+
+// A mask that fixes the resolution at the place's default moves the feeder
+// to it, and freeing it again moves both back: the page is at what PixMain
+// reads each time. (The settings dialog shows no resolution while the mask
+// disables it.)
+TEST_F(OneTruth, PixMainResolutionFixedByTheMask)
+{
+    struct Case {
+        LONG mask, dpi, width, length;
+    };
+    at(kOnFeeder);
+    for (const Case &c : {Case{2, 300, 2550, 3300}, Case{0, kDpi, 850, 1100}}) {
+        SCOPED_TRACE(c.mask);
+        set(ISIS_TAG_DISABLE_TAGS, c.mask);
+        const Reading r = reading();
+        EXPECT_EQ(r.xdpi, c.dpi);
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(r.length, c.length);
+        const Scanned g = scan();
+        EXPECT_EQ(LONG(g.page.xres), c.dpi);
+        EXPECT_EQ(g.page.width, c.width);
+        EXPECT_EQ(g.page.length, c.length);
+        EXPECT_EQ(g.image.width, c.width) << "the image the unit delivered";
+        EXPECT_EQ(g.image.length, c.length) << "the image the unit delivered";
+    }
+}
+
 // ---- place changes that move a setting ----
 
 TEST_F(OneTruth, PlaceChanges)

@@ -11,6 +11,8 @@ namespace {
 
 const char kA5[] = "A5 - 148 x 210 mm";
 const char kA6[] = "A6 - 105 x 148 mm";
+const char kB5[] = "B5 (JIS) - 182 x 257 mm";
+const char kB6[] = "B6 (JIS) - 128 x 182 mm";
 
 const LONG kPlaces[] = {kAuto, kOnFlatbed, kOnFeeder};
 
@@ -83,6 +85,46 @@ TEST_F(RestoreTruth, ScanTypeBothSides)
                         },
                         [](OneTruth &t) { t.set_dpi(200); }, true});
     run_rows(rows);
+}
+
+// An area the unit finds itself (AutoDirection, deskew): the page's measure
+// comes back as it was saved, also where a rule or the application wrote
+// the pixels it already came to; a DataOrientation that AutoDirection keeps
+// the driver from taking changes neither device.
+TEST_F(RestoreTruth, AutomaticAreas)
+{
+    Step direction = [](OneTruth &t) {
+        t.set_text(ISIS_TAG_PAGE_SIZE, kB5);
+        t.set(ISIS_TAG_AUTO_DIRECTION, 1);
+    };
+    run_rows({{"AutoDirection on B5 (JIS)", kAuto, 100, direction, page(kA6)},
+              {"deskew on B6 (JIS), the width set as it reads", kAuto, 200,
+               [](OneTruth &t) {
+                   t.set(ISIS_TAG_DESKEW, 1);
+                   t.set_text(ISIS_TAG_PAGE_SIZE, kB6);
+                   t.set(ISIS_TAG_IMAGE_WIDTH, 1007);
+               },
+               page(kA6)},
+              {"AutoDirection, then DataOrientation 2 on B5 (JIS)", kAuto, 150,
+               [](OneTruth &t) {
+                   t.set(ISIS_TAG_AUTO_DIRECTION, 1);
+                   t.set(ISIS_TAG_DATA_ORIENTATION, 2);
+                   t.set_text(ISIS_TAG_PAGE_SIZE, kB5);
+               },
+               [](OneTruth &t) {
+                   t.set(ISIS_TAG_DATA_ORIENTATION, 4);
+                   t.set_text(ISIS_TAG_PAGE_SIZE, kA6);
+               }},
+              {"AutoDirection, DataOrientation 4, then the Main Scanner", kAuto, 300,
+               [](OneTruth &t) {
+                   t.set(ISIS_TAG_AUTO_DIRECTION, 1);
+                   t.set(ISIS_TAG_DATA_ORIENTATION, 4);
+                   t.set(ISIS_TAG_DOCUMENT_PLACE, kOnFeeder);
+               },
+               [](OneTruth &t) {
+                   t.set(ISIS_TAG_DATA_ORIENTATION, 3);
+                   t.set_text(ISIS_TAG_PAGE_SIZE, kA6);
+               }}});
 }
 
 } // namespace

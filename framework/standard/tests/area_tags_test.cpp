@@ -384,6 +384,26 @@ TEST_F(StdTest, PixelTagsAreViewsOfTheInchTags)
     EXPECT_FALSE(d->m_imageWidth.IsSticky());
 }
 
+// A pixel write of what the pixel tag reads at the resolution in force
+// (brought into its steps) keeps the measure, so that it reads as before at
+// every resolution; any other count becomes its pixels at that resolution.
+TEST_F(StdTest, PixelWritesKeepAMeasureThatComesToThem)
+{
+    Start();
+    const R a4(1050, 127); // 210 mm
+    for (LONG dpi : {300, 250}) {
+        SCOPED_TRACE(dpi);
+        set_rational(kX, dpi, 1);
+        ASSERT_EQ(get_rational(kX), R(dpi));
+        d->m_imageWidthInch.SetRational(0, a4);
+        set_long(kWidth, get_long(kWidth));
+        EXPECT_EQ(d->m_imageWidthInch.GetRational(0), a4);
+    }
+    set_long(kWidth, 1996); // 300 + 106 steps of 16
+    EXPECT_EQ(d->m_imageWidthInch.GetRational(0), R(1996, 250));
+    EXPECT_EQ(get_long(kWidth), 1996);
+}
+
 TEST_F(StdTest, PixelChoicesFollowThePixelLimits)
 {
     std_setup().table = kCapped;

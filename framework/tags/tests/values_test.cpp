@@ -20,12 +20,15 @@ TEST(Rational, NormalisesAsTheTableSays)
     } rows[] = {
         {3, 0, 3, 1},       {0, 7, 0, 1},   {6, 4, 3, 2},     {-6, 4, -3, 2},
         {6, -4, 3, -2},     // the sign stays with the denominator
-        {1, 3000000, 0, 300000},       // scaled once, not reduced again
-        {2000001, 2000000, 200000, 200000},
+        {1, 3000000, 0, 1},            // scaled once, then reduced again
+        {1, 2147483647, 0, 1},         {2000001, 2000000, 1, 1},
+        {-2000003, 2000000, -1, 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::to_string(r.n) + "/" + std::to_string(r.d));
-        expect_fields(SDKRationalC(r.n, r.d), r.num, r.den);
+        const SDKRationalC once(r.n, r.d);
+        expect_fields(once, r.num, r.den);
+        expect_fields(SDKRationalC(once.num, once.den), r.num, r.den); // as a restore normalises it again
     }
 }
 
