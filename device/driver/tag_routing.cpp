@@ -84,10 +84,9 @@ struct LongSet {
     bool Changed() const { return old != wanted; }
     bool ChangesOwn(SDKTagBaseC &own, WORD index) const { return SDKDriverBaseC::SetChanges(own, index, wanted); }
     // The value as the driver's tag will read it; the lParam2 that carries it.
-    // A tag that is off reads what it reads whatever is set.
     LONG Bring(SDKTagBaseC &own, WORD index)
     {
-        wanted = own.IsEnabled() ? own.BringLong(index, wanted) : own.GetLongCheck(index, false);
+        wanted = own.BringLong(index, wanted);
         return wanted;
     }
 

@@ -490,17 +490,6 @@ template <int Row> void PixelTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
     }
 }
 
-// Off the main scanner's place an automatic area starts at 0: a position
-// set there stores what it reads, so that the size keeps all its room.
-template <int Row> void PixelTagC<Row>::SetLong(LONG index, LONG value)
-{
-    DadTagDriverC &d = DadDriverOf(this);
-    const bool position = Row == dad_row::XPosition || Row == dad_row::YPosition;
-    if (position && !d.IsManualArea() && d.Tag<dad_row::DocumentPlace>().GetLong(0) != kDadPlaceMainScanner)
-        value = this->BringLong(index, value);
-    Base::SetLong(index, value);
-}
-
 template class PixelTagC<dad_row::XPosition>;
 template class PixelTagC<dad_row::YPosition>;
 template class PixelTagC<dad_row::ImageWidth>;

@@ -219,9 +219,6 @@ public:
     using Base = DadWindowIndexedC<UpdateOnChangeC<Row>>;
 
     void GetChoice(SDKChoiceHolderC &holder) override;
-    // A position of an automatic area is brought into its choice, as a read
-    // brings it.
-    void SetLong(LONG index, LONG value) override;
 };
 
 using XPositionC = PixelTagC<dad_row::XPosition>;
