@@ -739,4 +739,53 @@ TEST_F(FoundCases, APositionThatAnAutomaticAreaDoesNotOfferIsStoredAsItReads)
     }
 }
 
+// Seed 562730, steps 473 and 483-484: on the Flatbed place an automatic
+// area (AutoDirection, or AutoSize) and 1200 dpi, which the feeder does not
+// offer, in either order, then an INI save, another page and the restore.
+// The feeder keeps its own area at its own resolution, so that a save right
+// after the restore writes what the first save wrote, an EX save as well;
+// the area reads through every pass as before, and the glass's page is what
+// PixMain reads.
+TEST_F(FoundCases, AFlatbedResolutionTheFeederLacksKeepsTheSavedEntries)
+{
+    struct Case {
+        WORD automatic;
+        bool resolutionFirst;
+    };
+    const Case cases[] = {
+        {ISIS_TAG_AUTO_DIRECTION, false},
+        {ISIS_TAG_AUTO_DIRECTION, true},
+        {ISIS_TAG_AUTO_SIZE, false},
+        {ISIS_TAG_AUTO_SIZE, true},
+    };
+    auto area = [&] {
+        return reads({ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.automatic) + " := 1 " + (c.resolutionFirst ? "after" : "before") +
+                     " 1200 dpi");
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+        if (!c.resolutionFirst)
+            set(c.automatic, 1);
+        EXPECT_EQ(driver->SetRational(ISIS_TAG_XRESOLUTION, 1200, 1), 0);
+        EXPECT_EQ(driver->SetRational(ISIS_TAG_YRESOLUTION, 1200, 1), 0);
+        if (c.resolutionFirst)
+            set(c.automatic, 1);
+        const std::string before = area();
+        const SettingsMap saved = save_ini();
+        EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "A4 - 210 x 297 mm"), 0);
+        restore_ini();
+        EXPECT_EQ(area(), before) << "after the INI restore";
+        EXPECT_EQ(settings_differences(saved, save_ini()), "") << "an INI save right after the restore";
+        const SettingsMap ex = save_ex();
+        restore_ex(ex);
+        EXPECT_EQ(settings_differences(ex, save_ex()), "") << "an EX save right after the restore";
+        expect_every_pass_keeps(area);
+        const HostPage p = page(kFlatbed);
+        EXPECT_EQ(std::to_string(p.width) + " x " + std::to_string(p.length),
+                  std::to_string(get(ISIS_TAG_IMAGE_WIDTH)) + " x " + std::to_string(get(ISIS_TAG_IMAGE_LENGTH)));
+    }
+}
+
 } // namespace

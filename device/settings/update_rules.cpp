@@ -110,6 +110,26 @@ LONG ScanningSideRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
+// The area's pixels are at the driver's resolution. On the Flatbed place,
+// whose resolutions the feeder may not offer (1200 dpi), the feeder takes
+// them only at the resolution it holds itself; otherwise it keeps its own
+// area, in its own pixels, so that a settings file writes what its restore
+// gives back.
+bool FeederTakesTheArea(DadTagDriverC &d, bool x)
+{
+    if (Value<dad_row::DocumentPlace>(d) != kDadPlaceFlatbed)
+        return true;
+    SDKRationalC feeder(0, 1);
+    if (LONG status = DadUnit::TagGetRational(d.GetFeederUnit(), x ? ISIS_TAG_XRESOLUTION : ISIS_TAG_YRESOLUTION, 0,
+                                              &feeder)) {
+        DAD_LOG_ERROR(status);
+        return false;
+    }
+    const SDKRationalC own =
+        x ? d.Tag<dad_row::XResolution>().GetRational(0) : d.Tag<dad_row::YResolution>().GetRational(0);
+    return feeder.den != 0 && feeder == own;
+}
+
 // Rules 12 to 15: a position or size goes to the feeder's tag of the same
 // number; the sizes with the feeder's 5316 held at 0. A resolution set goes
 // on to the feeder in a dialog, and wherever it put the area to the page
@@ -129,12 +149,16 @@ template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
         FeederSet(d, ISIS_TAG_OVERSCAN, 0);
         return request();
     };
+    auto push = [&] {
+        if (FeederTakesTheArea(d, Row == dad_row::XPosition || Row == dad_row::ImageWidth))
+            inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
+    };
     if (s == &tag) {
-        inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
+        push();
     } else if (Is<dad_row::XResolution>(d, s)) {
         if (d.IsDialogShown() || SDKResolutionResetsArea(d)) {
             WriteDriverLog("update() XResolution is changed. setlong");
-            inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
+            push();
         }
     } else if (Is<dad_row::DataOrientation>(d, s) || Is<dad_row::AutoDirection>(d, s)) {
         LONG v = 0;
