@@ -788,4 +788,35 @@ TEST_F(FoundCases, AFlatbedResolutionTheFeederLacksKeepsTheSavedEntries)
     }
 }
 
+// Seed 562996, steps 585, 592, 609-610 and 615: a resolution on the Auto
+// place, then the Flatbed place and one the feeder lacks (1200 dpi), then a
+// place that scans with the feeder. The driver's half takes the feeder's
+// resolution, which PixMain reads and the page comes at, so that a settings
+// file holds it for both halves and a save after its restore writes the same.
+TEST_F(FoundCases, LeavingTheFlatbedAtAResolutionTheFeederLacksTakesTheFeeders)
+{
+    for (LONG place : {kAuto, kMainScanner}) {
+        SCOPED_TRACE("DocumentPlace " + std::to_string(place));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set_dpi(240);
+        set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+        set_dpi(1200);
+        set(ISIS_TAG_DOCUMENT_PLACE, place);
+        const std::string read = page_read();
+        const SettingsMap saved = save_ex();
+        for (const char *tag : {"XResolution", "YResolution"})
+            for (const char *window : {"(1)", "(-1)"}) {
+                const std::string key = std::string(tag) + window, flatbed = std::string(tag) + "_flatbed" + window;
+                ASSERT_TRUE(saved.count(key) && saved.count(flatbed)) << key;
+                EXPECT_EQ(saved.at(flatbed), saved.at(key)) << flatbed;
+            }
+        restore_ex(saved);
+        EXPECT_EQ(page_read(), read) << "after the restore";
+        EXPECT_EQ(settings_differences(saved, save_ex()), "");
+        const HostPage p = page(place);
+        EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read)
+            << "the page came otherwise than PixMain read it";
+    }
+}
+
 } // namespace

@@ -76,6 +76,7 @@ const Seed kSeeds[] = {
     {302, 72, nullptr},
     {469, 39, nullptr},
     {552237, 454, nullptr, "410,447,451,454"},
+    {562996, 615, nullptr, "585,592,609-610,615", kThreads},
     {349, 76, nullptr},
     // With the second thread and the ends from another thread.
     {1043, 60, nullptr, nullptr, kThreads},

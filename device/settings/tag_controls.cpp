@@ -214,6 +214,11 @@ LONG CXResolutionTagCtrlBase::update(SDKTagBaseC *sender)
         } else {
             WriteDriverLog("overwrite by current data.");
             WriteDriverLog("resolution is %d", int(m_tag->GetRational(0).ToLong()));
+            // A place that scans at the feeder's resolution reads it: the
+            // tag takes it where the feeder kept its own (it refused the
+            // flatbed's), so that both halves hold what the page is.
+            if (LONG status = _update())
+                DAD_LOG_ERROR(status);
         }
         WriteDriverLog("CXResolutionTagCtrlBase::update() end");
     } else if (sender == m_tag) {
