@@ -819,4 +819,41 @@ TEST_F(FoundCases, LeavingTheFlatbedAtAResolutionTheFeederLacksTakesTheFeeders)
     }
 }
 
+// Seeds 563029 (steps 293, 303, 316 and 318), 562769 and 562907: manual
+// feed 1, which the Main Scanner place offers and the Auto and Flatbed
+// places do not, set on one place, then the other place. Manual feed reads
+// as the new place offers it and the scan type follows that reading: a
+// save, a restore and a dialog's Cancel keep both, and the sheet comes as
+// one side.
+TEST_F(FoundCases, ManualFeedThatOnePlaceLacksMakesTheScanTypeItReads)
+{
+    const struct {
+        LONG first;      // the place manual feed is set on
+        LONG then;       // the place set after it
+        LONG scanType;   // what the scan type reads there
+        LONG manualFeed; // what manual feed reads there
+    } rows[] = {
+        {kMainScanner, kAuto, 0, 0},
+        {kAuto, kMainScanner, 3, 1},
+        {kFlatbed, kMainScanner, 3, 1},
+    };
+    auto sides = [&] { return reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_DOCUMENT_PLACE, ISIS_TAG_MANUAL_FEED}); };
+    for (const auto &r : rows) {
+        SCOPED_TRACE("manual feed 1 on place " + std::to_string(r.first) + ", then place " + std::to_string(r.then));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_SCAN_TYPE, 4);
+        set(ISIS_TAG_DOCUMENT_PLACE, r.first);
+        set(ISIS_TAG_MANUAL_FEED, 1);
+        set(ISIS_TAG_DOCUMENT_PLACE, r.then);
+        EXPECT_EQ(get(ISIS_TAG_SCAN_TYPE), r.scanType);
+        EXPECT_EQ(get(ISIS_TAG_MANUAL_FEED), r.manualFeed);
+        const std::string before = sides();
+        expect_every_pass_keeps(sides);
+        const LONG images = hooks.images(0, nullptr);
+        EXPECT_EQ(sheet(r.then, false), 1);
+        EXPECT_EQ(hooks.images(0, nullptr) - images, 1) << "images delivered for the sheet";
+        EXPECT_EQ(sides(), before) << "after the sheet";
+    }
+}
+
 } // namespace

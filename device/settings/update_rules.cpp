@@ -224,6 +224,18 @@ LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
+// Rule 24. Manual feed reads as the current place's control offers it, and
+// that control changes here: a new place derives its scan type again, so
+// that it follows the manual feed that the place reads (a value the place
+// lacks reads 0) and a later full pass finds it as it stands.
+LONG ManualFeedRule(DadTagDriverC &d, SDKTagBaseC *s)
+{
+    LONG status = d.Tag<dad_row::DadManualFeed>().update(s);
+    if (Is<dad_row::DocumentPlace>(d, s))
+        ScanTypeRule(d, s);
+    return status;
+}
+
 // Rule 17. The option is the side the feeder scans: a ScanType set, which
 // chose that side (rule 3), derives it as the full pass does, so that it
 // reads the same before a settings file is saved and after its restore.
@@ -392,7 +404,7 @@ const DadRuleRowC kDadRules[] = {
     {"AutoSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::AutoSize>().update(s); }},
     {"AutoSizeAreaLengthInchC::update", AutoSizeAreaLengthInchRule},
     {"TextEnhance_update", DadTextEnhanceRule},
-    {"DadManualFeedC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::DadManualFeed>().update(s); }},
+    {"DadManualFeedC::update", ManualFeedRule},
     {"ScanAheadC::update", ScanAheadRule},
     {"TwainScanModeC::update", TwainScanModeRule},
     {"Brightness_update", DadBrightnessRule},
