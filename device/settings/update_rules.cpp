@@ -231,8 +231,10 @@ LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
 LONG ManualFeedRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     LONG status = d.Tag<dad_row::DadManualFeed>().update(s);
-    if (Is<dad_row::DocumentPlace>(d, s))
-        ScanTypeRule(d, s);
+    if (Is<dad_row::DocumentPlace>(d, s)) {
+        if (LONG derived = ScanTypeRule(d, s); status == 0)
+            status = derived;
+    }
     return status;
 }
 
