@@ -461,6 +461,72 @@ TEST_F(FoundCases, ASettingChangedWhileTheScanRunsAheadIsWhatTheNextPageIs)
     }
 }
 
+// Seed 562702, steps 76, 81, 85-86, 96 and 98: an area narrower than the
+// page, a scan left running ahead, then the place, or the page size, set to
+// what it reads. The set answers 0 and runs none of the tag's rules, so the
+// area reads as before and the sheets scanned ahead come at it; a save after
+// the clear writes what a save before the set wrote. A set of what the front
+// reads that would store another value on the back is refused as busy.
+TEST_F(FoundCases, ASetOfWhatATagReadsWhileTheScanRunsAheadKeepsThePages)
+{
+    struct Case {
+        const char *name;
+        LONG place;
+        std::function<void()> before;
+        std::function<LONG(HostDriver &)> set;
+        LONG code;
+    };
+    const auto nothing = [] {};
+    const auto same_long = [](WORD tag) {
+        return [tag](HostDriver &d) {
+            LONG value = -1;
+            EXPECT_EQ(d.GetLong(tag, &value), 0);
+            return d.SetLong(tag, value);
+        };
+    };
+    const auto same_page_size = [](HostDriver &d) {
+        std::string page;
+        EXPECT_EQ(d.GetAscii(ISIS_TAG_PAGE_SIZE, &page), 0);
+        return d.SetAscii(ISIS_TAG_PAGE_SIZE, page.c_str());
+    };
+    const auto another_back = [&] {
+        set(ISIS_TAG_WINDOW, -1);
+        set(ISIS_TAG_IMAGE_WIDTH, 450);
+        set(ISIS_TAG_WINDOW, 1);
+    };
+    const Case cases[] = {
+        {"the Auto place", kAuto, nothing, same_long(ISIS_TAG_DOCUMENT_PLACE), 0},
+        {"the Main Scanner place", kMainScanner, nothing, same_long(ISIS_TAG_DOCUMENT_PLACE), 0},
+        {"the page size on the Auto place", kAuto, nothing, same_page_size, 0},
+        {"the page size on the Main Scanner place", kMainScanner, nothing, same_page_size, 0},
+        {"the front's width, the back's another", kMainScanner, another_back, same_long(ISIS_TAG_IMAGE_WIDTH),
+         PIX_ERR_DEVICE_BUSY},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_DOCUMENT_PLACE, c.place);
+        set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+        set(ISIS_TAG_BITS_PER_SAMPLE, 1);
+        set_dpi(150);
+        set(ISIS_TAG_IMAGE_WIDTH, 299);
+        c.before();
+        set(ISIS_TAG_SCAN_AHEAD, 1);
+        set(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 0);
+        const SettingsMap saved = save_ex();
+        expect_page_as_read();
+        const std::string read = page_read();
+        EXPECT_EQ(host_code(c.set(*driver)), c.code) << "the set of what the tag reads";
+        EXPECT_EQ(page_read(), read) << "a set of what the tag reads changed the reads";
+        expect_page_as_read();
+        expect_page_as_read();
+        EXPECT_GE(driver->Call(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+        EXPECT_EQ(settings_differences(saved, save_ex()), "");
+        expect_page_as_read();
+        EXPECT_GE(driver->Call(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+    }
+}
+
 // Seed 364, steps 46 and 108: a device selection that Config_1's choice
 // does not offer is refused, or the next driver still starts without
 // asking the user to configure the device.

@@ -176,7 +176,8 @@ bool set_changes(SDK_DRIVERC &d, Value &value, IUnitDriver *feeder, WORD tag, WO
 // read the tag in) is the answer on a shared tag too: the driver's half
 // does not take it, so both halves keep the value they share. Other
 // failures of the feeder are logged and the framework still sets. While a
-// scan runs, a set that changes the tag reaches neither device (busy).
+// scan runs, a set reaches neither device and runs no rule: one that
+// changes the tag is refused as busy, one that changes nothing answers 0.
 inline bool refused(LONG status)
 {
     return status == PIX_ERR_BAD_PARAMETER;
@@ -207,8 +208,11 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
     IUnitDriver *feeder = d.m_feeder.Get();
     const bool feederOnly = d.IsFeederOnly(tag);
     const bool noUpdate = d.IsIgnoreUpdate(tag);
-    if (d.ScanHoldsSetting(tag) && set_changes(d, value, feeder, tag, index, feederOnly))
-        d.RefuseSetWhileScanning(tag);
+    if (d.ScanHoldsSetting(tag)) {
+        if (set_changes(d, value, feeder, tag, index, feederOnly))
+            d.RefuseSetWhileScanning(tag);
+        return 0;
+    }
     if (feederOnly && noUpdate)
         return DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
     if (feederOnly) {

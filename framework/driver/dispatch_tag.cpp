@@ -58,28 +58,34 @@ template <typename First, typename Second, auto F> LONG file_step(D &d, SDKMessa
 }
 
 // A set under the busy rule of a running scan: refused when it changes the
-// tag (an absent tag's set changes nothing).
-template <class Changes> void refuse_change(D &d, WORD number, Changes changes)
+// tag; one that changes nothing is answered without being stored, so that
+// none of the tag's own rules (a page size putting the area to its page)
+// runs under the scan. False when the set goes no further; an absent tag's
+// set goes on.
+template <class Changes> bool set_goes_on(D &d, WORD number, Changes changes)
 {
     if (!d.ScanHoldsSetting(number))
-        return;
+        return true;
     SDKTagBaseC *tag = d.FindTagNE(number);
-    if (tag && changes(*tag))
+    if (!tag)
+        return true;
+    if (changes(*tag))
         d.RefuseSetWhileScanning(number);
+    return false;
 }
 
 LONG on_tag_set_ascii(D &d, SDKMessageArgsC &a)
 {
     const char *text = a.out<const char>();
-    refuse_change(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, text); });
-    d.TagSetAscii(a.lo1(), text);
+    if (set_goes_on(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, text); }))
+        d.TagSetAscii(a.lo1(), text);
     return 0;
 }
 
 LONG on_tag_set_long(D &d, SDKMessageArgsC &a)
 {
-    refuse_change(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, a.hi1(), a.lParam2); });
-    d.TagSetLong(a.lo1(), a.hi1(), a.lParam2);
+    if (set_goes_on(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, a.hi1(), a.lParam2); }))
+        d.TagSetLong(a.lo1(), a.hi1(), a.lParam2);
     return 0;
 }
 
@@ -87,8 +93,8 @@ LONG on_tag_set_rational(D &d, SDKMessageArgsC &a)
 {
     const LONG *pair = a.out<const LONG>();
     const SDKRationalC value(pair[0], pair[1]);
-    refuse_change(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, a.hi1(), value); });
-    d.TagSetRational(a.lo1(), a.hi1(), pair[0], pair[1]);
+    if (set_goes_on(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, a.hi1(), value); }))
+        d.TagSetRational(a.lo1(), a.hi1(), pair[0], pair[1]);
     return 0;
 }
 

@@ -247,12 +247,14 @@ public:
     void TagRestoreValue(WORD number); // 0: every tag
     void TagFlushValue(WORD number);   // 0: every tag
     // The busy rule of a set while a scan runs: a set from any thread but
-    // the scan's own that changes a setting is refused, so that every page
-    // of the run, those scanned ahead too, is what PixMain reads. The index
-    // tags (the version a read takes) and the application's callback
-    // addresses are no settings of a scan. ScanHoldsSetting tells whether
-    // the rule holds the tag now; SetChanges whether a set changes what a
-    // read of the tag answers; RefuseSetWhileScanning raises
+    // the scan's own that changes a setting is refused, and one that
+    // changes nothing is answered without being stored (no rule of the tag
+    // runs), so that every page of the run, those scanned ahead too, is
+    // what PixMain reads. The index tags (the version a read takes) and the
+    // application's callback addresses are no settings of a scan.
+    // ScanHoldsSetting tells whether the rule holds the tag now; SetChanges
+    // whether a set changes what a read of the tag answers, on the back
+    // side too where the set stores it; RefuseSetWhileScanning raises
     // PIX_ERR_DEVICE_BUSY with one trace line.
     bool ScanHoldsSetting(WORD number) const;
     static bool SetChanges(SDKTagBaseC &tag, WORD index, LONG value);

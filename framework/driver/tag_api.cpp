@@ -60,17 +60,20 @@ const AffectRow *find_affect(WORD number)
 
 // The back-side rule of the sets: with Window at 1 and a tag that keeps a
 // back-side version, the value is stored again with Window at -1. Window is
-// 1 again afterwards, also when the second store raises.
+// 1 again afterwards, also when the second store raises. A tag keeps a
+// back-side version when Window, one of its index tags, reaches -1 for it.
+bool keeps_back_side(SDKTagBaseC *window, SDKTagBaseC *tag)
+{
+    for (LONG k = 0; k < tag->m_iIndexCount; ++k)
+        if (tag->m_pIndexTags[k].tag == window && tag->m_pIndexTags[k].minimum <= -1)
+            return true;
+    return false;
+}
+
 template <class Store> void store_back_side(SDKDriverBaseC &driver, SDKTagBaseC *tag, Store store)
 {
     SDKTagBaseC *window = driver.m_tagWindow;
-    if (!window || window->GetLong(0) != 1)
-        return;
-    bool backSide = false;
-    for (LONG k = 0; k < tag->m_iIndexCount; ++k)
-        if (tag->m_pIndexTags[k].tag == window && tag->m_pIndexTags[k].minimum <= -1)
-            backSide = true;
-    if (!backSide)
+    if (!window || window->GetLong(0) != 1 || !keeps_back_side(window, tag))
         return;
     SDKScopeGuardC front([window] { SDKSetWindowBack(window, 1); });
     SDKSetIndexValue(window, -1);
@@ -514,33 +517,51 @@ bool SDKDriverBaseC::ScanHoldsSetting(WORD number) const
     }
 }
 
-// A read that fails counts as a change: the set is not let through on a guess.
-bool SDKDriverBaseC::SetChanges(SDKTagBaseC &tag, WORD index, LONG value)
+namespace {
+
+// `differs` on the side a read of the tag takes and, where the set stores
+// the back side as well (Window 1 and a tag that keeps a back-side version,
+// or Window 0 and a per-window one), on the back; Window reads as before
+// afterwards. A read that fails counts as a change: the set is not let
+// through on a guess.
+template <class Differs> bool differs_on_a_side(SDKTagBaseC &tag, Differs differs)
 {
     try {
-        return tag.BringLong(index, value) != tag.GetLong(index);
+        if (differs())
+            return true;
+        SDKTagHostC *host = tag.GetDriver();
+        SDKTagBaseC *window = host ? host->GetWindowTag() : nullptr;
+        if (!window || !keeps_back_side(window, &tag))
+            return false;
+        const LONG selected = window->GetLong(0);
+        if (selected != 1 && !(selected == 0 && tag.m_bPerWindow))
+            return false;
+        SDKScopeGuardC put_back([window, selected] { SDKSetWindowBack(window, selected); });
+        SDKSetIndexValue(window, -1);
+        return differs();
     } catch (LONG) {
         return true;
     }
+}
+
+} // namespace
+
+bool SDKDriverBaseC::SetChanges(SDKTagBaseC &tag, WORD index, LONG value)
+{
+    return differs_on_a_side(tag, [&] { return tag.BringLong(index, value) != tag.GetLong(index); });
 }
 
 bool SDKDriverBaseC::SetChanges(SDKTagBaseC &tag, WORD index, const SDKRationalC &value)
 {
-    try {
-        return tag.BringRational(index, value) != tag.GetRational(index);
-    } catch (LONG) {
-        return true;
-    }
+    return differs_on_a_side(tag, [&] { return tag.BringRational(index, value) != tag.GetRational(index); });
 }
 
 bool SDKDriverBaseC::SetChanges(SDKTagBaseC &tag, const char *text)
 {
-    try {
+    return differs_on_a_side(tag, [&] {
         const std::string wanted = tag.GetType() == TIFF_ASCII ? tag.BringAscii(text) : std::string(text ? text : "");
         return wanted != tag.GetValueText(0, 0);
-    } catch (LONG) {
-        return true;
-    }
+    });
 }
 
 void SDKDriverBaseC::RefuseSetWhileScanning(WORD number) const
