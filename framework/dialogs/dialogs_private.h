@@ -242,6 +242,9 @@ SDKCriticalSectionC &dialog_end_lock();
 // time it is cut loose (see SDKModelessDialogInfo::loose) and ends at its
 // thread's next message. The window's record must be the driver's.
 void dialog_end_elsewhere(SDKDriverBaseC *driver, HWND window);
+// Destroys the modeless dialog's window on its thread at the driver's end,
+// and ends the modal dialogs nested in it so that their loops return.
+void dialog_destroy_with_nested(HWND window);
 // The modeless dialog's window is gone (its WM_NCDESTROY, on its thread):
 // its holds go (the driver's, of a window cut loose, may end and delete the
 // driver and the record).

@@ -89,7 +89,7 @@ BOOL modeless_ending(HWND dialog, SDKModelessDialogInfo *m, UINT message)
             loose = m->loose;
         }
         if (loose)
-            DestroyWindow(dialog); // may delete the driver and the record
+            dialog_destroy_with_nested(dialog); // may delete the driver and the record
         else
             SDKEndDialogWindows(m->driver);
         return TRUE;
@@ -369,8 +369,10 @@ bool SDKModelessHoldOldAffects(SDKDriverBaseC *d)
 // laid over it, go with it; its last message lets its hold on the classes
 // go). The dialog's procedure sees the end begun: it lets the dialog go
 // without ending its scope (nothing is put back, the end follows) and tells
-// the record. A dialog of another thread is ended by that thread. Modal
-// dialogs are their holders' and stay (driver_life.h).
+// the record. The modal dialogs nested in it end with it, so that their
+// loops return and their handlers let the driver go. A dialog of another
+// thread is ended by that thread. Other modal dialogs are their holders'
+// and stay (driver_life.h).
 void SDKEndDialogWindows(SDKDriverBaseC *d)
 {
     if (HWND window = SDKModelessDialogWindow(d)) {
@@ -378,7 +380,7 @@ void SDKEndDialogWindows(SDKDriverBaseC *d)
             dialog_end_elsewhere(d, window);
             return;
         }
-        DestroyWindow(window);
+        dialog_destroy_with_nested(window);
     }
     delete_scope(d);
 }
