@@ -143,8 +143,11 @@ BOOL modeless_ok(HWND dialog, SDKModelessDialogInfo *m)
         d->TagFlushValue(0);
         --m->tagSaves;
     }
-    LONG status = m->application && m->application->ok ? m->application->ok(m->application) : 0;
-    if (!dialog_go_on(d, dialog))
+    LONG status = 0;
+    if (!dialog_call_out(d, dialog, [&] {
+            if (m->application && m->application->ok)
+                status = m->application->ok(m->application);
+        }))
         return TRUE; // the callback ended the driver: the rest is the end's
     if (status < 0) {
         m->finished = true;
@@ -157,8 +160,11 @@ BOOL modeless_ok(HWND dialog, SDKModelessDialogInfo *m)
 BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
 {
     SDKDriverBaseC *d = m->driver;
-    LONG status = m->application && m->application->cancel ? m->application->cancel(m->application) : 0;
-    if (!dialog_go_on(d, dialog))
+    LONG status = 0;
+    if (!dialog_call_out(d, dialog, [&] {
+            if (m->application && m->application->cancel)
+                status = m->application->cancel(m->application);
+        }))
         return TRUE; // the callback ended the driver: the rest is the end's
     while (m->windowSaves >= 1) {
         dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
@@ -174,7 +180,7 @@ BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
     m->finished = true;
     if (status != 0) {
         if (status != PIX_ERR_CANCEL)
-            dialog_error_box(DWORD(status), false);
+            dialog_call_out(d, dialog, [&] { dialog_error_box(DWORD(status), false); });
         return TRUE;
     }
     DestroyWindow(dialog);
@@ -253,7 +259,8 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
     if (!dialog_go_on(d, dialog))
         return TRUE; // ended meanwhile: the end has the rest
     try {
-        SDKReportError(d, failed);
+        if (!dialog_call_out(d, dialog, [&] { SDKReportError(d, failed); }))
+            return TRUE;
         if (m->started && !m->finished) {
             m->finished = true;
             SDKModelessDialogFinish(d, m, 0);
