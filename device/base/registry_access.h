@@ -1,6 +1,7 @@
 // RegistryAccess: one open registry key or none, with HRESULT-style answers
 // (0, 0x80070000 | Win32 error, E_HANDLE without a key, E_FAIL), as the
-// user-preference store uses it. Application thread.
+// user-preference store uses it. The thread of the PixMain message or the
+// dialog that uses the store.
 #pragma once
 
 #include <windows.h>

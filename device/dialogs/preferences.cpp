@@ -4,8 +4,8 @@
 // devices write and read their entries through the two profile callbacks
 // below, which reach the key being saved or restored through g_pAccess.
 //
-// Application thread; one save or restore at a time on a thread (each
-// driver's on its own application's thread).
+// The PixMain message's or the dialog's thread; one save or restore at a
+// time on a thread (each driver's on the thread that runs its message).
 #include "sdk_driver.h"
 
 #include <cstdio>

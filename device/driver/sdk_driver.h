@@ -5,7 +5,8 @@
 // scan control, declares the 106 tags of the roster and routes every
 // request between the library, the feeder, its own tags and the framework.
 //
-// Threads: the application thread, except the scan slots (the scan thread)
+// Threads: the PixMain message's thread (any thread of the application, one
+// message at a time; driver_life.h), except the scan slots (the scan thread)
 // and the callback object's calls, which the library makes from either.
 #pragma once
 

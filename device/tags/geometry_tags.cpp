@@ -1,6 +1,7 @@
 // The device, document-place, window, page, resolution, orientation, unit and
-// scan-area tags of geometry_tags.h. Application thread, except reads of the
-// scan thread, which the typed layers serve from the scan copy.
+// scan-area tags of geometry_tags.h. The PixMain message's thread
+// (driver_life.h), except reads of the scan thread, which the typed layers
+// serve from the scan copy.
 #include "geometry_tags.h"
 
 #include <cstdio>

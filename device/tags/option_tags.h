@@ -5,8 +5,8 @@
 // tags whose rows say everything (brightness and contrast, preview and
 // housekeeping) have no class here.
 //
-// Threads: the application thread; reads on the scan thread go to the
-// typed layers' scan copy.
+// Threads: the PixMain message's thread (driver_life.h); reads on the scan
+// thread go to the typed layers' scan copy.
 #pragma once
 
 #include <vector>

@@ -65,7 +65,7 @@ bool trace_path(const char *name, std::string *path)
 
 // Process-wide trace state; `lock` serialises initialisation and writing.
 // Once initialised, a line whose category is off costs no lock: the scan
-// threads and the application thread check it on every message.
+// threads and the application's threads check it on every message.
 class Trace {
 public:
     ~Trace() { shutdown(); }

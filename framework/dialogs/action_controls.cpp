@@ -99,9 +99,11 @@ void SDKPushFuncC::OnCommand()
     const HWND container = m_container;
     try {
         SetFocus(m_child);
-        if (SDKBUTTONFUNC function = Function())
-            function(d, container);
-        if (dialog_go_on(d, container))
+        SDKBUTTONFUNC function = Function();
+        if (dialog_call_out(d, container, [&] {
+                if (function)
+                    function(d, container);
+            }))
             d->UpdateControls(1);
     } catch (LONG status) {
         SDKReportError(d, control_combined_status(d, status));
@@ -174,8 +176,8 @@ void SDKPreviewButtonC::OnCommand()
         if (!callback)
             return;
         const HWND container = m_container;
-        callback(d->m_handleBlock, container, SDKParseDecimal(m_firstText.c_str()));
-        if (!dialog_go_on(d, container))
+        const LONG number = SDKParseDecimal(m_firstText.c_str());
+        if (!dialog_call_out(d, container, [&] { callback(d->m_handleBlock, container, number); }))
             return;
         d->m_previewChanged = true;
         d->m_scanBusy = false;

@@ -95,8 +95,8 @@ namespace {
 // The engine's classes belong to the module, not to a driver: a class is
 // registered once for the module in the process. They are registered by
 // the first hold and unregistered by the last one out, or at the module's
-// end. Drivers may run their dialogs on different application threads: the
-// count and the registry are under the lock.
+// end. Drivers may run their dialogs on different threads of the
+// application: the count and the registry are under the lock.
 class ModuleClassesC {
 public:
     ModuleClassesC() = default;

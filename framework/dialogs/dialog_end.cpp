@@ -21,6 +21,53 @@ SDKDriverBaseC *dialog_go_on(SDKDriverBaseC *d, HWND window)
     return modeless ? nullptr : d;
 }
 
+namespace {
+
+constexpr int kOwnerDepth = 32;         // more nested dialogs than a user can open
+constexpr ULONG_PTR kDialogAtom = 0x8002; // the class atom of WC_DIALOG
+
+bool owned_by(HWND window, HWND owner)
+{
+    HWND up = GetWindow(window, GW_OWNER);
+    for (int depth = 0; up && depth < kOwnerDepth; ++depth, up = GetWindow(up, GW_OWNER))
+        if (up == owner)
+            return true;
+    return false;
+}
+
+struct NestedC {
+    HWND owner;
+    int ended;
+};
+
+// A dialog of this thread that the window owns, however deep: ended.
+BOOL CALLBACK end_if_nested(HWND window, LPARAM argument)
+{
+    auto *nested = reinterpret_cast<NestedC *>(argument);
+    if (GetClassLongPtrA(window, GCW_ATOM) == kDialogAtom && owned_by(window, nested->owner) &&
+        EndDialog(window, PIX_ERR_CANCEL))
+        ++nested->ended;
+    return TRUE;
+}
+
+} // namespace
+
+// The dialogs that the window owns go with it, but a modal dialog's loop
+// sees that only at its thread's next message; the wake-up that EndDialog
+// posts goes with the dialog. So the nested dialogs are ended first, and
+// once the window is gone one message to the thread lets their loops
+// return (each one's loop returns after the inner one's).
+void dialog_destroy_with_nested(HWND window)
+{
+    NestedC nested = {window, 0};
+    EnumThreadWindows(GetCurrentThreadId(), end_if_nested, LPARAM(&nested));
+    DestroyWindow(window);
+    if (nested.ended) {
+        SDKPrintf("the modeless dialog's end ended %d nested dialogs", nested.ended);
+        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+    }
+}
+
 SDKCriticalSectionC &dialog_end_lock()
 {
     static SDKCriticalSectionC lock;

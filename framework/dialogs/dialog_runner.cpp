@@ -148,7 +148,13 @@ BOOL dialog_message(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 // Cancels the dialog after a status was thrown; the window save goes back too.
 BOOL dialog_failed(HWND dialog, SDKDriverBaseC *driver, LONG status)
 {
-    SDKReportError(driver, status);
+    bool goOn = true;
+    SDKGuard([&]() -> LONG {
+        goOn = dialog_call_out(driver, dialog, [&] { SDKReportError(driver, status); }) != nullptr;
+        return 0;
+    });
+    if (!goOn)
+        return TRUE; // the end came while the box was up: the rest is the end's
     SDKDialogInfo *info = info_of(dialog);
     if (info) {
         try {

@@ -48,14 +48,34 @@ void control_report(HWND window, LONG status);
 LRESULT control_failed(HWND window, UINT message, LONG status);
 
 // The one step through which a dialog's code reaches its driver (which
-// the caller holds) as a control's message begins and after an
-// application callback or a nested dialog has returned: the driver while
-// `window` (the dialog, or a control's container) is still there and its
-// dialog goes on; null once the window is gone, and once the driver's end
-// has begun for the modeless dialog and what it holds, which then only end
-// (a modal dialog stays whole until it closes; driver_life.h). On null the
-// code does nothing more of the driver.
+// the caller holds): the driver while `window` (the dialog, or a control's
+// container) is still there and its dialog goes on; null once the window
+// is gone, and once the driver's end has begun for the modeless dialog and
+// what it holds, which then only end (a modal dialog stays whole until it
+// closes; driver_life.h). On null the code does nothing more of the driver.
+// A message of a dialog asks it as it begins; after a call-out the call-out
+// itself asks it (dialog_call_out).
 SDKDriverBaseC *dialog_go_on(SDKDriverBaseC *driver, HWND window);
+
+// A call-out of a dialog to the application: `call` reaches code that is
+// not the dialog's (the application's callback, a nested dialog's loop, a
+// box, an exported button function), where the driver may be ended, from
+// inside it or from another thread while its loop runs. Every call-out is
+// this one step: `call` runs, then the dialog decides (dialog_go_on) and
+// answers the driver while it goes on, else null. A status that `call`
+// throws passes on while the dialog goes on; once it only ends the status
+// is the end's and null is answered.
+template <class Call> SDKDriverBaseC *dialog_call_out(SDKDriverBaseC *driver, HWND window, Call &&call)
+{
+    try {
+        call();
+    } catch (...) {
+        if (!dialog_go_on(driver, window))
+            return nullptr;
+        throw;
+    }
+    return dialog_go_on(driver, window);
+}
 
 // Each message of a control holds its driver (driver_life.h) and reaches it
 // through dialog_go_on; its WM_DESTROY always runs (the object goes).
@@ -242,6 +262,9 @@ SDKCriticalSectionC &dialog_end_lock();
 // time it is cut loose (see SDKModelessDialogInfo::loose) and ends at its
 // thread's next message. The window's record must be the driver's.
 void dialog_end_elsewhere(SDKDriverBaseC *driver, HWND window);
+// Destroys the modeless dialog's window on its thread at the driver's end,
+// and ends the modal dialogs nested in it so that their loops return.
+void dialog_destroy_with_nested(HWND window);
 // The modeless dialog's window is gone (its WM_NCDESTROY, on its thread):
 // its holds go (the driver's, of a window cut loose, may end and delete the
 // driver and the record).

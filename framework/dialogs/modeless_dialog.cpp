@@ -89,7 +89,7 @@ BOOL modeless_ending(HWND dialog, SDKModelessDialogInfo *m, UINT message)
             loose = m->loose;
         }
         if (loose)
-            DestroyWindow(dialog); // may delete the driver and the record
+            dialog_destroy_with_nested(dialog); // may delete the driver and the record
         else
             SDKEndDialogWindows(m->driver);
         return TRUE;
@@ -143,8 +143,11 @@ BOOL modeless_ok(HWND dialog, SDKModelessDialogInfo *m)
         d->TagFlushValue(0);
         --m->tagSaves;
     }
-    LONG status = m->application && m->application->ok ? m->application->ok(m->application) : 0;
-    if (!dialog_go_on(d, dialog))
+    LONG status = 0;
+    if (!dialog_call_out(d, dialog, [&] {
+            if (m->application && m->application->ok)
+                status = m->application->ok(m->application);
+        }))
         return TRUE; // the callback ended the driver: the rest is the end's
     if (status < 0) {
         m->finished = true;
@@ -157,8 +160,11 @@ BOOL modeless_ok(HWND dialog, SDKModelessDialogInfo *m)
 BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
 {
     SDKDriverBaseC *d = m->driver;
-    LONG status = m->application && m->application->cancel ? m->application->cancel(m->application) : 0;
-    if (!dialog_go_on(d, dialog))
+    LONG status = 0;
+    if (!dialog_call_out(d, dialog, [&] {
+            if (m->application && m->application->cancel)
+                status = m->application->cancel(m->application);
+        }))
         return TRUE; // the callback ended the driver: the rest is the end's
     while (m->windowSaves >= 1) {
         dialog_window_tags(d, [](SDKTagBaseC *tag) { tag->RestoreValue(); });
@@ -174,7 +180,7 @@ BOOL modeless_cancel(HWND dialog, SDKModelessDialogInfo *m)
     m->finished = true;
     if (status != 0) {
         if (status != PIX_ERR_CANCEL)
-            dialog_error_box(DWORD(status), false);
+            dialog_call_out(d, dialog, [&] { dialog_error_box(DWORD(status), false); });
         return TRUE;
     }
     DestroyWindow(dialog);
@@ -253,7 +259,8 @@ INT_PTR CALLBACK SDKModelessDialogProc(HWND dialog, UINT message, WPARAM wParam,
     if (!dialog_go_on(d, dialog))
         return TRUE; // ended meanwhile: the end has the rest
     try {
-        SDKReportError(d, failed);
+        if (!dialog_call_out(d, dialog, [&] { SDKReportError(d, failed); }))
+            return TRUE;
         if (m->started && !m->finished) {
             m->finished = true;
             SDKModelessDialogFinish(d, m, 0);
@@ -369,8 +376,10 @@ bool SDKModelessHoldOldAffects(SDKDriverBaseC *d)
 // laid over it, go with it; its last message lets its hold on the classes
 // go). The dialog's procedure sees the end begun: it lets the dialog go
 // without ending its scope (nothing is put back, the end follows) and tells
-// the record. A dialog of another thread is ended by that thread. Modal
-// dialogs are their holders' and stay (driver_life.h).
+// the record. The modal dialogs nested in it end with it, so that their
+// loops return and their handlers let the driver go. A dialog of another
+// thread is ended by that thread. Other modal dialogs are their holders'
+// and stay (driver_life.h).
 void SDKEndDialogWindows(SDKDriverBaseC *d)
 {
     if (HWND window = SDKModelessDialogWindow(d)) {
@@ -378,7 +387,7 @@ void SDKEndDialogWindows(SDKDriverBaseC *d)
             dialog_end_elsewhere(d, window);
             return;
         }
-        DestroyWindow(window);
+        dialog_destroy_with_nested(window);
     }
     delete_scope(d);
 }

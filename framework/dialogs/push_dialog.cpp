@@ -63,13 +63,12 @@ void SDKPushDlgC::OnCommand()
     std::string opened;
     SDKDialogCauseC cause;
     LONG result = 0;
-    {
-        const SDKClassesHoldC classes = SDKClassesHoldC::Take();
-        result = dialog_open_modal(d, container, info.get(), &opened, &cause);
-    }
-    // The nested loop ran the application's code too (its boxes, its own
-    // windows): the driver's end may have come meanwhile.
-    if (!dialog_go_on(d, container))
+    // The nested loop runs the application's code too (its boxes, its own
+    // windows).
+    if (!dialog_call_out(d, container, [&] {
+            const SDKClassesHoldC classes = SDKClassesHoldC::Take();
+            result = dialog_open_modal(d, container, info.get(), &opened, &cause);
+        }))
         return;
     d->m_dialogWindow = outer;
     if (result == 0) {
@@ -81,8 +80,8 @@ void SDKPushDlgC::OnCommand()
         d->TagRestoreValue(0);
     if (result == PIX_ERR_CANCEL)
         dialog_exit_cancel(d, opened, info->name);
-    else
-        dialog_cause_box(d, cause, false);
+    else if (!dialog_call_out(d, container, [&] { dialog_cause_box(d, cause, false); }))
+        return;
     d->UpdateControls(1);
 }
 

@@ -1,7 +1,7 @@
 // The capability probe: what the selected model can do, read from the device
 // layer's default-value table (the model's group) into the driver's
 // capability results, which the standard tag classes offer as choices.
-// Application thread, during the driver start.
+// The start-driver message's thread (any thread of the application).
 #include "driver_base.h"
 
 #include "default_values.h"

@@ -1,6 +1,7 @@
 // Page counters as comma-separated text: the counter-mode tag (5777), the
 // first counter (1412) and three further counters (1770 to 1772) that travel
-// together. Application thread; a running scan is waited for, never locked.
+// together. The PixMain message's thread (driver_life.h); a running scan is
+// waited for, never locked.
 #include "driver_base.h"
 
 #include "raise.h"

@@ -89,7 +89,7 @@ public:
     virtual bool ScanPageLoaded(DWORD flags);
     virtual void ScanPageStart(DWORD flags);
     virtual void ScanPageFinish(DWORD flags);
-    virtual void ScanErrorHook(LONG status); // application thread
+    virtual void ScanErrorHook(LONG status); // the PixMain message's thread
     virtual void ScanReadData(SDKMsgDataC **data, DWORD flags);
     virtual void ScanReadFirstData(SDKMsgDataC **data, DWORD flags);
     virtual void ScanCancel(DWORD flags);
@@ -98,7 +98,7 @@ public:
     virtual void HandleBatchSep();
     virtual LONG SimulateBatchSep();
     virtual void QueueSeparatorPage();
-    virtual void PrepareScan(); // application thread, before the scan thread starts
+    virtual void PrepareScan(); // the PixMain message's thread, before the scan thread starts
     // Filter threads and the image-processing module.
     virtual void FilterPages();
     virtual void CustomFilterPages();
@@ -274,7 +274,7 @@ public:
     // The module base name, "-" and the model text (ScannerID).
     void GetModelSection(char *buffer, size_t size);
 
-    // ==== services of the scan pipeline (application thread) ====
+    // ==== services of the scan pipeline (the PixMain message's thread) ====
     // Pipe records, one per pipe level.
     void SetNext(const PIXNEXTELEMENT *next);
     void GetNext(PIXNEXTELEMENT *next);
@@ -360,7 +360,7 @@ public:
     static DWORD WINAPI FilterPagesThread(LPVOID driver);
     static DWORD WINAPI CustomFilterPagesThread(LPVOID driver);
     static DWORD WINAPI PostFilterPagesThread(LPVOID driver);
-    // Application thread, while a run starts: the stages that run (the
+    // The PixMain message's thread, while a run starts: the stages that run (the
     // filter thread for a chain text, the pass-through stages asked for) are
     // chained behind m_qScan, AppQueue becomes the last one's output and
     // their threads start (-4433 when one cannot); the stop lets started

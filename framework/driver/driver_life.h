@@ -29,17 +29,20 @@
 // module go: a thread of the module at its very end, any other thread once
 // it is out of the module's code. That last holder is a scan or filter
 // thread whose read or filter did not return within the drain, the thread of
-// a dialog handler whose call-out ended the driver, the application's thread
-// when a PixMain message that runs a modal dialog returns, or the thread of
+// a dialog handler whose call-out ended the driver, the thread of a PixMain
+// message that runs a modal dialog when that message returns, or the thread of
 // a window cut loose (or, when that thread ends without another message, the
 // window's watcher). The object itself goes with the last hold of all.
 //
 // Dialogs after the end has begun (framework/dialogs reaches the driver
-// through one step, dialog_go_on): the modeless dialog only ends, nothing
-// of it is put back or finished; a modal dialog is a holder's (its PixMain
-// message or its dialog handler) and stays whole and working until it
-// closes. Windows and timers end on the thread that made them, before
-// EndDriver: what the last holder runs touches none. The engine's window
+// through one step, dialog_go_on, which every call-out of a dialog to the
+// application takes after the call): the modeless dialog only ends, nothing
+// of it is put back or finished, and the modal dialogs nested in it end with
+// it, so that their loops return; any other modal dialog is a holder's (its
+// PixMain message or the handler of the modal dialog it is nested in) and
+// stays whole and working until it closes. Windows and timers end on the
+// thread that made them, before EndDriver: what the last holder runs
+// touches none. The engine's window
 // classes are the module's; the last hold on them unregisters them.
 #pragma once
 

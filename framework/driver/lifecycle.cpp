@@ -1,7 +1,9 @@
 // The framework's driver lifecycle: creation (the configuration tags), start
 // (device selection from setscan.ini, automatic selection or the configure
 // dialog; then numbers, cached tags, values and defaults of every other tag,
-// and the software thresholder) and end. Application thread.
+// and the software thresholder) and end. On the thread of the driver's
+// PixMain message, any thread of the application; the end-driver message's
+// thread or the driver's last holder runs the end (driver_life.h).
 //
 // Start's device selection:
 //

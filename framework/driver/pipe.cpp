@@ -1,7 +1,7 @@
 // The driver's place in the ISIS pipe: one next-element record per pipe
 // level (0 outside a stack, 1 in a stack, 2 in a page, 3 in a zone), the
 // starts of stacks, pages and zones, new data, and the texts of statuses.
-// Application thread.
+// The PixMain message's thread (driver_life.h).
 
 #include "driver_base.h"
 

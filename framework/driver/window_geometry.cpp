@@ -1,7 +1,8 @@
 // Window geometry: the scan area in inches turned into aligned pixel offsets
 // and extents, from the capability results of the probe and the cached
 // orientation, resolution, page and area tags. Axis 1 is X, axis 0 is Y.
-// Application thread, and the scan thread through the tags' scan copy.
+// The PixMain message's thread (driver_life.h), and the scan thread through
+// the tags' scan copy.
 //
 // One frame for the turn: the page lies on the device as its size lists it
 // (its width across), and the delivered image is the page turned by the

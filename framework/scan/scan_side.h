@@ -63,7 +63,7 @@ public:
     SDKQueueC *m_appQueue = &m_qScan;  // the queue the application side reads ("AppQueue")
     SDKQueueC *m_filterInput[SDK_FILTER_STAGES] = {nullptr, nullptr, nullptr};
 
-    // ---- requests of the application thread, polled by the scan thread ----
+    // ---- requests of the PixMain message's thread, polled by the scan thread ----
     std::atomic<bool> m_bScanCancel{false};
     std::atomic<bool> m_bScanStop{false};
     std::atomic<bool> m_scanBusy{false};   // the busy flag: set by StartPage, cleared by the scan thread
@@ -88,7 +88,7 @@ public:
     // the run's end are all that follow (read by the application side).
     std::atomic<bool> m_lastPageQueued{false};
 
-    // ---- the run, written by the application thread ----
+    // ---- the run, written by the PixMain message's thread ----
     DWORD m_dwFlags = 0;
     LONG m_dwPagesToScan = 1;   // -1 no limit
     LONG m_discardedWindows = 0;

@@ -2,7 +2,8 @@
 // THR.DLL. The driver start loads, initialises and opens it when the model
 // asks for software thresholding; the driver end closes and frees it. The
 // scan side's thresholding layer calls it through the context while a scan
-// runs. Application thread, except for the layer's calls on the scan side.
+// runs. The PixMain message's thread (driver_life.h), except for the layer's
+// calls on the scan side.
 #pragma once
 
 #include <windows.h>

@@ -10,7 +10,8 @@
 #include "standard.h"
 
 // With UseOldAffects on (the driver has the tag and its value is not 0) a
-// resolution set puts the scan area to its defaults. Application thread.
+// resolution set puts the scan area to its defaults. The PixMain message's
+// thread.
 bool SDKResolutionResetsArea(SDKDriverBaseC &d);
 
 class SDKTagXResolutionC : public SDKStdRationalTagC<SDK_STD_X_RESOLUTION> {

@@ -6,8 +6,8 @@
 // class from a standard class and declares the member with SDKTagMemberC
 // (tag_member.h); a class of its own may replace any operation again.
 //
-// Threads: the application thread, except value reads of the scan thread,
-// which the typed layers serve from the scan copy.
+// Threads: the PixMain message's thread (driver_life.h), except value reads
+// of the scan thread, which the typed layers serve from the scan copy.
 #pragma once
 
 #include "driver_base.h"

@@ -301,7 +301,7 @@ private:
     SimFeederUnit *feeder_;
     SimFlatbedUnit *flatbed_;
     IDadSDKDriverC *driver_ = nullptr;
-    std::atomic<LONG> selected_{DOV_UNIT_AUTOMATIC}; // set on the application thread, read by the scan
+    std::atomic<LONG> selected_{DOV_UNIT_AUTOMATIC}; // set on the driver's message thread, read by the scan
     HMODULE lx1_ = nullptr;
     SimScan scan_session_;
 };

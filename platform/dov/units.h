@@ -18,7 +18,7 @@ public:
     LONG STDMETHODCALLTYPE GetRevision(DOV_REVISION *record) override;
 
     // The settings of one window, read under the unit's lock (the scan
-    // thread reads them while the application thread may set tags).
+    // thread reads them while a message of the driver may set tags).
     SimScanSetup scanSetup(LONG window);
     // The unit's Window value.
     LONG window();

@@ -1,8 +1,10 @@
 // Two UI threads of one application, each with a driver of the installed
-// DE550.pxn and its extended (modeless) dialog, press Area... at the same
-// moment, round after round; once both area dialogs are up, both users
-// change the unit back and forth at once, and after each change the
-// application reads its driver's area texts through PixMain. No fault, the
+// DE550.pxn and its extended (modeless) dialog, press Area... round after
+// round; the area dialogs are made one after the other (Wine's edit control
+// faults when two threads create edits at the same moment, without any
+// driver), and once both are up, both users change the unit back and forth
+// at once, and after each change the application reads its driver's area
+// texts through PixMain. No fault, the
 // process's heaps stay whole, no box, every field shows its own driver's
 // text in the unit picked, as made and after every change, and PixMain
 // answers its own driver's texts. No hook is installed on the UI threads.
@@ -160,12 +162,39 @@ private:
     bool m_broken = false;
 };
 
+// The order in which the UI threads make their area dialogs: each round,
+// thread i presses Area... once the area dialogs of the threads before it
+// are up and drawn. A turn that does not come in time fails.
+class CreationTurns {
+public:
+    bool wait(unsigned turn)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_all.wait_for(lock, std::chrono::milliseconds(kMeetingMs), [&] { return m_passed >= turn; });
+    }
+    // The turn of this thread's area dialog is over.
+    void pass(unsigned turn)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_passed == turn)
+            ++m_passed;
+        m_all.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_all;
+    unsigned m_passed = 0;
+};
+
 // What a UI thread's user sees; the area dialog's user runs from a timer
 // of the thread, inside the dialog's modal loop.
 struct UiUser {
     const Side *side = nullptr;
     const HostDriver *driver = nullptr;
     Meeting *meeting = nullptr;
+    CreationTurns *turns = nullptr;
+    unsigned turn = 0;               // this round's turn to make the area dialog
     int dialogs = 0;                 // area dialogs used
     int readings = 0;                // times all fields were read
     int pixmainReadings = 0;         // times PixMain was asked for them
@@ -235,6 +264,8 @@ void CALLBACK look_for_area_dialog(HWND, UINT, UINT_PTR, DWORD)
     if (!dialog)
         return;
     user->used = true;
+    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    user->turns->pass(user->turn);
     use_area_dialog(*user, dialog);
 }
 
@@ -252,7 +283,7 @@ void pump(DWORD ms)
 // A UI thread of the application: its driver started on the flatbed with
 // the side's area, its extended dialog open (the threads one after the
 // other, in `order`); each round it meets the other thread and presses
-// Area... at once. `failure` says what went wrong first.
+// Area... in its turn. `failure` says what went wrong first.
 void ui_thread(UiUser &user, int order, std::string &failure)
 {
     const Side &side = *user.side;
@@ -307,7 +338,13 @@ void ui_thread(UiUser &user, int order, std::string &failure)
         fail("no Area... button"), ok = false;
     for (int round = 0; round < kRounds && user.meeting->arrive(ok); ++round) {
         user.used = false;
+        user.turn = unsigned(round * kThreads + order);
+        if (!user.turns->wait(user.turn)) {
+            fail("round " + std::to_string(round) + ": the area dialogs before this one did not show");
+            ok = false;
+        }
         SendMessageA(area, BM_CLICK, 0, 0);
+        user.turns->pass(user.turn);
         if (!user.used)
             fail("round " + std::to_string(round) + ": the area dialog did not show"), ok = false;
     }
@@ -351,12 +388,14 @@ TEST_F(AreaDialogsAtOnce, EachShowsItsOwnDriversTexts)
     RecordedBoxes::Clear();
 
     Meeting meeting(kThreads);
+    CreationTurns turns;
     UiUser users[kThreads];
     std::string failure[kThreads];
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
         users[i].side = &sides[i];
         users[i].meeting = &meeting;
+        users[i].turns = &turns;
         threads.emplace_back(ui_thread, std::ref(users[i]), i, std::ref(failure[i]));
     }
     for (std::thread &t : threads)

@@ -2,7 +2,8 @@
 // an ISIS application ends it: from the modeless dialog's own OK or Cancel
 // callback; from a thread other than the dialog's, while the dialog's
 // thread pumps its messages, waits for the end without them, runs a nested
-// dialog's loop or ends without another message; and while the settings
+// dialog's loop (also with no other message coming to it) or ends without
+// another message; and while the settings
 // dialog runs from PixMain. No fault, nothing of the dialog runs or is
 // traced after the end, nothing is written into the freed driver (the
 // module's test seam keeps a deleted driver's block filled with a pattern)
@@ -307,6 +308,112 @@ TEST_F(DialogEnd, FromAnotherThreadInsideANestedDialogThenTheModuleFreed)
     EXPECT_TRUE(Traced("driver life: Ending->Left")) << "the end was not left to the nested dialog's handler";
     EXPECT_TRUE(Traced("driver life: Left->Ended"));
     ExpectCleanEnd();
+}
+
+// A UI thread of the application: its own window owns the extended dialog,
+// and its user's Area... runs the area dialog's loop there. Nothing but the
+// driver sends or posts to it (no hook, no timer) until `goOn`, after the
+// click has returned.
+struct QuietUiThread {
+    std::atomic<DWORD> id{0};
+    std::atomic<HWND> dialog{nullptr};
+    std::atomic<bool> clickReturned{false};
+    HANDLE goOn = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ~QuietUiThread() { CloseHandle(goOn); }
+};
+
+constexpr const char *kUiClass = "DialogEndUiThread";
+constexpr DWORD kClickMs = 3000; // the click's return after the end has answered
+
+void pump_here(DWORD ms)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(5)) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+BOOL CALLBACK find_area_dialog(HWND window, LPARAM found)
+{
+    if (!IsWindowVisible(window) || DialogName(window) != "EXTENDEDAREADIALOG")
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = window;
+    return FALSE;
+}
+
+// The extended dialog is open on a quiet UI thread and its Area... runs the
+// area dialog's loop there when a second thread ends the driver. The end
+// answers 0 at once with both dialogs gone; the click returns without any
+// other message coming to the UI thread; the driver is ended and deleted by
+// then (by the end, or by the click as its last holder), no object of the
+// scanner library and no class of the engine stays, and once the
+// application frees the module it is unmapped.
+TEST_F(DialogEnd, FromAnotherThreadWhileTheAreaDialogRunsOnAQuietThread)
+{
+    ASSERT_NO_FATAL_FAILURE(Load(true));
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kUiClass;
+    RegisterClassA(&wc);
+    ExtendedDialogRecord record = {nullptr, 0, 0, nullptr, nullptr};
+    QuietUiThread ui;
+    std::thread thread([&, pixMain = s->d.pixMain, block = s->d.block] {
+        ui.id = GetCurrentThreadId();
+        const HWND own = CreateWindowExA(0, kUiClass, "application", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                         nullptr, wc.hInstance, nullptr);
+        pixMain(block, PIX_DRV_EXTENDED_DIALOG, LONG(INT_PTR(own)), ptr(&record));
+        pump_here(300);
+        ui.dialog = record.window;
+        if (record.window) {
+            SendMessageA(ControlChild(record.window, IDC_SET_AREA), BM_CLICK, 0, 0);
+            ui.clickReturned = true;
+        }
+        WaitForSingleObject(ui.goOn, kDialogEndMs + kClickMs + kSlackMs);
+        pump_here(300);
+        DestroyWindow(own);
+    });
+    for (const DWORD start = GetTickCount(); !ui.dialog && GetTickCount() - start < kDialogEndMs;)
+        Sleep(10);
+    const HWND extended = ui.dialog;
+    HWND area = nullptr;
+    for (const DWORD start = GetTickCount(); extended && !area && GetTickCount() - start < kDialogEndMs; Sleep(10))
+        EnumThreadWindows(ui.id, find_area_dialog, LPARAM(&area));
+    EXPECT_NE(area, nullptr) << "the area dialog did not show";
+    Sleep(300); // the UI thread waits in the area dialog's loop
+
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(s->call(PIX_DRV_EDRIVER, 0, 0), 0);
+    s->d.block = nullptr;
+    EXPECT_LT(GetTickCount() - start, kDialogEndMs) << "the end waited for the dialog's thread to time out";
+    EXPECT_FALSE(IsWindow(extended));
+    EXPECT_FALSE(area && IsWindow(area));
+    EXPECT_TRUE(Traced("the modeless dialog ended on its thread"));
+    for (const DWORD ended = GetTickCount(); !ui.clickReturned && GetTickCount() - ended < kClickMs;)
+        Sleep(10);
+    EXPECT_TRUE(ui.clickReturned) << "the Area... click did not return after the end";
+    if (!ui.clickReturned) {
+        PostThreadMessageA(ui.id, WM_NULL, 0, 0); // lets it out
+        for (const DWORD late = GetTickCount(); !ui.clickReturned && GetTickCount() - late < kClickMs;)
+            Sleep(10);
+    } else {
+        EXPECT_TRUE(Traced(kDestroyed)) << "the driver outlived its last holder";
+        EXPECT_EQ(hooks.liveObjects(), 0);
+        EXPECT_EQ(RegisteredEngineClasses(module), std::vector<std::string>{}) << "classes after the click";
+    }
+    SetEvent(ui.goOn);
+    thread.join();
+    UnregisterClassA(kUiClass, wc.hInstance);
+    EXPECT_EQ(record.window, nullptr);
+    EXPECT_EQ(freedWrites(), 0) << "writes into the freed driver";
+    // The click may let the driver go before the end counts its holders.
+    EXPECT_TRUE(Traced("driver life: Ending->Ended") ||
+                (Traced("driver life: Ending->Left") && Traced("driver life: Left->Ended")));
+    ExpectCleanEnd();
+    LetModuleGo(kSlackMs);
 }
 
 // The extended dialog runs on a UI thread of the application's own, which

@@ -1,7 +1,8 @@
 // The drain: the end of a scan that the application does not read to its
 // end (cancel, the end of a page in mid-window, the scan-ahead clear, the
 // end of the driver). It discards what the scan queued and waits for the
-// scan thread to end. Application thread.
+// scan thread to end. The PixMain message's thread (the end-driver
+// message's, any thread of the application; driver_life.h).
 
 #include "scan_private.h"
 

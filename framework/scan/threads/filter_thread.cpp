@@ -530,7 +530,7 @@ DWORD WINAPI SDKDriverBaseC::FilterPagesThread(LPVOID argument)
     return 0;
 }
 
-// Application thread, in the start of a run: the queues of the stages that
+// The PixMain message's thread, in the start of a run: the queues of the stages that
 // run are chained behind m_qScan (the additional stage, the image-processing
 // filter, the post stage), the last one's output becomes AppQueue, and each
 // stage's thread starts, its running flag set first. A thread that cannot

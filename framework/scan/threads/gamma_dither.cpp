@@ -1,6 +1,6 @@
 // Gamma table (*.PXG) and dither pattern (*.PXH) files into the tags the
 // caller names: the file chosen in the file-open dialog, read a byte at a
-// time through the ISIS run time's file functions. Application thread. A
+// time through the ISIS run time's file functions. The dialog's thread. A
 // failure after the file was opened closes it (and frees the matrix) before
 // the status is raised; tags already set stay set.
 

@@ -1,7 +1,8 @@
 // The application side of a scan: the ISIS messages that start a page, ask
 // for paper, forward a window's tags, take its data and end the page or the
-// stack. Everything here runs on the application thread and reads AppQueue,
-// which the scan thread fills.
+// stack. Everything here runs on the thread of the driver's PixMain message
+// (any thread of the application, one message at a time; driver_life.h) and
+// reads AppQueue, which the scan thread fills.
 
 #include "scan_private.h"
 
