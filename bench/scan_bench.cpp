@@ -474,7 +474,8 @@ int main(int argc, char **argv)
         if (p.chunk == 4096)
             perMessage = pairs.PerChunkUs(p.chunk);
     }
-    printf("\n  %-30s %s us\n", "per message over the ring, 4 KB", with_spread(perMessage, "%.2f").c_str());
+    printf("\n  %-30s %9.2f us   (%.2f to %.2f)\n", "per message over the ring, 4 KB", perMessage.Median(),
+           perMessage.Quantile(0.25), perMessage.Quantile(0.75));
     printf("  %-30s %9.2f us\n", "tag get through PixMain", bench.TagGet());
     printf("  %-30s %9.2f ms\n", "start page to the first data", bench.StartSeconds() * 1000);
     printf("  %-30s %9.0f KB of %ld KB\n", "peak bytes queued", double(bench.Peak()) / 1024,
