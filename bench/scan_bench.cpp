@@ -414,13 +414,11 @@ bool measure_pairs(const Options &options, const std::function<double()> &path, 
 
 double mb(double bytes) { return bytes / (1 << 20); }
 
-
-// "0.88 (0.85-0.91)": a median and the middle half of the values.
-std::string with_spread(const Rates &r, const char *format)
+// "0.88 (0.85-0.91)": the shares' median and their middle half.
+std::string share_text(const Rates &shares)
 {
     char text[64];
-    std::string f = std::string(format) + " (" + format + "-" + format + ")";
-    snprintf(text, sizeof text, f.c_str(), r.Median(), r.Quantile(0.25), r.Quantile(0.75));
+    snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", shares.Median(), shares.Quantile(0.25), shares.Quantile(0.75));
     return text;
 }
 
@@ -469,7 +467,7 @@ int main(int argc, char **argv)
         if (p.target > 0)
             snprintf(target, sizeof target, "%.2f", p.target);
         printf("  %-48s %7.0f / %-7.0f   %-23s %7.0f / %-7.0f %-18s  %-6s  %5.2f\n", p.name, mb(path.Min()),
-               mb(path.Median()), what, mb(ref.Min()), mb(ref.Median()), with_spread(pairs.Shares(), "%.2f").c_str(),
+               mb(path.Median()), what, mb(ref.Min()), mb(ref.Median()), share_text(pairs.Shares()).c_str(),
                target, path.Median() / copy);
         if (p.chunk == 4096)
             perMessage = pairs.PerChunkUs(p.chunk);
