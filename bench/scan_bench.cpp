@@ -418,7 +418,9 @@ double mb(double bytes) { return bytes / (1 << 20); }
 std::string share_text(const Rates &shares)
 {
     char text[64];
-    snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", shares.Median(), shares.Quantile(0.25), shares.Quantile(0.75));
+    // Below a tenth, two places would round a share by more than its spread.
+    const char *format = shares.Median() < 0.1 ? "%.3f (%.3f-%.3f)" : "%.2f (%.2f-%.2f)";
+    snprintf(text, sizeof text, format, shares.Median(), shares.Quantile(0.25), shares.Quantile(0.75));
     return text;
 }
 
@@ -449,7 +451,7 @@ int main(int argc, char **argv)
     const Rates memcpyRates = measure(options, [&] { return bench.Memcpy(); });
     const double copy = memcpyRates.Median();
     printf("  %-48s %7.0f / %-7.0f   (the outer bound)\n", "memcpy, 64 KB pieces", mb(memcpyRates.Min()), mb(copy));
-    printf("\n  %-48s %-17s   %-32s %-18s  %s\n", "", "path", "reference", "share", "target  of memcpy");
+    printf("\n  %-48s %-17s   %-41s %-20s  %s\n", "", "path", "reference", "share", "target  of memcpy");
     bool allOk = true;
     Rates perMessage;
     for (const Path &p : paths(options.megabytes)) {
@@ -466,7 +468,7 @@ int main(int argc, char **argv)
         char target[16] = "";
         if (p.target > 0)
             snprintf(target, sizeof target, "%.2f", p.target);
-        printf("  %-48s %7.0f / %-7.0f   %-23s %7.0f / %-7.0f %-18s  %-6s  %5.2f\n", p.name, mb(path.Min()),
+        printf("  %-48s %7.0f / %-7.0f   %-23s %7.0f / %-7.0f %-20s  %-6s  %5.2f\n", p.name, mb(path.Min()),
                mb(path.Median()), what, mb(ref.Min()), mb(ref.Median()), share_text(pairs.Shares()).c_str(),
                target, path.Median() / copy);
         if (p.chunk == 4096)
