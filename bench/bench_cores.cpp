@@ -41,6 +41,7 @@ bool cores_pick(const char *wanted, BenchCores *cores)
         printf("scan_bench: no affinity mask (error %lu)\n", GetLastError());
         return false;
     }
+    cores->process = process;
     if (wanted) {
         char *end = nullptr;
         const long a = strtol(wanted, &end, 10);
@@ -106,7 +107,8 @@ void cores_pin_others(const BenchCores &cores)
     CloseHandle(snapshot);
 }
 
-void cores_release_app(const BenchCores &cores)
+void cores_release(const BenchCores &cores)
 {
-    SetThreadAffinityMask(GetCurrentThread(), cores.AppMask() | cores.DeviceMask());
+    SetProcessAffinityMask(GetCurrentProcess(), cores.process);
+    SetThreadAffinityMask(GetCurrentThread(), cores.process);
 }

@@ -9,6 +9,7 @@
 struct BenchCores {
     int app = -1;    // the application's core
     int device = -1; // the device side's core
+    DWORD_PTR process = 0; // the process's mask before the hold
     DWORD_PTR AppMask() const { return DWORD_PTR(1) << app; }
     DWORD_PTR DeviceMask() const { return DWORD_PTR(1) << device; }
 };
@@ -26,5 +27,5 @@ bool cores_hold(const BenchCores &cores);
 // threads the driver has just started.
 void cores_pin_others(const BenchCores &cores);
 
-// Lets the calling thread run on both cores again.
-void cores_release_app(const BenchCores &cores);
+// Gives the process and the calling thread back the cores it had.
+void cores_release(const BenchCores &cores);

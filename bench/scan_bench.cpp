@@ -481,7 +481,7 @@ int main(int argc, char **argv)
     printf("  %-30s %9.0f KB of %ld KB\n", "peak bytes queued", double(bench.Peak()) / 1024,
            bench.Limit() / 1024);
     bench.End();
-    cores_release_app(cores); // the device path's threads go where they are started
+    cores_release(cores); // the device path's threads run where the system puts them, as before the hold
     if (options.device) {
         printf("\nDE550.pxn over the simulated DOV.dll: a colour flatbed page at 300 dpi, best of %d\n"
                "(the simulator draws every row it delivers: a floor for the driver's part)\n\n",
