@@ -200,8 +200,13 @@ double ring_run(const RingSpec &setup)
     Work work(setup, reads);
 
     LARGE_INTEGER start, end, freq;
-    QueryPerformanceCounter(&start);
+    std::atomic<bool> ready{false}, go{false};
     std::thread producer([&] {
+        if (setup.producerCores)
+            SetThreadAffinityMask(GetCurrentThread(), setup.producerCores);
+        ready = true;
+        while (!go.load())
+            YieldProcessor();
         LONG at = 0;
         for (LONGLONG c = 0; c < chunks; ++c) {
             put.WaitUntil([&] { return c - taken.index.load() < slots; });
@@ -212,6 +217,11 @@ double ring_run(const RingSpec &setup)
             put.Move(c + 1, taken);
         }
     });
+    // The thread's start is not the ring's: the clock runs from both sides ready.
+    while (!ready.load())
+        Sleep(0);
+    QueryPerformanceCounter(&start);
+    go = true;
     for (LONGLONG c = 0; c < chunks; ++c) {
         taken.WaitUntil([&] { return put.index.load() > c; });
         work.Chunk(ring.data() + size_t(c % slots) * size_t(setup.chunk), setup.chunk);

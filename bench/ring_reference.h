@@ -31,7 +31,9 @@ struct RingSpec {
     LONGLONG total = 0; // device bytes of one run
     LONG line = 0;
     LONG pad = 0;
+    DWORD_PTR producerCores = 0; // the producer thread's affinity (0: the process's)
 };
 
-// Device bytes per second of one run; 0 when the output came out short.
+// Device bytes per second of one run, timed from the producer's start on (its
+// thread already running); 0 when the output came out short.
 double ring_run(const RingSpec &setup);

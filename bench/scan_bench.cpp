@@ -4,20 +4,23 @@
 // the next pipe element receives them. Each figure of the path (the bare
 // path at 64, 16 and 4 KB chunks, each fix-up layer at work) is printed in
 // megabytes per second of device data beside the reference it is judged
-// by, measured in turn with it: a minimal two-thread ring with the same
+// by, run in pairs with it: a minimal two-thread ring with the same
 // copies, chunk and read sizes, doing the layer's work with a plain best
 // loop (ring_reference.h). The two paths that keep the whole page
 // (thresholding, rotation on the filter thread) are timed from the page's
 // start on a page of at most 24 MB, against memcpy of the same total and
-// chunk size. memcpy is the outer bound. Then the time of a
-// tag get through PixMain and the peak of the bytes queued against the
-// byte limit.
+// chunk size. memcpy is the outer bound. A share is the median of the
+// pairs' ratios, printed with their middle half; the application's thread
+// and the device side's threads keep to the same two cores throughout
+// (bench_cores.h). Then the time of a tag get through PixMain and the peak
+// of the bytes queued against the byte limit.
 //
-//   scan_bench [--mb N] [--runs N] [--seconds S] [--plain | --vector] [--no-device]
+//   scan_bench [--mb N] [--runs N] [--seconds S] [--cores A,B] [--plain | --vector] [--no-device]
 
 #include "isis.h"
 #include "pixmain.h"
 #include "scan_driver.h"
+#include "bench_cores.h"
 #include "device_path.h"
 #include "fixup_kernels.h"
 #include "isisrt_hooks.h"
@@ -47,8 +50,9 @@ constexpr LONG kKeptUnit = 3 * kChunk; // whole rows and whole chunks
 
 struct Options {
     LONG megabytes = 64;  // of one run
-    int runs = 5;         // of each figure at least
-    double seconds = 0.5; // of each figure's runs at least
+    int runs = 9;         // pairs of each figure at least
+    double seconds = 1.0; // of each figure's runs at least
+    const char *cores = nullptr; // "A,B" from --cores
     bool plain = false;   // the layers and references use the plain loops
     bool vector = false;  // ... every vector loop the CPU has, faster or not
     bool device = true;
@@ -151,24 +155,52 @@ std::vector<Path> paths(LONG megabytes)
     return p;
 }
 
-// The rates of a figure's runs.
+// The values of a figure's runs (rates, or a figure per pair of runs).
 struct Rates {
     std::vector<double> runs;
     void Add(double rate) { runs.push_back(rate); }
     double Min() const { return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end()); }
-    double Median() const
+    double Median() const { return Quantile(0.5); }
+    // Between the sorted values, linearly: 0.25 and 0.75 bound the middle half.
+    double Quantile(double q) const
     {
         if (runs.empty())
             return 0;
         std::vector<double> r = runs;
         std::sort(r.begin(), r.end());
-        return r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
+        const double at = q * double(r.size() - 1);
+        const size_t below = size_t(at);
+        if (below + 1 >= r.size())
+            return r.back();
+        return r[below] + (at - double(below)) * (r[below + 1] - r[below]);
+    }
+};
+
+// A figure's runs beside its reference's, pair by pair.
+struct Pairs {
+    Rates path, ref;
+    // Each pair's share of its reference.
+    Rates Shares() const
+    {
+        Rates s;
+        for (size_t i = 0; i < path.runs.size(); ++i)
+            s.Add(path.runs[i] / ref.runs[i]);
+        return s;
+    }
+    // Each pair's microseconds per chunk beyond its reference.
+    Rates PerChunkUs(LONG chunk) const
+    {
+        Rates s;
+        for (size_t i = 0; i < path.runs.size(); ++i)
+            s.Add((chunk / path.runs[i] - chunk / ref.runs[i]) * 1e6);
+        return s;
     }
 };
 
 class Bench {
 public:
-    explicit Bench(const Options &o) : options_(o), source_(size_t(kSourceSize)), buffer_(kRead)
+    Bench(const Options &o, const BenchCores &cores)
+        : options_(o), cores_(cores), source_(size_t(kSourceSize)), buffer_(kRead)
     {
         for (size_t i = 0; i < source_.size(); ++i)
             source_[i] = BYTE(i * 7 + (i >> 9));
@@ -245,6 +277,11 @@ public:
         g_received = 0;
         LARGE_INTEGER start = now();
         LONG status = Call(PIX_DRV_SPAGE, 0, 0);
+        // The scan thread of this page and the filter stages to their core;
+        // the time that takes is not the path's.
+        const LARGE_INTEGER pinStart = now();
+        cores_pin_others(cores_);
+        start.QuadPart += now().QuadPart - pinStart.QuadPart;
         if (status == 0)
             status = Call(PIX_DRV_FORWARD, 0, 0);
         if (!p.keepsPage) {
@@ -279,6 +316,7 @@ public:
         r.total = Total();
         r.line = p.line;
         r.pad = p.pad;
+        r.producerCores = cores_.DeviceMask();
         return ring_run(r);
     }
 
@@ -300,6 +338,7 @@ private:
     LONG Call(DWORD message, LONG lParam1, LONG lParam2) { return PixMain(block_, message, lParam1, lParam2); }
 
     Options options_;
+    BenchCores cores_;
     std::vector<BYTE> source_;
     std::vector<BYTE> buffer_;
     PIXHANDLEBLOCK *block_ = nullptr;
@@ -318,6 +357,8 @@ bool parse(int argc, char **argv, Options &o)
             o.runs = std::max(1, atoi(argv[++i]));
         else if (!strcmp(argv[i], "--seconds") && i + 1 < argc)
             o.seconds = std::max(0.0, atof(argv[++i]));
+        else if (!strcmp(argv[i], "--cores") && i + 1 < argc)
+            o.cores = argv[++i];
         else if (!strcmp(argv[i], "--plain"))
             o.plain = true;
         else if (!strcmp(argv[i], "--vector"))
@@ -325,32 +366,63 @@ bool parse(int argc, char **argv, Options &o)
         else if (!strcmp(argv[i], "--no-device"))
             o.device = false;
         else {
-            fprintf(stderr, "usage: scan_bench [--mb N] [--runs N] [--seconds S] [--plain | --vector] [--no-device]\n");
+            fprintf(stderr, "usage: scan_bench [--mb N] [--runs N] [--seconds S] [--cores A,B] [--plain | --vector] [--no-device]\n");
             return false;
         }
     }
     return true;
 }
 
-// Runs each of `runs` in turn until every one has `options.runs` runs and
-// together they took `options.seconds`; a run that answers 0 failed.
-bool measure(const Options &options, std::initializer_list<std::function<double()>> runs, std::vector<Rates> &rates)
+// Runs `run` until it has `options.runs` runs and they took `options.seconds`.
+Rates measure(const Options &options, const std::function<double()> &run)
 {
-    rates.assign(runs.size(), Rates());
+    Rates rates;
+    run(); // warms caches, pages and the loops' trials
+    LARGE_INTEGER start = now();
+    for (int n = 0; n < options.runs || seconds_since(start) < options.seconds; ++n)
+        rates.Add(run());
+    return rates;
+}
+
+// Runs a figure and its reference in pairs, after one pair unrecorded, until
+// there are `options.runs` pairs and they took `options.seconds`; which of
+// the two goes first alternates, so that neither always meets the other's
+// leftovers. False when a run answers 0.
+bool measure_pairs(const Options &options, const std::function<double()> &path, const std::function<double()> &ref,
+                   Pairs &pairs)
+{
+    pairs = Pairs();
+    if (path() <= 0 || ref() <= 0)
+        return false;
     LARGE_INTEGER start = now();
     for (int n = 0; n < options.runs || seconds_since(start) < options.seconds; ++n) {
-        size_t i = 0;
-        for (const auto &run : runs) {
-            double rate = run();
-            if (rate <= 0)
-                return false;
-            rates[i++].Add(rate);
+        double a, b;
+        if (n % 2) {
+            b = ref();
+            a = path();
+        } else {
+            a = path();
+            b = ref();
         }
+        if (a <= 0 || b <= 0)
+            return false;
+        pairs.path.Add(a);
+        pairs.ref.Add(b);
     }
     return true;
 }
 
 double mb(double bytes) { return bytes / (1 << 20); }
+
+// "0.88 (0.85-0.91)": the shares' median and their middle half.
+std::string share_text(const Rates &shares)
+{
+    char text[64];
+    // Below a tenth, two places would round a share by more than its spread.
+    const char *format = shares.Median() < 0.1 ? "%.3f (%.3f-%.3f)" : "%.2f (%.2f-%.2f)";
+    snprintf(text, sizeof text, format, shares.Median(), shares.Quantile(0.25), shares.Quantile(0.75));
+    return text;
+}
 
 } // namespace
 
@@ -359,30 +431,36 @@ int main(int argc, char **argv)
     Options options;
     if (!parse(argc, argv, options))
         return 2;
+    BenchCores cores;
+    if (!cores_pick(options.cores, &cores) || !cores_hold(cores))
+        return 1;
     if (options.plain || options.vector)
         SDKFixTestUseKernels(options.plain ? &SDKFixPlainKernels() : &SDKFixTestVectorKernels());
     PixTestSetInvertPlain(options.plain);
-    Bench bench(options);
+    Bench bench(options, cores);
     if (!bench.Start()) {
         fprintf(stderr, "scan_bench: the driver did not start\n");
         return 1;
     }
-    printf("scan data path: %ld MB a run, read %u bytes at a time, each figure at least %d runs and %.1f s;\n"
-           "MB/s as min / median of the runs; loops: %s; share and target: of the reference's median\n\n",
-           options.megabytes, unsigned(kRead), options.runs, options.seconds, SDKFixKernels().name);
-    std::vector<Rates> r;
-    measure(options, {[&] { return bench.Memcpy(); }}, r);
-    const double copy = r[0].Median();
-    printf("  %-48s %7.0f / %-7.0f   (the outer bound)\n", "memcpy, 64 KB pieces", mb(r[0].Min()), mb(copy));
-    printf("\n  %-48s %-17s   %-32s %s\n", "", "path", "reference", "share  target  of memcpy");
+    printf("scan data path: %ld MB a run, read %u bytes at a time, each figure at least %d pairs of runs and %.1f s,\n"
+           "the application on core %d, the device side on core %d; loops: %s\n"
+           "MB/s as min / median of the runs; share: the median of the pairs' shares (their middle half);\n"
+           "target and of memcpy: of the medians\n\n",
+           options.megabytes, unsigned(kRead), options.runs, options.seconds, cores.app, cores.device,
+           SDKFixKernels().name);
+    const Rates memcpyRates = measure(options, [&] { return bench.Memcpy(); });
+    const double copy = memcpyRates.Median();
+    printf("  %-48s %7.0f / %-7.0f   (the outer bound)\n", "memcpy, 64 KB pieces", mb(memcpyRates.Min()), mb(copy));
+    printf("\n  %-48s %-17s   %-41s %-20s  %s\n", "", "path", "reference", "share", "target  of memcpy");
     bool allOk = true;
-    double perMessage = 0;
+    Rates perMessage;
     for (const Path &p : paths(options.megabytes)) {
-        if (!measure(options, {[&] { return bench.DataPath(p); }, [&] { return bench.Reference(p); }}, r)) {
+        Pairs pairs;
+        if (!measure_pairs(options, [&] { return bench.DataPath(p); }, [&] { return bench.Reference(p); }, pairs)) {
             allOk = false;
             continue;
         }
-        const Rates &path = r[0], &ref = r[1];
+        const Rates &path = pairs.path, &ref = pairs.ref;
         const char *what = p.keepsPage                   ? "memcpy, same total"
                            : p.work == RingWork::kCopy   ? "ring"
                            : p.work == RingWork::kInvert ? "ring, run time's invert"
@@ -390,18 +468,20 @@ int main(int argc, char **argv)
         char target[16] = "";
         if (p.target > 0)
             snprintf(target, sizeof target, "%.2f", p.target);
-        printf("  %-48s %7.0f / %-7.0f   %-23s %7.0f / %-7.0f %5.2f  %-6s  %5.2f\n", p.name, mb(path.Min()),
-               mb(path.Median()), what, mb(ref.Min()), mb(ref.Median()), path.Median() / ref.Median(), target,
-               path.Median() / copy);
+        printf("  %-48s %7.0f / %-7.0f   %-23s %7.0f / %-7.0f %-20s  %-6s  %5.2f\n", p.name, mb(path.Min()),
+               mb(path.Median()), what, mb(ref.Min()), mb(ref.Median()), share_text(pairs.Shares()).c_str(),
+               target, path.Median() / copy);
         if (p.chunk == 4096)
-            perMessage = (p.chunk / path.Median() - p.chunk / ref.Median()) * 1e6;
+            perMessage = pairs.PerChunkUs(p.chunk);
     }
-    printf("\n  %-30s %9.2f us\n", "per message over the ring, 4 KB", perMessage);
+    printf("\n  %-30s %9.2f us   (%.2f to %.2f)\n", "per message over the ring, 4 KB", perMessage.Median(),
+           perMessage.Quantile(0.25), perMessage.Quantile(0.75));
     printf("  %-30s %9.2f us\n", "tag get through PixMain", bench.TagGet());
     printf("  %-30s %9.2f ms\n", "start page to the first data", bench.StartSeconds() * 1000);
     printf("  %-30s %9.0f KB of %ld KB\n", "peak bytes queued", double(bench.Peak()) / 1024,
            bench.Limit() / 1024);
     bench.End();
+    cores_release(cores); // the device path's threads run where the system puts them, as before the hold
     if (options.device) {
         printf("\nDE550.pxn over the simulated DOV.dll: a colour flatbed page at 300 dpi, best of %d\n"
                "(the simulator draws every row it delivers: a floor for the driver's part)\n\n",
