@@ -50,37 +50,21 @@ const Action kActions[] = {
     {"end-elsewhere", 3, act_end_elsewhere, kThreads},
 };
 
-// The seeds of the test run, each with its steps and an entry of its own.
-// A seed that fails for a fault not mended yet waits with the fault's name;
-// it joins the run once its fault text is removed, and DE550_PENDING_SEEDS=1
-// runs it all the same. A seed whose failure comes too late in its run for
-// the test run's time runs the shrunk steps of that failure alone.
+// The seeds of the test run (fixed_seeds.txt), each with its steps and an
+// entry of its own. A seed that fails for a fault not mended yet waits with
+// the fault's name; it joins the run once its fault text is removed, and
+// DE550_PENDING_SEEDS=1 runs it all the same. A seed whose failure comes too
+// late in its run for the test run's time runs the shrunk steps of that
+// failure alone.
 struct Seed {
     uint64_t seed;
     int steps;
-    const char *pending;        // the fault it fails with, or null
-    const char *only = nullptr; // the shrunk steps of a failure at step `steps`, run alone
-    ActionSet set = kOneThread;
+    const char *pending; // the fault it fails with, or null
+    const char *only;    // the shrunk steps of a failure at step `steps`, run alone
+    ActionSet set;
 };
 const Seed kSeeds[] = {
-    {9, 120, nullptr},
-    {10, 120, nullptr},
-    {18, 120, nullptr},
-    {22, 120, nullptr},
-    {35, 120, nullptr},
-    {37, 120, nullptr},
-    {15, 55, nullptr},
-    {19, 32, nullptr},
-    {425, 30, nullptr},
-    {360, 14, nullptr},
-    {302, 72, nullptr},
-    {469, 39, nullptr},
-    {552237, 454, nullptr, "410,447,451,454"},
-    {562996, 615, nullptr, "585,592,609-610,615", kThreads},
-    {349, 76, nullptr},
-    // With the second thread and the ends from another thread.
-    {1043, 60, nullptr, nullptr, kThreads},
-    {1411, 60, nullptr, nullptr, kThreads},
+#include "fixed_seeds.inc"
 };
 
 // The command line's run: a seed, and the steps (all of the seed's by default).
