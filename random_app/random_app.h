@@ -264,7 +264,7 @@ void act_set_other_type(App &, Rng &);
 void act_set_odd(App &, Rng &);
 void act_get(App &, Rng &);
 void act_choice_read(App &, Rng &);
-// tag_actions.cpp: the settings a user changes
+// user_setting_actions.cpp: the settings a user changes
 void act_place(App &, Rng &);
 void act_resolution(App &, Rng &);
 void act_page_size(App &, Rng &);
@@ -280,11 +280,11 @@ PageRead page_read(App &);
 void act_page(App &, Rng &);
 void act_page_cancelled(App &, Rng &);
 void act_pages_ahead(App &, Rng &);
-// settings_actions.cpp: settings saved and restored
+// settings_store_actions.cpp: settings files and named preferences
 void act_settings_file(App &, Rng &);
 void act_preference(App &, Rng &);
 void preferences_clear(App &);
-// settings_actions.cpp: the dialogs
+// dialog_actions.cpp: the driver's dialogs
 void act_settings_dialog(App &, Rng &);
 void act_area_dialog(App &, Rng &);
 void act_about_dialog(App &, Rng &);

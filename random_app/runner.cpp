@@ -50,37 +50,21 @@ const Action kActions[] = {
     {"end-elsewhere", 3, act_end_elsewhere, kThreads},
 };
 
-// The seeds of the test run, each with its steps and an entry of its own.
-// A seed that fails for a fault not mended yet waits with the fault's name;
-// it joins the run once its fault text is removed, and DE550_PENDING_SEEDS=1
-// runs it all the same. A seed whose failure comes too late in its run for
-// the test run's time runs the shrunk steps of that failure alone.
+// The seeds of the test run (fixed_seeds.txt), each with its steps and an
+// entry of its own. A seed that fails for a fault not mended yet waits with
+// the fault's name; it joins the run once its fault text is removed, and
+// DE550_PENDING_SEEDS=1 runs it all the same. A seed whose failure comes too
+// late in its run for the test run's time runs the shrunk steps of that
+// failure alone.
 struct Seed {
     uint64_t seed;
     int steps;
-    const char *pending;        // the fault it fails with, or null
-    const char *only = nullptr; // the shrunk steps of a failure at step `steps`, run alone
-    ActionSet set = kOneThread;
+    const char *pending; // the fault it fails with, or null
+    const char *only;    // the shrunk steps of a failure at step `steps`, run alone
+    ActionSet set;
 };
 const Seed kSeeds[] = {
-    {9, 120, nullptr},
-    {10, 120, nullptr},
-    {18, 120, nullptr},
-    {22, 120, nullptr},
-    {35, 120, nullptr},
-    {37, 120, nullptr},
-    {15, 55, nullptr},
-    {19, 32, nullptr},
-    {425, 30, nullptr},
-    {360, 14, nullptr},
-    {302, 72, nullptr},
-    {469, 39, nullptr},
-    {552237, 454, nullptr, "410,447,451,454"},
-    {562996, 615, nullptr, "585,592,609-610,615", kThreads},
-    {349, 76, nullptr},
-    // With the second thread and the ends from another thread.
-    {1043, 60, nullptr, nullptr, kThreads},
-    {1411, 60, nullptr, nullptr, kThreads},
+#include "fixed_seeds.inc"
 };
 
 // The command line's run: a seed, and the steps (all of the seed's by default).
@@ -114,8 +98,54 @@ void end_checks(App &app, const Holdings &before)
     check_holdings(app, before, holdings());
 }
 
-// Before the baseline: pages, dialogs, preferences saved over each other
-// and a new driver, then no preference left and the module freed, so that
+// The system's own objects that user32 makes on their first use and keeps
+// for the process: the cursors, the brushes of the system colours and the
+// pens that the frames and edges of controls are drawn with. Which of them
+// a dialog first uses hangs on the state (the preview's cursor on where
+// the area's frame lies under the pointer, the edges on the controls
+// shown), so the dialogs of the warm-up alone cannot be sure to
+// make them all: over a long run the process grew by a pen pair, a brush
+// and the bitmaps of a cursor or two that it then kept to its end.
+void warm_up_system_objects()
+{
+    static const LPCSTR kCursors[] = {IDC_ARROW,  IDC_IBEAM,  IDC_WAIT,   IDC_CROSS,  IDC_UPARROW,
+                                      IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
+                                      IDC_NO,     IDC_HAND,   IDC_APPSTARTING, IDC_HELP};
+    for (LPCSTR cursor : kCursors)
+        LoadCursorA(nullptr, cursor);
+    for (int colour = 0; colour <= COLOR_MENUBAR; ++colour)
+        GetSysColorBrush(colour);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    static const UINT kEdges[] = {EDGE_RAISED, EDGE_SUNKEN, EDGE_ETCHED, EDGE_BUMP, BDR_RAISEDOUTER, BDR_SUNKENINNER};
+    for (UINT edge : kEdges)
+        for (UINT flags : {UINT(BF_RECT), UINT(BF_RECT | BF_SOFT), UINT(BF_RECT | BF_FLAT), UINT(BF_RECT | BF_MONO),
+                           UINT(BF_DIAGONAL_ENDTOPLEFT), UINT(BF_DIAGONAL_ENDBOTTOMRIGHT)}) {
+            RECT r = {0, 0, 32, 32};
+            DrawEdge(dc, &r, edge, flags | BF_MIDDLE);
+        }
+    static const UINT kFrames[][2] = {{DFC_BUTTON, DFCS_BUTTONPUSH}, {DFC_BUTTON, DFCS_BUTTONCHECK},
+                                      {DFC_BUTTON, DFCS_BUTTONRADIO}, {DFC_BUTTON, DFCS_BUTTON3STATE},
+                                      {DFC_SCROLL, DFCS_SCROLLUP},    {DFC_SCROLL, DFCS_SCROLLDOWN},
+                                      {DFC_SCROLL, DFCS_SCROLLLEFT},  {DFC_SCROLL, DFCS_SCROLLRIGHT},
+                                      {DFC_SCROLL, DFCS_SCROLLCOMBOBOX}, {DFC_SCROLL, DFCS_SCROLLSIZEGRIP},
+                                      {DFC_CAPTION, DFCS_CAPTIONCLOSE}, {DFC_MENU, DFCS_MENUCHECK}};
+    for (const UINT *f : kFrames)
+        for (UINT state : {0u, UINT(DFCS_PUSHED), UINT(DFCS_INACTIVE), UINT(DFCS_CHECKED), UINT(DFCS_FLAT)}) {
+            RECT r = {0, 0, 32, 32};
+            DrawFrameControl(dc, &r, f[0], f[1] | state);
+        }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+// Before the baseline: the system objects above, then pages, dialogs,
+// preferences saved over each other and a new driver, then no preference
+// left and the module freed, so that
 // what the first use of each fills (the loader's, Wine's and the run
 // time's caches: system pens and brushes, a box's icon, the preview's
 // cursors) is not counted as growth, and every seed starts from the same
@@ -124,6 +154,7 @@ void end_checks(App &app, const Holdings &before)
 // stays: the sequence is the same for every seed.
 void warm_up(App &app)
 {
+    warm_up_system_objects();
     static const ActionFn kOnce[] = {act_page, act_page_cancelled, act_pages_ahead};
     static const ActionFn kEachWay[] = {act_settings_dialog,      act_area_dialog,     act_about_dialog,
                                         act_settings_area_dialog, act_modeless_dialog, act_preference};
