@@ -95,6 +95,14 @@ extern "C" LONG WINAPI DE550TestHookSetDrainTimeout(DWORD ms)
     return 0;
 }
 
+// The scan pipeline's threads of every driver of the module start `starts`
+// more times, then cannot start (-1: they always start).
+extern "C" LONG WINAPI DE550TestHookFailThreads(LONG starts)
+{
+    SDKScanTestFailThreadsAfter(starts);
+    return 0;
+}
+
 // The module's message boxes answered by `hook` instead of a window (null:
 // shown again).
 extern "C" LONG WINAPI DE550TestHookSetMessageBox(SDKMessageBoxHook hook)

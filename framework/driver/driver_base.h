@@ -366,7 +366,7 @@ public:
     // their threads start (-4433 when one cannot); the stop lets started
     // stages go when the scan thread could not start.
     void StartFilterStages(const char *chain);
-    void StopFilterStages();
+    bool StopFilterStages();
     // The drain of a run whose AppQueue is a stage's output (drain.cpp):
     // that output read to the run's end within `limit` ms from `start` (a
     // tick count); -4410 when the run has not ended by then.

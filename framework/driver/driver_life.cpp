@@ -143,6 +143,14 @@ void SDKDriverHoldC::Reset()
         driver->m_life.LetGo();
 }
 
+SDKDriverHoldC SDKDriverHoldC::IfAlive(SDKDriverBaseC *driver)
+{
+    SDKDriverHoldC hold;
+    if (driver && driver->m_life.HoldIfAlive())
+        hold.m_driver = driver;
+    return hold;
+}
+
 SDKDriverHoldC SDKDriverHoldC::Adopt(SDKDriverBaseC *driver)
 {
     SDKDriverHoldC hold;
@@ -163,11 +171,23 @@ void SDKDriverLifeC::Hold()
     ++m_holds;
 }
 
+// The run's gate closes with the step: a scan message that waits on the
+// run now ends, and one that comes later finds the driver ending.
 void SDKDriverLifeC::BeginEnd()
 {
     SDKLockGuardC lock(m_lock);
     if (m_state.load() == SDKLifeAlive)
         SetState(SDKLifeEnding);
+    m_driver.m_scanGate.Close();
+}
+
+bool SDKDriverLifeC::HoldIfAlive()
+{
+    SDKLockGuardC lock(m_lock);
+    if (m_state.load() != SDKLifeAlive)
+        return false;
+    ++m_holds;
+    return true;
 }
 
 void SDKDriverLifeC::MarkGone()

@@ -34,6 +34,12 @@
 // a window cut loose (or, when that thread ends without another message, the
 // window's watcher). The object itself goes with the last hold of all.
 //
+// The run after the end has begun (framework/scan/scan_gate.h): a scan
+// message that waits on it ends at once with a cancel, a message that comes
+// later finds no driver on its handle, and the end's drain reads the run
+// alone once that message is out; one that stays out of reach (in a call
+// of the device or of the application) is the holder that ends the driver.
+//
 // Dialogs after the end has begun (framework/dialogs reaches the driver
 // through one step, dialog_go_on, which every call-out of a dialog to the
 // application takes after the call): the modeless dialog only ends, nothing
@@ -169,6 +175,9 @@ public:
     // adopts it back.
     SDKDriverBaseC *Detach() { return std::exchange(m_driver, nullptr); }
     static SDKDriverHoldC Adopt(SDKDriverBaseC *driver);
+    // A hold only while the end has not begun (one step with the end's
+    // first); an empty hold otherwise.
+    static SDKDriverHoldC IfAlive(SDKDriverBaseC *driver);
 
 private:
     SDKDriverBaseC *m_driver = nullptr;
@@ -198,7 +207,7 @@ public:
     SDKDriverLifeC &operator=(const SDKDriverLifeC &) = delete;
 
     // ---- the end-driver message (its thread) ----
-    // The end has begun (Alive->Ending).
+    // The end has begun (Alive->Ending); the run's gate closes.
     void BeginEnd();
     // After the drain and the end of the dialogs: when only the handle
     // block holds the driver, EndDriver runs now (Ending->Ended; what it
@@ -217,6 +226,7 @@ public:
 private:
     friend class SDKDriverHoldC;
     void Hold();
+    bool HoldIfAlive(); // a hold unless the end has begun
     // The last hold of an ended driver runs what is left of its end, the
     // delete, then lets the module go. Nothing leaves.
     void LetGo();

@@ -8,12 +8,15 @@
 #include "driver_life.h"
 #include "driver_factory.h"
 #include "localize.h"
+#include "lock.h"
 #include "msgbox.h"
 #include "raise.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -27,10 +30,73 @@ void out_of_memory_handler()
     throw std::bad_alloc();
 }
 
-PIXHANDLEBLOCK *driver_block(LPVOID handle)
+// ---- the handle blocks of live drivers, guarded by blocks_lock() ----
+// The list is made with the first driver and goes with the last.
+// A handle is read only while its block is listed: a message that comes as
+// the end frees its block finds it unlisted, never freed memory.
+std::vector<PIXHANDLEBLOCK *> *g_blocks = nullptr;
+
+SDKCriticalSectionC &blocks_lock()
+{
+    static SDKCriticalSectionC lock;
+    return lock;
+}
+
+bool blocks_find(PIXHANDLEBLOCK *block, bool remove)
+{
+    if (!g_blocks || !block)
+        return false;
+    auto at = std::find(g_blocks->begin(), g_blocks->end(), block);
+    if (at == g_blocks->end())
+        return false;
+    if (remove) {
+        g_blocks->erase(at);
+        if (g_blocks->empty()) { // nothing of it stays once the last driver ended
+            delete g_blocks;
+            g_blocks = nullptr;
+        }
+    }
+    return true;
+}
+
+bool blocks_add(PIXHANDLEBLOCK *block)
+{
+    SDKLockGuardC lock(blocks_lock());
+    try {
+        if (!g_blocks)
+            g_blocks = new std::vector<PIXHANDLEBLOCK *>;
+        g_blocks->push_back(block);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// The driver of a listed block, held in the same step as it is read, so
+// that an end cannot come between; an empty hold when the block is gone or
+// its driver's end has begun.
+SDKDriverHoldC hold_driver(LPVOID handle)
 {
     PIXHANDLEBLOCK *block = static_cast<PIXHANDLEBLOCK *>(handle);
-    return block && block->driver ? block : nullptr;
+    SDKLockGuardC lock(blocks_lock());
+    if (!blocks_find(block, false))
+        return SDKDriverHoldC();
+    return SDKDriverHoldC::IfAlive(static_cast<SDKDriverBaseC *>(block->driver));
+}
+
+// The end's first step: the block leaves the list and its driver's end
+// begins, one step for every message. Answers the driver, or null when
+// the block is not listed (ended before, or never made).
+SDKDriverBaseC *unlist_block(PIXHANDLEBLOCK *block)
+{
+    SDKLockGuardC lock(blocks_lock());
+    if (!blocks_find(block, true))
+        return nullptr;
+    SDKPrintf("beginning of edriver, count = %d", int(GlobalFlags(block->memory) & GMEM_LOCKCOUNT));
+    auto *driver = static_cast<SDKDriverBaseC *>(block->driver);
+    if (driver)
+        driver->m_life.BeginEnd();
+    return driver;
 }
 
 LONG new_driver(LONG lParam1, LONG lParam2)
@@ -75,6 +141,12 @@ LONG new_driver(LONG lParam1, LONG lParam2)
     block->driver = SDKDriverHoldC(driver).Detach(); // the block's hold, until the end-driver message
     block->memory = memory;
     driver->m_handleBlock = block;
+    if (!blocks_add(block)) {
+        SDKDriverHoldC::Adopt(static_cast<SDKDriverBaseC *>(block->driver)).Reset();
+        GlobalUnlock(memory);
+        GlobalFree(memory);
+        return PIX_ERR_OUT_OF_MEMORY;
+    }
     return driver->HandleMessage(block, PIX_DRV_NDRIVER, lParam1, lParam2);
 }
 
@@ -83,13 +155,16 @@ LONG end_driver(LPVOID handle, LONG lParam1, LONG lParam2)
     PIXHANDLEBLOCK *block = static_cast<PIXHANDLEBLOCK *>(handle);
     if (!block)
         return 0;
-    SDKPrintf("beginning of edriver, count = %d", int(GlobalFlags(block->memory) & GMEM_LOCKCOUNT));
-    if (SDKDriverBaseC *driver = static_cast<SDKDriverBaseC *>(block->driver)) {
+    SDKDriverBaseC *driver = unlist_block(block);
+    if (!driver) {
+        SDKPrintf("edriver for a handle that holds no driver: nothing to end");
+        return 0;
+    }
+    {
         // The block's hold, let go last: the driver goes now, or with the
         // last of its holders when the end was left to them (driver_life.h);
         // the block goes now either way.
         SDKDriverHoldC blockHold = SDKDriverHoldC::Adopt(driver);
-        driver->m_life.BeginEnd();
         try {
             driver->HandleMessage(block, PIX_DRV_EDRIVER, lParam1, lParam2);
         } catch (...) {
@@ -115,14 +190,14 @@ LONG dispatch(LPVOID handle, DWORD message, LONG lParam1, LONG lParam2)
     default:
         break;
     }
-    PIXHANDLEBLOCK *block = driver_block(handle);
-    if (!block)
-        return 0;
     // The message holds the driver while it runs: an end-driver message that
     // comes meanwhile (from another thread, or from inside it: an
     // application's callback) leaves the rest of the end to this hold. The
-    // block may be gone by then.
-    SDKDriverHoldC hold(static_cast<SDKDriverBaseC *>(block->driver));
+    // block may be gone by then. A message after the end began is answered
+    // as for a block without a driver.
+    SDKDriverHoldC hold = hold_driver(handle);
+    if (!hold)
+        return 0;
     return hold.Get()->HandleMessage(handle, message, lParam1, lParam2);
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "lock.h"
+#include "scan_gate.h"
 #include "scan_messages.h"
 #include "win_handles.h"
 
@@ -39,13 +40,15 @@ void SDKCallYield(const SDKYieldC &yield, LONG category, const char *who, bool &
 // most ms for it (0: only a look) and answers whether it came. A pass is at
 // most SDK_YIELD_INTERVAL_MS long. Answers false when `timeout` ms have
 // passed without it (INFINITE: no limit; the last pass only looks). Raises
-// what a stopping yield function answers.
+// what a stopping yield function answers, and -4526 inside a scan message
+// once the driver's end has begun (SDKScanWaitCheck).
 template <class Pass>
 bool SDKWaitYielding(DWORD timeout, const SDKYieldC &yield, LONG category, const char *who, Pass pass)
 {
     DWORD start = timeout == INFINITE ? 0 : GetTickCount();
     bool told = false;
     for (;;) {
+        SDKScanWaitCheck(category, who);
         if (yield.proc)
             SDKCallYield(yield, category, who, told);
         DWORD wait = SDK_YIELD_INTERVAL_MS;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "fixup_layers.h"
+#include "scan_gate.h"
 #include "win_handles.h"
 
 // Scan states of the application side.
@@ -55,6 +56,10 @@ public:
     {
         return {GetCurrentThreadId() == m_appThreadId ? m_lpfnYield : nullptr, stops};
     }
+
+    // The run's application side, entered by each scan message and each
+    // drain; the driver's end closes it.
+    SDKScanGateC m_scanGate;
 
     // ---- queues (each with its own lock) ----
     SDKPaletteQueueC m_qScan;          // the fix-up layers over the scan-ahead queue ("ScanQueue")

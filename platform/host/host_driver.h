@@ -66,6 +66,7 @@ public:
     LONG SetNext(PIXENTRY entry, LPVOID handle) const;
 
     bool Created() const { return handle_ != nullptr; }
+    LPVOID Handle() const { return handle_; }
     PIXMAINPROC PixMainEntry() const { return pixMain_; }
 
 private:

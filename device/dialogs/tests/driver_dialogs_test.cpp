@@ -60,11 +60,11 @@ TEST_F(DriverDialogs, ExportTableSpellsEachNameOnce)
     EXPECT_EQ(has("ABOUTDIALOG_exit"), 0);
     EXPECT_EQ(has("_ABOUTDIALOG_exit@8"), 0);
     // The test seams, plain and named as such: exactly these.
-    const std::vector<std::string> seams = {"DE550TestHookDriver",          "DE550TestHookFreedDriverWrites",
-                                            "DE550TestHookKeepFreedDrivers", "DE550TestHookSetDrainTimeout",
-                                            "DE550TestHookSetMessageBox",   "DE550TestHookSetTagAscii",
-                                            "DE550TestHookTagAscii",        "DE550TestHookTagLong",
-                                            "DE550TestHookTagText"};
+    const std::vector<std::string> seams = {"DE550TestHookDriver",          "DE550TestHookFailThreads",
+                                            "DE550TestHookFreedDriverWrites", "DE550TestHookKeepFreedDrivers",
+                                            "DE550TestHookSetDrainTimeout", "DE550TestHookSetMessageBox",
+                                            "DE550TestHookSetTagAscii",     "DE550TestHookTagAscii",
+                                            "DE550TestHookTagLong",         "DE550TestHookTagText"};
     std::vector<std::string> hooks;
     for (const std::string &name : names)
         if (name.find("TestHook") != std::string::npos)

@@ -16,6 +16,10 @@ namespace {
 constexpr LONG kCat = SDK_TRACE_SCAN_APP;
 constexpr DWORD kStopDrainMs = 400; // a stop of the application waits this long for the run's end
 constexpr DWORD kDrainTimeoutMs = 30000; // a scan thread that has not ended by then hangs in the device
+// A scan message of another thread leaves the run within a pass of its wait
+// once the end has begun; one that does not by then is in a call of its own
+// (the device's, the application's) and its hold ends the driver.
+constexpr DWORD kTakeRunMs = 2000;
 
 std::atomic<DWORD> g_drainTimeoutMs{kDrainTimeoutMs};
 
@@ -80,8 +84,9 @@ void SDKDriverBaseC::EndScanThread(DWORD start, DWORD limit, const SDKYieldC &yi
         try {
             ended = SDKWaitYielding(drain_left(start, limit), yield, kCat, "EndScanThread",
                                     [handle](DWORD ms) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; });
-        } catch (...) { // only the yield function's stop raises here
-            AnswerStop();
+        } catch (...) { // the yield function's stop, or the driver's end
+            if (!m_scanGate.Closed())
+                AnswerStop();
             throw;
         }
         if (!ended)
@@ -113,6 +118,7 @@ bool SDKDriverBaseC::ScanThreadAlive() const
 // Windows discarded since the last answer, this call's drain included.
 LONG SDKDriverBaseC::ScanAheadClear()
 {
+    SDKScanUseC use(m_scanGate);
     const LONG before = m_discardedWindows;
     ScanAheadClearInternal();
     const LONG count = before + m_discardedWindows;
@@ -127,14 +133,20 @@ LONG SDKDriverBaseC::ScanAheadClear()
 void SDKDriverBaseC::ScanAheadClearInternal() { DrainRun(g_drainTimeoutMs); }
 
 // The application's yield function is called on at its interval, but its
-// stop does not end the drain half-way: the drain is the stop.
+// stop does not end the drain half-way: the drain is the stop. The drain
+// has the run to itself: from another thread (the end's) it first waits for
+// a scan message that runs to leave, and when that one does not leave in
+// time the run stays its own (cancelled) and -4410 is raised.
 void SDKDriverBaseC::DrainRun(DWORD limit)
 {
     SDKPrintfCat(kCat, "Called ScanAheadClearInternal");
+    SDKScanTakeC take(m_scanGate, kTakeRunMs);
+    if (!take.Taken()) {
+        SDKPrintfCat(kCat, "ScanAheadClearInternal: a scan message of another thread keeps the run; cancelling");
+        SetScanCancel();
+        SDKRaise(PIX_ERR_COMMAND_HUNG);
+    }
     const SDKYieldC yield = YieldHere(false);
-    const SDKYieldProcP kept = m_lpfnYield;
-    m_lpfnYield = nullptr; // no read within the drain is stopped
-    SDKScopeGuardC restoreYield([&] { m_lpfnYield = kept; });
     const DWORD start = GetTickCount();
     m_discardedWindows = 0;
     m_current.reset();

@@ -580,25 +580,44 @@ void SDKDriverBaseC::StartFilterStages(const char *chain)
 }
 
 // The scan thread did not start after the filter stages (or a stage did
-// not): the stages that run are let go with an error and awaited, and their
-// outputs emptied.
-void SDKDriverBaseC::StopFilterStages()
+// not): the stages that run are let go with an error and awaited within the
+// drain's time-out, the application's yield function called meanwhile, and
+// their outputs emptied. Answers false when one has not ended by then (or
+// the driver's end began): the run is given up as at the drain's time-out,
+// its stages end by themselves and the next drain reads it to its end.
+// Application thread; raises nothing.
+bool SDKDriverBaseC::StopFilterStages()
 {
-    auto running = [this] {
-        return m_filterRunning[SDK_STAGE_FILTER] || m_filterRunning[SDK_STAGE_CUSTOM] || m_filterRunning[SDK_STAGE_POST];
-    };
-    if (running()) {
-        m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_SOFTWARE));
+    const bool started = std::any_of(std::begin(m_stageThreads), std::end(m_stageThreads),
+                                     [](const SDKHandleC &thread) { return bool(thread); });
+    if (started) {
+        m_qScan.PutBuffer(new (std::nothrow) SDKMsgErrorC(PIX_ERR_SOFTWARE));
         if (m_scanStartEvent)
             SetEvent(m_scanStartEvent.Get());
-        if (m_filterDoneEvent && m_filterRunning[SDK_STAGE_FILTER])
-            WaitForSingleObject(m_filterDoneEvent.Get(), INFINITE);
-        while (running())
-            Sleep(1);
     }
+    const DWORD start = GetTickCount(), limit = SDKScanDrainTimeout();
+    const SDKYieldC yield = YieldHere(false);
     for (SDKHandleC &thread : m_stageThreads) {
-        if (thread)
-            WaitForSingleObject(thread.Get(), INFINITE);
+        if (!thread)
+            continue;
+        const HANDLE handle = thread.Get();
+        LONG ended = 0;
+        SDKGuard([&]() -> LONG {
+            const DWORD passed = GetTickCount() - start;
+            ended = SDKWaitYielding(passed < limit ? limit - passed : 0, yield, SDK_TRACE_SCAN_APP, "StopFilterStages",
+                                    [handle](DWORD ms) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; });
+            return 0;
+        });
+        if (!ended) {
+            SDKPrintfCat(SDK_TRACE_SCAN_APP, "StopFilterStages: a filter stage did not end; giving the run up");
+            SetScanCancel();
+            m_qScan.LetGo();
+            for (SDKCountQueueC &q : m_qFilter)
+                q.LetGo();
+            m_runStarted = true;
+            m_runEndRead = false;
+            return false;
+        }
         thread.Reset();
     }
     for (SDKCountQueueC &q : m_qFilter)
@@ -607,6 +626,7 @@ void SDKDriverBaseC::StopFilterStages()
     m_filterDoneEvent.Reset();
     m_appQueue = &m_qScan;
     std::fill(std::begin(m_filterInput), std::end(m_filterInput), nullptr);
+    return true;
 }
 
 // Filter thread: m_qScan read to the scan's end (unless it has ended),

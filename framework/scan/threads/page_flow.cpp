@@ -36,7 +36,8 @@ void SDKDriverBaseC::SetScanState(LONG state)
 
 // The next message of AppQueue, waiting with the application's yield
 // function. When the wait is stopped (or a layer fails) the stop is
-// answered (AnswerStop) and the status passes on. The run's end is
+// answered (AnswerStop) and the status passes on; once the driver's end has
+// begun the wait ends with -4526 and the run is left to the end's drain. The run's end is
 // answered once its threads have ended, so that no message after it meets
 // a running scan (-4410 when they do not end within the drain's time-out);
 // that wait yields and stops alike.
@@ -46,7 +47,8 @@ std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadAppQueue()
     try {
         raw = m_appQueue->GetBuffer(0, YieldHere(true).proc, kCat);
     } catch (...) {
-        AnswerStop();
+        if (!m_scanGate.Closed())
+            AnswerStop();
         throw;
     }
     if (!raw)
@@ -162,9 +164,10 @@ void SDKDriverBaseC::StartRun(bool &start)
     m_lastPageQueued = false;
     m_scanRunning = true;
     SDKScopeGuardC notStarted([this] {
-        StopFilterStages();
+        const bool stopped = StopFilterStages(); // else the run is the next drain's
         m_scanRunning = false;
-        m_runStarted = false;
+        if (stopped)
+            m_runStarted = false;
         m_spareEnd.reset();
     });
     SDKPrintfCat(kCat, "StartPage starting scan thread with dwPagesToScan = %ld", m_dwPagesToScan);
@@ -182,6 +185,7 @@ void SDKDriverBaseC::StartRun(bool &start)
 
 void SDKDriverBaseC::StartPage(bool start)
 {
+    SDKScanUseC use(m_scanGate);
     SDKPrintfCat(kCat, "StartPage(bStart=%d):", int(start));
     if (m_scanState == ScanTags) {
         SDKPrintfCat(kCat, "StartPage returning because state == ScanTags already");
@@ -249,6 +253,7 @@ void SDKDriverBaseC::StartPage(bool start)
 
 LONG SDKDriverBaseC::PageLoaded(LONG lParam1)
 {
+    SDKScanUseC use(m_scanGate);
     for (int pass = 0; pass < kPageLoadedPasses; ++pass) {
         const LONG feeder = TagGetLongNE(ISIS_TAG_FEEDER, 0, 0);
         if (!(lParam1 & SCAN_FEEDER_PRESENT) || !(feeder & SCAN_FEEDER_PRESENT)) {
@@ -326,6 +331,7 @@ LONG SDKDriverBaseC::PageLoaded(LONG lParam1)
 // ScanStart (an empty window: the next PutData answers the end of zone).
 void SDKDriverBaseC::Forward(LONG)
 {
+    SDKScanUseC use(m_scanGate);
     SDKPrintfCat(kCat, "Foward");
     if (m_scanState != ScanTags) {
         SDKPrintfCat(kCat, "BAD: Forward got called when ScanState (%ld) != ScanTags", m_scanState.load());
@@ -361,6 +367,7 @@ void SDKDriverBaseC::Forward(LONG)
 // follows them is reported, on the next call.
 LONG SDKDriverBaseC::PutData(void *buffer, WORD count, WORD high)
 {
+    SDKScanUseC use(m_scanGate);
     SDKPrintfCat(kCat, "PutData");
     if (count > 0 && !buffer)
         SDKRaise(PIX_ERR_BAD_PARAMETER);
@@ -477,6 +484,7 @@ LONG SDKDriverBaseC::PutData(void *buffer, WORD count, WORD high)
 // scan over.
 LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
 {
+    SDKScanUseC use(m_scanGate);
     if (m_scanState == ScanTags || m_scanState == ScanData) {
         SDKPrintfCat(kCat, "End Stack/Page/Zone called prematurely; cancelling scan");
         ScanAheadClearInternal();

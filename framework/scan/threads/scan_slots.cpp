@@ -26,7 +26,7 @@
 namespace {
 
 constexpr LONG kCat = SDK_TRACE_SCAN_THRD;
-std::atomic<bool> g_failThreads{false};
+std::atomic<LONG> g_threadStarts{-1}; // starts left before they fail; -1 no failure
 
 // The DetectJobSep values that HandleBatchSep acts on.
 const SDKIdNameC kJobSepModes[] = {
@@ -49,15 +49,21 @@ SDKRationalC rational(SDKDriverBaseC &d, SDKTagBaseC *cached, WORD number)
 
 } // namespace
 
-void SDKScanTestFailThreads(bool fail) { g_failThreads = fail; }
+void SDKScanTestFailThreads(bool fail) { g_threadStarts = fail ? 0 : -1; }
+
+void SDKScanTestFailThreadsAfter(LONG starts) { g_threadStarts = starts < 0 ? -1 : starts; }
 
 // The thread holds the driver and the module (driver_life.h): its hold on
 // the driver is let go as the body ends (the last holder of a driver whose
 // end was left ends it), the module's as the thread's last step.
 SDKHandleC SDKStartThread(LPTHREAD_START_ROUTINE body, SDKDriverBaseC *driver)
 {
-    if (g_failThreads)
-        return SDKHandleC();
+    for (LONG left = g_threadStarts.load(); left >= 0;) {
+        if (left == 0)
+            return SDKHandleC();
+        if (g_threadStarts.compare_exchange_weak(left, left - 1))
+            break;
+    }
     return SDKStartModuleThread([body, held = SDKDriverHoldC(driver)] { body(held.Get()); });
 }
 
