@@ -377,49 +377,57 @@ LONG UserPreferenceRule(DadTagDriverC &d, SDKTagBaseC *s)
 
 typedef LONG (*DadRuleP)(DadTagDriverC &driver, SDKTagBaseC *sender);
 
+// What a rule does for the model (settle.h).
+enum DadRuleKind {
+    kIntent, // turns the user's set into the base values it stands for
+    kDerive, // derives a value from the reads
+    kPush,   // carries a shared value to the feeder; with no sender takes back the feeder's
+};
+
 struct DadRuleRowC {
     const char *name;
+    DadRuleKind kind;
     DadRuleP run; // null: the rule does nothing in this driver yet
 };
 
 const DadRuleRowC kDadRules[] = {
-    {"DocumentPlaceC::update", DocumentPlaceRule},
-    {"SDKDef_update", MaxAreaRule},
-    {"ScanningSideC::update", ScanningSideRule},
-    {"SamplesPerPixel_update", DadSamplesPerPixelRule},
-    {"BitsPerSample_update", DadBitsPerSampleRule},
-    {"SamplesPerPixelAndBitsPerPixelForDetectPageType_update", DadColourDetectionPullRule},
-    {"Dither_update", DadDitherRule},
-    {"DataOrientationC::update", DadDataOrientationRule},
-    {"AutoDirectionC::update", DadAutoDirectionRule},
-    {"PageSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSize>().update(s); }},
-    {"XResolutionC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::XResolution>().update(s); }},
-    {"XPositionC::update", PositionSizeRule<dad_row::XPosition>},
-    {"YPositionC::update", PositionSizeRule<dad_row::YPosition>},
-    {"ImageWidthC::update", PositionSizeRule<dad_row::ImageWidth>},
-    {"ImageLengthC::update", PositionSizeRule<dad_row::ImageLength>},
-    {"ScanTypeC::update", ScanTypeRule},
-    {"FeederAutomaticOptionC::update", FeederAutomaticOptionRule},
-    {"DetectPageType_update", DadDetectPageTypeRule},
-    {"SkipBlankPage_update", SkipBlankPageRule},
-    {"Folio_update", FolioRule},
-    {"AutoSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::AutoSize>().update(s); }},
-    {"AutoSizeAreaLengthInchC::update", AutoSizeAreaLengthInchRule},
-    {"TextEnhance_update", DadTextEnhanceRule},
-    {"DadManualFeedC::update", ManualFeedRule},
-    {"ScanAheadC::update", ScanAheadRule},
-    {"TwainScanModeC::update", TwainScanModeRule},
-    {"Brightness_update", DadBrightnessRule},
-    {"Contrast_update", DadContrastRule},
-    {"BrightnessUIC::update", DadBrightnessUIRule},
-    {"ContrastUIC::update", DadContrastUIRule},
-    {"PageSizeUIC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSizeUI>().update(s); }},
-    {"ModeUIC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::ModeUI>().update(s); }},
-    {"DadDeskewUIC::update", DadDeskewUIRule},
-    {"TwainScanModeUIC::update", TwainScanModeUIRule},
-    {"ScanSideUIC::update", ScanSideUIRule},
-    {"AutoSizeUIC::update", AutoSizeUIRule},
-    {"UserPreferenceC::update", UserPreferenceRule},
+    {"DocumentPlaceC::update", kIntent, DocumentPlaceRule},
+    {"SDKDef_update", kDerive, MaxAreaRule},
+    {"ScanningSideC::update", kIntent, ScanningSideRule},
+    {"SamplesPerPixel_update", kIntent, DadSamplesPerPixelRule},
+    {"BitsPerSample_update", kIntent, DadBitsPerSampleRule},
+    {"SamplesPerPixelAndBitsPerPixelForDetectPageType_update", kPush, DadColourDetectionPullRule},
+    {"Dither_update", kIntent, DadDitherRule},
+    {"DataOrientationC::update", kPush, DadDataOrientationRule},
+    {"AutoDirectionC::update", kPush, DadAutoDirectionRule},
+    {"PageSizeC::update", kIntent, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSize>().update(s); }},
+    {"XResolutionC::update", kIntent, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::XResolution>().update(s); }},
+    {"XPositionC::update", kPush, PositionSizeRule<dad_row::XPosition>},
+    {"YPositionC::update", kPush, PositionSizeRule<dad_row::YPosition>},
+    {"ImageWidthC::update", kPush, PositionSizeRule<dad_row::ImageWidth>},
+    {"ImageLengthC::update", kPush, PositionSizeRule<dad_row::ImageLength>},
+    {"ScanTypeC::update", kDerive, ScanTypeRule},
+    {"FeederAutomaticOptionC::update", kDerive, FeederAutomaticOptionRule},
+    {"DetectPageType_update", kIntent, DadDetectPageTypeRule},
+    {"SkipBlankPage_update", kIntent, SkipBlankPageRule},
+    {"Folio_update", kIntent, FolioRule},
+    {"AutoSizeC::update", kIntent, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::AutoSize>().update(s); }},
+    {"AutoSizeAreaLengthInchC::update", kIntent, AutoSizeAreaLengthInchRule},
+    {"TextEnhance_update", kIntent, DadTextEnhanceRule},
+    {"DadManualFeedC::update", kIntent, ManualFeedRule},
+    {"ScanAheadC::update", kPush, ScanAheadRule},
+    {"TwainScanModeC::update", kIntent, TwainScanModeRule},
+    {"Brightness_update", kPush, DadBrightnessRule},
+    {"Contrast_update", kPush, DadContrastRule},
+    {"BrightnessUIC::update", kDerive, DadBrightnessUIRule},
+    {"ContrastUIC::update", kDerive, DadContrastUIRule},
+    {"PageSizeUIC::update", kDerive, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSizeUI>().update(s); }},
+    {"ModeUIC::update", kIntent, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::ModeUI>().update(s); }},
+    {"DadDeskewUIC::update", kPush, DadDeskewUIRule},
+    {"TwainScanModeUIC::update", kDerive, TwainScanModeUIRule},
+    {"ScanSideUIC::update", kDerive, ScanSideUIRule},
+    {"AutoSizeUIC::update", kDerive, AutoSizeUIRule},
+    {"UserPreferenceC::update", kDerive, UserPreferenceRule},
 };
 static_assert(sizeof(kDadRules) / sizeof(kDadRules[0]) == 37, "the update chain has 37 rules");
 
