@@ -923,3 +923,36 @@ TEST_F(FoundCases, ManualFeedThatOnePlaceLacksMakesTheScanTypeItReads)
 }
 
 } // namespace
+
+namespace {
+
+// An override is a view: DataOrientation set, then AutoDirection on and off
+// again, on the feeder's place and on the glass. While AutoDirection is on
+// the orientation reads 1; once it is off the stored one reads again on
+// both units, and the area, a page, a save and its restore agree with it.
+TEST_F(FoundCases, AnOrientationReadsAgainOnceAutoDirectionEnds)
+{
+    const struct {
+        LONG place, orientation;
+    } rows[] = {{kMainScanner, 3}, {kMainScanner, 2}, {kFlatbed, 3}, {kFlatbed, 2}};
+    auto area = [&] { return reads({ISIS_TAG_DATA_ORIENTATION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}); };
+    for (const auto &r : rows) {
+        SCOPED_TRACE("place " + std::to_string(r.place) + ", DataOrientation " + std::to_string(r.orientation));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set_dpi(150);
+        set(ISIS_TAG_DOCUMENT_PLACE, r.place);
+        set(ISIS_TAG_DATA_ORIENTATION, r.orientation);
+        const std::string turned = area();
+        set(ISIS_TAG_AUTO_DIRECTION, 1);
+        EXPECT_EQ(get(ISIS_TAG_DATA_ORIENTATION), 1);
+        set(ISIS_TAG_AUTO_DIRECTION, 0);
+        EXPECT_EQ(area(), turned) << "once AutoDirection is off";
+        expect_every_pass_keeps(area);
+        const std::string read = page_read();
+        const HostPage p = page(r.place);
+        EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read)
+            << "the page came otherwise than PixMain read it";
+    }
+}
+
+} // namespace

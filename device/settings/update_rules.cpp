@@ -46,10 +46,11 @@ LONG DocumentPlaceRule(DadTagDriverC &d, SDKTagBaseC *s)
 }
 
 // Rule 2: the largest scan area of the place, for a new place or
-// orientation.
+// orientation read (AutoDirection changes what DataOrientation reads).
 LONG MaxAreaRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
-    if (!Is<dad_row::DocumentPlace>(d, s) && !Is<dad_row::DataOrientation>(d, s))
+    if (!Is<dad_row::DocumentPlace>(d, s) && !Is<dad_row::DataOrientation>(d, s) &&
+        !Is<dad_row::AutoDirection>(d, s))
         return 0;
     LONG place = Value<dad_row::DocumentPlace>(d);
     LONG status = place == kDadPlaceFlatbed       ? d.SetFlatbedMaxArea()
