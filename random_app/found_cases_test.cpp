@@ -887,10 +887,10 @@ TEST_F(FoundCases, LeavingTheFlatbedAtAResolutionTheFeederLacksTakesTheFeeders)
 
 // Seeds 563029 (steps 293, 303, 316 and 318), 562769 and 562907: manual
 // feed 1, which the Main Scanner place offers and the Auto and Flatbed
-// places do not, set on one place, then the other place. Manual feed reads
-// as the new place offers it and the scan type follows that reading: a
-// save, a restore and a dialog's Cancel keep both, and the sheet comes as
-// one side.
+// places do not, set on one place, then the other place. A place that
+// lacks it stores what it reads (0), so the other place reads 0 too; the
+// scan type follows that reading: a save, a restore and a dialog's Cancel
+// keep both, and the sheet comes with the sides the scan type reads.
 TEST_F(FoundCases, ManualFeedThatOnePlaceLacksMakesTheScanTypeItReads)
 {
     const struct {
@@ -900,8 +900,8 @@ TEST_F(FoundCases, ManualFeedThatOnePlaceLacksMakesTheScanTypeItReads)
         LONG manualFeed; // what manual feed reads there
     } rows[] = {
         {kMainScanner, kAuto, 0, 0},
-        {kAuto, kMainScanner, 3, 1},
-        {kFlatbed, kMainScanner, 3, 1},
+        {kAuto, kMainScanner, 4, 0},
+        {kFlatbed, kMainScanner, 4, 0},
     };
     auto sides = [&] { return reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_DOCUMENT_PLACE, ISIS_TAG_MANUAL_FEED}); };
     for (const auto &r : rows) {
@@ -916,8 +916,9 @@ TEST_F(FoundCases, ManualFeedThatOnePlaceLacksMakesTheScanTypeItReads)
         const std::string before = sides();
         expect_every_pass_keeps(sides);
         const LONG images = hooks.images(0, nullptr);
-        EXPECT_EQ(sheet(r.then, false), 1);
-        EXPECT_EQ(hooks.images(0, nullptr) - images, 1) << "images delivered for the sheet";
+        const LONG windows = r.scanType == 4 ? 2 : 1;
+        EXPECT_EQ(sheet(r.then, windows == 2), windows);
+        EXPECT_EQ(hooks.images(0, nullptr) - images, windows) << "images delivered for the sheet";
         EXPECT_EQ(sides(), before) << "after the sheet";
     }
 }
@@ -953,6 +954,23 @@ TEST_F(FoundCases, AnOrientationReadsAgainOnceAutoDirectionEnds)
         EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read)
             << "the page came otherwise than PixMain read it";
     }
+}
+
+// Manual feed 1 on the Auto place, which offers {0, 2}: the set answers 0
+// and stores what the tag reads, so that on the feeder's place, which
+// offers 1, it still reads 0 and a duplex sheet gives both sides.
+TEST_F(FoundCases, ManualFeedOutsideThePlacesChoiceIsStoredAsItReads)
+{
+    set_dpi(150);
+    set(ISIS_TAG_DOCUMENT_PLACE, kAuto);
+    set(ISIS_TAG_MANUAL_FEED, 1);
+    EXPECT_EQ(get(ISIS_TAG_MANUAL_FEED), 0);
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    set(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 1);
+    auto sides = [&] { return reads({ISIS_TAG_MANUAL_FEED, ISIS_TAG_SCAN_TYPE, ISIS_TAG_FEEDER_AUTOMATIC_OPTION}); };
+    EXPECT_EQ(sides(), "4193=0 1300=4 1925=1 ");
+    expect_every_pass_keeps(sides);
+    EXPECT_EQ(sheet(kMainScanner, true), 2);
 }
 
 } // namespace
