@@ -973,4 +973,49 @@ TEST_F(FoundCases, ManualFeedOutsideThePlacesChoiceIsStoredAsItReads)
     EXPECT_EQ(sheet(kMainScanner, true), 2);
 }
 
+// AutoDirection on, then DataOrientation 2 and an area inside the ranges
+// offered, on the feeder's place and on Auto. The choices offer only what
+// the driver takes: DataOrientation {1}, each area tag the one value it
+// reads; so every set answers 0 and reads as offered, and the page agrees.
+TEST_F(FoundCases, UnderAutoDirectionTheChoicesOfferOnlyWhatIsTaken)
+{
+    const WORD area[] = {ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH};
+    auto offered = [&](WORD tag) {
+        LONG flags = 0, count = 0;
+        EXPECT_EQ(driver->ChoiceFlags(tag, &flags), 0) << "tag " << tag;
+        std::string out;
+        if (flags & PIX_CHOICE_RANGE) {
+            LONG first = 0, last = 0;
+            driver->ChoiceLong(tag, WORD(PIX_CHOICE_FIRST), &first);
+            driver->ChoiceLong(tag, WORD(PIX_CHOICE_LAST), &last);
+            return first == last ? std::to_string(first) : std::to_string(first) + ".." + std::to_string(last);
+        }
+        driver->ChoiceCount(tag, &count);
+        for (LONG i = 0; i < count; ++i) {
+            LONG v = 0;
+            driver->ChoiceLong(tag, WORD(i), &v);
+            out += (i ? "," : "") + std::to_string(v);
+        }
+        return out;
+    };
+    for (LONG place : {kMainScanner, kAuto}) {
+        SCOPED_TRACE("place " + std::to_string(place));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set_dpi(150);
+        set(ISIS_TAG_DOCUMENT_PLACE, place);
+        set(ISIS_TAG_AUTO_DIRECTION, 1);
+        set(ISIS_TAG_DATA_ORIENTATION, 2);
+        EXPECT_EQ(offered(ISIS_TAG_DATA_ORIENTATION), "1");
+        EXPECT_EQ(get(ISIS_TAG_DATA_ORIENTATION), 1);
+        for (WORD tag : area) {
+            SCOPED_TRACE("tag " + std::to_string(tag));
+            const LONG read = get(tag);
+            EXPECT_EQ(offered(tag), std::to_string(read));
+            set(tag, tag == ISIS_TAG_XPOSITION || tag == ISIS_TAG_YPOSITION ? 10 : read - 10);
+            EXPECT_EQ(get(tag), read) << "an area set under AutoDirection";
+        }
+        expect_page_as_read();
+    }
+}
+
 } // namespace

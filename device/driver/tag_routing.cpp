@@ -390,12 +390,16 @@ LONG DadRouteTwainInfo(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1
     return DadRouteTag(d, handle, message, lParam1, lParam2, proceed);
 }
 
-// The framework answers the choices that are the driver's own; every
-// other choice is routed as every tag request is.
+// The framework answers the choices that are the driver's own, and those
+// of a tag the driver has disabled (AutoDirection, DisableTags): it offers
+// what the tag reads. Every other choice is routed as every tag request is.
 LONG DadRouteChoice(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     if (SDK_DRIVERC::IsOwnChoice(message, DadTagOf(lParam1)))
         return 0;
+    if (SDKTagBaseC *own = d.FindTagNE(DadTagOf(lParam1)))
+        if (!own->IsEnabled())
+            return 0;
     return DadRouteTag(d, handle, message, lParam1, lParam2, proceed);
 }
 
