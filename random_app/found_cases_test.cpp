@@ -887,10 +887,10 @@ TEST_F(FoundCases, LeavingTheFlatbedAtAResolutionTheFeederLacksTakesTheFeeders)
 
 // Seeds 563029 (steps 293, 303, 316 and 318), 562769 and 562907: manual
 // feed 1, which the Main Scanner place offers and the Auto and Flatbed
-// places do not, set on one place, then the other place. Manual feed reads
-// as the new place offers it and the scan type follows that reading: a
-// save, a restore and a dialog's Cancel keep both, and the sheet comes as
-// one side.
+// places do not, set on one place, then the other place. A place that
+// lacks it stores what it reads (0), so the other place reads 0 too; the
+// scan type follows that reading: a save, a restore and a dialog's Cancel
+// keep both, and the sheet comes with the sides the scan type reads.
 TEST_F(FoundCases, ManualFeedThatOnePlaceLacksMakesTheScanTypeItReads)
 {
     const struct {
@@ -900,8 +900,8 @@ TEST_F(FoundCases, ManualFeedThatOnePlaceLacksMakesTheScanTypeItReads)
         LONG manualFeed; // what manual feed reads there
     } rows[] = {
         {kMainScanner, kAuto, 0, 0},
-        {kAuto, kMainScanner, 3, 1},
-        {kFlatbed, kMainScanner, 3, 1},
+        {kAuto, kMainScanner, 4, 0},
+        {kFlatbed, kMainScanner, 4, 0},
     };
     auto sides = [&] { return reads({ISIS_TAG_SCAN_TYPE, ISIS_TAG_DOCUMENT_PLACE, ISIS_TAG_MANUAL_FEED}); };
     for (const auto &r : rows) {
@@ -916,9 +916,105 @@ TEST_F(FoundCases, ManualFeedThatOnePlaceLacksMakesTheScanTypeItReads)
         const std::string before = sides();
         expect_every_pass_keeps(sides);
         const LONG images = hooks.images(0, nullptr);
-        EXPECT_EQ(sheet(r.then, false), 1);
-        EXPECT_EQ(hooks.images(0, nullptr) - images, 1) << "images delivered for the sheet";
+        const LONG windows = r.scanType == 4 ? 2 : 1;
+        EXPECT_EQ(sheet(r.then, windows == 2), windows);
+        EXPECT_EQ(hooks.images(0, nullptr) - images, windows) << "images delivered for the sheet";
         EXPECT_EQ(sides(), before) << "after the sheet";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An override is a view: DataOrientation set, then AutoDirection on and off
+// again, on the feeder's place and on the glass. While AutoDirection is on
+// the orientation reads 1; once it is off the stored one reads again on
+// both units, and the area, a page, a save and its restore agree with it.
+TEST_F(FoundCases, AnOrientationReadsAgainOnceAutoDirectionEnds)
+{
+    const struct {
+        LONG place, orientation;
+    } rows[] = {{kMainScanner, 3}, {kMainScanner, 2}, {kFlatbed, 3}, {kFlatbed, 2}};
+    auto area = [&] { return reads({ISIS_TAG_DATA_ORIENTATION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}); };
+    for (const auto &r : rows) {
+        SCOPED_TRACE("place " + std::to_string(r.place) + ", DataOrientation " + std::to_string(r.orientation));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set_dpi(150);
+        set(ISIS_TAG_DOCUMENT_PLACE, r.place);
+        set(ISIS_TAG_DATA_ORIENTATION, r.orientation);
+        const std::string turned = area();
+        set(ISIS_TAG_AUTO_DIRECTION, 1);
+        EXPECT_EQ(get(ISIS_TAG_DATA_ORIENTATION), 1);
+        set(ISIS_TAG_AUTO_DIRECTION, 0);
+        EXPECT_EQ(area(), turned) << "once AutoDirection is off";
+        expect_every_pass_keeps(area);
+        const std::string read = page_read();
+        const HostPage p = page(r.place);
+        EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read)
+            << "the page came otherwise than PixMain read it";
+    }
+}
+
+// Manual feed 1 on the Auto place, which offers {0, 2}: the set answers 0
+// and stores what the tag reads, so that on the feeder's place, which
+// offers 1, it still reads 0 and a duplex sheet gives both sides.
+TEST_F(FoundCases, ManualFeedOutsideThePlacesChoiceIsStoredAsItReads)
+{
+    set_dpi(150);
+    set(ISIS_TAG_DOCUMENT_PLACE, kAuto);
+    set(ISIS_TAG_MANUAL_FEED, 1);
+    EXPECT_EQ(get(ISIS_TAG_MANUAL_FEED), 0);
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    set(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 1);
+    auto sides = [&] { return reads({ISIS_TAG_MANUAL_FEED, ISIS_TAG_SCAN_TYPE, ISIS_TAG_FEEDER_AUTOMATIC_OPTION}); };
+    EXPECT_EQ(sides(), "4193=0 1300=4 1925=1 ");
+    expect_every_pass_keeps(sides);
+    EXPECT_EQ(sheet(kMainScanner, true), 2);
+}
+
+// AutoDirection on, then DataOrientation 2 and an area inside the ranges
+// offered, on the feeder's place and on Auto. The choices offer only what
+// the driver takes: DataOrientation {1}, each area tag the one value it
+// reads; so every set answers 0 and reads as offered, and the page agrees.
+TEST_F(FoundCases, UnderAutoDirectionTheChoicesOfferOnlyWhatIsTaken)
+{
+    const WORD area[] = {ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH};
+    auto offered = [&](WORD tag) {
+        LONG flags = 0, count = 0;
+        EXPECT_EQ(driver->ChoiceFlags(tag, &flags), 0) << "tag " << tag;
+        std::string out;
+        if (flags & PIX_CHOICE_RANGE) {
+            LONG first = 0, last = 0;
+            driver->ChoiceLong(tag, WORD(PIX_CHOICE_FIRST), &first);
+            driver->ChoiceLong(tag, WORD(PIX_CHOICE_LAST), &last);
+            return first == last ? std::to_string(first) : std::to_string(first) + ".." + std::to_string(last);
+        }
+        driver->ChoiceCount(tag, &count);
+        for (LONG i = 0; i < count; ++i) {
+            LONG v = 0;
+            driver->ChoiceLong(tag, WORD(i), &v);
+            out += (i ? "," : "") + std::to_string(v);
+        }
+        return out;
+    };
+    for (LONG place : {kMainScanner, kAuto}) {
+        SCOPED_TRACE("place " + std::to_string(place));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set_dpi(150);
+        set(ISIS_TAG_DOCUMENT_PLACE, place);
+        set(ISIS_TAG_AUTO_DIRECTION, 1);
+        set(ISIS_TAG_DATA_ORIENTATION, 2);
+        EXPECT_EQ(offered(ISIS_TAG_DATA_ORIENTATION), "1");
+        EXPECT_EQ(get(ISIS_TAG_DATA_ORIENTATION), 1);
+        for (WORD tag : area) {
+            SCOPED_TRACE("tag " + std::to_string(tag));
+            const LONG read = get(tag);
+            EXPECT_EQ(offered(tag), std::to_string(read));
+            set(tag, tag == ISIS_TAG_XPOSITION || tag == ISIS_TAG_YPOSITION ? 10 : read - 10);
+            EXPECT_EQ(get(tag), read) << "an area set under AutoDirection";
+        }
+        expect_page_as_read();
     }
 }
 

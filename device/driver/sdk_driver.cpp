@@ -13,7 +13,7 @@
 #include "tag_controls.h"
 #include "trace.h"
 #include "unit_messages.h"
-#include "update_rules.h"
+#include "settle.h"
 
 namespace {
 
@@ -379,7 +379,7 @@ LONG SDK_DRIVERC::update(SDKTagBaseC *sender)
         log.End("SDK_DRIVERC::update() end(2)");
         return 0;
     }
-    DadRunUpdateRules(*this, sender);
+    DadSettle(*this, sender);
     log.End();
     return 0;
 }

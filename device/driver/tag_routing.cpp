@@ -70,6 +70,7 @@ template <class F> LONG caught(F body)
 // request carries it, the feeder's value read into `old`, and whether the
 // new one differs.
 struct LongSet {
+    static constexpr bool kBringsOwn = true;
     explicit LongSet(LONG lParam2) : wanted(lParam2) {}
     bool Given() const { return true; }
     // A flatbed-only ScanType set to the value it has goes no further.
@@ -95,6 +96,7 @@ struct LongSet {
 };
 
 struct RationalSet {
+    static constexpr bool kBringsOwn = false;
     explicit RationalSet(LONG lParam2) : pair(DadPointer<const LONG>(lParam2)) {}
     bool Given() const { return pair != nullptr; }
     bool Swallowed(SDK_DRIVERC &, WORD, WORD) const { return false; }
@@ -125,6 +127,7 @@ struct RationalSet {
 };
 
 struct AsciiSet {
+    static constexpr bool kBringsOwn = false;
     explicit AsciiSet(LONG lParam2) : text(DadPointer<const char>(lParam2)) {}
     bool Given() const { return text != nullptr; }
     bool Swallowed(SDK_DRIVERC &, WORD, WORD) const { return false; }
@@ -183,6 +186,23 @@ inline bool refused(LONG status)
     return status == PIX_ERR_BAD_PARAMETER;
 }
 
+// A set of the driver's own number: the framework stores it as the tag's
+// check read brings it, so that a value outside the place's choice reads
+// and stays as it read when the choice changes. A disabled tag takes it as
+// given (the framework stores none).
+template <class Value>
+LONG flatbed_only_set(SDK_DRIVERC &d, Value &value, LPVOID handle, WORD message, LONG lParam1, LONG lParam2,
+                      BYTE &proceed)
+{
+    SDKTagBaseC *own = d.FindTagNE(DadTagOf(lParam1));
+    if (!own || !own->IsEnabled())
+        return 0;
+    proceed = 0;
+    if (LONG status = caught([&] { lParam2 = value.Bring(*own, DadIndexOf(lParam1)); }))
+        return status;
+    return framework(d, handle, message, lParam1, lParam2);
+}
+
 template <class Value>
 LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
@@ -202,6 +222,8 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
     if (d.IsFlatbedOnly(tag)) {
         if (value.Swallowed(d, tag, index))
             proceed = 0;
+        else if (Value::kBringsOwn)
+            return flatbed_only_set(d, value, handle, message, lParam1, lParam2, proceed);
         return 0;
     }
     proceed = 0;
@@ -368,12 +390,16 @@ LONG DadRouteTwainInfo(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1
     return DadRouteTag(d, handle, message, lParam1, lParam2, proceed);
 }
 
-// The framework answers the choices that are the driver's own; every
-// other choice is routed as every tag request is.
+// The framework answers the choices that are the driver's own, and those
+// of a tag the driver has disabled (AutoDirection, DisableTags): it offers
+// what the tag reads. Every other choice is routed as every tag request is.
 LONG DadRouteChoice(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
     if (SDK_DRIVERC::IsOwnChoice(message, DadTagOf(lParam1)))
         return 0;
+    if (SDKTagBaseC *own = d.FindTagNE(DadTagOf(lParam1)))
+        if (!own->IsEnabled())
+            return 0;
     return DadRouteTag(d, handle, message, lParam1, lParam2, proceed);
 }
 

@@ -169,48 +169,42 @@ void SameScanOrientation(DadTagDriverC &d)
         FeederSet(d, ISIS_TAG_SCAN_ORIENTATION, own);
 }
 
-// While AutoDirection is on DataOrientation reads 1, whatever a set
-// stored: the driver keeps what it reads, with the area of that turn, and
-// the feeder takes it, so that a save writes the orientation the area and
-// the page have.
-void ReadDataOrientation(DadTagDriverC &d)
+// While AutoDirection is on DataOrientation reads 1 and the stored value
+// stays, to read again when it ends: the feeder holds what the driver
+// reads, so that its page has the orientation of the area.
+void PushDataOrientation(DadTagDriverC &d)
 {
-    auto &orientation = d.Tag<dad_row::DataOrientation>();
-    if (orientation.IsEnabled())
-        return;
-    const LONG read = orientation.GetDisabledLong();
-    if (orientation.SDKTagLongC::GetLong(0) != read) {
-        Store<dad_row::DataOrientation>(d, read);
-        d.ResetAreaTags();
-    }
+    const LONG read = Value<dad_row::DataOrientation>(d);
     if (FeederGet(d, ISIS_TAG_DATA_ORIENTATION, read) != read)
         FeederSet(d, ISIS_TAG_DATA_ORIENTATION, read);
 }
 
 } // namespace
 
-// Sender null: the feeder's orientations, DataOrientation set while
-// AutoDirection reads 0 (a detected direction fixes the orientation);
-// AutoDirection comes back on every path. ScanOrientation first: the
-// DataOrientation set runs the rules again with both in place.
+// Sender null: the feeder's orientations. A DataOrientation that the
+// feeder's own side changed is stored (set while AutoDirection reads 0), and
+// the feeder takes back the orientation read: 1 while AutoDirection is on.
+// ScanOrientation first: the DataOrientation set runs the rules again with
+// both in place.
 LONG DadDataOrientationRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     auto &orientation = d.Tag<dad_row::DataOrientation>();
-    if (Is<dad_row::DataOrientation>(d, s)) {
-        FeederSet(d, ISIS_TAG_DATA_ORIENTATION, Value<dad_row::DataOrientation>(d));
+    if (Is<dad_row::DataOrientation>(d, s) || Is<dad_row::AutoDirection>(d, s)) {
+        PushDataOrientation(d);
     } else if (!s) {
         PullScanOrientation(d);
         LONG v = FeederGet(d, ISIS_TAG_DATA_ORIENTATION, 1);
-        if (v != orientation.SDKTagLongC::GetLong(0)) {
+        if (v != orientation.GetLong(0)) {
             WriteDriverLog("set long!!!");
-            LONG kept = d.Tag<dad_row::AutoDirection>().SDKTagLongC::GetLong(0);
-            SDKScopeGuardC back([&] { Store<dad_row::AutoDirection>(d, kept); });
-            Store<dad_row::AutoDirection>(d, 0);
-            orientation.SetLongCheck(0, v);
+            {
+                LONG kept = d.Tag<dad_row::AutoDirection>().SDKTagLongC::GetLong(0);
+                SDKScopeGuardC back([&] { Store<dad_row::AutoDirection>(d, kept); });
+                Store<dad_row::AutoDirection>(d, 0);
+                orientation.SetLongCheck(0, v);
+            }
+            PushDataOrientation(d);
         }
     }
-    if (Is<dad_row::DataOrientation>(d, s) || Is<dad_row::AutoDirection>(d, s))
-        ReadDataOrientation(d);
     if (!s || Is<dad_row::DataOrientation>(d, s) || Is<dad_row::PageSize>(d, s) || Is<dad_row::DocumentPlace>(d, s))
         SameScanOrientation(d);
     return 0;

@@ -46,10 +46,11 @@ LONG DocumentPlaceRule(DadTagDriverC &d, SDKTagBaseC *s)
 }
 
 // Rule 2: the largest scan area of the place, for a new place or
-// orientation.
+// orientation read (AutoDirection changes what DataOrientation reads).
 LONG MaxAreaRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
-    if (!Is<dad_row::DocumentPlace>(d, s) && !Is<dad_row::DataOrientation>(d, s))
+    if (!Is<dad_row::DocumentPlace>(d, s) && !Is<dad_row::DataOrientation>(d, s) &&
+        !Is<dad_row::AutoDirection>(d, s))
         return 0;
     LONG place = Value<dad_row::DocumentPlace>(d);
     LONG status = place == kDadPlaceFlatbed       ? d.SetFlatbedMaxArea()
@@ -184,74 +185,9 @@ template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
-// The senders for which rule 3 may set a new scanning side.
-bool SetsTheSide(DadTagDriverC &d, SDKTagBaseC *s)
-{
-    return s && (Is<dad_row::ScanSideUI>(d, s) || Is<dad_row::FeederAutomaticOption>(d, s) ||
-                 Is<dad_row::ScanningSide>(d, s) || Is<dad_row::TwainScanModeUI>(d, s) ||
-                 Is<dad_row::TwainScanMode>(d, s));
-}
-
-// The scan type that the place, manual feed and the feeder's side make.
-// The Flatbed place scans from the glass, manual feed or not: its area and
-// resolution are the driver's own, which the feeder never sees. Elsewhere
-// manual feed scans one side of the feeder. A new place derives it as the
-// full pass and a manual-feed set do, so that it reads the same before a
-// settings file is saved and after its restore or a dialog's Cancel.
-LONG DerivedScanType(DadTagDriverC &d)
-{
-    LONG place = Value<dad_row::DocumentPlace>(d);
-    LONG side = Value<dad_row::ScanningSide>(d);
-    if (place == kDadPlaceFlatbed)
-        return kScanTypeFlatbed;
-    if (Value<dad_row::DadManualFeed>(d) != 0)
-        return kOneSide;
-    if (place == kDadPlaceMainScanner)
-        return side == kOneSide || side == kBothSides ? side : kScanTypeAuto;
-    return kScanTypeAuto;
-}
-
-// Rule 16: the scan type of the place. A ScanType set, which chose the
-// place and the side (rules 1 and 3), derives it too, and on the feeder's
-// place so does a new side.
-LONG ScanTypeRule(DadTagDriverC &d, SDKTagBaseC *s)
-{
-    bool derives = !s || Is<dad_row::DocumentPlace>(d, s) || Is<dad_row::DadManualFeed>(d, s) ||
-                   Is<dad_row::ScanType>(d, s) ||
-                   (SetsTheSide(d, s) && Value<dad_row::DocumentPlace>(d) == kDadPlaceMainScanner);
-    if (derives)
-        Store<dad_row::ScanType>(d, DerivedScanType(d));
-    return 0;
-}
-
 // Rule 24. Manual feed reads as the current place's control offers it, and
-// that control changes here: a new place derives its scan type again, so
-// that it follows the manual feed that the place reads (a value the place
-// lacks reads 0) and a later full pass finds it as it stands.
-LONG ManualFeedRule(DadTagDriverC &d, SDKTagBaseC *s)
-{
-    LONG status = d.Tag<dad_row::DadManualFeed>().update(s);
-    if (Is<dad_row::DocumentPlace>(d, s)) {
-        if (LONG derived = ScanTypeRule(d, s); status == 0)
-            status = derived;
-    }
-    return status;
-}
-
-// Rule 17. The option is the side the feeder scans: a ScanType set, which
-// chose that side (rule 3), derives it as the full pass does, so that it
-// reads the same before a settings file is saved and after its restore.
-LONG FeederAutomaticOptionRule(DadTagDriverC &d, SDKTagBaseC *s)
-{
-    if (Is<dad_row::ScanSideUI>(d, s)) {
-        LONG side = Value<dad_row::ScanSideUI>(d);
-        Store<dad_row::FeederAutomaticOption>(d, side == kSideDuplex ? 1 : side == kSideSkipBlank ? 2 : 0);
-    } else if (!s || Is<dad_row::ScanType>(d, s)) {
-        LONG v = FeederGet(d, ISIS_TAG_SKIP_BLANK_PAGE) != 0 ? 2 : Value<dad_row::ScanningSide>(d) == kBothSides ? 1 : 0;
-        Store<dad_row::FeederAutomaticOption>(d, v);
-    }
-    return 0;
-}
+// that control changes here.
+LONG ManualFeedRule(DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::DadManualFeed>().update(s); }
 
 // Rule 19.
 LONG SkipBlankPageRule(DadTagDriverC &d, SDKTagBaseC *s)
@@ -302,55 +238,6 @@ LONG TwainScanModeRule(DadTagDriverC &d, SDKTagBaseC *s)
     return 0;
 }
 
-// Rule 34; on DocumentPlace off the flatbed it runs itself with NULL.
-LONG TwainScanModeUIRule(DadTagDriverC &d, SDKTagBaseC *s)
-{
-    if (Is<dad_row::DocumentPlace>(d, s)) {
-        if (Value<dad_row::DocumentPlace>(d) == kDadPlaceFlatbed) {
-            Store<dad_row::TwainScanModeUI>(d, 0);
-            return 0;
-        }
-        s = nullptr;
-    }
-    if (!s) {
-        LONG mode = Value<dad_row::TwainScanMode>(d);
-        Store<dad_row::TwainScanModeUI>(
-            d, mode == 1 ? kModeSinglePage : mode == 0 && Value<dad_row::ScanAhead>(d) == 1 ? kModeScanAhead : 0);
-    }
-    return 0;
-}
-
-// Rule 35; on DocumentPlace off the flatbed it runs itself with NULL, and
-// so on a ScanType set, which chose the place and the side (rules 1 and 3).
-LONG ScanSideUIRule(DadTagDriverC &d, SDKTagBaseC *s)
-{
-    if (Is<dad_row::DocumentPlace>(d, s) || Is<dad_row::ScanType>(d, s)) {
-        if (Value<dad_row::DocumentPlace>(d) == kDadPlaceFlatbed) {
-            Store<dad_row::ScanSideUI>(d, 0);
-            return 0;
-        }
-        s = nullptr;
-    }
-    if (!s) {
-        LONG v = FeederGet(d, ISIS_TAG_SKIP_BLANK_PAGE) != 0 ? kSideSkipBlank
-                 : FeederGet(d, ISIS_TAG_FOLIO) != 0         ? kSideFolio
-                 : Value<dad_row::ScanningSide>(d) == kBothSides ? kSideDuplex
-                                                                 : 0;
-        Store<dad_row::ScanSideUI>(d, v);
-    } else if (Is<dad_row::TwainScanModeUI>(d, s) && Value<dad_row::TwainScanModeUI>(d) == kModeSinglePage) {
-        Store<dad_row::ScanSideUI>(d, 0);
-    }
-    return 0;
-}
-
-// Rule 36.
-LONG AutoSizeUIRule(DadTagDriverC &d, SDKTagBaseC *s)
-{
-    if (!s)
-        Store<dad_row::AutoSizeUI>(d, Value<dad_row::AutoSize>(d));
-    return 0;
-}
-
 // Rule 22: an open cover limits the automatic size area's length.
 LONG AutoSizeAreaLengthInchRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
@@ -377,49 +264,57 @@ LONG UserPreferenceRule(DadTagDriverC &d, SDKTagBaseC *s)
 
 typedef LONG (*DadRuleP)(DadTagDriverC &driver, SDKTagBaseC *sender);
 
+// What a rule does for the model (settle.h).
+enum DadRuleKind {
+    kIntent, // turns the user's set into the base values it stands for
+    kDerive, // derives a value from the reads
+    kPush,   // carries a shared value to the feeder; with no sender takes back the feeder's
+};
+
 struct DadRuleRowC {
     const char *name;
-    DadRuleP run; // null: the rule does nothing in this driver yet
+    DadRuleKind kind;
+    DadRuleP run; // null: derived at the end of the pass (settle.cpp)
 };
 
 const DadRuleRowC kDadRules[] = {
-    {"DocumentPlaceC::update", DocumentPlaceRule},
-    {"SDKDef_update", MaxAreaRule},
-    {"ScanningSideC::update", ScanningSideRule},
-    {"SamplesPerPixel_update", DadSamplesPerPixelRule},
-    {"BitsPerSample_update", DadBitsPerSampleRule},
-    {"SamplesPerPixelAndBitsPerPixelForDetectPageType_update", DadColourDetectionPullRule},
-    {"Dither_update", DadDitherRule},
-    {"DataOrientationC::update", DadDataOrientationRule},
-    {"AutoDirectionC::update", DadAutoDirectionRule},
-    {"PageSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSize>().update(s); }},
-    {"XResolutionC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::XResolution>().update(s); }},
-    {"XPositionC::update", PositionSizeRule<dad_row::XPosition>},
-    {"YPositionC::update", PositionSizeRule<dad_row::YPosition>},
-    {"ImageWidthC::update", PositionSizeRule<dad_row::ImageWidth>},
-    {"ImageLengthC::update", PositionSizeRule<dad_row::ImageLength>},
-    {"ScanTypeC::update", ScanTypeRule},
-    {"FeederAutomaticOptionC::update", FeederAutomaticOptionRule},
-    {"DetectPageType_update", DadDetectPageTypeRule},
-    {"SkipBlankPage_update", SkipBlankPageRule},
-    {"Folio_update", FolioRule},
-    {"AutoSizeC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::AutoSize>().update(s); }},
-    {"AutoSizeAreaLengthInchC::update", AutoSizeAreaLengthInchRule},
-    {"TextEnhance_update", DadTextEnhanceRule},
-    {"DadManualFeedC::update", ManualFeedRule},
-    {"ScanAheadC::update", ScanAheadRule},
-    {"TwainScanModeC::update", TwainScanModeRule},
-    {"Brightness_update", DadBrightnessRule},
-    {"Contrast_update", DadContrastRule},
-    {"BrightnessUIC::update", DadBrightnessUIRule},
-    {"ContrastUIC::update", DadContrastUIRule},
-    {"PageSizeUIC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSizeUI>().update(s); }},
-    {"ModeUIC::update", [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::ModeUI>().update(s); }},
-    {"DadDeskewUIC::update", DadDeskewUIRule},
-    {"TwainScanModeUIC::update", TwainScanModeUIRule},
-    {"ScanSideUIC::update", ScanSideUIRule},
-    {"AutoSizeUIC::update", AutoSizeUIRule},
-    {"UserPreferenceC::update", UserPreferenceRule},
+    {"DocumentPlaceC::update", kIntent, DocumentPlaceRule},
+    {"SDKDef_update", kDerive, MaxAreaRule},
+    {"ScanningSideC::update", kIntent, ScanningSideRule},
+    {"SamplesPerPixel_update", kIntent, DadSamplesPerPixelRule},
+    {"BitsPerSample_update", kIntent, DadBitsPerSampleRule},
+    {"SamplesPerPixelAndBitsPerPixelForDetectPageType_update", kPush, DadColourDetectionPullRule},
+    {"Dither_update", kIntent, DadDitherRule},
+    {"DataOrientationC::update", kPush, DadDataOrientationRule},
+    {"AutoDirectionC::update", kPush, DadAutoDirectionRule},
+    {"PageSizeC::update", kIntent, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSize>().update(s); }},
+    {"XResolutionC::update", kIntent, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::XResolution>().update(s); }},
+    {"XPositionC::update", kPush, PositionSizeRule<dad_row::XPosition>},
+    {"YPositionC::update", kPush, PositionSizeRule<dad_row::YPosition>},
+    {"ImageWidthC::update", kPush, PositionSizeRule<dad_row::ImageWidth>},
+    {"ImageLengthC::update", kPush, PositionSizeRule<dad_row::ImageLength>},
+    {"ScanTypeC::update", kDerive, nullptr},
+    {"FeederAutomaticOptionC::update", kDerive, nullptr},
+    {"DetectPageType_update", kIntent, DadDetectPageTypeRule},
+    {"SkipBlankPage_update", kIntent, SkipBlankPageRule},
+    {"Folio_update", kIntent, FolioRule},
+    {"AutoSizeC::update", kIntent, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::AutoSize>().update(s); }},
+    {"AutoSizeAreaLengthInchC::update", kIntent, AutoSizeAreaLengthInchRule},
+    {"TextEnhance_update", kIntent, DadTextEnhanceRule},
+    {"DadManualFeedC::update", kIntent, ManualFeedRule},
+    {"ScanAheadC::update", kPush, ScanAheadRule},
+    {"TwainScanModeC::update", kIntent, TwainScanModeRule},
+    {"Brightness_update", kPush, DadBrightnessRule},
+    {"Contrast_update", kPush, DadContrastRule},
+    {"BrightnessUIC::update", kDerive, DadBrightnessUIRule},
+    {"ContrastUIC::update", kDerive, DadContrastUIRule},
+    {"PageSizeUIC::update", kDerive, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSizeUI>().update(s); }},
+    {"ModeUIC::update", kIntent, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::ModeUI>().update(s); }},
+    {"DadDeskewUIC::update", kPush, DadDeskewUIRule},
+    {"TwainScanModeUIC::update", kDerive, nullptr},
+    {"ScanSideUIC::update", kDerive, nullptr},
+    {"AutoSizeUIC::update", kDerive, nullptr},
+    {"UserPreferenceC::update", kDerive, UserPreferenceRule},
 };
 static_assert(sizeof(kDadRules) / sizeof(kDadRules[0]) == 37, "the update chain has 37 rules");
 

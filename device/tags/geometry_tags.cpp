@@ -454,8 +454,10 @@ SDKChoiceAnyC *range_of(LONG minimum, LONG maximum, LONG step, LONG byDefault)
 // framework's range, the room after the offset within the page and the
 // place's largest area, on the main scanner's place also within the
 // feeder's own range. An automatic one offers the feeder's range on the
-// main scanner's place, elsewhere position 0 and the size of its inch tag at
-// the current resolution.
+// main scanner's place while the feeder sizes the page itself (AutoSize,
+// deskew); under AutoDirection, and on the other places, it offers only
+// what the driver takes: position 0 and the size of its inch tag at the
+// current resolution.
 template <int Row> void PixelTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
 {
     DadTagDriverC &d = DadDriverOf(this);
@@ -476,7 +478,7 @@ template <int Row> void PixelTagC<Row>::GetChoice(SDKChoiceHolderC &holder)
         holder.Attach(range_of(minimum, maximum, step, byDefault));
         return;
     }
-    if (mainScanner) {
+    if (mainScanner && d.Tag<dad_row::AutoDirection>().GetLong(0) == 0) {
         const FeederRange f = feeder_range(d.GetFeederUnit(), feeder_tag(Row));
         holder.Attach(range_of(f.minimum, f.maximum, f.step, f.minimum));
     } else if (Row == dad_row::XPosition || Row == dad_row::YPosition) {

@@ -81,7 +81,7 @@ TEST_F(OptionTags, ChangesRunTheUpdateRules)
     } rows[] = {
         {&d.m_CoverOpenedScan, 1, 1},       {&d.m_CoverOpenedScan, 1, 0},       {&d.m_AutoDirection, 1, 1},
         {&d.m_FeederAutomaticOption, 2, 1}, {&d.m_ScanningSide, 4, 1},          {&d.m_ScanningSide, 4, 0},
-        {&d.m_BrightnessUI, 200, 1},        {&d.m_ContrastUI, 6, 1},            {&d.m_ScanSideUI, 1, 1},
+        {&d.m_BrightnessUI, 200, 1},        {&d.m_ContrastUI, 6, 1},            {&d.m_ScanSideUI, 0, 1},  
         {&d.m_TwainScanModeUI, 2, 1},       {&d.m_AutoSizeUI, 1, 3},            {&d.m_AutoSizeUI, 1, 0},
         {&d.m_DisableTags, 0, 0},           {&d.m_CheckTwainUIOKCancel, 1, 0},  {&d.m_JobSepDetected, 1, 0},
     };
