@@ -1019,6 +1019,54 @@ TEST_F(FoundCases, AChangeAfterAPageWithoutTheStacksEndIsTheNextSheets)
     }
 }
 
+// A change inside a page, while the unit still reads it, on the feeder's
+// place and on the flatbed's: it answers 0 and PixMain reads it, the unit
+// scans the page whole as it started, and the next page is as PixMain
+// reads. (The set itself goes down the pipe as every set does.)
+TEST_F(FoundCases, AChangeInsideAPageIsTheNextPages)
+{
+    for (LONG place : {kMainScanner, kFlatbed}) {
+        SCOPED_TRACE(place == kFlatbed ? "the flatbed" : "the feeder");
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_DOCUMENT_PLACE, place);
+        set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+        set(ISIS_TAG_BITS_PER_SAMPLE, 8);
+        hooks.delay("scan.ScanReadData", 2, 300); // the unit is still reading
+        const std::string run = page_read();
+        const LONG before = hooks.images(0, nullptr);
+        HostPipe pipe;
+        pipe.keepBytes = false;
+        ASSERT_GE(driver->SetNext(HostPipe::Entry, &pipe), 0);
+        std::vector<BYTE> buffer(0x4000);
+        PIXNEXTELEMENT record = {};
+        pipe.BeginWindow();
+        ASSERT_GE(driver->Call(PIX_DRV_NSTACK, 0, ptr(&record)), 0);
+        ASSERT_GE(driver->Call(PIX_DRV_NPAGE, 0, ptr(&record)), 0);
+        EXPECT_GT(driver->Call(PIX_DRV_DATA, WORD(buffer.size()), ptr(buffer.data())), 0);
+        EXPECT_EQ(driver->SetRational(ISIS_TAG_XRESOLUTION, 150, 1), 0) << "the change inside the page";
+        const std::string now = page_read();
+        EXPECT_NE(now, run);
+        LONG status;
+        while ((status = driver->Call(PIX_DRV_DATA, WORD(buffer.size()), ptr(buffer.data()))) > 0) {
+        }
+        EXPECT_EQ(host_code(status), PIX_ERR_END_OF_ZONE);
+        EXPECT_GE(driver->Call(PIX_DRV_EPAGE, 0, 0), 0);
+        EXPECT_GE(driver->Call(PIX_DRV_ESTACK, 0, 0), 0);
+        driver->SetNext(nullptr, nullptr);
+        const HostPage &p = pipe.Page();
+        DOV_TEST_IMAGE image = {};
+        ASSERT_EQ(hooks.images(before, &image), before + 1);
+        EXPECT_EQ(format_text(image.width, image.length, image.samples, image.bits, image.xres, image.yres), run)
+            << "the unit scanned otherwise than the page started";
+        EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, image.xres, image.yres), run);
+        EXPECT_EQ(pipe.byteCount, LONGLONG(p.RowBytes()) * p.length);
+        EXPECT_EQ(page_read(), now);
+        const HostPage next = page(place);
+        EXPECT_EQ(format_text(next.width, next.length, next.samples, next.bits, LONG(next.xres), LONG(next.yres)),
+                  now);
+    }
+}
+
 // A setting whose values the feeder derives from one another (a page size
 // and its area, a restore of a copy saved before the run, a set back after a
 // sheet's EPAGE whose run still finishes) set while a run lives: it must
