@@ -83,7 +83,6 @@ struct LongSet {
     }
     LONG Read(IUnitDriver *feeder, WORD tag, WORD index) { return DadUnit::TagGetLong(feeder, tag, index, &old); }
     bool Changed() const { return old != wanted; }
-    bool ChangesOwn(SDKTagBaseC &own, WORD index) const { return SDKDriverBaseC::SetChanges(own, index, wanted); }
     // The value as the driver's tag will read it; the lParam2 that carries it.
     LONG Bring(SDKTagBaseC &own, WORD index)
     {
@@ -105,10 +104,6 @@ struct RationalSet {
         return DadUnit::TagGetRational(feeder, tag, index, &old);
     }
     bool Changed() const { return SDKRationalC(old.num, old.den) != SDKRationalC(pair[0], pair[1]); }
-    bool ChangesOwn(SDKTagBaseC &own, WORD index) const
-    {
-        return SDKDriverBaseC::SetChanges(own, index, SDKRationalC(pair[0], pair[1]));
-    }
     // A value the choice keeps goes on as the application gave it.
     LONG Bring(SDKTagBaseC &own, WORD index)
     {
@@ -138,7 +133,6 @@ struct AsciiSet {
         return status;
     }
     bool Changed() const { return SDKStringC(old) != text; }
-    bool ChangesOwn(SDKTagBaseC &own, WORD) const { return SDKDriverBaseC::SetChanges(own, text); }
     // A text the choice keeps goes on as the application gave it.
     LONG Bring(SDKTagBaseC &own, WORD)
     {
@@ -155,17 +149,6 @@ struct AsciiSet {
     char old[kAsciiSize] = {0};
 };
 
-// Whether a set changes the tag: as the driver's own tag reads it, else
-// (the feeder's only) as the feeder's does; a read that fails counts as a
-// change.
-template <class Value>
-bool set_changes(SDK_DRIVERC &d, Value &value, IUnitDriver *feeder, WORD tag, WORD index, bool feederOnly)
-{
-    if (SDKTagBaseC *own = feederOnly ? nullptr : d.FindTagNE(tag))
-        return value.ChangesOwn(*own, index);
-    return value.Read(feeder, tag, index) != 0 || value.Changed();
-}
-
 // The three sets: the library and the feeder are needed. A request without
 // its value, or for a flatbed-only tag, goes on to the framework (which
 // answers a missing value as a bad parameter). Else the set goes to the
@@ -179,8 +162,8 @@ bool set_changes(SDK_DRIVERC &d, Value &value, IUnitDriver *feeder, WORD tag, WO
 // read the tag in) is the answer on a shared tag too: the driver's half
 // does not take it, so both halves keep the value they share. Other
 // failures of the feeder are logged and the framework still sets. While a
-// scan runs, a set reaches neither device and runs no rule: one that
-// changes the tag is refused as busy, one that changes nothing answers 0.
+// scan runs, a set is made as at rest; the units keep what it sends them
+// until the run has ended (held_unit.h).
 inline bool refused(LONG status)
 {
     return status == PIX_ERR_BAD_PARAMETER;
@@ -230,11 +213,6 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
     IUnitDriver *feeder = d.m_feeder.Get();
     const bool feederOnly = d.IsFeederOnly(tag);
     const bool noUpdate = d.IsIgnoreUpdate(tag);
-    if (d.ScanHoldsSetting(tag)) {
-        if (set_changes(d, value, feeder, tag, index, feederOnly))
-            d.RefuseSetWhileScanning(tag);
-        return 0;
-    }
     if (feederOnly && noUpdate)
         return DAD_LOG_FAILED(send(feeder, message, lParam1, lParam2));
     if (feederOnly) {
@@ -454,8 +432,6 @@ LONG DadRouteSetDefault(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam
                      "SDK_DRIVERC::OnTagSetDefault(hDriver, 0x%x, 0x%lx, 0x%lx) start", message,
                      static_cast<unsigned long>(lParam1), static_cast<unsigned long>(lParam2));
     proceed = 0;
-    if (d.ScanHoldsSetting(DadTagOf(lParam1)))
-        d.RefuseSetWhileScanning(DadTagOf(lParam1)); // neither device
     if (IUnitDriver *feeder = d.m_feeder.Get()) {
         LONG status = DadUnit::TagSetDefault(feeder, DadTagOf(lParam1));
         if (status != 0) {

@@ -5,6 +5,7 @@
 #include "driver_base.h"
 
 #include "raise.h"
+#include "trace.h"
 #include "tag_base.h"
 
 #include <cstdio>
@@ -20,11 +21,20 @@ constexpr size_t kCounterTextMax = 1023;
 
 LONG value_of(SDKTagBaseC *tag) { return tag ? tag->GetLong(0) : 0; }
 
-// Gives a running scan up to five seconds; answers whether it still runs.
+// Gives a running scan up to ten waits of half a second, calling the
+// application's yield function meanwhile as every wait of its thread does
+// (a negative answer does not shorten the wait); answers whether it still
+// runs.
 bool wait_for_scan_end(SDKDriverBaseC &d)
 {
-    for (int i = 0; i < kScanWaits && d.m_scanRunning; ++i)
-        Sleep(kScanWaitMs);
+    SDKWaitYielding(kScanWaits * kScanWaitMs, d.YieldHere(false), SDK_TRACE_ISIS_MSG, "GetCounterTags",
+                    [&](DWORD ms) {
+                        if (!d.m_scanRunning)
+                            return true;
+                        if (ms)
+                            Sleep(ms);
+                        return !d.m_scanRunning;
+                    });
     return d.m_scanRunning;
 }
 

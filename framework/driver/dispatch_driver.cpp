@@ -245,7 +245,9 @@ LONG on_drv_stack(SDKDriverBaseC &d, SDKMessageArgsC &a)
 LONG on_drv_scanaheadclear(SDKDriverBaseC &d, SDKMessageArgsC &a)
 {
     PixDefaultMessage(a.handle, a.message, a.lParam1, a.lParam2);
-    return d.ScanAheadClear();
+    const LONG status = d.ScanAheadClear();
+    d.SettleRun();
+    return status;
 }
 
 // ---- gamma, dither, counters ----

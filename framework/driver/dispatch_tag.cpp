@@ -57,52 +57,29 @@ template <typename First, typename Second, auto F> LONG file_step(D &d, SDKMessa
     return 0;
 }
 
-// A set under the busy rule of a running scan: refused when it changes the
-// tag; one that changes nothing is answered without being stored, so that
-// none of the tag's own rules (a page size putting the area to its page)
-// runs under the scan. False when the set goes no further; an absent tag's
-// set goes on.
-template <class Changes> bool set_goes_on(D &d, WORD number, Changes changes)
-{
-    if (!d.ScanHoldsSetting(number))
-        return true;
-    SDKTagBaseC *tag = d.FindTagNE(number);
-    if (!tag)
-        return true;
-    if (changes(*tag))
-        d.RefuseSetWhileScanning(number);
-    return false;
-}
-
+// A set while a scan runs is stored as at rest: the scan thread reads the
+// copy of the values that its run took, so no page of the run changes.
 LONG on_tag_set_ascii(D &d, SDKMessageArgsC &a)
 {
-    const char *text = a.out<const char>();
-    if (set_goes_on(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, text); }))
-        d.TagSetAscii(a.lo1(), text);
+    d.TagSetAscii(a.lo1(), a.out<const char>());
     return 0;
 }
 
 LONG on_tag_set_long(D &d, SDKMessageArgsC &a)
 {
-    if (set_goes_on(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, a.hi1(), a.lParam2); }))
-        d.TagSetLong(a.lo1(), a.hi1(), a.lParam2);
+    d.TagSetLong(a.lo1(), a.hi1(), a.lParam2);
     return 0;
 }
 
 LONG on_tag_set_rational(D &d, SDKMessageArgsC &a)
 {
     const LONG *pair = a.out<const LONG>();
-    const SDKRationalC value(pair[0], pair[1]);
-    if (set_goes_on(d, a.lo1(), [&](SDKTagBaseC &tag) { return D::SetChanges(tag, a.hi1(), value); }))
-        d.TagSetRational(a.lo1(), a.hi1(), pair[0], pair[1]);
+    d.TagSetRational(a.lo1(), a.hi1(), pair[0], pair[1]);
     return 0;
 }
 
-// The defaults of one tag, or of all (0), while a scan runs: refused.
 LONG on_tag_set_default(D &d, SDKMessageArgsC &a)
 {
-    if (d.ScanHoldsSetting(a.lo1()))
-        d.RefuseSetWhileScanning(a.lo1());
     d.TagSetDefault(a.lo1());
     return 0;
 }

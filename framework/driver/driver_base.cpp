@@ -80,6 +80,10 @@ void SDKDriverBaseC::ScanEndHook()
         window->SetLong(0, 0);
 }
 
+// The driver's own tags hold nothing back: the scan thread works on its
+// copy, so a set of the application's is stored at once.
+void SDKDriverBaseC::SettleAfterRun() {}
+
 bool SDKDriverBaseC::MatchSTI(const char *) { return false; }
 SDKDriverBaseC *SDKDriverBaseC::GetDriver() { return nullptr; }
 

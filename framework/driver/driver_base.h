@@ -144,6 +144,13 @@ public:
     // Where a run ends for the application side: Window back to 0 (both
     // sides) when the driver has the Window tag.
     virtual void ScanEndHook();
+    // Once a run has ended (the application has read its end, ended the
+    // stack after its last page, or starts the next run): what the run held
+    // back from the devices reaches them now. Application thread, no scan
+    // thread alive; answers nothing, a failure is the hook's to log.
+    virtual void SettleAfterRun();
+    // SettleAfterRun when no scan thread is left, its failure traced.
+    void SettleRun();
 
     // ---- device operations the driver base answers itself ----
     bool MatchSTI(const char *stiName) override;
@@ -246,21 +253,6 @@ public:
     void TagSaveValue(WORD number);    // 0: every tag
     void TagRestoreValue(WORD number); // 0: every tag
     void TagFlushValue(WORD number);   // 0: every tag
-    // The busy rule of a set while a scan runs: a set from any thread but
-    // the scan's own that changes a setting is refused, and one that
-    // changes nothing is answered without being stored (no rule of the tag
-    // runs), so that every page of the run, those scanned ahead too, is
-    // what PixMain reads. The index tags (the version a read takes) and the
-    // application's callback addresses are no settings of a scan.
-    // ScanHoldsSetting tells whether the rule holds the tag now; SetChanges
-    // whether a set changes what a read of the tag answers, on the back
-    // side too where the set stores it; RefuseSetWhileScanning raises
-    // PIX_ERR_DEVICE_BUSY with one trace line.
-    bool ScanHoldsSetting(WORD number) const;
-    static bool SetChanges(SDKTagBaseC &tag, WORD index, LONG value);
-    static bool SetChanges(SDKTagBaseC &tag, WORD index, const SDKRationalC &value);
-    static bool SetChanges(SDKTagBaseC &tag, const char *text);
-    [[noreturn]] void RefuseSetWhileScanning(WORD number) const;
     // Tag messages of the scan side; each takes the message and deletes it.
     void OnMsgTagLong(SDKMsgTagLongC *message, bool sendOn);
     void OnMsgTagRat(SDKMsgTagRatC *message, bool sendOn);

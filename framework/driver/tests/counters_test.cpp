@@ -87,4 +87,38 @@ TEST_F(CountersTest, WithoutTheModeTagOrWhileAScanRunsTheyFail)
     EXPECT_EQ(value(kFirst), 0);
 }
 
+int g_yields = 0;
+LONG WINAPI counting_yield()
+{
+    ++g_yields;
+    return -1; // a stop does not shorten the counters' wait
+}
+
+// The wait for a running scan, on the application's thread, calls its
+// yield function throughout and still gives up after five seconds.
+TEST_F(CountersTest, TheWaitForARunningScanCallsTheYieldFunction)
+{
+    set(kMode, 2);
+    set(kFirst, 3);
+    driver->m_lpfnYield = counting_yield;
+    driver->m_appThreadId = GetCurrentThreadId();
+    g_yields = 0;
+    driver->m_scanRunning = true;
+    const DWORD start = GetTickCount();
+    try {
+        driver->SetCounterTags("1");
+        ADD_FAILURE() << "no status raised";
+    } catch (LONG status) {
+        EXPECT_EQ(status, PIX_ERR_BAD_PARAMETER);
+    }
+    const DWORD waited = GetTickCount() - start;
+    EXPECT_GE(g_yields, 10) << "yield calls in " << waited << " ms";
+    EXPECT_GE(waited, 4900u);
+    g_yields = 0;
+    EXPECT_EQ(counters().substr(0, 2), "3,"); // the tags' own values after the wait
+    EXPECT_GE(g_yields, 10);
+    driver->m_scanRunning = false;
+    driver->m_lpfnYield = nullptr;
+}
+
 } // namespace

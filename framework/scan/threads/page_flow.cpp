@@ -66,6 +66,7 @@ std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadAppQueue()
     if (type == SDK_MSG_SCAN_DONE || (type == SDK_MSG_ERROR && scan_error_code(raw) != PIX_ERR_BATCHSEP)) {
         m_runEndRead = true;
         EndScanThread();
+        SettleRun();
     }
     return m;
 }
@@ -98,6 +99,16 @@ void SDKDriverBaseC::UnknownScanMessage(std::unique_ptr<SDKMsgC> m, const char *
     SDKRaise(PIX_ERR_SOFTWARE);
 }
 
+// SettleAfterRun once no scan thread is left; what it raises is traced,
+// never the answer of the message that ended the run.
+void SDKDriverBaseC::SettleRun()
+{
+    if (m_scanBusy)
+        return;
+    if (LONG status = scan_status_of([&] { SettleAfterRun(); }))
+        SDKPrintfCat(kCat, "SettleAfterRun failed with %ld", status);
+}
+
 void SDKDriverBaseC::HandleTagMessage(std::unique_ptr<SDKMsgC> m, bool sendOn)
 {
     switch (m->GetType()) {
@@ -123,6 +134,7 @@ void SDKDriverBaseC::StartRun(bool &start)
     if (m_runStarted && !m_runEndRead)
         ScanAheadClearInternal(); // a run left behind by a fault: stop it first
     EndScanThread();
+    SettleRun(); // what the last run held back, before this run's copy
     m_scanStartEvent.Reset(); // a filter thread that outlived its scan thread left them
     m_filterDoneEvent.Reset();
     const char *chain = GetFilterChain();
@@ -488,6 +500,7 @@ LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
     if (m_scanState == ScanTags || m_scanState == ScanData) {
         SDKPrintfCat(kCat, "End Stack/Page/Zone called prematurely; cancelling scan");
         ScanAheadClearInternal();
+        SettleRun();
     }
     if (m_pipeLevel >= 0 && m_pipeLevel < SDK_PIPE_LEVELS) {
         PIXNEXTELEMENT &record = m_next[m_pipeLevel];
@@ -521,6 +534,7 @@ LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
             if (m_lastPageQueued && m_qScan.GetPagesScannedAhead() == 0) {
                 SDKPrintfCat(kCat, "ESTACK waiting for the run's end after its last page");
                 EndScanThread();
+                SettleRun();
             }
             return 0;
         case SDK_MSG_ERROR: {
