@@ -76,13 +76,11 @@ SDKRationalC SDKTextToRational(const char *text)
 {
     if (!text)
         return SDKRationalC();
-    LONG num = LONG(strtol(text, nullptr, 10));
+    char *end = nullptr;
+    LONG num = LONG(strtol(text, &end, 10));
     LONG den = 1;
-    const char *p = text;
-    while (is_digit(*p))
-        ++p;
-    if (*p == '/')
-        den = LONG(strtol(p + 1, nullptr, 10));
+    if (end != text && *end == '/')
+        den = LONG(strtol(end + 1, nullptr, 10));
     return SDKRationalC(num, den);
 }
 
@@ -104,11 +102,10 @@ bool SDKTextHoldsRational(const char *text, SDKRationalC *value)
     LONG num = 0;
     if (!value || !SDKTextToLong(text, &num))
         return false;
-    const char *p = text;
-    while (is_digit(*p))
-        ++p;
+    char *end = nullptr;
+    strtoll(text, &end, 10);
     LONG den = 1;
-    if (*p == '/' && (!SDKTextToLong(p + 1, &den) || den == 0))
+    if (*end == '/' && (!SDKTextToLong(end + 1, &den) || den == 0))
         return false;
     *value = SDKTextToRational(text);
     return true;
