@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -528,26 +529,47 @@ TEST_F(FoundCases, ASetOfWhatATagReadsWhileTheScanRunsAheadKeepsThePages)
 }
 
 // Seed 364, steps 46 and 108: a device selection that Config_1's choice
-// does not offer is refused, or the next driver still starts without
-// asking the user to configure the device.
-TEST_F(FoundCases, ADeviceSelectionOutsideItsChoiceLeavesTheNextStartWhole)
+// does not offer. It is stored as any text is, with its model and
+// connection in setscan.ini, and the running driver scans on. The next
+// start cannot use that device and asks the user through the configure
+// dialog; left without a pick, the start answers that the driver is not
+// configured. A usable selection starts it again.
+TEST_F(FoundCases, ADeviceSelectionOutsideItsChoiceIsMetByTheConfigureStep)
 {
-    // A dialog or box the start shows is closed at once and counts as a failure.
-    DialogHarness harness([](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); });
-    std::string device;
-    EXPECT_EQ(driver->GetAscii(ISIS_TAG_CONFIG_1, &device), 0);
-    const LONG status = driver->SetAscii(ISIS_TAG_CONFIG_1, "Dezode QJ w/flatbed on None x");
-    EXPECT_EQ(code(status), PIX_ERR_BAD_PARAMETER);
-    std::string after;
-    EXPECT_EQ(driver->GetAscii(ISIS_TAG_CONFIG_1, &after), 0);
-    EXPECT_EQ(after, device);
-    EXPECT_EQ(driver->End(), 0);
-    EXPECT_EQ(driver->Create(), 0);
-    EXPECT_EQ(driver->Start(), 0) << "after Config_1 := \"Dezode QJ w/flatbed on None x\" answered " << status;
-    for (const std::string &name : harness.opened)
-        ADD_FAILURE() << "the start opened " << name;
-    for (const HarnessBox &box : harness.boxes)
-        ADD_FAILURE() << "box \"" << box.caption << "\": " << box.text;
+    const struct {
+        const char *text;
+        const char *model, *connection;
+    } rows[] = {
+        {"Dezode QJ w/flatbed on None x", "Dezode QJ w/flatbed", "None x"},
+        {"Acc Model on Acc Port", "Acc Model", "Acc Port"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        selection.set("Model", "Dezode QJ w/flatbed");
+        selection.set("Connection", "None");
+        ASSERT_NO_FATAL_FAILURE(start());
+        EXPECT_EQ(driver->SetAscii(ISIS_TAG_CONFIG_1, r.text), 0);
+        std::string after;
+        EXPECT_EQ(driver->GetAscii(ISIS_TAG_CONFIG_1, &after), 0);
+        EXPECT_EQ(after, r.text);
+        EXPECT_EQ(selection.get("Model"), r.model);
+        EXPECT_EQ(selection.get("Connection"), r.connection);
+        expect_page_as_read();
+        EXPECT_EQ(driver->End(), 0);
+        {
+            DialogHarness harness([](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); });
+            EXPECT_EQ(driver->Create(), 0);
+            EXPECT_EQ(code(driver->Start()), PIX_ERR_NOT_CONFIGURED);
+            EXPECT_EQ(harness.opened, std::vector<std::string>{"CONFIGUREDIALOG"});
+            for (const HarnessBox &box : harness.boxes)
+                ADD_FAILURE() << "box \"" << box.caption << "\": " << box.text;
+        }
+        EXPECT_EQ(driver->End(), 0);
+        selection.set("Model", "Dezode QJ w/flatbed");
+        selection.set("Connection", "None");
+        ASSERT_NO_FATAL_FAILURE(start());
+        expect_page_as_read();
+    }
 }
 
 // Seed 5027, steps 3, 6 and 8: ScannerID set to its own text, then
@@ -919,6 +941,38 @@ TEST_F(FoundCases, ManualFeedThatOnePlaceLacksMakesTheScanTypeItReads)
         EXPECT_EQ(sheet(r.then, false), 1);
         EXPECT_EQ(hooks.images(0, nullptr) - images, 1) << "images delivered for the sheet";
         EXPECT_EQ(sides(), before) << "after the sheet";
+    }
+}
+
+// A rational set with a sign in its numerator or its denominator: an EX or
+// INI save and its restore give back the value PixMain read, numerator and
+// denominator alike, and a page after each is what PixMain reads.
+TEST_F(FoundCases, ARationalWithASignComesBackFromASettingsFile)
+{
+    const struct {
+        LONG num, den;
+    } rows[] = {{-1, -1}, {-15, 2}, {-15, -2}, {15, -2}};
+    auto length = [&] {
+        LONG num = 0, den = 0;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, &num, &den), 0);
+        return std::to_string(num) + "/" + std::to_string(den);
+    };
+    for (const auto &r : rows) {
+        const std::string wanted = std::to_string(r.num) + "/" + std::to_string(r.den);
+        SCOPED_TRACE("AutoSizeAreaLengthInch := " + wanted);
+        ASSERT_EQ(driver->SetRational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, r.num, r.den), 0);
+        ASSERT_EQ(length(), wanted);
+        expect_page_as_read();
+        const SettingsMap ex = save_ex();
+        EXPECT_EQ(driver->SetRational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, 11, 1), 0);
+        restore_ex(ex);
+        EXPECT_EQ(length(), wanted) << "after an EX save and its restore";
+        expect_page_as_read();
+        save_ini();
+        EXPECT_EQ(driver->SetRational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, 11, 1), 0);
+        restore_ini();
+        EXPECT_EQ(length(), wanted) << "after an INI save and its restore";
+        expect_page_as_read();
     }
 }
 
