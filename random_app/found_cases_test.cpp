@@ -976,4 +976,101 @@ TEST_F(FoundCases, ARationalWithASignComesBackFromASettingsFile)
     }
 }
 
+// DisableTags 2 or 3, set before the settings dialog or while it shows: the
+// resolution control (and with 3 the mode control) is disabled and shows
+// what PixMain reads, and a page after it is that.
+TEST_F(FoundCases, ControlsDisabledByDisableTagsShowWhatPixMainReads)
+{
+    const struct {
+        LONG mask;
+        bool whileShown;
+    } rows[] = {{2, false}, {3, false}, {2, true}, {3, true}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE("DisableTags := " + std::to_string(r.mask) + (r.whileShown ? " while the dialog shows" : ""));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+        set(ISIS_TAG_BITS_PER_SAMPLE, 8);
+        set_dpi(200);
+        if (!r.whileShown)
+            set(ISIS_TAG_DISABLE_TAGS, r.mask);
+        std::string resolution, mode, modeBefore;
+        bool resolutionEnabled = true, modeEnabled = true;
+        DialogHarness harness([&](HWND dialog, const std::string &name) {
+            if (name != "SETDIALOG") {
+                PressButton(dialog, IDCANCEL);
+                return;
+            }
+            modeBefore = ComboText(dialog, IDC_SET_MODE);
+            auto look = [&, dialog] {
+                resolution = ComboText(dialog, IDC_SET_RESOLUTION);
+                mode = ComboText(dialog, IDC_SET_MODE);
+                resolutionEnabled = IsWindowEnabled(ControlChild(dialog, IDC_SET_RESOLUTION));
+                modeEnabled = IsWindowEnabled(ControlChild(dialog, IDC_SET_MODE));
+                SaveDialogPng(dialog, "disabled-" + std::to_string(r.mask) + (r.whileShown ? "-shown" : ""));
+                PressButton(dialog, IDOK);
+            };
+            if (!r.whileShown) {
+                look();
+                return;
+            }
+            set(ISIS_TAG_DISABLE_TAGS, r.mask);
+            CurrentHarness()->Later(1500, look);
+        });
+        EXPECT_EQ(driver->Call(PIX_DRV_SET_DIALOG, 0, 0), 0);
+        LONG num = 0, den = 1;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_XRESOLUTION, &num, &den), 0);
+        EXPECT_EQ(resolution, std::to_string(num / (den ? den : 1)) + " dpi");
+        EXPECT_FALSE(resolutionEnabled);
+        EXPECT_FALSE(modeBefore.empty());
+        if (r.mask & 1) {
+            EXPECT_EQ(mode, modeBefore) << "the mode PixMain reads";
+            EXPECT_FALSE(modeEnabled);
+        }
+        EXPECT_EQ(get(ISIS_TAG_SAMPLES_PER_PIXEL), 1);
+        EXPECT_EQ(get(ISIS_TAG_BITS_PER_SAMPLE), 8);
+        expect_page_as_read();
+    }
+}
+
+// The area dialog's page box shows the page size PixMain reads, on the
+// Flatbed place as on the feeder's, and its fields, PixMain and the page
+// agree with it.
+TEST_F(FoundCases, TheAreaDialogShowsThePageSizeSet)
+{
+    const struct {
+        LONG place;
+        const char *size;
+    } rows[] = {
+        {kFlatbed, "A5 - 148 x 210 mm"}, {kFlatbed, "A6 - 105 x 148 mm"},  {kFlatbed, "Legal - 8.5 x 14 in"},
+        {kMainScanner, "A5 - 148 x 210 mm"}, {kAuto, "A6 - 105 x 148 mm"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.size) + " on place " + std::to_string(r.place));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_DOCUMENT_PLACE, r.place);
+        set_dpi(200);
+        EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, r.size), 0);
+        std::string read;
+        EXPECT_EQ(driver->GetAscii(ISIS_TAG_PAGE_SIZE, &read), 0);
+        EXPECT_EQ(read, r.size);
+        const std::string area = reads({ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+        std::string shown;
+        DialogHarness harness([&](HWND dialog, const std::string &name) {
+            if (name == "AREADIALOG") {
+                shown = ComboText(dialog, IDC_AREA_PAGE_SIZE);
+                SaveDialogPng(dialog, "area-page-" + std::to_string(r.place) + "-" + std::string(r.size, 2));
+            }
+            PressButton(dialog, IDOK);
+        });
+        EXPECT_EQ(driver->Call(PIX_DRV_AREA_DIALOG, 0, 0), 0);
+        EXPECT_EQ(shown, r.size);
+        EXPECT_EQ(reads({ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}), area) << "after the dialog's OK";
+        EXPECT_EQ(driver->GetAscii(ISIS_TAG_PAGE_SIZE, &read), 0);
+        EXPECT_EQ(read, r.size);
+        const HostPage p = page(r.place == kFlatbed ? kFlatbed : kMainScanner);
+        EXPECT_EQ(std::to_string(p.width) + " x " + std::to_string(p.length),
+                  std::to_string(get(ISIS_TAG_IMAGE_WIDTH)) + " x " + std::to_string(get(ISIS_TAG_IMAGE_LENGTH)));
+    }
+}
+
 } // namespace
