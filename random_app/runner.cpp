@@ -77,6 +77,7 @@ const Seed kSeeds[] = {
     {469, 39, nullptr},
     {552237, 454, nullptr, "410,447,451,454"},
     {562996, 615, nullptr, "585,592,609-610,615", kThreads},
+    {568142, 412, "a save right after a restore writes another ImageLength"},
     {349, 76, nullptr},
     // With the second thread and the ends from another thread.
     {1043, 60, nullptr, nullptr, kThreads},
