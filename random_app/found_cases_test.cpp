@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -518,26 +519,47 @@ TEST_F(FoundCases, ASetOfWhatATagReadsWhileTheScanRunsAheadKeepsThePages)
 }
 
 // Seed 364, steps 46 and 108: a device selection that Config_1's choice
-// does not offer is refused, or the next driver still starts without
-// asking the user to configure the device.
-TEST_F(FoundCases, ADeviceSelectionOutsideItsChoiceLeavesTheNextStartWhole)
+// does not offer. It is stored as any text is, with its model and
+// connection in setscan.ini, and the running driver scans on. The next
+// start cannot use that device and asks the user through the configure
+// dialog; left without a pick, the start answers that the driver is not
+// configured. A usable selection starts it again.
+TEST_F(FoundCases, ADeviceSelectionOutsideItsChoiceIsMetByTheConfigureStep)
 {
-    // A dialog or box the start shows is closed at once and counts as a failure.
-    DialogHarness harness([](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); });
-    std::string device;
-    EXPECT_EQ(driver->GetAscii(ISIS_TAG_CONFIG_1, &device), 0);
-    const LONG status = driver->SetAscii(ISIS_TAG_CONFIG_1, "Dezode QJ w/flatbed on None x");
-    EXPECT_EQ(code(status), PIX_ERR_BAD_PARAMETER);
-    std::string after;
-    EXPECT_EQ(driver->GetAscii(ISIS_TAG_CONFIG_1, &after), 0);
-    EXPECT_EQ(after, device);
-    EXPECT_EQ(driver->End(), 0);
-    EXPECT_EQ(driver->Create(), 0);
-    EXPECT_EQ(driver->Start(), 0) << "after Config_1 := \"Dezode QJ w/flatbed on None x\" answered " << status;
-    for (const std::string &name : harness.opened)
-        ADD_FAILURE() << "the start opened " << name;
-    for (const HarnessBox &box : harness.boxes)
-        ADD_FAILURE() << "box \"" << box.caption << "\": " << box.text;
+    const struct {
+        const char *text;
+        const char *model, *connection;
+    } rows[] = {
+        {"Dezode QJ w/flatbed on None x", "Dezode QJ w/flatbed", "None x"},
+        {"Acc Model on Acc Port", "Acc Model", "Acc Port"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        selection.set("Model", "Dezode QJ w/flatbed");
+        selection.set("Connection", "None");
+        ASSERT_NO_FATAL_FAILURE(start());
+        EXPECT_EQ(driver->SetAscii(ISIS_TAG_CONFIG_1, r.text), 0);
+        std::string after;
+        EXPECT_EQ(driver->GetAscii(ISIS_TAG_CONFIG_1, &after), 0);
+        EXPECT_EQ(after, r.text);
+        EXPECT_EQ(selection.get("Model"), r.model);
+        EXPECT_EQ(selection.get("Connection"), r.connection);
+        expect_page_as_read();
+        EXPECT_EQ(driver->End(), 0);
+        {
+            DialogHarness harness([](HWND dialog, const std::string &) { PressButton(dialog, IDCANCEL); });
+            EXPECT_EQ(driver->Create(), 0);
+            EXPECT_EQ(code(driver->Start()), PIX_ERR_NOT_CONFIGURED);
+            EXPECT_EQ(harness.opened, std::vector<std::string>{"CONFIGUREDIALOG"});
+            for (const HarnessBox &box : harness.boxes)
+                ADD_FAILURE() << "box \"" << box.caption << "\": " << box.text;
+        }
+        EXPECT_EQ(driver->End(), 0);
+        selection.set("Model", "Dezode QJ w/flatbed");
+        selection.set("Connection", "None");
+        ASSERT_NO_FATAL_FAILURE(start());
+        expect_page_as_read();
+    }
 }
 
 // Seed 5027, steps 3, 6 and 8: ScannerID set to its own text, then
@@ -1192,6 +1214,135 @@ TEST_F(FoundCases, UnderAutoDirectionTheChoicesOfferOnlyWhatIsTaken)
             EXPECT_EQ(get(tag), read) << "an area set under AutoDirection";
         }
         expect_page_as_read();
+    }
+}
+
+// A rational set with a sign in its numerator or its denominator: an EX or
+// INI save and its restore give back the value PixMain read, numerator and
+// denominator alike, and a page after each is what PixMain reads.
+TEST_F(FoundCases, ARationalWithASignComesBackFromASettingsFile)
+{
+    const struct {
+        LONG num, den;
+    } rows[] = {{-1, -1}, {-15, 2}, {-15, -2}, {15, -2}};
+    auto length = [&] {
+        LONG num = 0, den = 0;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, &num, &den), 0);
+        return std::to_string(num) + "/" + std::to_string(den);
+    };
+    for (const auto &r : rows) {
+        const std::string wanted = std::to_string(r.num) + "/" + std::to_string(r.den);
+        SCOPED_TRACE("AutoSizeAreaLengthInch := " + wanted);
+        ASSERT_EQ(driver->SetRational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, r.num, r.den), 0);
+        ASSERT_EQ(length(), wanted);
+        expect_page_as_read();
+        const SettingsMap ex = save_ex();
+        EXPECT_EQ(driver->SetRational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, 11, 1), 0);
+        restore_ex(ex);
+        EXPECT_EQ(length(), wanted) << "after an EX save and its restore";
+        expect_page_as_read();
+        save_ini();
+        EXPECT_EQ(driver->SetRational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, 11, 1), 0);
+        restore_ini();
+        EXPECT_EQ(length(), wanted) << "after an INI save and its restore";
+        expect_page_as_read();
+    }
+}
+
+// DisableTags 2 or 3, set before the settings dialog or while it shows: the
+// resolution control (and with 3 the mode control) is disabled and shows
+// what PixMain reads, and a page after it is that.
+TEST_F(FoundCases, ControlsDisabledByDisableTagsShowWhatPixMainReads)
+{
+    const struct {
+        LONG mask;
+        bool whileShown;
+    } rows[] = {{2, false}, {3, false}, {2, true}, {3, true}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE("DisableTags := " + std::to_string(r.mask) + (r.whileShown ? " while the dialog shows" : ""));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+        set(ISIS_TAG_BITS_PER_SAMPLE, 8);
+        set_dpi(200);
+        if (!r.whileShown)
+            set(ISIS_TAG_DISABLE_TAGS, r.mask);
+        std::string resolution, mode, modeBefore;
+        bool resolutionEnabled = true, modeEnabled = true;
+        DialogHarness harness([&](HWND dialog, const std::string &name) {
+            if (name != "SETDIALOG") {
+                PressButton(dialog, IDCANCEL);
+                return;
+            }
+            modeBefore = ComboText(dialog, IDC_SET_MODE);
+            auto look = [&, dialog] {
+                resolution = ComboText(dialog, IDC_SET_RESOLUTION);
+                mode = ComboText(dialog, IDC_SET_MODE);
+                resolutionEnabled = IsWindowEnabled(ControlChild(dialog, IDC_SET_RESOLUTION));
+                modeEnabled = IsWindowEnabled(ControlChild(dialog, IDC_SET_MODE));
+                SaveDialogPng(dialog, "disabled-" + std::to_string(r.mask) + (r.whileShown ? "-shown" : ""));
+                PressButton(dialog, IDOK);
+            };
+            if (!r.whileShown) {
+                look();
+                return;
+            }
+            set(ISIS_TAG_DISABLE_TAGS, r.mask);
+            CurrentHarness()->Later(1500, look);
+        });
+        EXPECT_EQ(driver->Call(PIX_DRV_SET_DIALOG, 0, 0), 0);
+        LONG num = 0, den = 1;
+        EXPECT_EQ(driver->GetRational(ISIS_TAG_XRESOLUTION, &num, &den), 0);
+        EXPECT_EQ(resolution, std::to_string(num / (den ? den : 1)) + " dpi");
+        EXPECT_FALSE(resolutionEnabled);
+        EXPECT_FALSE(modeBefore.empty());
+        if (r.mask & 1) {
+            EXPECT_EQ(mode, modeBefore) << "the mode PixMain reads";
+            EXPECT_FALSE(modeEnabled);
+        }
+        EXPECT_EQ(get(ISIS_TAG_SAMPLES_PER_PIXEL), 1);
+        EXPECT_EQ(get(ISIS_TAG_BITS_PER_SAMPLE), 8);
+        expect_page_as_read();
+    }
+}
+
+// The area dialog's page box shows the page size PixMain reads, on the
+// Flatbed place as on the feeder's, and its fields, PixMain and the page
+// agree with it.
+TEST_F(FoundCases, TheAreaDialogShowsThePageSizeSet)
+{
+    const struct {
+        LONG place;
+        const char *size;
+    } rows[] = {
+        {kFlatbed, "A5 - 148 x 210 mm"}, {kFlatbed, "A6 - 105 x 148 mm"},  {kFlatbed, "Legal - 8.5 x 14 in"},
+        {kMainScanner, "A5 - 148 x 210 mm"}, {kAuto, "A6 - 105 x 148 mm"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.size) + " on place " + std::to_string(r.place));
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_DOCUMENT_PLACE, r.place);
+        set_dpi(200);
+        EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, r.size), 0);
+        std::string read;
+        EXPECT_EQ(driver->GetAscii(ISIS_TAG_PAGE_SIZE, &read), 0);
+        EXPECT_EQ(read, r.size);
+        const std::string area = reads({ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+        std::string shown;
+        DialogHarness harness([&](HWND dialog, const std::string &name) {
+            if (name == "AREADIALOG") {
+                shown = ComboText(dialog, IDC_AREA_PAGE_SIZE);
+                SaveDialogPng(dialog, "area-page-" + std::to_string(r.place) + "-" + std::string(r.size, 2));
+            }
+            PressButton(dialog, IDOK);
+        });
+        EXPECT_EQ(driver->Call(PIX_DRV_AREA_DIALOG, 0, 0), 0);
+        EXPECT_EQ(shown, r.size);
+        EXPECT_EQ(reads({ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}), area) << "after the dialog's OK";
+        EXPECT_EQ(driver->GetAscii(ISIS_TAG_PAGE_SIZE, &read), 0);
+        EXPECT_EQ(read, r.size);
+        const HostPage p = page(r.place == kFlatbed ? kFlatbed : kMainScanner);
+        EXPECT_EQ(std::to_string(p.width) + " x " + std::to_string(p.length),
+                  std::to_string(get(ISIS_TAG_IMAGE_WIDTH)) + " x " + std::to_string(get(ISIS_TAG_IMAGE_LENGTH)));
     }
 }
 

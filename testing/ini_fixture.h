@@ -48,6 +48,13 @@ public:
     IniSectionGuard &operator=(const IniSectionGuard &) = delete;
 
     void set(const char *key, const char *value) const { ini_set(m_section.c_str(), key, value); }
+    // A key's value ("" when absent).
+    std::string get(const char *key) const
+    {
+        char value[256] = {0};
+        GetPrivateProfileStringA(m_section.c_str(), key, "", value, sizeof value, "SETSCAN.INI");
+        return value;
+    }
     void clear() const { WritePrivateProfileStringA(m_section.c_str(), nullptr, nullptr, "SETSCAN.INI"); }
     const std::string &name() const { return m_section; }
 

@@ -89,6 +89,8 @@ bool CoverOpenedScanC::IsEnabled()
 
 bool ModeUIC::IsEnabled() { return (DadDriverOf(this).Tag<dad_row::DisableTags>().GetLong(0) & 1) == 0; }
 
+void ModeUIC::GetDisabledValue(SDKLongC &out) { out.Set(SDKTagLongC::GetLong(0)); }
+
 void ModeUIC::GetChoice(SDKChoiceHolderC &holder)
 {
     if (!CurrentChoice(holder))

@@ -101,7 +101,7 @@ public:
 
 // The colour modes of the document place, from its tag control (the
 // current value alone before the controls exist); disabled by bit 0 of
-// DisableTags.
+// DisableTags, when it offers and reads the mode as it stands.
 class ModeUIC : public DadUpdateOnChangeLongC<DadTextsC<DadRowLevelC<dad_row::ModeUI>, kDadModeTexts>>,
                 public DadCtrlSetC {
 public:
@@ -110,6 +110,8 @@ public:
 
     bool IsEnabled() override;
     void GetChoice(SDKChoiceHolderC &holder) override;
+    // While disabled it reads the mode in force, which the image tags scan.
+    void GetDisabledValue(SDKLongC &out) override;
     // Run again, the control of DocumentPlace becomes current.
     LONG init();
     void uninit() {}

@@ -336,12 +336,18 @@ LONG PageSizeUIC::init()
     return 0;
 }
 
-// An empty list leaves the tag alone.
+// An empty list leaves the tag alone. A page size set while neither
+// AutoSize nor the "Auto-detection" pick is on is taken as a NULL pass
+// takes it, so that a page size set where no feeder set follows it (the
+// Flatbed place) shows as set; while AutoSize's rules are moving both, they
+// leave the name to the NULL pass.
 LONG PageSizeUIC::update(SDKTagBaseC *sender)
 {
     DadTagDriverC &d = DadDriverOf(this);
     bool place = sender == &d.Tag<dad_row::DocumentPlace>();
-    if (!place && sender)
+    bool page = sender == &d.Tag<dad_row::PageSize>() && d.Tag<dad_row::AutoSize>().GetLong(0) != 1 &&
+                strcmp(GetAscii(), kAutoDetection) != 0;
+    if (!place && !page && sender)
         return 0;
     if (place) {
         uninit();

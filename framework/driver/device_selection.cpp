@@ -182,22 +182,6 @@ void SDKTagConfig_1C::SetDefault()
     SetAscii(capped(std::string(model) + kJoin + connection, kTextSize).c_str());
 }
 
-void SDKTagConfig_1C::SetValueTextAt(LONG index, const char *text, LONG mask)
-{
-    const std::string wanted(text ? text : "");
-    SDKChoiceHolderC holder = Choice();
-    SDKChoiceAnyC &choice = holder.Ref();
-    bool offered = false;
-    for (LONG i = 0; i < choice.GetCount() && !offered; ++i)
-        offered = wanted == choice.GetAscii(i) || wanted == GetChoiceText(i, 0);
-    if (!offered) {
-        SDKPrintf("Config_1: \"%s\" is not among the devices offered; throwing PIX_ERR_BAD_PARAMETER\n",
-                  wanted.c_str());
-        SDKRaise(PIX_ERR_BAD_PARAMETER);
-    }
-    SDKTagAsciiC::SetValueTextAt(index, wanted.c_str(), mask);
-}
-
 // ---- SDKTagRescanC ----
 
 void SDKTagRescanC::GetChoice(SDKChoiceHolderC &holder)

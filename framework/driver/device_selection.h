@@ -31,11 +31,6 @@ public:
     void SetAscii(const char *text) override;
     // "Model" and "Connection" of setscan.ini joined by " on ".
     void SetDefault() override;
-    // A text set as an application or a control sets it: only a device the
-    // choice offers is taken; any other raises PIX_ERR_BAD_PARAMETER with
-    // nothing stored or written, since setscan.ini would then name a device
-    // that the next start cannot open.
-    void SetValueTextAt(LONG index, const char *text, LONG mask) override;
 
     // ---- the list (states: current-only, stale, built) ----
     LONG m_iCount = 0;

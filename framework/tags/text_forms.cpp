@@ -76,13 +76,11 @@ SDKRationalC SDKTextToRational(const char *text)
 {
     if (!text)
         return SDKRationalC();
-    LONG num = LONG(strtol(text, nullptr, 10));
+    char *end = nullptr;
+    LONG num = LONG(strtol(text, &end, 10));
     LONG den = 1;
-    const char *p = text;
-    while (is_digit(*p))
-        ++p;
-    if (*p == '/')
-        den = LONG(strtol(p + 1, nullptr, 10));
+    if (end != text && *end == '/')
+        den = LONG(strtol(end + 1, nullptr, 10));
     return SDKRationalC(num, den);
 }
 
@@ -104,11 +102,10 @@ bool SDKTextHoldsRational(const char *text, SDKRationalC *value)
     LONG num = 0;
     if (!value || !SDKTextToLong(text, &num))
         return false;
-    const char *p = text;
-    while (is_digit(*p))
-        ++p;
+    char *end = nullptr;
+    strtoll(text, &end, 10);
     LONG den = 1;
-    if (*p == '/' && (!SDKTextToLong(p + 1, &den) || den == 0))
+    if (*end == '/' && (!SDKTextToLong(end + 1, &den) || den == 0))
         return false;
     *value = SDKTextToRational(text);
     return true;
@@ -126,15 +123,20 @@ void SDKRationalToText(const SDKRationalC &r, char *buffer, size_t size)
 // ---- value and choice texts ----
 
 // With Window 0 (both sides) a per-window tag's text is the front's, as
-// the check reads give it: a dialog that edits both sides shows that.
+// the check reads give it: a dialog that edits both sides shows that. A
+// disabled number's text is its disabled read, the value it reads and
+// scans; a disabled text's stays the stored text.
 const char *SDKTagBaseC::GetValueText(LONG index, LONG mask)
 {
     thread_local char text[kTextSize];
     return ReadBothWindows([&]() -> const char * {
+        const bool disabled = GetType() != TIFF_ASCII && !IsEnabled();
+        auto shown_long = [&](LONG i) { return disabled ? GetDisabledLong() : UserGetLong(i); };
+        auto shown_rational = [&](LONG i) { return disabled ? GetDisabledRational() : UserGetRational(i); };
         WORD type = GetType();
         bool isLong = is_long_type(type);
         if (mask != 0 && isLong) {
-            snprintf(text, sizeof text, "%ld", field_of(UserGetLong(index), mask));
+            snprintf(text, sizeof text, "%ld", field_of(shown_long(index), mask));
             return text;
         }
         SDKChoiceHolderC holder;
@@ -144,7 +146,7 @@ const char *SDKTagBaseC::GetValueText(LONG index, LONG mask)
         if (c && (flags & SDK_CHOICE_LIST)) {
             LONG n = c->GetCount();
             if (isLong) {
-                LONG v = UserGetLong(index);
+                LONG v = shown_long(index);
                 for (LONG j = 0; j < n; ++j)
                     if (c->GetLong(j) == v)
                         return GetChoiceText(j, 0);
@@ -155,14 +157,14 @@ const char *SDKTagBaseC::GetValueText(LONG index, LONG mask)
                     if (strcmp(c->GetAscii(j), t) == 0)
                         return GetChoiceText(j, 0);
             } else if (type == TIFF_RATIONAL) {
-                SDKRationalC v = UserGetRational(index);
+                SDKRationalC v = shown_rational(index);
                 for (LONG j = 0; j < n; ++j)
                     if (c->GetRational(j) == v)
                         return GetChoiceText(j, 0);
             }
         }
         if (isLong) {
-            LONG v = UserGetLong(index);
+            LONG v = shown_long(index);
             if (!c || !(flags & SDK_CHOICE_RANGE)) {
                 snprintf(text, sizeof text, "%ld", v);
                 return text;
@@ -179,7 +181,7 @@ const char *SDKTagBaseC::GetValueText(LONG index, LONG mask)
             return t;
         }
         if (type == TIFF_RATIONAL) {
-            SDKRationalToText(UserGetRational(index), text, sizeof text);
+            SDKRationalToText(shown_rational(index), text, sizeof text);
             return text;
         }
         return "bad type";

@@ -25,16 +25,17 @@ const char *SDKInchesToText(const SDKRationalC &inches, LONG unit);
 // without a slash ("3 4").
 SDKRationalC SDKTextToInches(const char *text, LONG defaultUnit, const SDKRationalC &resolution);
 
-// A rational from its text: the number at the start over 1, or over the
-// number after a "/" that directly follows the leading digits ("3/4" is 3/4,
-// "12" is 12/1, "-3/4" is -3/1); normalised.
+// A rational from its text: the number at the start (after blanks, with an
+// optional sign) over 1, or over the number after a "/" that directly
+// follows it, a sign included ("3/4" is 3/4, "12" is 12/1, "-3/4" is -3/4,
+// "-15/-2" is -15/-2); normalised.
 SDKRationalC SDKTextToRational(const char *text);
 
 // The numbers a stored value text holds, as the profile reader takes them:
 // the decimal number at the start (after blanks, with an optional sign),
 // whatever follows it. False when no digit is read or the number does not
-// fit a LONG; a rational's "/" after its leading digits must be followed by
-// a denominator other than 0. Nothing is stored on false.
+// fit a LONG; a rational's "/" right after that number must be followed by
+// a denominator other than 0, which may have a sign. Nothing is stored on false.
 bool SDKTextToLong(const char *text, LONG *value);
 bool SDKTextHoldsRational(const char *text, SDKRationalC *value);
 

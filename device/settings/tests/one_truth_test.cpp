@@ -132,8 +132,8 @@ TEST_F(OneTruth, PixMainPagesAtEveryResolution)
 
 // A mask that fixes the resolution at the place's default moves the feeder
 // to it, and freeing it again moves both back: the page is at what PixMain
-// reads each time. (The settings dialog shows no resolution while the mask
-// disables it.)
+// reads each time. (The settings dialog's disabled resolution control shows
+// that resolution too.)
 TEST_F(OneTruth, PixMainResolutionFixedByTheMask)
 {
     struct Case {

@@ -268,8 +268,8 @@ TEST_F(OptionTags, DisableTagsGoesToTheFeederFirst)
     EXPECT_EQ(updates(), 0) << "no update rules";
     EXPECT_FALSE(d.m_ModeUI.IsEnabled());
     plain_long(d.m_ModeUI, 2);
-    EXPECT_EQ(d.m_ModeUI.GetLong(0), 0) << "the disabled value";
-    EXPECT_EQ(view(d.m_ModeUI).values, std::vector<LONG>{0});
+    EXPECT_EQ(d.m_ModeUI.GetLong(0), 2) << "the disabled value: the mode in force";
+    EXPECT_EQ(view(d.m_ModeUI).values, std::vector<LONG>{2});
     ChoiceView v = view(d.m_DisableTags);
     EXPECT_EQ(v.flags, SDK_CHOICE_SINGLE);
     EXPECT_EQ(v.values, std::vector<LONG>{3});

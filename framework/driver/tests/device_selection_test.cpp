@@ -140,7 +140,7 @@ TEST_F(DeviceSelectionTest, SetAsciiWritesModelAndConnection)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         set_selection(nullptr, nullptr);
-        driver->config1.SetAscii(r.text);
+        ASSERT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(ISIS_TAG_CONFIG_1), ptr(r.text)), 0);
         EXPECT_EQ(driver->config1.SDKTagAsciiC::GetAscii(), std::string(r.text));
         EXPECT_EQ(selection_key("Model"), r.model);
         EXPECT_EQ(selection_key("Connection"), r.connection);
@@ -149,26 +149,33 @@ TEST_F(DeviceSelectionTest, SetAsciiWritesModelAndConnection)
     EXPECT_EQ(GetPrivateProfileStringA("Evil", "Key", "", value, sizeof value, SDK_SETSCAN_INI), 0u);
 }
 
-// An application or a control sets a device the choice offers; any other
-// text is refused and neither stored nor written to setscan.ini.
-TEST_F(DeviceSelectionTest, ASetTakesOnlyADeviceTheChoiceOffers)
+// A set through PixMain stores any text, listed or not, and writes its
+// model and connection; the next start sees whether they can be used.
+TEST_F(DeviceSelectionTest, ASetStoresAnyTextAndWritesItsKeys)
 {
-    const std::string current = entry(TEST_MODEL, "None");
     auto set = [&](const std::string &text) {
         return call(PIX_TAG_SET_ASCII, tag_arg(ISIS_TAG_CONFIG_1), ptr(text.c_str()));
     };
-    for (const std::string &text : {current + " x", "Z" + current, entry(TEST_MODEL, "SCSI 0-3:0"), std::string()}) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(set(text), status_of(PIX_ERR_BAD_PARAMETER));
-        EXPECT_EQ(ascii(ISIS_TAG_CONFIG_1), current);
-        EXPECT_EQ(selection_key("Connection"), "None");
+    const std::string current = entry(TEST_MODEL, "None");
+    const struct {
+        std::string text, model, connection; // setscan.ini after the set
+    } rows[] = {
+        {current + " x", TEST_MODEL, "None x"},
+        {"Z" + current, "Z" + std::string(TEST_MODEL), "None"},
+        {entry(TEST_MODEL, "SCSI 0-3:0"), TEST_MODEL, "SCSI 0-3:0"},
+        {"Acc Model on Acc Port", "Acc Model", "Acc Port"},
+        {std::string(), "Acc Model", "Acc Port"}, // no " on ": nothing written
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(set(r.text), 0);
+        EXPECT_EQ(ascii(ISIS_TAG_CONFIG_1), r.text);
+        EXPECT_EQ(selection_key("Model"), r.model);
+        EXPECT_EQ(selection_key("Connection"), r.connection);
     }
-    EXPECT_EQ(set(current), 0) << "the text offered while only the current one is";
-
     test_driver_script().devices = {{"SCSI 0-3:0", {"PAT-150", "PAT-152"}}};
     stale();
-    EXPECT_EQ(set(current), status_of(PIX_ERR_BAD_PARAMETER)) << "no longer listed";
-    EXPECT_EQ(set(entry(TEST_MODEL_OTHER, "SCSI 0-3:0")), 0);
+    EXPECT_EQ(set(entry(TEST_MODEL_OTHER, "SCSI 0-3:0")), 0) << "a listed device";
     EXPECT_EQ(ascii(ISIS_TAG_CONFIG_1), entry(TEST_MODEL_OTHER, "SCSI 0-3:0"));
     EXPECT_EQ(selection_key("Model"), TEST_MODEL_OTHER);
     EXPECT_EQ(selection_key("Connection"), "SCSI 0-3:0");

@@ -94,7 +94,8 @@ TEST_F(TextTest, RationalTexts)
     struct Row {
         const char *text;
         LONG num, den;
-    } rows[] = {{"3/4", 3, 4}, {"12", 12, 1}, {"-3/4", -3, 1}, {"6/8", 3, 4}};
+    } rows[] = {{"3/4", 3, 4}, {"12", 12, 1}, {"-3/4", -3, 4}, {"6/8", 3, 4},
+              {"-15/-2", -15, -2}, {"-1/-1", -1, -1}, {"15/-2", 15, -2}, {" -15/2", -15, 2}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         tag.SetValueText(r.text, 0);
