@@ -544,19 +544,22 @@ INSTANTIATE_TEST_SUITE_P(From, DialogEndModal,
                          [](const ::testing::TestParamInfo<EndFrom> &info) { return PrintName(info.param); });
 
 // The application's paint callback of the preview ends the driver at the
-// call with one code: from its own thread, or from a second thread that it
-// waits for while pumping its messages. Every call is counted; those after
-// the end has answered too.
+// nth call with one code: from its own thread, or from a second thread that
+// it waits for while pumping its messages. Every call is counted; those
+// after the end has answered too.
 enum class PaintEndFrom { kThisThread, kAnotherThread };
 
 struct PaintEndCase {
     const char *name;
     LONG code;
+    int nth;
     PaintEndFrom from;
 };
 
 struct PaintApplication {
     LONG endAt = 0;
+    int nth = 1;
+    int seen = 0;
     PaintEndFrom from = PaintEndFrom::kThisThread;
     bool ending = false;
     int calls = 0;
@@ -573,7 +576,7 @@ LONG WINAPI paint_and_end(LONG code, LONG, LONG value)
     ++g_paint.calls;
     if (g_application.ended != 1)
         ++g_paint.callsAfterEnd;
-    if (code != g_paint.endAt || g_paint.ending)
+    if (code != g_paint.endAt || g_paint.ending || ++g_paint.seen < g_paint.nth)
         return 0;
     g_paint.ending = true;
     if (g_paint.from == PaintEndFrom::kThisThread) {
@@ -600,6 +603,7 @@ protected:
     {
         g_paint = PaintApplication();
         g_paint.endAt = GetParam().code;
+        g_paint.nth = GetParam().nth;
         g_paint.from = GetParam().from;
         g_application = {s->d.pixMain, s->d.block, 0, 1};
         ASSERT_EQ(s->call(PIX_DRV_SET_PAINT_CALLBACK, ptr(reinterpret_cast<void *>(paint_and_end)), kPaintValue), 0);
@@ -683,16 +687,19 @@ TEST_P(PaintEnd, InTheSettingsDialogsAreaDialog)
     LetModuleGo(kSlackMs);
 }
 
-// The image's creation, its scale step and its paint; each from the
-// dialog's thread and from another.
+// The image's creation, its scale step there and at the first refresh of
+// the controls, and its paint; each from the dialog's thread and from
+// another.
 INSTANTIATE_TEST_SUITE_P(
     Callback, PaintEnd,
-    ::testing::Values(PaintEndCase{"CreatedHere", 1, PaintEndFrom::kThisThread},
-                      PaintEndCase{"CreatedElsewhere", 1, PaintEndFrom::kAnotherThread},
-                      PaintEndCase{"ScaleHere", kAskXResolution, PaintEndFrom::kThisThread},
-                      PaintEndCase{"ScaleElsewhere", kAskXResolution, PaintEndFrom::kAnotherThread},
-                      PaintEndCase{"PaintHere", 5, PaintEndFrom::kThisThread},
-                      PaintEndCase{"PaintElsewhere", 5, PaintEndFrom::kAnotherThread}),
+    ::testing::Values(PaintEndCase{"CreatedHere", 1, 1, PaintEndFrom::kThisThread},
+                      PaintEndCase{"CreatedElsewhere", 1, 1, PaintEndFrom::kAnotherThread},
+                      PaintEndCase{"ScaleHere", kAskXResolution, 1, PaintEndFrom::kThisThread},
+                      PaintEndCase{"ScaleElsewhere", kAskXResolution, 1, PaintEndFrom::kAnotherThread},
+                      PaintEndCase{"RefreshHere", kAskXResolution, 2, PaintEndFrom::kThisThread},
+                      PaintEndCase{"RefreshElsewhere", kAskXResolution, 2, PaintEndFrom::kAnotherThread},
+                      PaintEndCase{"PaintHere", 5, 1, PaintEndFrom::kThisThread},
+                      PaintEndCase{"PaintElsewhere", 5, 1, PaintEndFrom::kAnotherThread}),
     [](const ::testing::TestParamInfo<PaintEndCase> &info) { return std::string(info.param.name); });
 
 } // namespace
