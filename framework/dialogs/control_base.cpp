@@ -141,6 +141,8 @@ void SDKControlC::Update()
 {
     if (!Refreshes())
         return;
+    SDKDriverBaseC *const d = m_driver;
+    const HWND container = m_container;
     try {
         if (m_tag && !m_tag->IsVisible())
             Conceal();
@@ -151,6 +153,8 @@ void SDKControlC::Update()
     } catch (...) {
         SDKReportError(m_driver, PIX_ERR_SOFTWARE);
     }
+    if (d && !dialog_go_on(d, container))
+        return; // a refresh that calls the application ended the dialog: this control may be gone
     m_firstUpdate = false;
 }
 

@@ -16,9 +16,11 @@
 #include "tag_base.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -368,9 +370,14 @@ void SDKDriverBaseC::SetDialogDefaults(HWND window)
 void SDKDriverBaseC::UpdateControls(LONG cause)
 {
     m_updateCause = BYTE(cause);
+    // A refresh may call the application (the preview's paint callback),
+    // whose end of the driver takes the controls of the dialogs that only
+    // end: each control is refreshed while it is still live.
+    const std::vector<SDKControlC *> controls = m_controls;
     try {
-        for (SDKControlC *control : m_controls)
-            control->Update();
+        for (SDKControlC *control : controls)
+            if (std::find(m_controls.begin(), m_controls.end(), control) != m_controls.end())
+                control->Update();
     } catch (...) {
         m_updateCause = 0;
         throw;

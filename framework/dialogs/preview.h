@@ -158,8 +158,10 @@ public:
     virtual ~SDKPrevImgC();
 
     // ---- creation and painting (preview_paint.cpp) ----
-    void Create(HWND window);
-    void SendScale();
+    // Both answer false when a call-out ended the dialog (the object may
+    // be gone then).
+    bool Create(HWND window);
+    bool SendScale();
     void Paint();
     void PaintWindows(HDC dc);
     void PaintFrame(HDC dc, LONG w);
@@ -174,7 +176,7 @@ public:
     RECT PageToClient(const SDKFrameC &f);
     SDKFrameC ClientToPage(const RECT &r, bool size);
     RECT Client();
-    LRESULT CallBack(LONG code, LONG parameter);
+    bool CallBack(LONG code, LONG parameter, LRESULT *answer = nullptr);
     LONG SubWindowCount();
     void MarkRulers(const RECT *r);
 

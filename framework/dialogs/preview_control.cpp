@@ -266,8 +266,14 @@ LRESULT SDKPreviewC::Create(HWND window, WPARAM wParam, LPARAM lParam)
         return -1;
     HMENU id = reinterpret_cast<HMENU>(INT_PTR(GetDlgCtrlID(window)));
     const RECT &ir = m_imageRect;
-    m_imageWindow = CreateWindowExA(0, "SDKPrevImg", "", WS_CHILD | WS_VISIBLE, ir.left, ir.top, ir.right - ir.left,
-                                    ir.bottom - ir.top, window, id, SDKModuleHandle(), m_image);
+    // The image calls the application (its paint callback): a dialog ended
+    // inside it may have taken this control with it.
+    SDKDriverBaseC *const driver = m_driver;
+    const HWND image = CreateWindowExA(0, "SDKPrevImg", "", WS_CHILD | WS_VISIBLE, ir.left, ir.top,
+                                       ir.right - ir.left, ir.bottom - ir.top, window, id, SDKModuleHandle(), m_image);
+    if (!dialog_go_on(driver, window))
+        return -1;
+    m_imageWindow = image;
     if (m_rulers) {
         struct Side {
             SDKRulerC *&object;
@@ -284,7 +290,9 @@ LRESULT SDKPreviewC::Create(HWND window, WPARAM wParam, LPARAM lParam)
                                           side.object);
         }
     }
-    m_driver->UpdateControls(1);
+    driver->UpdateControls(1);
+    if (!dialog_go_on(driver, window))
+        return -1;
     m_oldProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SDKPreviewKeyProc)));
     return 0;
@@ -397,8 +405,13 @@ void SDKPreviewC::Refresh()
             m_top->Refresh();
         if (m_left)
             m_left->Refresh();
-        if (m_image)
+        if (m_image) {
+            SDKDriverBaseC *const d = m_driver;
+            const HWND container = m_container;
             m_image->Refresh();
+            if (!dialog_go_on(d, container))
+                return; // its paint callback ended the dialog, which may have taken this control
+        }
     }
     Remember();
 }

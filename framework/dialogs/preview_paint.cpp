@@ -3,6 +3,8 @@
 // the painting of a frame per scan window over the application's picture.
 #include "preview.h"
 
+#include "dialogs_private.h"
+
 #include "dialog_records.h"
 #include "driver_base.h"
 #include "error_text.h"
@@ -146,40 +148,50 @@ SDKFrameC SDKPrevImgC::ClientToPage(const RECT &r, bool size)
 
 // ---- the paint callback ----
 
-LRESULT SDKPrevImgC::CallBack(LONG code, LONG parameter)
+// A call-out of the dialog: the application may end the driver inside it,
+// which may take the preview with its dialog, so nothing of the object is
+// read after the call until the dialog has decided. False: the preview
+// stops (it may be gone); `answer` is written only while it goes on.
+bool SDKPrevImgC::CallBack(LONG code, LONG parameter, LRESULT *answer)
 {
     SDKDriverBaseC *d = m_owner->Driver();
     auto callback = reinterpret_cast<PIXPAINTCALLBACK>(d->m_paintCallback);
-    return callback ? callback(code, parameter, d->m_paintValue) : 0;
+    const LONG value = d->m_paintValue;
+    LRESULT result = 0;
+    if (callback && !dialog_call_out(d, m_window, [&] { result = callback(code, parameter, value); }))
+        return false;
+    if (answer)
+        *answer = result;
+    return true;
 }
 
 // The application's picture resolution defaults to the preview's own, so
 // that a callback that writes nothing gets a zoom of the client width.
-void SDKPrevImgC::SendScale()
+bool SDKPrevImgC::SendScale()
 {
     SDKDriverBaseC *d = m_owner->Driver();
     if (!d->m_paintCallback)
-        return;
+        return true;
     const SDKRationalC &x = m_owner->m_xres;
     LONG xres[2] = {x.num, x.den};
     LONG yres[2] = {m_owner->m_yres.num, m_owner->m_yres.den};
     LONG width = LONG(m_owner->m_W), length = LONG(m_owner->m_H);
-    CallBack(SDK_PAINT_ASK_XRES, LONG(reinterpret_cast<INT_PTR>(xres)));
-    CallBack(SDK_PAINT_ASK_YRES, LONG(reinterpret_cast<INT_PTR>(yres)));
-    CallBack(SDK_PAINT_ASK_WIDTH, LONG(reinterpret_cast<INT_PTR>(&width)));
-    CallBack(SDK_PAINT_ASK_LENGTH, LONG(reinterpret_cast<INT_PTR>(&length)));
+    if (!CallBack(SDK_PAINT_ASK_XRES, LONG(reinterpret_cast<INT_PTR>(xres))) ||
+        !CallBack(SDK_PAINT_ASK_YRES, LONG(reinterpret_cast<INT_PTR>(yres))) ||
+        !CallBack(SDK_PAINT_ASK_WIDTH, LONG(reinterpret_cast<INT_PTR>(&width))) ||
+        !CallBack(SDK_PAINT_ASK_LENGTH, LONG(reinterpret_cast<INT_PTR>(&length))))
+        return false;
     long long cw = Client().right;
     long long D = preview_nonzero((long long)x.den * xres[0]);
     LONG zoom = LONG((cw * x.num * xres[1] + D / 2) / D);
     DWORD W = m_owner->PageW();
-    CallBack(SDK_PAINT_TELL_ZOOM, LONG(((W & 0xFFFF) << 16) | (DWORD(zoom) & 0xFFFF)));
-    CallBack(SDK_PAINT_TELL_4098, 4);
-    CallBack(SDK_PAINT_TELL_4099, 1);
+    return CallBack(SDK_PAINT_TELL_ZOOM, LONG(((W & 0xFFFF) << 16) | (DWORD(zoom) & 0xFFFF))) &&
+           CallBack(SDK_PAINT_TELL_4098, 4) && CallBack(SDK_PAINT_TELL_4099, 1);
 }
 
 // ---- life ----
 
-void SDKPrevImgC::Create(HWND window)
+bool SDKPrevImgC::Create(HWND window)
 {
     m_window = window;
     SDKDriverBaseC *d = m_owner->Driver();
@@ -195,23 +207,33 @@ void SDKPrevImgC::Create(HWND window)
     std::string localised = SDKLocalize(fontText.c_str());
     m_font = (localised != fontText || !own) ? font_from_text(localised) : nullptr;
     m_framePen = CreatePen(PS_SOLID, 3, kFrameColour);
-    if (d->m_paintCallback && CallBack(SDK_PAINT_CREATED, 0) < 0)
-        d->m_paintCallback = nullptr;
-    SendScale();
+    if (d->m_paintCallback) {
+        LRESULT created = 0;
+        if (!CallBack(SDK_PAINT_CREATED, 0, &created))
+            return false;
+        if (created < 0)
+            d->m_paintCallback = nullptr;
+    }
+    if (!SendScale())
+        return false;
     if (SDKTagBaseC *w = d->m_tagWindow.load())
         m_current = w->GetLong(0);
     if (SDKTagBaseC *s = d->m_tagSubWindow.load())
         m_currentSub = s->GetLong(0);
     SetDragState(DragIdle);
+    return true;
 }
 
+// Once the dialog only ends the application is not called: its end has
+// answered, or is running.
 SDKPrevImgC::~SDKPrevImgC()
 {
     if (m_font)
         DeleteObject(m_font);
     if (m_framePen)
         DeleteObject(m_framePen);
-    if (m_owner->Driver() && m_owner->Driver()->m_paintCallback)
+    SDKDriverBaseC *d = m_owner->Driver();
+    if (d && dialog_go_on(d, m_window) && d->m_paintCallback)
         CallBack(SDK_PAINT_DESTROYED, 0);
     if (m_window)
         SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
@@ -229,7 +251,8 @@ void SDKPrevImgC::Refresh()
             if (SDKTagBaseC *s = d->m_tagSubWindow.load())
                 m_currentSub = s->GetLong(0);
         }
-        SendScale();
+        if (!SendScale())
+            return; // the dialog only ends
         InvalidateRect(m_window, nullptr, FALSE);
     } catch (LONG status) {
         SDKReportError(m_owner->Driver(), status);
@@ -240,13 +263,19 @@ void SDKPrevImgC::Refresh()
 
 void SDKPrevImgC::Paint()
 {
+    const HWND window = m_window;
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_window, &ps);
+    HDC dc = BeginPaint(window, &ps);
     RECT client = Client();
     if (m_owner->Driver()->m_paintCallback) {
         SDKPaintRecord record = {sizeof(SDKPaintRecord), dc, client, {}};
         GetClipBox(dc, &record.clip);
-        if (CallBack(SDK_PAINT_PAINT, LONG(reinterpret_cast<INT_PTR>(&record))) != 0)
+        LRESULT painted = 0;
+        if (!CallBack(SDK_PAINT_PAINT, LONG(reinterpret_cast<INT_PTR>(&record)), &painted)) {
+            EndPaint(window, &ps); // the dialog only ends
+            return;
+        }
+        if (painted != 0)
             FillRect(dc, &client, HBRUSH(GetStockObject(GRAY_BRUSH)));
     } else {
         HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
@@ -465,18 +494,25 @@ POINT point_of(LPARAM lParam) { return POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD
 
 } // namespace
 
+// Each message holds the owner's driver and reaches it through the dialog's
+// step; after a call-out that ended the dialog nothing of the object is read.
 LRESULT CALLBACK SDKPrevImgWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    SDKPrevImgC *image = image_of(window);
+    SDKPrevImgC *image = message == WM_CREATE
+                             ? static_cast<SDKPrevImgC *>(reinterpret_cast<const CREATESTRUCTA *>(lParam)->lpCreateParams)
+                             : image_of(window);
+    SDKDriverBaseC *const d = image ? image->m_owner->Driver() : nullptr;
+    const SDKDriverHoldC held(d);
+    if (d && !dialog_go_on(d, window))
+        return DefWindowProcA(window, message, wParam, lParam);
+    LONG failed = 0;
     try {
         switch (message) {
-        case WM_CREATE: {
-            image = static_cast<SDKPrevImgC *>(reinterpret_cast<const CREATESTRUCTA *>(lParam)->lpCreateParams);
+        case WM_CREATE:
             SetWindowLongPtrA(window, GWLP_USERDATA, LONG_PTR(image));
             if (image)
                 image->Create(window);
             return 0;
-        }
         case WM_PAINT:
             if (!image)
                 break;
@@ -504,10 +540,13 @@ LRESULT CALLBACK SDKPrevImgWndProc(HWND window, UINT message, WPARAM wParam, LPA
             break;
         }
     } catch (LONG status) {
-        SDKReportError(image ? image->m_owner->Driver() : nullptr, status);
-        return 0;
+        failed = status;
     } catch (...) {
-        SDKReportError(image ? image->m_owner->Driver() : nullptr, PIX_ERR_SOFTWARE);
+        failed = PIX_ERR_SOFTWARE;
+    }
+    if (failed) {
+        if (!d || dialog_go_on(d, window))
+            SDKReportError(d, failed);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

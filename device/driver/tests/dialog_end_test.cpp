@@ -543,4 +543,163 @@ INSTANTIATE_TEST_SUITE_P(From, DialogEndModal,
                          ::testing::Values(EndFrom::kAnotherThread, EndFrom::kApplicationWindow),
                          [](const ::testing::TestParamInfo<EndFrom> &info) { return PrintName(info.param); });
 
+// The application's paint callback of the preview ends the driver at the
+// nth call with one code: from its own thread, or from a second thread that
+// it waits for while pumping its messages. Every call is counted; those
+// after the end has answered too.
+enum class PaintEndFrom { kThisThread, kAnotherThread };
+
+struct PaintEndCase {
+    const char *name;
+    LONG code;
+    int nth;
+    PaintEndFrom from;
+};
+
+struct PaintApplication {
+    LONG endAt = 0;
+    int nth = 1;
+    int seen = 0;
+    PaintEndFrom from = PaintEndFrom::kThisThread;
+    bool ending = false;
+    int calls = 0;
+    int callsAfterEnd = 0;
+};
+PaintApplication g_paint;
+
+constexpr LONG kPaintValue = 0x5A5A;
+constexpr LONG kAskXResolution = (282 << 16) + 3; // the first call of the scale step
+
+LONG WINAPI paint_and_end(LONG code, LONG, LONG value)
+{
+    EXPECT_EQ(value, kPaintValue);
+    ++g_paint.calls;
+    if (g_application.ended != 1)
+        ++g_paint.callsAfterEnd;
+    if (code != g_paint.endAt || g_paint.ending || ++g_paint.seen < g_paint.nth)
+        return 0;
+    g_paint.ending = true;
+    if (g_paint.from == PaintEndFrom::kThisThread) {
+        g_application.ended = g_application.pixMain(g_application.block, PIX_DRV_EDRIVER, 0, 0);
+        return 0;
+    }
+    std::atomic<bool> done{false};
+    LONG ended = 1;
+    std::thread ending([&] {
+        ended = g_application.pixMain(g_application.block, PIX_DRV_EDRIVER, 0, 0);
+        done = true;
+    });
+    while (!done)
+        pump_here(20);
+    ending.join();
+    g_application.ended = ended;
+    return 0;
+}
+
+class PaintEnd : public DialogEnd, public ::testing::WithParamInterface<PaintEndCase> {
+protected:
+    // The paint callback set by the application, the driver ended inside it.
+    void Arm()
+    {
+        g_paint = PaintApplication();
+        g_paint.endAt = GetParam().code;
+        g_paint.nth = GetParam().nth;
+        g_paint.from = GetParam().from;
+        g_application = {s->d.pixMain, s->d.block, 0, 1};
+        ASSERT_EQ(s->call(PIX_DRV_SET_PAINT_CALLBACK, ptr(reinterpret_cast<void *>(paint_and_end)), kPaintValue), 0);
+        s->d.block = nullptr; // the callback ends it
+    }
+    // An area dialog with its preview: cancelled once the end has answered
+    // (a modal dialog of PixMain stays whole until then).
+    void CancelAreaOnceEnded(HWND window)
+    {
+        harness.When([] { return g_application.ended != 1; },
+                     [window] {
+                         if (IsWindow(window))
+                             PressButton(window, IDCANCEL);
+                     });
+    }
+    void ExpectEndedInside()
+    {
+        EXPECT_TRUE(g_paint.ending) << "the preview never made the call";
+        EXPECT_EQ(g_application.ended, 0);
+        EXPECT_EQ(freedWrites(), 0) << "writes into the freed driver";
+        EXPECT_EQ(hooks.liveObjects(), 0) << "objects of the scanner library after the end";
+    }
+};
+
+// The extended dialog is open with the area preview asked for, and its
+// Area... opens the area dialog, whose preview calls the application's
+// paint callback, which ends the driver. The end answers 0 with both
+// dialogs gone, the preview calls the application no more, the click
+// returns, the driver is ended and deleted with nothing written into it,
+// and once freed the module is unmapped.
+TEST_P(PaintEnd, InTheModelessDialogsAreaDialog)
+{
+    ExtendedDialogRecord record = {nullptr, 0, PIX_DRV_SET_DIALOG_AREA | PIX_DRV_SET_DIALOG_AREAPREVIEW, nullptr,
+                                   nullptr};
+    ASSERT_NO_FATAL_FAILURE(Open(&record, true));
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    std::vector<std::string> opened;
+    harness.SetScript([&](HWND window, const std::string &name) {
+        opened.push_back(name);
+        CancelAreaOnceEnded(window);
+    });
+    SendMessageA(ControlChild(dialog, IDC_SET_AREA), BM_CLICK, 0, 0);
+    DialogHarness::Pump(500);
+    ExpectEndedInside();
+    EXPECT_EQ(g_paint.callsAfterEnd, 0) << "the paint callback called after the end";
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(record.window, nullptr);
+    EXPECT_TRUE(Traced("driver life: Left->Ended")) << "the driver outlived the click";
+    ExpectCleanEnd();
+    LetModuleGo(kSlackMs);
+}
+
+// The settings dialog runs from PixMain with the area preview asked for,
+// and its Area... opens the area dialog, whose preview calls the paint
+// callback, which ends the driver. The end answers 0; the area dialog stays
+// whole until it is cancelled, and once the settings dialog has closed the
+// driver is ended and deleted, and once freed the module is unmapped.
+TEST_P(PaintEnd, InTheSettingsDialogsAreaDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Load(true));
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    std::vector<std::string> opened;
+    harness.SetScript([&](HWND window, const std::string &name) {
+        opened.push_back(name);
+        if (name == "SETDIALOG") {
+            SendMessageA(ControlChild(window, IDC_SET_AREA), BM_CLICK, 0, 0);
+            PressButton(window, IDCANCEL);
+        } else {
+            CancelAreaOnceEnded(window);
+        }
+    });
+    EXPECT_EQ(g_application.pixMain(g_application.block, PIX_DRV_SET_DIALOG, 0,
+                                    PIX_DRV_SET_DIALOG_AREA | PIX_DRV_SET_DIALOG_AREAPREVIEW),
+              0);
+    EXPECT_EQ(opened, (std::vector<std::string>{"SETDIALOG", "AREADIALOG"}));
+    DialogHarness::Pump(200);
+    ExpectEndedInside();
+    EXPECT_TRUE(Traced("driver life: Ending->Left")) << "the end was not left to the settings dialog's message";
+    EXPECT_TRUE(Traced("driver life: Left->Ended"));
+    ExpectCleanEnd();
+    LetModuleGo(kSlackMs);
+}
+
+// The image's creation, its scale step there and at the first refresh of
+// the controls, and its paint; each from the dialog's thread and from
+// another.
+INSTANTIATE_TEST_SUITE_P(
+    Callback, PaintEnd,
+    ::testing::Values(PaintEndCase{"CreatedHere", 1, 1, PaintEndFrom::kThisThread},
+                      PaintEndCase{"CreatedElsewhere", 1, 1, PaintEndFrom::kAnotherThread},
+                      PaintEndCase{"ScaleHere", kAskXResolution, 1, PaintEndFrom::kThisThread},
+                      PaintEndCase{"ScaleElsewhere", kAskXResolution, 1, PaintEndFrom::kAnotherThread},
+                      PaintEndCase{"RefreshHere", kAskXResolution, 2, PaintEndFrom::kThisThread},
+                      PaintEndCase{"RefreshElsewhere", kAskXResolution, 2, PaintEndFrom::kAnotherThread},
+                      PaintEndCase{"PaintHere", 5, 1, PaintEndFrom::kThisThread},
+                      PaintEndCase{"PaintElsewhere", 5, 1, PaintEndFrom::kAnotherThread}),
+    [](const ::testing::TestParamInfo<PaintEndCase> &info) { return std::string(info.param.name); });
+
 } // namespace
