@@ -218,6 +218,9 @@ private:
     ActionSet m_set;
     std::string m_path;
     HMODULE m_module = nullptr, m_lastModule = nullptr;
+    // The device selection of the first start: what a user picks again in
+    // the configure step after a selection no device answers.
+    std::string m_selection;
     PIXMAINPROC m_pixMain = nullptr;
     LPVOID m_block = nullptr;
     std::vector<WORD> m_tags;

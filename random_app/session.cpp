@@ -70,6 +70,7 @@ App::App(App &owner)
     : harness(owner.harness), m_owner(&owner), m_seed(owner.m_seed), m_set(owner.m_set), m_path(owner.m_path),
       m_lastModule(owner.m_lastModule), m_pixMain(owner.m_pixMain), m_step(owner.m_step)
 {
+    m_selection = owner.m_selection;
 }
 
 App::~App()
@@ -149,9 +150,28 @@ bool App::new_driver()
     }
     m_block = reinterpret_cast<LPVOID>(UINT_PTR(record[2]));
     status = call(PIX_DRV_SDRIVER, 0, 0);
+    if (LONG(SHORT(HIWORD(DWORD(status)))) == PIX_ERR_NOT_CONFIGURED && !m_selection.empty()) {
+        // Any text is a device selection; one that no device answers meets
+        // the configure step at the next start (its dialog cancelled here),
+        // and the user picks the scanner again.
+        TagValue now;
+        if (get(ISIS_TAG_CONFIG_1, &now) && now.text == m_selection) {
+            fail("driver-starts", "PIX_DRV_SDRIVER answered " + std::to_string(status) + " with the device selection \"" +
+                                      m_selection + "\" that started before");
+            return false;
+        }
+        note("the start met the configure step with \"" + now.text + "\": the selection picked again");
+        set(ISIS_TAG_CONFIG_1, TagValue::of_text(m_selection));
+        status = call(PIX_DRV_SDRIVER, 0, 0);
+    }
     if (status != 0) {
         fail("driver-starts", "PIX_DRV_SDRIVER answered " + std::to_string(status));
         return false;
+    }
+    if (m_selection.empty()) {
+        TagValue selection;
+        if (get(ISIS_TAG_CONFIG_1, &selection))
+            m_selection = selection.text;
     }
     read_tags();
     paper();
