@@ -70,7 +70,6 @@ template <class F> LONG caught(F body)
 // request carries it, the feeder's value read into `old`, and whether the
 // new one differs.
 struct LongSet {
-    static constexpr bool kBringsOwn = true;
     explicit LongSet(LONG lParam2) : wanted(lParam2) {}
     bool Given() const { return true; }
     // A flatbed-only ScanType set to the value it has goes no further.
@@ -95,7 +94,6 @@ struct LongSet {
 };
 
 struct RationalSet {
-    static constexpr bool kBringsOwn = false;
     explicit RationalSet(LONG lParam2) : pair(DadPointer<const LONG>(lParam2)) {}
     bool Given() const { return pair != nullptr; }
     bool Swallowed(SDK_DRIVERC &, WORD, WORD) const { return false; }
@@ -122,7 +120,6 @@ struct RationalSet {
 };
 
 struct AsciiSet {
-    static constexpr bool kBringsOwn = false;
     explicit AsciiSet(LONG lParam2) : text(DadPointer<const char>(lParam2)) {}
     bool Given() const { return text != nullptr; }
     bool Swallowed(SDK_DRIVERC &, WORD, WORD) const { return false; }
@@ -203,11 +200,11 @@ LONG route_set(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG l
     if (!value.Given())
         return 0;
     if (d.IsFlatbedOnly(tag)) {
-        if (value.Swallowed(d, tag, index))
+        if (value.Swallowed(d, tag, index)) {
             proceed = 0;
-        else if (Value::kBringsOwn)
-            return flatbed_only_set(d, value, handle, message, lParam1, lParam2, proceed);
-        return 0;
+            return 0;
+        }
+        return flatbed_only_set(d, value, handle, message, lParam1, lParam2, proceed);
     }
     proceed = 0;
     IUnitDriver *feeder = d.m_feeder.Get();

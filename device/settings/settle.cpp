@@ -68,6 +68,8 @@ void DeriveTwainScanModeUI(DadTagDriverC &d)
 
 void DeriveAutoSizeUI(DadTagDriverC &d) { Store<dad_row::AutoSizeUI>(d, Value<dad_row::AutoSize>(d)); }
 
+void DerivePageSizeUI(DadTagDriverC &d) { d.Tag<dad_row::PageSizeUI>().Derive(); }
+
 struct DerivedRowC {
     const char *name;
     void (*derive)(DadTagDriverC &d);
@@ -81,12 +83,27 @@ const DerivedRowC kDerived[] = {
     {"ScanSideUI", DeriveScanSideUI},
     {"TwainScanModeUI", DeriveTwainScanModeUI},
     {"AutoSizeUI", DeriveAutoSizeUI},
+    {"PageSizeUI", DerivePageSizeUI},
 };
 
 } // namespace
 
 void DadSettle(DadTagDriverC &driver, SDKTagBaseC *sender)
 {
+    // A rule's set may settle again inside this pass; the tags are derived
+    // once, when the outermost pass ends, so that no inner pass turns a
+    // user's set into what the values read before it.
+    if (driver.m_settling) {
+        DadRunUpdateRules(driver, sender);
+        return;
+    }
+    struct OutermostC {
+        bool &open;
+        explicit OutermostC(bool &flag) : open(flag) { open = true; }
+        ~OutermostC() { open = false; }
+        OutermostC(const OutermostC &) = delete;
+        OutermostC &operator=(const OutermostC &) = delete;
+    } outermost(driver.m_settling);
     DadRunUpdateRules(driver, sender);
     for (const DerivedRowC &row : kDerived) {
         try {

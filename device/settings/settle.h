@@ -10,7 +10,9 @@
 //           override (AutoDirection, DisableTags) changes what a tag reads
 //           and offers, never what it stores;
 //   derive  each derived tag (the table in settle.cpp) is a function of the
-//           reads alone, derived one way, at the end of the pass;
+//           reads alone, derived one way, once, when the outermost pass
+//           ends (a rule's set that settles again inside it derives
+//           nothing, so no inner pass turns a user's set back);
 //   push    the feeder holds each shared tag as the driver reads it.
 //
 // So settling again changes nothing, and a save, its restore and a dialog's

@@ -308,6 +308,7 @@ const DadRuleRowC kDadRules[] = {
     {"Contrast_update", kPush, DadContrastRule},
     {"BrightnessUIC::update", kDerive, DadBrightnessUIRule},
     {"ContrastUIC::update", kDerive, DadContrastUIRule},
+    // A new place rebuilds the names offered; the tag is derived (settle.cpp).
     {"PageSizeUIC::update", kDerive, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::PageSizeUI>().update(s); }},
     {"ModeUIC::update", kIntent, [](DadTagDriverC &d, SDKTagBaseC *s) { return d.Tag<dad_row::ModeUI>().update(s); }},
     {"DadDeskewUIC::update", kPush, DadDeskewUIRule},

@@ -84,6 +84,9 @@ public:
     virtual LONG SetFeederMaxArea() = 0;
     // Each side the smaller of the flatbed's and the feeder's.
     virtual LONG SetAutoMaxArea() = 0;
+
+    // A pass of the settle step is open (settle.cpp); application thread only.
+    bool m_settling = false;
 };
 
 // The driver that holds a tag member.

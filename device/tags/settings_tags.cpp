@@ -336,41 +336,36 @@ LONG PageSizeUIC::init()
     return 0;
 }
 
-// An empty list leaves the tag alone. A page size set while neither
-// AutoSize nor the "Auto-detection" pick is on is taken as a NULL pass
-// takes it, so that a page size set where no feeder set follows it (the
-// Flatbed place) shows as set; while AutoSize's rules are moving both, they
-// leave the name to the NULL pass.
 LONG PageSizeUIC::update(SDKTagBaseC *sender)
 {
     DadTagDriverC &d = DadDriverOf(this);
-    bool place = sender == &d.Tag<dad_row::DocumentPlace>();
-    bool page = sender == &d.Tag<dad_row::PageSize>() && d.Tag<dad_row::AutoSize>().GetLong(0) != 1 &&
-                strcmp(GetAscii(), kAutoDetection) != 0;
-    if (!place && !page && sender)
+    if (sender != &d.Tag<dad_row::DocumentPlace>())
         return 0;
-    if (place) {
-        uninit();
-        if (LONG status = init()) {
-            WriteDriverLog("init() error %d", int(status));
-            return status;
-        }
+    uninit();
+    if (LONG status = init()) {
+        WriteDriverLog("init() error %d", int(status));
+        return status;
     }
-    bool autoSize = d.Tag<dad_row::AutoSize>().GetLong(0) == 1;
+    return 0;
+}
+
+// An empty list leaves the tag alone.
+void PageSizeUIC::Derive()
+{
+    DadTagDriverC &d = DadDriverOf(this);
+    bool autoSize = d.Tag<dad_row::AutoSize>().GetLongCheck(0, false) == 1;
     WriteDriverLog(autoSize ? "auto size ON" : "auto size OFF");
     if (m_names.empty())
-        return 0;
-    std::string wanted = autoSize ? kAutoDetection : d.Tag<dad_row::PageSize>().GetAscii();
+        return;
+    std::string wanted = autoSize ? kAutoDetection : d.Tag<dad_row::PageSize>().GetAsciiCheck(false);
     const SDKChoiceAsciiItemC *chosen = nullptr;
     for (const SDKChoiceAsciiItemC &name : m_names)
-        if (!chosen && (NameIs(name, wanted.c_str()) || (!place && Localised(this, name.text.Get()) == wanted)))
+        if (!chosen && (NameIs(name, wanted.c_str()) || Localised(this, name.text.Get()) == wanted))
             chosen = &name;
     if (!chosen)
         chosen = &m_names.front();
     std::string text = chosen->text.Get();
-    if (place || text != GetAscii())
-        SDKTagAsciiC::SetAscii(text.c_str());
-    return 0;
+    SDKTagAsciiC::SetAscii(text.c_str());
 }
 
 } // namespace driver_tags

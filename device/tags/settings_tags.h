@@ -83,8 +83,11 @@ public:
     void GetChoice(SDKChoiceHolderC &holder) override;
     LONG init();
     void uninit() { m_names.clear(); }
-    // Selects the entry of the place's page or of "Auto-detection".
+    // A new place rebuilds the list.
     LONG update(SDKTagBaseC *sender);
+    // Stores the entry of the page PageSize reads, or "Auto-detection"
+    // while AutoSize reads 1.
+    void Derive();
 
     std::vector<SDKChoiceAsciiItemC> m_names; // width and length 0
 };

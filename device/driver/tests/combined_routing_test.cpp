@@ -337,4 +337,36 @@ TEST_F(CombinedTest, ManualAreaAndThePageList)
     EXPECT_TRUE(logged("SDK_DRIVERC::CheckPageSizeListInRegistry() end"));
 }
 
+// A fraction or a text set of the driver's own tag stores what the tag
+// reads, as a number set does: a value outside the place's choice is
+// stored as the choice brings it, and one inside it as given.
+TEST_F(CombinedTest, OwnFractionAndTextSetsStoreWhatTheTagReads)
+{
+    started();
+    ASSERT_EQ(call(PIX_TAG_SET_LONG, tag_arg(ISIS_TAG_DOCUMENT_PLACE), kDadPlaceFlatbed), 0);
+    hooks.setRoute(ISIS_TAG_PAGE_SIZE, DOV_ROUTE_FLATBED_ONLY);
+    struct Fraction {
+        WORD number;
+        SDKTagBaseC &tag;
+    } fractions[] = {{ISIS_TAG_PREVIEW_RESOLUTION, driver().m_PreviewResolution}};
+    for (const Fraction &f : fractions) {
+        SCOPED_TRACE(f.tag.GetName());
+        hooks.setRoute(f.number, DOV_ROUTE_FLATBED_ONLY);
+        const LONG outside[2] = {100000, 1};
+        EXPECT_EQ(call(PIX_TAG_SET_RATIONAL, tag_arg(f.number), ptr(outside)), 0);
+        const SDKRationalC stored = static_cast<SDKTagRationalC &>(f.tag).SDKTagRationalC::GetRational(0);
+        const SDKRationalC read = f.tag.GetRationalCheck(0, false);
+        EXPECT_TRUE(stored == read) << stored.num << "/" << stored.den << " reads " << read.num << "/" << read.den;
+        EXPECT_FALSE(stored == SDKRationalC(100000, 1));
+    }
+    auto &page = driver().m_PageSize;
+    for (const char *name : {"No Such Page", "Legal - 8.5 x 14 in"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(call(PIX_TAG_SET_ASCII, tag_arg(ISIS_TAG_PAGE_SIZE), ptr(name)), 0);
+        const std::string stored = page.SDKTagAsciiC::GetAscii();
+        EXPECT_EQ(stored, page.GetAsciiCheck(false));
+    }
+    EXPECT_STREQ(page.SDKTagAsciiC::GetAscii(), "Legal - 8.5 x 14 in");
+}
+
 } // namespace

@@ -244,6 +244,30 @@ TEST_F(SettingsTags, PageSizeUIOffersAutoDetectionAndFollowsThePlace)
     EXPECT_EQ(names(ui), names(tag("PageSize")));
 }
 
+// PageSizeUI reads what AutoSize and PageSize read, on every place and
+// whichever of them was set: the page, or "Auto-detection" while AutoSize
+// reads 1.
+TEST_F(SettingsTags, PageSizeUIReadsWhatItStandsFor)
+{
+    started();
+    SDKTagBaseC &ui = tag("PageSizeUI");
+    for (LONG p : {0, 2, 1}) {
+        SCOPED_TRACE(p);
+        place(p);
+        ui.UserSetAscii("Letter - 8.5 x 11 in");
+        EXPECT_EQ(tag("AutoSize").GetLongCheck(0, false), 0);
+        EXPECT_STREQ(ui.GetAscii(), tag("PageSize").GetAsciiCheck(false));
+        tag("PageSize").SetAsciiCheck("Legal - 8.5 x 14 in");
+        EXPECT_STREQ(ui.GetAscii(), tag("PageSize").GetAsciiCheck(false)) << "a page set by the application";
+        ui.UserSetAscii("Auto-detection");
+        const bool automatic = tag("AutoSize").GetLongCheck(0, false) == 1;
+        EXPECT_EQ(std::string(ui.GetAscii()),
+                  automatic ? std::string("Auto-detection") : std::string(tag("PageSize").GetAsciiCheck(false)));
+        tag("AutoSize").SetLongCheck(0, 0);
+        EXPECT_STREQ(ui.GetAscii(), tag("PageSize").GetAsciiCheck(false)) << "AutoSize off";
+    }
+}
+
 // A feeder without pages: PageSize answers its standard choice, and
 // PageSizeUI keeps its text.
 TEST_F(SettingsTags, AnEmptyPageListAnswersTheStandardChoice)
