@@ -260,6 +260,32 @@ TEST_F(FilterFaults, TheEndOfTheDriverWhileTheDeviceReadHangsLeavesTheEndToItsLa
     EXPECT_EQ(settle([&] { return g_scanDriversLive.load() == 0 ? 1 : 0; }, 1), 1) << "the driver was not deleted";
 }
 
+// The scan thread's init hook fails, so that the filter thread is never
+// told that the scan has started: the yield function's stop of the start
+// of the page gives the run up, the filter thread leaves its wait for the
+// scan's start and ends with the run, and the next page goes through.
+TEST_F(FilterFaults, AStopEndsAFilterThreadThatWaitsForAScanThatNeverStarted)
+{
+    Clean();
+    {
+        std::lock_guard<std::mutex> g(scan_script_lock());
+        scan_script().initHook = PIX_ERR_CMD_FAILED;
+    }
+    g_yieldFrom = LONG(GetTickCount()) + 300;
+    driver->m_lpfnYield = stopping_yield;
+    const LONG answer = call(PIX_DRV_SPAGE);
+    EXPECT_TRUE(isis_status(answer)) << std::hex << answer;
+    driver->m_lpfnYield = nullptr;
+    const DWORD start = GetTickCount();
+    while (driver->m_filterRunning[0] && GetTickCount() - start < kBoundMs)
+        Sleep(5);
+    EXPECT_FALSE(driver->m_filterRunning[0]) << "the filter thread still waits";
+    Settle();
+    Clean();
+    const Outcome next = Read();
+    EXPECT_TRUE(next.got == whole) << "the next page: " << next;
+}
+
 // A filter that takes long: the yield function's stop ends the start of the
 // page within the drain's time-out, and the next page goes through.
 TEST_F(FilterFaults, TheYieldFunctionsStopIsHonouredWhileAFilterIsSlow)
