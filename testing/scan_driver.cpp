@@ -181,6 +181,17 @@ void ScanTestDriver::ScanBatchStart(DWORD)
     answer(status);
 }
 
+// Not in the journal: the scan tests' journals list the device's calls.
+void ScanTestDriver::ScanInitHook()
+{
+    LONG status = 0;
+    {
+        std::lock_guard<std::mutex> g(scan_script_lock());
+        status = scan_script().initHook;
+    }
+    answer(status);
+}
+
 void ScanTestDriver::ScanBatchFinish(DWORD) { Note("BatchFinish"); }
 void ScanTestDriver::ScanPageFinish(DWORD) { Note("PageFinish"); }
 

@@ -49,6 +49,7 @@ struct ScanScript {
     std::deque<ScriptWindow> windows; // one per ScanPageStart
     ScriptWindow otherWindows;       // when `windows` is empty
     LONG cancelStatus = PIX_ERR_CANCEL;
+    LONG initHook = 0;               // thrown by ScanInitHook
     std::vector<std::string> calls;  // the journal
     int reads = 0;
     int pageStarts = 0;
@@ -112,6 +113,7 @@ public:
     void ScanReadFirstData(SDKMsgDataC **data, DWORD flags) override;
     void ScanCancel(DWORD flags) override;
     void ScanForwardTags(DWORD flags) override;
+    void ScanInitHook() override;
 
     SDKTagBaseC &Tag(const char *name) { return *FindTagByName(name); }
     FixtureTags tags{this};

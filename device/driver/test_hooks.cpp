@@ -13,6 +13,7 @@
 #include "msgbox.h"
 #include "raise.h"
 #include "safe_str.h"
+#include "scan_queues.h"
 #include "scan_test_seams.h"
 #include "tag_base.h"
 #include "test_hooks.h"
@@ -121,3 +122,11 @@ extern "C" LONG WINAPI DE550TestHookKeepFreedDrivers(LONG keep)
 
 // The kept driver blocks that were written after their delete.
 extern "C" LONG WINAPI DE550TestHookFreedDriverWrites() { return SDKDriverTestFreedWrites(); }
+
+// While `hold` is not 0, nothing wakes a scan or filter thread that a queue
+// of any driver of the module holds back (the drain's reads included).
+extern "C" LONG WINAPI DE550TestHookHoldWakes(LONG hold)
+{
+    SDKScanTestHoldWakes(hold != 0);
+    return 0;
+}

@@ -9,6 +9,12 @@ constexpr int kSpins = 4000;                  // looks before a wait (the other 
 constexpr DWORD kLockSpins = 4000;            // a queue lock is held only for a few pointer updates
 constexpr LONG kSemaphoreTimeout = PIX_ERR_COMMAND_HUNG; // -4410
 
+// While set, a consumer's take, a finished window and a let-go wake no held
+// producer (a test seam: the producer must find its own way out).
+std::atomic<bool> g_holdWakes{false};
+
+bool wakes() { return !g_holdWakes.load(std::memory_order_relaxed); }
+
 LONG data_bytes(const SDKMsgC *message)
 {
     if (message->GetType() != SDK_MSG_DATA)
@@ -18,6 +24,36 @@ LONG data_bytes(const SDKMsgC *message)
 }
 
 } // namespace
+
+void SDKScanTestHoldWakes(bool hold) { g_holdWakes = hold; }
+
+// ---- the run's watch ----
+
+bool SDKRunWatchC::GivenUp() const
+{
+    if (m_cancel && m_cancel->load())
+        return true;
+    if (!m_gate || !m_gate->Closed())
+        return false;
+    if (m_cancel && !m_cancel->exchange(true))
+        SDKPrintfCat(SDK_TRACE_SCAN_THRD, "the driver's end has begun; the run is cancelled");
+    return true;
+}
+
+bool SDKWaitWatched(HANDLE handle, const SDKRunWatchC &watch)
+{
+    for (;;) {
+        const DWORD result = WaitForSingleObject(handle, SDK_PRODUCER_SLICE_MS);
+        if (result == WAIT_OBJECT_0)
+            return true;
+        if (result != WAIT_TIMEOUT)
+            SDKPrintfCat(SDK_TRACE_SCAN_THRD, "a producer's wait failed with error %lu", GetLastError());
+        if (watch.GivenUp())
+            return false;
+        if (result != WAIT_TIMEOUT)
+            Sleep(SDK_PRODUCER_SLICE_MS); // a handle that cannot be waited on: the slice still passes
+    }
+}
 
 // ---- SDKQueueC ----
 
@@ -205,6 +241,8 @@ void MaxCountSemaphore::Wait(DWORD n, DWORD ms)
             return;
         YieldProcessor();
     }
+    if (ms == INFINITE && m_watch.GivenUp()) // the run is over: nothing holds its producer
+        return;
     {
         SDKLockGuardC lock(m_lock);
         m_waiting = true;
@@ -213,12 +251,23 @@ void MaxCountSemaphore::Wait(DWORD n, DWORD ms)
             return;
         }
     }
-    DWORD result = WaitForSingleObject(m_hEvent.Get(), ms);
+    DWORD result;
+    bool givenUp = false; // leaves as a time-out does, without raising
+    if (ms == INFINITE) {
+        givenUp = !SDKWaitWatched(m_hEvent.Get(), m_watch);
+        result = givenUp ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+    } else {
+        result = WaitForSingleObject(m_hEvent.Get(), ms);
+    }
     if (result != WAIT_OBJECT_0) {
         SDKLockGuardC lock(m_lock);
         if (!m_waiting) // released meanwhile: the event is set, take it
             result = WaitForSingleObject(m_hEvent.Get(), 0);
         m_waiting = false;
+    }
+    if (givenUp) {
+        SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer = %lu; the run is given up: not waiting", Count());
+        return;
     }
     if (result != WAIT_OBJECT_0) {
         SDKPrintfCat(SDK_TRACE_SCAN_THRD, "MaxCountSemaphore returning timeout");
@@ -233,7 +282,7 @@ void MaxCountSemaphore::Release(DWORD n)
         return;
     SDKLockGuardC lock(m_lock);
     const DWORD after = Count();
-    if (m_waiting && after <= m_limit) {
+    if (m_waiting && after <= m_limit && wakes()) {
         SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Buffer == %lu; Restarting", after);
         m_waiting = false;
         SetEvent(m_hEvent.Get());
@@ -246,7 +295,7 @@ void MaxCountSemaphore::LetGo()
 {
     m_limit = 0xFFFFFFFF;
     SDKLockGuardC lock(m_lock);
-    if (m_waiting) {
+    if (m_waiting && wakes()) {
         m_waiting = false;
         SetEvent(m_hEvent.Get());
     }
@@ -295,7 +344,8 @@ void SDKScanAheadQueueC::LetGo()
 {
     SDKCountQueueC::LetGo();
     m_letGo = true;
-    ReleaseSemaphore(m_hPages.Get(), 1, nullptr);
+    if (wakes())
+        ReleaseSemaphore(m_hPages.Get(), 1, nullptr);
 }
 
 void SDKScanAheadQueueC::PutBuffer(SDKMsgC *message)
@@ -311,7 +361,10 @@ void SDKScanAheadQueueC::PutBuffer(SDKMsgC *message)
     SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Window Done; PageScannedAhead = %ld; Pause?", PagesScannedAhead.load());
     if (m_letGo)
         return;
-    WaitForSingleObject(m_hPages.Get(), INFINITE);
+    if (!SDKWaitWatched(m_hPages.Get(), m_watch)) {
+        SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Window Done; the run is given up: not waiting");
+        return;
+    }
     SDKPrintfCat(SDK_TRACE_SCAN_THRD, "Window Done Continuing");
 }
 
@@ -319,6 +372,6 @@ void SDKScanAheadQueueC::FinishedWindow()
 {
     LONG ahead = --PagesScannedAhead;
     SDKPrintfCat(SDK_TRACE_SCAN_APP, "FinishedWindow; PagesScannedAhead = %ld", ahead);
-    if (!ReleaseSemaphore(m_hPages.Get(), 1, nullptr))
+    if (wakes() && !ReleaseSemaphore(m_hPages.Get(), 1, nullptr))
         SDKPrintfCat(SDK_TRACE_SCAN_APP, "FinishedWindow: page semaphore not released (error %lu)", GetLastError());
 }

@@ -22,6 +22,31 @@ typedef LONG(WINAPI *SDKYieldProcP)(void);
 
 constexpr DWORD SDK_YIELD_INTERVAL_MS = 100; // the longest pass of a wait between two yields
 constexpr DWORD SDK_TICK_BACKWARDS = 0x80000000; // a larger difference: the tick went back
+// How often a held thread of the run looks whether the run is still wanted.
+constexpr DWORD SDK_PRODUCER_SLICE_MS = 50; // far inside the end's wait, and no cost while the wake-up comes
+
+// What a producer's wait looks at between its slices: the run's cancel
+// flag, and the gate that the driver's end closes (which cancels the run).
+class SDKRunWatchC {
+public:
+    SDKRunWatchC() = default;
+    SDKRunWatchC(std::atomic<bool> *cancel, const SDKScanGateC *gate) : m_cancel(cancel), m_gate(gate) {}
+    // True when the run is no longer wanted: its producers leave their waits.
+    bool GivenUp() const;
+
+private:
+    std::atomic<bool> *m_cancel = nullptr;
+    const SDKScanGateC *m_gate = nullptr;
+};
+
+// A test seam, never called by the driver: while set, nothing wakes a
+// producer that a queue holds back (a take, a finished window, a let-go),
+// so that it leaves only by itself.
+void SDKScanTestHoldWakes(bool hold);
+
+// Waits on `handle` in slices of SDK_PRODUCER_SLICE_MS until it is signalled
+// (true) or the watched run is given up (false).
+bool SDKWaitWatched(HANDLE handle, const SDKRunWatchC &watch);
 
 // The yield function as a wait calls it: `stops` says whether its negative
 // answer ends the wait (raised as the status); a drain, itself the stop,
@@ -126,8 +151,10 @@ public:
     MaxCountSemaphore &operator=(const MaxCountSemaphore &) = delete;
 
     // Adds n; over the limit waits `ms` (INFINITE: no limit) and raises -4410
-    // when the wait ends without the release.
+    // when the wait ends without the release. A wait without limit leaves
+    // without a raise once the watched run is given up.
     void Wait(DWORD n, DWORD ms);
+    void Watch(const SDKRunWatchC &watch) { m_watch = watch; }
     void Release(DWORD n);
     void SetLimit(DWORD limit);
     // The consumer has gone: no limit from now on, and a waiting producer
@@ -155,6 +182,7 @@ private:
     // ---- rarely written ----
     std::atomic<DWORD> m_limit{0};
     std::atomic<bool> m_waiting{false}; // a producer waits for the release (set and cleared under m_lock)
+    SDKRunWatchC m_watch;
     SDKCriticalSectionC m_lock;
     SDKHandleC m_hEvent; // set once when the count comes back to the limit while a producer waits
 };
@@ -162,8 +190,11 @@ private:
 class SDKCountQueueC : public SDKQueueC {
 public:
     SDKMsgC *GetBuffer(LONG timeout, SDKYieldProcP yield, LONG category) override;
-    // Appends, then holds the caller while the queue's data bytes exceed the limit.
+    // Appends, then holds the caller while the queue's data bytes exceed the
+    // limit and its run is still wanted.
     void PutBuffer(SDKMsgC *message) override;
+    // The run whose end lets a held producer go (see SDKRunWatchC).
+    virtual void Watch(const SDKRunWatchC &watch) { m_bytes.Watch(watch); }
     void SetMaxBytes(DWORD bytes) { m_bytes.SetLimit(bytes); }
     MaxCountSemaphore &Bytes() { return m_bytes; }
     // Its reader has given the run up: producers are held back no more and
@@ -180,8 +211,14 @@ public:
     ~SDKScanAheadQueueC() override;
 
     // A window end holds the caller until fewer than the page limit of
-    // windows are unfinished; other messages as the count queue.
+    // windows are unfinished or the run is given up; other messages as the
+    // count queue.
     void PutBuffer(SDKMsgC *message) override;
+    void Watch(const SDKRunWatchC &watch) override
+    {
+        SDKCountQueueC::Watch(watch);
+        m_watch = watch;
+    }
     // With a limit of n the producer finishes n - 1 windows ahead and waits
     // on the window end of the next; a limit below 1 counts as 1.
     void SetMaxPages(LONG pages);
@@ -196,5 +233,6 @@ public:
 private:
     std::atomic<LONG> PagesScannedAhead{0};
     std::atomic<bool> m_letGo{false};
+    SDKRunWatchC m_watch;
     SDKHandleC m_hPages; // the page semaphore
 };

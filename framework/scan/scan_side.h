@@ -45,7 +45,15 @@ enum : LONG {
 
 class SDKScanSideC {
 public:
-    SDKScanSideC() = default;
+    // The queues' held producers leave once the run is cancelled or the
+    // driver's end has closed the gate.
+    SDKScanSideC()
+    {
+        const SDKRunWatchC watch(&m_bScanCancel, &m_scanGate);
+        m_qScan.Watch(watch);
+        for (SDKCountQueueC &q : m_qFilter)
+            q.Watch(watch);
+    }
     SDKScanSideC(const SDKScanSideC &) = delete;
     SDKScanSideC &operator=(const SDKScanSideC &) = delete;
 

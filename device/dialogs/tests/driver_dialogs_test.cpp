@@ -61,7 +61,8 @@ TEST_F(DriverDialogs, ExportTableSpellsEachNameOnce)
     EXPECT_EQ(has("_ABOUTDIALOG_exit@8"), 0);
     // The test seams, plain and named as such: exactly these.
     const std::vector<std::string> seams = {"DE550TestHookDriver",          "DE550TestHookFailThreads",
-                                            "DE550TestHookFreedDriverWrites", "DE550TestHookKeepFreedDrivers",
+                                            "DE550TestHookFreedDriverWrites", "DE550TestHookHoldWakes",
+                                            "DE550TestHookKeepFreedDrivers",
                                             "DE550TestHookSetDrainTimeout", "DE550TestHookSetMessageBox",
                                             "DE550TestHookSetTagAscii",     "DE550TestHookTagAscii",
                                             "DE550TestHookTagLong",         "DE550TestHookTagText"};

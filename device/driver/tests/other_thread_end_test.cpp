@@ -4,7 +4,8 @@
 // read or the batch's finish that takes its time), with and without a yield
 // function; messages that land while the end runs; a start of the page whose
 // filter stage is started but whose scan thread cannot start, with the
-// filter slow to set up; and many rounds of one thread's messages racing
+// filter slow to set up; a run whose threads its queues hold back, given
+// up with nothing to wake them; and many rounds of one thread's messages racing
 // the other's end. Every message returns within its bound, the end answers
 // 0 without waiting for a run that was read already, and the driver ends.
 #include <gtest/gtest.h>
@@ -138,11 +139,13 @@ protected:
     }
     // A driver created and started, settled for the grey A6R flatbed page
     // (data orientation 2: turned on the filter thread) and the pipe.
-    void Open(LONG dataOrientation)
+    void Open(LONG dataOrientation, LONG place = HOST_PLACE_FLATBED)
     {
         ASSERT_EQ(driver->Create(), 0);
         ASSERT_EQ(driver->Start(), 0);
         HostSettings s;
+        s.place = place;
+        s.pages = place == HOST_PLACE_FLATBED ? 1 : 0;
         s.samples = 1;
         s.dpi = kDpi;
         s.pageSize = kPageSize;
@@ -379,6 +382,86 @@ TEST_F(OtherThreadEnd, AFailedStartDoesNotWaitOutASlowFilterStage)
     EXPECT_EQ(driver->End(), 0);
     ExpectEnded(kSlackMs);
 }
+
+// ---- a run whose threads its queues hold back ----
+
+enum class Held { kPages, kBytes, kFilterBytes };
+enum class Ender { kOtherThread, kOwnThread, kEndOfPage };
+
+struct HeldRow {
+    const char *name;
+    Held held;   // the limit that holds a thread of the run back
+    Ender ender; // what gives the run up
+};
+
+void PrintTo(const HeldRow &row, std::ostream *os) { *os << row.name; }
+
+const HeldRow kHeldRows[] = {
+    {"PageLimitEndFromAnotherThread", Held::kPages, Ender::kOtherThread},
+    {"PageLimitEndOfPage", Held::kPages, Ender::kEndOfPage},
+    {"ByteLimitEndFromAnotherThread", Held::kBytes, Ender::kOtherThread},
+    {"ByteLimitEnd", Held::kBytes, Ender::kOwnThread},
+    {"FilterByteLimitEndFromAnotherThread", Held::kFilterBytes, Ender::kOtherThread},
+    {"FilterByteLimitEndOfPage", Held::kFilterBytes, Ender::kEndOfPage},
+};
+
+class HeldRun : public OtherThreadEnd, public ::testing::WithParamInterface<HeldRow> {};
+
+// The application starts a page and takes nothing of it: the scan thread
+// scans ahead until the page limit (feeder sheets) or the byte limit of
+// its queue (16 KB) holds it, or the filter thread waits on the byte limit
+// of its output. Then nothing wakes a held thread any more, not even the
+// drain's reads, and the run is given up: the driver's end from another
+// thread or from the application's, or the end of the page in mid-window.
+// The held threads leave by themselves: the answer is 0 well inside the
+// drain's time-out, and the driver ends and its module goes.
+TEST_P(HeldRun, ItsThreadsLeaveWithoutAWakeUp)
+{
+    constexpr DWORD kDrainMs = 5000;
+    constexpr DWORD kFillMs = 1500; // the run's threads reach their limits
+    const HeldRow &row = GetParam();
+    if (row.held != Held::kPages)
+        hooks.setSDKDef(11001, 16); // the byte limit in KB
+    ASSERT_NO_FATAL_FAILURE(Load(kDrainMs));
+    auto holdWakes = reinterpret_cast<DE550TESTHOOKHOLDWAKESPROC>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA(kModule), "DE550TestHookHoldWakes")));
+    ASSERT_TRUE(holdWakes) << "DE550.pxn without its test seams";
+    if (row.held == Held::kPages)
+        hooks.setPages(12, FALSE);
+    ASSERT_NO_FATAL_FAILURE(
+        Open(row.held == Held::kFilterBytes ? 2 : 1, row.held == Held::kPages ? HOST_PLACE_FEEDER : HOST_PLACE_FLATBED));
+    if (row.held == Held::kPages) {
+        ASSERT_EQ(driver->SetLong(ISIS_TAG_SCAN_AHEAD, 1), 0);
+        ASSERT_EQ(driver->SetLong(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 0), 0); // until the feeder is empty
+    }
+    hooks.setChunkSize(kChunk);
+    ASSERT_EQ(StartPage(), 0);
+    Sleep(kFillMs);
+    holdWakes(1);
+
+    LONG answer = 1;
+    const DWORD begin = GetTickCount();
+    if (row.ender == Ender::kOtherThread) {
+        AppThread other([&] { answer = driver->End(); });
+        ASSERT_TRUE(other.Join(kHangMs)) << "the end did not return";
+    } else if (row.ender == Ender::kOwnThread) {
+        answer = driver->End();
+    } else {
+        answer = driver->Call(PIX_DRV_EPAGE, 0, 0);
+    }
+    const DWORD took = GetTickCount() - begin;
+    holdWakes(0);
+    EXPECT_EQ(answer, 0) << std::hex << answer;
+    EXPECT_LT(took, kDrainMs) << "the run was given up at the drain's time-out";
+    if (row.ender == Ender::kEndOfPage) {
+        EXPECT_EQ(driver->Call(PIX_DRV_ESTACK, 0, 0), 0);
+        EXPECT_EQ(driver->End(), 0);
+    }
+    ExpectEnded(kSlackMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeldRun, ::testing::ValuesIn(kHeldRows),
+                         [](const ::testing::TestParamInfo<HeldRow> &info) { return std::string(info.param.name); });
 
 // ---- one thread's messages racing the other's end ----
 

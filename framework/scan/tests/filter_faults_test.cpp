@@ -260,6 +260,104 @@ TEST_F(FilterFaults, TheEndOfTheDriverWhileTheDeviceReadHangsLeavesTheEndToItsLa
     EXPECT_EQ(settle([&] { return g_scanDriversLive.load() == 0 ? 1 : 0; }, 1), 1) << "the driver was not deleted";
 }
 
+// The scan thread's init hook fails while the yield function stops the
+// start of the page: the run ends, its filter thread with it, and the next
+// page goes through.
+TEST_F(FilterFaults, AStopEndsAFilterThreadThatWaitsForAScanThatNeverStarted)
+{
+    Clean();
+    {
+        std::lock_guard<std::mutex> g(scan_script_lock());
+        scan_script().initHook = PIX_ERR_CMD_FAILED;
+    }
+    g_yieldFrom = LONG(GetTickCount()) + 300;
+    driver->m_lpfnYield = stopping_yield;
+    const LONG answer = call(PIX_DRV_SPAGE);
+    EXPECT_TRUE(isis_status(answer)) << std::hex << answer;
+    driver->m_lpfnYield = nullptr;
+    const DWORD start = GetTickCount();
+    while (driver->m_filterRunning[0] && GetTickCount() - start < kBoundMs)
+        Sleep(5);
+    EXPECT_FALSE(driver->m_filterRunning[0]) << "the filter thread still waits";
+    Settle();
+    Clean();
+    const Outcome next = Read();
+    EXPECT_TRUE(next.got == whole) << "the next page: " << next;
+}
+
+// The scan thread's init hook fails: the start of the page answers its
+// status through the filter thread at once, and the next page goes through.
+TEST_F(FilterFaults, AFailingInitHookEndsThePageWithItsStatus)
+{
+    constexpr LONG kBoundStopMs = 4000; // a stop that bounds a start that would wait on
+    Clean();
+    {
+        std::lock_guard<std::mutex> g(scan_script_lock());
+        scan_script().initHook = PIX_ERR_CMD_FAILED;
+    }
+    g_yieldFrom = LONG(GetTickCount()) + kBoundStopMs;
+    driver->m_lpfnYield = stopping_yield;
+    const DWORD start = GetTickCount();
+    const LONG answer = call(PIX_DRV_SPAGE);
+    const DWORD took = GetTickCount() - start;
+    driver->m_lpfnYield = nullptr;
+    EXPECT_EQ(answer, status_of(PIX_ERR_CMD_FAILED)) << std::hex << answer;
+    EXPECT_LT(took, DWORD(kBoundStopMs));
+    EXPECT_EQ(call(PIX_DRV_ESTACK), 0);
+    Settle();
+    Clean();
+    const Outcome next = Read();
+    EXPECT_TRUE(next.got == whole) << "the next page: " << next;
+}
+
+DWORD WINAPI filter_pages(LPVOID d)
+{
+    static_cast<ScanTestDriver *>(d)->FilterPages();
+    return 0;
+}
+
+// The filter thread waits for the scan's start, which never comes: the
+// run's cancel, or the driver's end closing the run, lets it go within a
+// slice of its wait, and it ends the run as cancelled (its input read to
+// the run's end, the cancel on its output). The end's row comes last: the
+// driver's run stays closed.
+TEST_F(FilterFaults, AFilterThreadWaitingForAScanStartThatNeverComesLeavesWhenTheRunIsGivenUp)
+{
+    for (bool end : {false, true}) {
+        SCOPED_TRACE(end ? "the driver's end" : "the run's cancel");
+        driver->m_bScanCancel = false;
+        driver->m_filterInput[SDK_STAGE_FILTER] = &driver->m_qScan;
+        driver->m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_CANCEL)); // what the scan thread puts once cancelled
+        driver->m_scanStartEvent = SDKHandleC(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        driver->m_filterDoneEvent = SDKHandleC(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        HANDLE thread = CreateThread(nullptr, 0, filter_pages, driver, 0, nullptr);
+        ASSERT_TRUE(thread);
+        Sleep(200);
+        EXPECT_EQ(WaitForSingleObject(thread, 0), DWORD(WAIT_TIMEOUT)) << "the filter thread did not wait";
+        if (end)
+            driver->m_scanGate.Close();
+        else
+            driver->m_bScanCancel = true;
+        const bool left = WaitForSingleObject(thread, 1000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(left) << "the filter thread still waits";
+        if (!left)
+            SetEvent(driver->m_scanStartEvent.Get()); // lets it go for the rest of the test
+        ASSERT_EQ(WaitForSingleObject(thread, 5000), DWORD(WAIT_OBJECT_0));
+        CloseHandle(thread);
+        EXPECT_TRUE(driver->m_bScanCancel.load());
+        std::unique_ptr<SDKMsgC> out(driver->m_qFilter[SDK_STAGE_FILTER].TakeHead());
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->GetType(), SDK_MSG_ERROR);
+        EXPECT_EQ(static_cast<SDKMsgErrorC *>(out.get())->code, PIX_ERR_CANCEL);
+        EXPECT_TRUE(driver->m_qScan.IsEmpty());
+        driver->m_qFilter[SDK_STAGE_FILTER].DeleteAll();
+        driver->m_scanStartEvent.Reset();
+        driver->m_filterDoneEvent.Reset();
+        driver->m_filterInput[SDK_STAGE_FILTER] = nullptr;
+        driver->m_bScanCancel = false;
+    }
+}
+
 // A filter that takes long: the yield function's stop ends the start of the
 // page within the drain's time-out, and the next page goes through.
 TEST_F(FilterFaults, TheYieldFunctionsStopIsHonouredWhileAFilterIsSlow)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -183,6 +184,51 @@ TEST(Queues, PageLimitHoldsTheProducerAfterAWindowEnd)
         producer.join();
         q.DeleteAll();
     }
+}
+
+// A producer held by the byte limit or after a window end by the page limit
+// leaves by itself once its run is cancelled or its gate closes (the
+// gate's close cancels the run), without a take or a finished window, and
+// its later puts are not held; while the run is wanted it stays held.
+TEST(Queues, AHeldProducerLeavesOnceItsRunIsGivenUp)
+{
+    for (bool pages : {false, true})
+        for (bool gate : {false, true}) {
+            SCOPED_TRACE(std::string(pages ? "page limit" : "byte limit") + (gate ? ", gate closed" : ", cancel"));
+            std::atomic<bool> cancel{false};
+            SDKScanGateC runGate;
+            SDKScanAheadQueueC q;
+            q.Watch(SDKRunWatchC(&cancel, &runGate));
+            q.SetMaxBytes(pages ? 0x7FFFFFFF : 100);
+            q.SetMaxPages(pages ? 1 : 5);
+            std::atomic<int> puts{0};
+            std::atomic<bool> done{false};
+            std::thread producer([&] {
+                for (int i = 0; i < 4; ++i) {
+                    q.PutBuffer(new SDKMsgWindowStartC(1));
+                    q.PutBuffer(SDKMsgDataC::New(120));
+                    q.PutBuffer(new SDKMsgWindowDoneC);
+                    ++puts;
+                }
+                done = true;
+            });
+            Sleep(300);
+            EXPECT_EQ(puts.load(), 0) << "not held";
+            if (gate)
+                runGate.Close();
+            else
+                cancel = true;
+            const DWORD start = GetTickCount();
+            while (!done && GetTickCount() - start < 2000)
+                Sleep(5);
+            EXPECT_TRUE(done.load()) << "the producer still waits";
+            if (!done) // lets it go for the rest of the test
+                q.LetGo();
+            producer.join();
+            EXPECT_EQ(puts.load(), 4);
+            EXPECT_TRUE(cancel.load());
+            q.DeleteAll();
+        }
 }
 
 TEST(Queues, MessagesOwnTheirTextsAndDataRoom)

@@ -496,14 +496,19 @@ void SDKDriverBaseC::FilterPages()
 {
     m_filterRunning[0] = true;
     SDKPrintfCat(kCat, "FilterPages called.\n");
+    bool wanted = true;
     if (m_scanStartEvent) {
         SDKPrintfCat(kCat, "Waiting for Scan Thread init function to complete");
-        while (WaitForSingleObject(m_scanStartEvent.Get(), INFINITE) != WAIT_OBJECT_0) {
-        }
-        SDKPrintfCat(kCat, "Done waiting for Scan Thread init function to complete");
+        wanted = SDKWaitWatched(m_scanStartEvent.Get(), SDKRunWatchC(&m_bScanCancel, &m_scanGate));
+        if (wanted)
+            SDKPrintfCat(kCat, "Done waiting for Scan Thread init function to complete");
+        else
+            SDKPrintfCat(kCat, "the run was given up before the scan thread started; ending it as cancelled");
     }
     FilterRunC run(*this);
     LONG status = SDKGuard([&]() -> LONG {
+        if (!wanted)
+            SDKRaise(PIX_ERR_CANCEL);
         run.Setup();
         run.Loop();
         return 0;

@@ -43,9 +43,13 @@ DWORD WINAPI SDKDriverBaseC::ScanPagesThread(LPVOID argument)
     d->m_scanThreadId = GetCurrentThreadId();
     bool queued = false; // the run's end is in the queue already
     LONG status = scan_status_of([&] {
-        d->ScanInitHook();
+        // The filter thread waits for the start also when the hook fails:
+        // it then passes the run's error on.
+        const LONG init = scan_status_of([&] { d->ScanInitHook(); });
         if (d->m_scanStartEvent)
             SetEvent(d->m_scanStartEvent.Get());
+        if (init != 0)
+            SDKRaise(init);
         try {
             d->ScanPages(d->m_dwPagesToScan, d->m_dwFlags);
         } catch (const SDKScanEndQueuedC &) {
