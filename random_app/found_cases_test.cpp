@@ -998,6 +998,39 @@ TEST_F(FoundCases, AnAreaChangedBetweenTheSidesOfASheetWaitsForTheNextSheet)
     }
 }
 
+// No scan-ahead, a duplex sheet from the feeder: the area changed on both
+// sides after the front. After the run a save, its restore and a second
+// save write the same entries.
+TEST_F(FoundCases, AnAreaChangedBetweenTheSidesOfASheetSavesAsItRestores)
+{
+    GTEST_SKIP() << "not mended: the back's own tags, queued with the run's area, stick in the driver's values "
+                    "for the front when the application takes the back, after its change; the feeder keeps "
+                    "the change";
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+    set(ISIS_TAG_BITS_PER_SAMPLE, 1);
+    set(ISIS_TAG_SCAN_TYPE, 4);
+    HostSettings s;
+    s.place = kMainScanner;
+    s.duplex = true;
+    HostPipe pipe;
+    pipe.keepBytes = false;
+    HostScanFailure failure;
+    EXPECT_EQ(host_scan(*driver, s, pipe,
+                        [&](const HostPage &p) {
+                            if (!p.back) {
+                                EXPECT_EQ(driver->SetLong(ISIS_TAG_XPOSITION, 983), 0);
+                            }
+                            return true;
+                        },
+                        &failure),
+              0)
+        << host_message_name(failure.message) << " failed with " << failure.status;
+    const SettingsMap saved = save_ex();
+    restore_ex(saved);
+    EXPECT_EQ(save_ex(), saved) << "a save, its restore and a second save";
+}
+
 // No scan-ahead: a sheet ended with EPAGE alone, a change, and the next
 // sheet of the same stack, while the unit still finishes its batch (50 ms)
 // or has finished it. The change answers 0 and PixMain reads it; the next
@@ -1090,15 +1123,50 @@ TEST_F(FoundCases, AChangeInsideAPageIsTheNextPages)
     }
 }
 
+// A length set while the scan runs ahead, and the elements it makes room
+// for: PixMain reads them at once, the sheets of the run come as its start
+// read them, and after the run they read as set.
+TEST_F(FoundCases, ALengthSetWhileTheScanRunsAheadReadsAsSet)
+{
+    constexpr WORD kBarcodeTypes = 1692; // the feeder's list of barcode types
+    const LONG types[] = {3, 40, 13};
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+    set(ISIS_TAG_BITS_PER_SAMPLE, 1);
+    set(ISIS_TAG_SCAN_AHEAD, 1);
+    set(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 0);
+    expect_page_as_read();
+    const std::string run = page_read();
+    const auto list = [&] {
+        LONG n = -1;
+        EXPECT_EQ(driver->Call(PIX_TAG_GET_LENGTH, kBarcodeTypes, ptr(&n)), 0);
+        std::string out = std::to_string(n) + ":";
+        for (LONG i = 0; i < n && i < 8; ++i) {
+            LONG v = -1;
+            EXPECT_EQ(driver->Call(PIX_TAG_GET_LONG, MAKELONG(kBarcodeTypes, WORD(i)), ptr(&v)), 0);
+            out += " " + std::to_string(v);
+        }
+        return out;
+    };
+    EXPECT_EQ(driver->Call(PIX_TAG_SET_LENGTH, kBarcodeTypes, 3), 0) << "the length while the scan runs ahead";
+    for (WORD i = 0; i < 3; ++i)
+        EXPECT_EQ(driver->Call(PIX_TAG_SET_LONG, MAKELONG(kBarcodeTypes, i), types[i]), 0) << "element " << i;
+    EXPECT_EQ(list(), "3: 3 40 13");
+    const HostPage p = page(kMainScanner);
+    EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), run);
+    EXPECT_EQ(list(), "3: 3 40 13");
+    EXPECT_GE(driver->Call(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+    EXPECT_EQ(list(), "3: 3 40 13") << "after the run";
+    expect_page_as_read();
+    EXPECT_GE(driver->Call(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+}
+
 // A setting whose values the feeder derives from one another (a page size
 // and its area, a restore of a copy saved before the run, a set back after a
 // sheet's EPAGE whose run still finishes) set while a run lives: it must
 // read as at rest at once, and the page after the run be as PixMain reads.
 TEST_F(FoundCases, ACoupledSettingChangedWhileARunLivesReadsAsAtRest)
 {
-    GTEST_SKIP() << "not mended: while the run lives the feeder keeps the run's values, and what the driver "
-                    "derives from the feeder's couplings (the area of a page size, a restored copy saved before "
-                    "the run) reads from them until the run has ended";
     ASSERT_NO_FATAL_FAILURE(start());
     set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
     set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);

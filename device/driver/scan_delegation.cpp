@@ -5,7 +5,6 @@
 #include "sdk_driver.h"
 
 #include "dad_private.h"
-#include "held_unit.h"
 #include "raise.h"
 
 namespace {
@@ -148,20 +147,4 @@ void SDK_DRIVERC::ScanForwardTags(DWORD flags)
         SDKRaise(status);
     }
     log.End();
-}
-
-// What the run held back reaches the units in its order, then one full pass
-// of the rules puts both units to what the driver reads. A run that held
-// nothing back leaves them as they are.
-void SDK_DRIVERC::SettleAfterRun()
-{
-    bool held = false;
-    IUnitDriver *const units[2] = {m_feeder.Get(), m_flatbed.Get()};
-    for (int i = 0; i < 2; ++i)
-        if (units[i] && units[i] == m_heldUnits[i] && m_heldUnits[i]->TakeSent())
-            held = true;
-    if (!held)
-        return;
-    if (LONG status = update(nullptr))
-        WriteDriverLog("SDK_DRIVERC::SettleAfterRun() update(NULL) error %ld", long(status));
 }

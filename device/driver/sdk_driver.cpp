@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "dad_private.h"
-#include "held_unit.h"
 #include "raise.h"
 #include "tag_controls.h"
 #include "trace.h"
@@ -203,14 +202,6 @@ void SDK_DRIVERC::StartDriver()
     const char *flatbed = "m_scanner->get_flatbed(&m_flatbed)";
     check_step(flatbed,
                logged_call(flatbed, [&] { return m_scanner->get_flatbed(m_flatbed.Put()); }));
-    // While a run lives, the units keep the values it started with.
-    const auto holds = [this] {
-        if (!m_scanBusy)
-            return DadHeldUnitC::Passing;
-        return IsScanThread() ? DadHeldUnitC::RunsOwn : DadHeldUnitC::Holding;
-    };
-    m_feeder = SDKComPtrC<IUnitDriver>(m_heldUnits[0] = DadHeldUnitC::Wrap(m_feeder.Detach(), holds));
-    m_flatbed = SDKComPtrC<IUnitDriver>(m_heldUnits[1] = DadHeldUnitC::Wrap(m_flatbed.Detach(), holds));
     const char *query = "m_scanner->QueryInterface(IID_IDadScanCtrl, (void**)&m_scan)";
     hr = logged_call(query, [&] {
         return m_scanner->QueryInterface(IID_IDadScanCtrl, reinterpret_cast<void **>(m_scan.Put()));

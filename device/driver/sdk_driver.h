@@ -31,7 +31,6 @@ public:
 };
 
 class SDK_DRIVERC;
-class DadHeldUnitC;
 
 // One handler of the driver's message map: answers the status and may
 // clear `proceed` (1: the message goes on to the framework).
@@ -60,7 +59,6 @@ public:
     void EndDriver() override;
     void ScanBatchStart(DWORD flags) override;
     void ScanBatchFinish(DWORD flags) override;
-    void SettleAfterRun() override;
     bool ScanPageLoaded(DWORD flags) override;
     void ScanPageStart(DWORD flags) override;
     void ScanPageFinish(DWORD flags) override;
@@ -177,9 +175,6 @@ public:
     std::unique_ptr<ScanCtrlLibC> m_ScanCtrlDll;
     SDKComPtrC<IUnitDriver> m_feeder;
     SDKComPtrC<IUnitDriver> m_flatbed;
-    // The wrappers that m_feeder and m_flatbed hold (held_unit.h); not owned,
-    // and checked against them before use.
-    DadHeldUnitC *m_heldUnits[2] = {nullptr, nullptr};
     SDKComPtrC<IScannerCtrl> m_scanner;
     SDKComPtrC<IDadScanCtrl> m_scan;
     std::unique_ptr<CDadSDKDriverC> m_sdk;

@@ -159,8 +159,8 @@ struct AsciiSet {
 // read the tag in) is the answer on a shared tag too: the driver's half
 // does not take it, so both halves keep the value they share. Other
 // failures of the feeder are logged and the framework still sets. While a
-// scan runs, a set is made as at rest; the units keep what it sends them
-// until the run has ended (held_unit.h).
+// scan runs, a set is made as at rest: the scan thread reads the driver's
+// scan copy, and the feeder scans its batch on a copy of its own.
 inline bool refused(LONG status)
 {
     return status == PIX_ERR_BAD_PARAMETER;

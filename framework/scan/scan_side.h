@@ -80,6 +80,11 @@ public:
     std::atomic<bool> m_bScanCancel{false};
     std::atomic<bool> m_bScanStop{false};
     std::atomic<bool> m_scanBusy{false};   // the busy flag: set by StartPage, cleared by the scan thread
+    // The run as the application sees it: from the start of its first page
+    // until its end is read, the stack ends after its last page, or it is
+    // cancelled or cleared; it outlives the scan thread while pages it
+    // queued are still to be taken.
+    std::atomic<bool> m_runLives{false};
     std::atomic<bool> m_filterRunning[SDK_FILTER_STAGES] = {{false}, {false}, {false}};
     // The pass-through stages asked for (a driver that wants them sets them
     // before the start of a run; this driver never does).

@@ -237,7 +237,12 @@ private:
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanBatchStart 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return sim_guard([&] { return outer_->scan_session_.BatchStart(outer_->driver_, outer_->selected_); });
+            return sim_guard([&] {
+                const LONG status = outer_->scan_session_.BatchStart(outer_->driver_, outer_->selected_);
+                if (status == 0)
+                    outer_->feeder_->BeginScan();
+                return status;
+            });
         }
         LONG STDMETHODCALLTYPE ScanForwardTags(DWORD flags) override
         {
@@ -272,7 +277,11 @@ private:
             LONG injected = 0;
             if (sim_call(&injected, "scan.ScanBatchFinish 0x%lx", static_cast<unsigned long>(flags)))
                 return injected;
-            return sim_guard([&] { return outer_->scan_session_.BatchFinish(outer_->driver_); });
+            return sim_guard([&] {
+                const LONG status = outer_->scan_session_.BatchFinish(outer_->driver_);
+                outer_->feeder_->EndScan();
+                return status;
+            });
         }
 
     private:

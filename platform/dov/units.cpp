@@ -153,7 +153,7 @@ LONG SimFeederUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
         return injected;
     if (SimTagDriver::IsTagMessage(message)) {
         SDKLockGuardC g(lock_);
-        return tags_.Handle(message, lParam1, lParam2);
+        return inUse().Handle(message, lParam1, lParam2);
     }
     switch (message) {
     case PIX_DRV_GET_STRING:
@@ -175,13 +175,32 @@ LONG SimFeederUnit::DrvSend(WORD message, LONG lParam1, LONG lParam2)
 SimScanSetup SimFeederUnit::scanSetup(LONG window)
 {
     SDKLockGuardC g(lock_);
-    return sim_feeder_image(tags_, window);
+    return sim_feeder_image(inUse(), window);
 }
 
 LONG SimFeederUnit::window()
 {
     SDKLockGuardC g(lock_);
-    return tags_.GetLong(FT_WINDOW, 0);
+    return inUse().GetLong(FT_WINDOW, 0);
+}
+
+SimTagDriver &SimFeederUnit::inUse()
+{
+    return scanCopy_ && scanThread_ == GetCurrentThreadId() ? *scanCopy_ : tags_;
+}
+
+void SimFeederUnit::BeginScan()
+{
+    SDKLockGuardC g(lock_);
+    scanCopy_.reset(new SimTagDriver(tags_));
+    scanThread_ = GetCurrentThreadId();
+}
+
+void SimFeederUnit::EndScan()
+{
+    SDKLockGuardC g(lock_);
+    scanCopy_.reset();
+    scanThread_ = 0;
 }
 
 LONG SimFeederUnit::GetRevision(DOV_REVISION *record)

@@ -2,6 +2,8 @@
 // driver (a table-driven tag driver) and the flatbed.
 #pragma once
 
+#include <memory>
+
 #include "feeder_tags.h"
 #include "sim.h"
 #include "tag_driver.h"
@@ -22,13 +24,24 @@ public:
     SimScanSetup scanSetup(LONG window);
     // The unit's Window value.
     LONG window();
+    // A batch starts on the calling thread: as an ISIS driver scans, the
+    // unit takes a copy of every value, which that thread reads and writes
+    // until EndScan; every other thread keeps the values it sets, so that
+    // a change meanwhile disturbs no page of the batch.
+    void BeginScan();
+    void EndScan();
     // Takes the row's choice for its tag, which then reads its default.
     void applyChoice(const SimTagRow &row);
 
 private:
-    SDKCriticalSectionC lock_; // guards tags_
+    // The values the calling thread uses: the batch's copy on its thread.
+    SimTagDriver &inUse();
+
+    SDKCriticalSectionC lock_; // guards tags_ and the scan copy
     std::vector<SimTagRow> rows_; // before tags_, which refers to it
     SimTagDriver tags_;
+    std::unique_ptr<SimTagDriver> scanCopy_;
+    DWORD scanThread_ = 0;
 };
 
 class SimFlatbedUnit : public IUnitDriver, public SimRefCounted {

@@ -195,6 +195,7 @@ void SDKDriverBaseC::DrainRun(DWORD limit)
         }))
         DrainHung("busy");
     EndScanThread(start, limit, yield);
+    m_runLives = false;
     // The threads have ended: a window that its run broke off before its end
     // is unfinished no more.
     m_qScan.ClearPagesScannedAhead();

@@ -65,6 +65,7 @@ std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadAppQueue()
     }
     if (type == SDK_MSG_SCAN_DONE || (type == SDK_MSG_ERROR && scan_error_code(raw) != PIX_ERR_BATCHSEP)) {
         m_runEndRead = true;
+        m_runLives = false;
         EndScanThread();
         SettleRun();
     }
@@ -103,7 +104,7 @@ void SDKDriverBaseC::UnknownScanMessage(std::unique_ptr<SDKMsgC> m, const char *
 // never the answer of the message that ended the run.
 void SDKDriverBaseC::SettleRun()
 {
-    if (m_scanBusy)
+    if (m_scanBusy || m_runLives)
         return;
     if (LONG status = scan_status_of([&] { SettleAfterRun(); }))
         SDKPrintfCat(kCat, "SettleAfterRun failed with %ld", status);
@@ -134,15 +135,18 @@ void SDKDriverBaseC::StartRun(bool &start)
     if (m_runStarted && !m_runEndRead)
         ScanAheadClearInternal(); // a run left behind by a fault: stop it first
     EndScanThread();
+    m_runLives = false;
     SettleRun(); // what the last run held back, before this run's copy
     m_scanStartEvent.Reset(); // a filter thread that outlived its scan thread left them
     m_filterDoneEvent.Reset();
     const char *chain = GetFilterChain();
     BeginScanSnapshot();
     m_scanBusy = true;
+    m_runLives = true;
     // Until the scan thread runs, a failure leaves the driver idle.
     SDKScopeGuardC idle([this] {
         m_scanBusy = false;
+        m_runLives = false;
         EndScanSnapshot();
     });
     m_dwFlags = start ? SDK_SCAN_BY_PAGE : SDK_SCAN_BY_STACK;
@@ -534,6 +538,7 @@ LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
             if (m_lastPageQueued && m_qScan.GetPagesScannedAhead() == 0) {
                 SDKPrintfCat(kCat, "ESTACK waiting for the run's end after its last page");
                 EndScanThread();
+                m_runLives = false;
                 SettleRun();
             }
             return 0;

@@ -1,6 +1,8 @@
 // Scans of the simulated scanner, driven as the driver's scan thread does.
 #include "fake_driver.h"
 
+#include <thread>
+
 namespace {
 
 constexpr DWORD kFlags = 0x2000;
@@ -80,6 +82,39 @@ TEST_F(Scan, FeederDeliversOneImagePerSheetUntilTheTrayIsEmpty)
     EXPECT_EQ(image.length, 1100);
     EXPECT_EQ(image.bytes, 107 * 1100);
     EXPECT_NE(first.data, second.data) << "each sheet shows its own page number";
+}
+
+// The feeder scans its batch on a copy of its values taken at the batch's
+// start: the batch's thread reads and scans that copy, while a set from
+// another thread meanwhile is the feeder's at once and the next batch's.
+TEST_F(Scan, TheFeedersBatchScansTheValuesItStartedWith)
+{
+    hooks.setPages(2, TRUE);
+    ASSERT_EQ(setRational(282, 100, 1), 0);
+    ASSERT_EQ(setRational(283, 100, 1), 0);
+    driver.longs = {{1300, 3}, {1690, 0}};
+    ASSERT_EQ(scan->ScanBatchStart(kFlags), 0);
+    std::pair<LONG, LONG> other;
+    std::thread([&] {
+        EXPECT_EQ(setRational(282, 200, 1), 0);
+        EXPECT_EQ(setRational(283, 200, 1), 0);
+        other = getRational(282);
+    }).join();
+    EXPECT_EQ(other, std::make_pair(200L, 1L)) << "the other thread reads its set";
+    EXPECT_EQ(getRational(282), std::make_pair(100L, 1L)) << "the batch's thread reads the batch's copy";
+    CollectSink first, second;
+    ASSERT_EQ(window(&first), 0);
+    ASSERT_EQ(scan->ScanBatchFinish(kFlags), 0);
+    EXPECT_EQ(getRational(282), std::make_pair(200L, 1L)) << "after the batch";
+    ASSERT_EQ(scan->ScanBatchStart(kFlags), 0);
+    ASSERT_EQ(window(&second), 0);
+    ASSERT_EQ(scan->ScanBatchFinish(kFlags), 0);
+    ASSERT_EQ(hooks.images(0, nullptr), 2);
+    DOV_TEST_IMAGE image;
+    hooks.images(0, &image);
+    EXPECT_EQ(image.width, 850) << "the batch's page at 100 dpi";
+    hooks.images(1, &image);
+    EXPECT_EQ(image.width, 1700) << "the next batch's page at 200 dpi";
 }
 
 TEST_F(Scan, AnnouncesTheImageAndTheUnitState)
