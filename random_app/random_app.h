@@ -116,6 +116,11 @@ public:
     // The end-driver message, then the checks of an end.
     void end_driver();
     bool new_driver();
+    // The device selection of the first start set again, as a user picks
+    // the scanner in the configure step, when the process's selection is
+    // another (any text is stored; one that no device answers meets the
+    // configure step at the next start). Answers whether it was set.
+    bool pick_scanner_again();
     // FreeLibrary, then the checks of a free.
     void free_module();
     bool ready() const { return m_block != nullptr; }

@@ -151,17 +151,12 @@ bool App::new_driver()
     m_block = reinterpret_cast<LPVOID>(UINT_PTR(record[2]));
     status = call(PIX_DRV_SDRIVER, 0, 0);
     if (LONG(SHORT(HIWORD(DWORD(status)))) == PIX_ERR_NOT_CONFIGURED && !m_selection.empty()) {
-        // Any text is a device selection; one that no device answers meets
-        // the configure step at the next start (its dialog cancelled here),
-        // and the user picks the scanner again.
-        TagValue now;
-        if (get(ISIS_TAG_CONFIG_1, &now) && now.text == m_selection) {
+        // The configure step's dialog, cancelled here.
+        if (!pick_scanner_again()) {
             fail("driver-starts", "PIX_DRV_SDRIVER answered " + std::to_string(status) + " with the device selection \"" +
                                       m_selection + "\" that started before");
             return false;
         }
-        note("the start met the configure step with \"" + now.text + "\": the selection picked again");
-        set(ISIS_TAG_CONFIG_1, TagValue::of_text(m_selection));
         status = call(PIX_DRV_SDRIVER, 0, 0);
     }
     if (status != 0) {
@@ -175,6 +170,16 @@ bool App::new_driver()
     }
     read_tags();
     paper();
+    return true;
+}
+
+bool App::pick_scanner_again()
+{
+    TagValue now;
+    if (m_selection.empty() || !get(ISIS_TAG_CONFIG_1, &now) || now.text == m_selection)
+        return false;
+    note("the device selection \"" + now.text + "\" picked again as \"" + m_selection + "\"");
+    set(ISIS_TAG_CONFIG_1, TagValue::of_text(m_selection));
     return true;
 }
 

@@ -163,6 +163,9 @@ void act_second_thread(App &app, Rng &rng)
     const int secondSteps = rng.between(1, 4), firstSteps = rng.between(1, 3);
     Rng secondRng(rng.next());
     const Alive before = alive(app);
+    // The second thread answers no configure step: a selection that no
+    // device answers is picked again before its driver starts.
+    app.pick_scanner_again();
     App two(app);
     app.watch_second(&two);
     Turns turns;
