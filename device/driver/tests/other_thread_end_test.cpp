@@ -28,6 +28,7 @@
 #include "pixip_hooks.h"
 #include "pixip_run.h"
 #include "test_hooks.h"
+#include "yield_log.h"
 
 namespace {
 
@@ -75,26 +76,13 @@ private:
 
 // ---- the application's yield function ----
 
-std::vector<DWORD> g_yields; // written by the application's thread only while it runs a message
 
 LONG WINAPI noting_yield()
 {
-    g_yields.push_back(GetTickCount());
+    yield_note();
     return 0;
 }
 
-// The longest time from `from` to `to` without a call of the yield function.
-DWORD longest_gap(DWORD from, DWORD to)
-{
-    DWORD last = from, longest = 0;
-    for (DWORD tick : g_yields) {
-        if (LONG(tick - from) < 0 || LONG(tick - to) > 0)
-            continue;
-        longest = std::max(longest, tick - last);
-        last = tick;
-    }
-    return std::max(longest, to - last);
-}
 
 class OtherThreadEnd : public ::testing::Test {
 protected:
@@ -109,7 +97,7 @@ protected:
         pixip.proc<PixIpTestResetProc>("PixIpTestReset")();
         selection.set("Model", "Dezode QJ w/flatbed");
         selection.set("Connection", "None");
-        g_yields.clear();
+        yield_ticks().clear();
     }
     void TearDown() override
     {
@@ -277,8 +265,8 @@ TEST_P(WaitingMessage, EndsAtOnceWhenTheEndComes)
     EXPECT_EQ(host_code(answer), PIX_ERR_CANCEL) << std::hex << answer;
     EXPECT_LT(answered - endBegan, 1000u) << "ms from the end's start to the message's answer";
     if (row.yield) {
-        EXPECT_LT(longest_gap(waitBegan, answered), kYieldGapMs)
-            << "ms without a yield in a wait of " << answered - waitBegan << " ms (" << g_yields.size() << " calls)";
+        EXPECT_LT(yield_longest_gap(waitBegan, answered), kYieldGapMs)
+            << "ms without a yield in a wait of " << answered - waitBegan << " ms (" << yield_ticks().size() << " calls)";
     }
     ExpectEnded(kSlackMs);
 }
@@ -369,8 +357,8 @@ TEST_F(OtherThreadEnd, AFailedStartDoesNotWaitOutASlowFilterStage)
     failThreads(-1);
     EXPECT_EQ(host_code(page), PIX_ERR_SOFTWARE) << std::hex << page;
     EXPECT_LT(end - begin, kDrainMs + kSlackMs) << "the start waited for the filter";
-    EXPECT_LT(longest_gap(begin, end), kYieldGapMs)
-        << "ms without a yield in a wait of " << end - begin << " ms (" << g_yields.size() << " calls)";
+    EXPECT_LT(yield_longest_gap(begin, end), kYieldGapMs)
+        << "ms without a yield in a wait of " << end - begin << " ms (" << yield_ticks().size() << " calls)";
     ASSERT_EQ(driver->SetLong(ISIS_TAG_YIELD_PROC, 0), 0);
     Sleep(DWORD(kSetUpMs) - (GetTickCount() - begin) + 500);
     pixip.proc<PixIpTestSetDelayProc>("PixIpTestSetDelay")(PIX_TAG_SET_LONG, 0);

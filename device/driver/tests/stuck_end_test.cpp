@@ -36,6 +36,7 @@
 #include "pixip_hooks.h"
 #include "pixip_run.h"
 #include "test_hooks.h"
+#include "yield_log.h"
 
 namespace {
 
@@ -412,33 +413,20 @@ constexpr DWORD kYieldGapMs = 1000;    // ten yield intervals: what a loaded mac
 
 // The ticks of the yield function's calls; it asks to stop (a cancel) from
 // the tick g_yieldFrom on when g_yieldStops is set.
-std::vector<DWORD> g_yields;
 bool g_yieldStops = false;
 
 LONG WINAPI noting_yield()
 {
-    g_yields.push_back(GetTickCount());
+    yield_note();
     return g_yieldStops ? stopping_yield() : 0;
 }
 
-// The longest time from `from` to `to` without a call of the yield function.
-DWORD longest_gap(DWORD from, DWORD to)
-{
-    DWORD last = from, longest = 0;
-    for (DWORD tick : g_yields) {
-        if (LONG(tick - from) < 0 || LONG(tick - to) > 0)
-            continue;
-        longest = std::max(longest, tick - last);
-        last = tick;
-    }
-    return std::max(longest, to - last);
-}
 
 class YieldingWait : public StuckStop {
 protected:
     void TearDown() override
     {
-        g_yields.clear();
+        yield_ticks().clear();
         g_yieldStops = false;
         StuckStop::TearDown();
     }
@@ -446,7 +434,7 @@ protected:
     // from now (0: never).
     void NoteYields(LONG askMs)
     {
-        g_yields.clear();
+        yield_ticks().clear();
         g_yieldStops = askMs > 0;
         g_yieldFrom = LONG(GetTickCount()) + askMs;
         ASSERT_EQ(driver->SetLong(ISIS_TAG_YIELD_PROC, LONG(reinterpret_cast<INT_PTR>(&noting_yield))), 0);
@@ -470,8 +458,8 @@ TEST_F(YieldingWait, TheEndOfTheStackAfterTheLastPage)
     const DWORD end = GetTickCount();
     EXPECT_GE(end - read, DWORD(kSlowFinishMs)) << "the end of the stack did not wait for the batch's finish";
     ASSERT_GT(end - begin, kYieldGapMs) << "the page took the finish's time: nothing was waited for";
-    EXPECT_LT(longest_gap(begin, end), kYieldGapMs)
-        << "ms without a yield in a wait of " << end - begin << " ms (" << g_yields.size() << " calls)";
+    EXPECT_LT(yield_longest_gap(begin, end), kYieldGapMs)
+        << "ms without a yield in a wait of " << end - begin << " ms (" << yield_ticks().size() << " calls)";
     DWORD ms = 0;
     EXPECT_EQ(EndAndFree(&ms), 0);
     ExpectEnded(GetTickCount() + kSlackMs, false);
@@ -516,8 +504,8 @@ TEST_F(YieldingWait, TheClearOfAHungBatchFinish)
     EXPECT_EQ(host_code(clear), PIX_ERR_COMMAND_HUNG) << std::hex << clear;
     EXPECT_GE(end - begin, kProductDrainMs - 100);
     EXPECT_LT(end - begin, kProductDrainMs + kSlackMs);
-    EXPECT_LT(longest_gap(begin, end), kYieldGapMs)
-        << "ms without a yield in a wait of " << end - begin << " ms (" << g_yields.size() << " calls)";
+    EXPECT_LT(yield_longest_gap(begin, end), kYieldGapMs)
+        << "ms without a yield in a wait of " << end - begin << " ms (" << yield_ticks().size() << " calls)";
     DWORD ms = 0;
     EXPECT_EQ(EndAndFree(&ms), 0);
     ExpectEnded(GetTickCount() + kSlackMs, false);
