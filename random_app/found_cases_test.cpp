@@ -1347,3 +1347,40 @@ TEST_F(FoundCases, TheAreaDialogShowsThePageSizeSet)
 }
 
 } // namespace
+
+namespace {
+
+// Seed 910030, steps 353, 384, 398 and 399: with deskew on the area is the
+// page's. A turned Business Card page on the Main Scanner place, then the
+// Flatbed place, whose list lacks it: the page size and the area are the
+// flatbed's first page, and an EX save, both sides, the Main Scanner place
+// with another page size and the restore give them back; the page is that.
+TEST_F(FoundCases, WithDeskewAPlaceWithoutThePageSizeGivesItsPagesArea)
+{
+    set(ISIS_TAG_DESKEW, 1);
+    set_dpi(100);
+    set(ISIS_TAG_DATA_ORIENTATION, 2);
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "Business Card - 3.5 x 2 in"), 0);
+    EXPECT_EQ(reads({ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}), "256=200 257=350 ");
+    set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+    auto area = [&] {
+        std::string size;
+        EXPECT_EQ(driver->GetAscii(ISIS_TAG_PAGE_SIZE, &size), 0);
+        return size + " " + reads({ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+    };
+    const std::string letter = "Letter - 8.5 x 11 in 256=1100 257=850 ";
+    EXPECT_EQ(area(), letter);
+    const SettingsMap saved = save_ex();
+    set(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 1);
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "A5R - 210 x 148 mm"), 0);
+    restore_ex(saved);
+    EXPECT_EQ(area(), letter);
+    EXPECT_EQ(settings_differences(saved, save_ex()), "");
+    expect_every_pass_keeps(area);
+    const HostPage p = page(kFlatbed);
+    EXPECT_EQ(std::to_string(p.width) + " x " + std::to_string(p.length), "1100 x 850");
+}
+
+} // namespace
