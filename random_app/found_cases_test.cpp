@@ -1384,3 +1384,35 @@ TEST_F(FoundCases, WithDeskewAPlaceWithoutThePageSizeGivesItsPagesArea)
 }
 
 } // namespace
+
+namespace {
+
+// Seed 568142, steps 379 and 405-412: AutoDirection on, the Flatbed place,
+// B5 (JIS) and then "Scanner's Maximum" at 240 dpi with scan-ahead,
+// YResolution 99/1 just outside its range, an EX save, other positions and
+// both sides, the restore: a save right after it writes what the first
+// save wrote, and the page is what PixMain reads.
+TEST_F(FoundCases, UnderAutoDirectionTheFlatbedsLargestPageComesBackFromASave)
+{
+    set(ISIS_TAG_AUTO_DIRECTION, 1);
+    set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+    set_dpi(240);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "B5 (JIS) - 182 x 257 mm"), 0);
+    set(ISIS_TAG_SCAN_AHEAD, 1);
+    set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+    set(ISIS_TAG_BITS_PER_SAMPLE, 1);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "Scanner's Maximum"), 0);
+    EXPECT_EQ(driver->SetRational(ISIS_TAG_YRESOLUTION, 99, 1), 0);
+    const std::string read = page_read();
+    const SettingsMap saved = save_ex();
+    set(ISIS_TAG_YPOSITION, 0);
+    set(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 1);
+    set(ISIS_TAG_YPOSITION, -1);
+    restore_ex(saved);
+    EXPECT_EQ(page_read(), read);
+    EXPECT_EQ(settings_differences(saved, save_ex()), "");
+    const HostPage p = page(kFlatbed);
+    EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read);
+}
+
+} // namespace
