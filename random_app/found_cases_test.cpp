@@ -1415,3 +1415,72 @@ TEST_F(FoundCases, TheAreaDialogShowsThePageSizeSet)
 }
 
 } // namespace
+
+namespace {
+
+// Seed 910030, steps 353, 384, 398 and 399: with deskew on the area is the
+// page's. A turned Business Card page on the Main Scanner place, then the
+// Flatbed place, whose list lacks it: the page size and the area are the
+// flatbed's first page, and an EX save, both sides, the Main Scanner place
+// with another page size and the restore give them back; the page is that.
+TEST_F(FoundCases, WithDeskewAPlaceWithoutThePageSizeGivesItsPagesArea)
+{
+    set(ISIS_TAG_DESKEW, 1);
+    set_dpi(100);
+    set(ISIS_TAG_DATA_ORIENTATION, 2);
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "Business Card - 3.5 x 2 in"), 0);
+    EXPECT_EQ(reads({ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}), "256=200 257=350 ");
+    set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+    auto area = [&] {
+        std::string size;
+        EXPECT_EQ(driver->GetAscii(ISIS_TAG_PAGE_SIZE, &size), 0);
+        return size + " " + reads({ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+    };
+    const std::string letter = "Letter - 8.5 x 11 in 256=1100 257=850 ";
+    EXPECT_EQ(area(), letter);
+    const SettingsMap saved = save_ex();
+    set(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 1);
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "A5R - 210 x 148 mm"), 0);
+    restore_ex(saved);
+    EXPECT_EQ(area(), letter);
+    EXPECT_EQ(settings_differences(saved, save_ex()), "");
+    expect_every_pass_keeps(area);
+    const HostPage p = page(kFlatbed);
+    EXPECT_EQ(std::to_string(p.width) + " x " + std::to_string(p.length), "1100 x 850");
+}
+
+} // namespace
+
+namespace {
+
+// Seed 568142, steps 379 and 405-412: AutoDirection on, the Flatbed place,
+// B5 (JIS) and then "Scanner's Maximum" at 240 dpi with scan-ahead,
+// YResolution 99/1 just outside its range, an EX save, other positions and
+// both sides, the restore: a save right after it writes what the first
+// save wrote, and the page is what PixMain reads.
+TEST_F(FoundCases, UnderAutoDirectionTheFlatbedsLargestPageComesBackFromASave)
+{
+    set(ISIS_TAG_AUTO_DIRECTION, 1);
+    set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+    set_dpi(240);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "B5 (JIS) - 182 x 257 mm"), 0);
+    set(ISIS_TAG_SCAN_AHEAD, 1);
+    set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+    set(ISIS_TAG_BITS_PER_SAMPLE, 1);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "Scanner's Maximum"), 0);
+    EXPECT_EQ(driver->SetRational(ISIS_TAG_YRESOLUTION, 99, 1), 0);
+    const std::string read = page_read();
+    const SettingsMap saved = save_ex();
+    set(ISIS_TAG_YPOSITION, 0);
+    set(ISIS_TAG_FEEDER_AUTOMATIC_OPTION, 1);
+    set(ISIS_TAG_YPOSITION, -1);
+    restore_ex(saved);
+    EXPECT_EQ(page_read(), read);
+    EXPECT_EQ(settings_differences(saved, save_ex()), "");
+    const HostPage p = page(kFlatbed);
+    EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read);
+}
+
+} // namespace

@@ -359,7 +359,9 @@ LONG CPageSizeTagCtrlBase::update(SDKTagBaseC *sender)
         if (!e)
             return 0;
         std::string name = e->text.Get();
-        if (strcmp(m_tag->GetAscii(), name.c_str()) != 0) {
+        // A manual area stays with the same page; an automatic one (deskew)
+        // is the page's, so that the page read is the one the area shows.
+        if (strcmp(m_tag->GetAscii(), name.c_str()) != 0 || !d.IsManualArea()) {
             SetTag(name.c_str());
         } else {
             CAreaTagsSaver area(d);
