@@ -334,6 +334,9 @@ std::string status_text(LONG status);
 
 // Each records a failure under its own name and answers whether it held.
 bool check_answer(App &, DWORD message, LONG lParam1, LONG answer);
+// A set of a value that the tag's own choice offers is never refused as a
+// bad parameter.
+bool check_choice_set(App &, WORD tag, const TagValue &v, const Choice &c, LONG status);
 bool check_time(App &, DWORD message, DWORD milliseconds);
 bool check_page(App &, const PageRead &read, const HostPage &page, LONGLONG bytes);
 bool check_same_reads(App &, const char *check, const std::string &what, const Reading &before, const Reading &after);
