@@ -1,7 +1,9 @@
 // Pages with the whole protocol, as an application takes them down the ISIS
 // pipe: the next element set, then for each window of the sheet a new
 // stack and page, data in chunks of sizes drawn, the end of the page and of
-// the stack; a page cancelled part-way by an early end; sheets scanned ahead and cleared. Every whole
+// the stack; sheets in one stack whose pages end with their EPAGE alone,
+// with settings changed between sides and sheets; a page cancelled
+// part-way by an early end; sheets scanned ahead and cleared. Every whole
 // window is checked against what PixMain read at its run's start.
 #include "random_app.h"
 
@@ -185,6 +187,51 @@ void end_batch(App &app)
         clear_ahead(app);
 }
 
+// Sheets as an application takes them that ends each page with its EPAGE
+// alone: one stack for them all, ended after the last, and now and then a
+// setting changed between the sides of a sheet and between sheets. The
+// change is PixMain's at once, but each page is as its run's start read.
+void pages_in_one_stack(App &app, Rng &rng)
+{
+    HostPipe pipe;
+    pipe.keepBytes = false;
+    const PIXNEXTELEMENT next = {HostPipe::Entry, 0, &pipe, 0};
+    app.call(PIX_DRV_SETNEXT, ptr(&next), 0);
+    PIXNEXTELEMENT record = {};
+    const LONG status = app.call(PIX_DRV_NSTACK, 0, ptr(&record));
+    app.note("one stack: NSTACK -> " + status_text(status));
+    bool ahead = app.run.on && app.run.ahead;
+    for (int sheets = rng.between(1, 3); status == 0 && sheets > 0 && !app.failed(); --sheets) {
+        app.paper();
+        const Run run = run_begin(app);
+        ahead = run.ahead;
+        int whole = 0;
+        for (int w = 0; w < run.windows && !app.failed(); ++w) {
+            if (w > 0 && rng.chance(50)) {
+                app.note("between the sides:");
+                change_saved_setting(app, rng);
+            }
+            if (!take_window(app, rng, pipe, run.read, -1, false))
+                break;
+            ++whole;
+        }
+        run_after_sheet(app, run, whole);
+        if (whole < run.windows)
+            break;
+        if (sheets > 1 && rng.chance(60)) {
+            app.note("between the sheets:");
+            change_saved_setting(app, rng);
+        }
+    }
+    if (status == 0)
+        app.note("ESTACK -> " + status_text(app.call(PIX_DRV_ESTACK, 0, 0)));
+    if (ahead || app.run.on)
+        clear_ahead(app);
+    app.run = {};
+    const PIXNEXTELEMENT none = {};
+    app.call(PIX_DRV_SETNEXT, ptr(&none), 0);
+}
+
 } // namespace
 
 PageRead page_read(App &app)
@@ -209,9 +256,14 @@ std::string PageRead::text() const
 }
 
 // One sheet, whole: each window as PixMain read it at its run's start, and
-// as many images from the unit as windows taken.
+// as many images from the unit as windows taken. Now and then sheets in
+// one stack instead.
 void act_page(App &app, Rng &rng)
 {
+    if (Rng(rng).chance(25)) {
+        pages_in_one_stack(app, rng);
+        return;
+    }
     app.paper();
     const Run run = run_begin(app);
     const int windows = run.windows;
