@@ -148,6 +148,7 @@ bool App::new_driver()
         return false;
     }
     m_block = reinterpret_cast<LPVOID>(UINT_PTR(record[2]));
+    run = {};
     status = call(PIX_DRV_SDRIVER, 0, 0);
     if (status != 0) {
         fail("driver-starts", "PIX_DRV_SDRIVER answered " + std::to_string(status));
@@ -162,6 +163,7 @@ LONG App::end_here()
 {
     const LONG status = call(PIX_DRV_EDRIVER, 0, 0);
     m_block = nullptr;
+    run = {};
     if (status != 0)
         fail("end-answers-0", "PIX_DRV_EDRIVER answered " + std::to_string(status));
     return status;
