@@ -194,8 +194,30 @@ bool check_answer(App &app, DWORD message, LONG lParam1, LONG answer)
     return false;
 }
 
+// Tags whose unit refuses every set, each with its reason: the choice
+// lists the one value it reads, but no message tells an application that
+// a set of it is refused.
+struct ReadOnly {
+    WORD tag;
+    const char *reason;
+};
+const ReadOnly kReadOnly[] = {
+    {ISIS_TAG_FEEDER_FIRMWARE_VERSION, "the feeder's firmware names itself"},
+    {0, nullptr},
+};
+
+bool read_only(WORD tag)
+{
+    for (const ReadOnly *r = kReadOnly; r->reason; ++r)
+        if (r->tag == tag)
+            return true;
+    return false;
+}
+
 bool check_choice_set(App &app, WORD tag, const TagValue &v, const Choice &c, LONG status)
 {
+    if (read_only(tag))
+        return true;
     // A rational range's value drawn is a whole number inside it, maybe
     // off its steps.
     if (c.range() && c.first.type == TIFF_RATIONAL)
