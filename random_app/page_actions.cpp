@@ -160,16 +160,26 @@ Run run_begin(App &app)
     fit_page(app, &run.read);
     run.windows = sides(app);
     run.ahead = app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0;
+    run.left = run.windows;
+    if (app.get_long_or(ISIS_TAG_DOCUMENT_PLACE, kPlaceFlatbed) == kPlaceFlatbed) {
+        run.left = 1;
+    } else if (run.ahead) {
+        const LONG most = app.get_long_or(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 1);
+        run.left = most <= 0 ? -1 : most + most % run.windows;
+    }
     app.run = run;
     return run;
 }
 
 // After a sheet of `whole` windows taken of the run: a window that did not
 // come whole ended the run (its early end or failure drained the scan), and
-// so did the sheet of a run that does not scan ahead.
-void run_after_sheet(App &app, const Run &run, int whole)
+// so did the sheet of a run that does not scan ahead. One that scans ahead
+// ends with the most pages it was started for (a side is a page there, the
+// flatbed's run is its one page).
+void run_after_sheet(App &app, int whole)
 {
-    if (whole < run.windows || !run.ahead)
+    Run &run = app.run;
+    if (whole < run.windows || !run.ahead || (run.left > 0 && (run.left -= whole) <= 0))
         app.run = {};
 }
 
@@ -215,7 +225,7 @@ void pages_in_one_stack(App &app, Rng &rng)
                 break;
             ++whole;
         }
-        run_after_sheet(app, run, whole);
+        run_after_sheet(app, whole);
         if (whole < run.windows)
             break;
         if (sheets > 1 && rng.chance(60)) {
@@ -270,7 +280,7 @@ void act_page(App &app, Rng &rng)
     const bool ahead = run.ahead || app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0;
     const LONG before = images(app);
     const int whole = take_sheet(app, rng, run.read, windows, -1, -1);
-    run_after_sheet(app, run, whole);
+    run_after_sheet(app, whole);
     end_batch(app);
     const LONG delivered = images(app) - before;
     if (!app.failed() && !ahead && !app.concurrent() && whole == windows && delivered != windows)
@@ -284,7 +294,7 @@ void act_page_cancelled(App &app, Rng &rng)
     app.paper();
     const Run run = run_begin(app);
     const int windows = run.windows;
-    run_after_sheet(app, run, take_sheet(app, rng, run.read, windows, rng.below(windows), rng.below(6)));
+    run_after_sheet(app, take_sheet(app, rng, run.read, windows, rng.below(windows), rng.below(6)));
     if (rng.chance(50))
         clear_ahead(app);
 }
@@ -303,7 +313,7 @@ void act_pages_ahead(App &app, Rng &rng)
     for (int sheets = rng.between(2, 4); sheets > 0 && !app.failed(); --sheets) {
         const Run run = run_begin(app);
         const int whole = take_sheet(app, rng, run.read, run.windows, -1, -1);
-        run_after_sheet(app, run, whole);
+        run_after_sheet(app, whole);
         if (whole < run.windows)
             break;
         if (rng.chance(30)) {

@@ -92,6 +92,7 @@ struct Run {
     PageRead read;
     int windows = 1;
     bool ahead = false;
+    LONG left = 1; // the windows the run still scans (-1: no end)
 };
 
 struct Failure {
