@@ -17,6 +17,10 @@ namespace {
 
 constexpr LONGLONG kLargestPage = 6 * 1024 * 1024; // larger pages are taken at a lower resolution
 constexpr LONG kPlaceFlatbed = 1;
+// ScanType values, and bits of the Feeder tag: both units, a feeder that
+// senses paper.
+constexpr LONG kScanTypeAuto = 0, kScanTypeDuplex = 4, kScanTypeDuplexBackFirst = 5;
+constexpr LONG kBothUnits = 0x3, kSensesPaper = 0x10000;
 
 LONG code_of(LONG status)
 {
@@ -126,26 +130,27 @@ bool take_window(App &app, Rng &rng, HostPipe &pipe, const PageRead &read, LONG 
     return check_page(app, read, page, pipe.byteCount);
 }
 
-// The sheet's windows down the pipe: answers the windows taken whole.
-// `cancelWindow` >= 0 cancels that window after `cancelAfter` chunks.
-int take_sheet(App &app, Rng &rng, const PageRead &read, int windows, int cancelWindow, LONG cancelAfter)
+// The pages (windows) a run scans, -1 for no end. The driver counts a side
+// as a page and takes both sides of a sheet in one run only when PixMain
+// reads a duplex scan type: on the Auto place each side is a run of its
+// own. The flatbed's run is its one page, so is the Auto place's when the
+// feeder cannot sense paper; a run that scans ahead takes the most pages
+// it was started for, else one sheet.
+LONG run_pages(App &app, bool ahead)
 {
-    HostPipe pipe;
-    pipe.keepBytes = false;
-    const PIXNEXTELEMENT next = {HostPipe::Entry, 0, &pipe, 0};
-    app.call(PIX_DRV_SETNEXT, ptr(&next), 0);
-    int whole = 0;
-    for (int w = 0; w < windows && !app.failed(); ++w) {
-        if (!take_window(app, rng, pipe, read, w == cancelWindow ? cancelAfter : -1))
-            break;
-        ++whole;
-    }
-    const PIXNEXTELEMENT none = {};
-    app.call(PIX_DRV_SETNEXT, ptr(&none), 0);
-    return whole;
+    if (app.get_long_or(ISIS_TAG_DOCUMENT_PLACE, kPlaceFlatbed) == kPlaceFlatbed)
+        return 1;
+    const LONG type = app.get_long_or(ISIS_TAG_SCAN_TYPE, kScanTypeAuto);
+    const LONG feeder = app.get_long_or(ISIS_TAG_FEEDER, 0);
+    if (type == kScanTypeAuto && (feeder & kBothUnits) == kBothUnits && !(feeder & kSensesPaper))
+        return 1;
+    const bool duplex = type == kScanTypeDuplex || type == kScanTypeDuplexBackFirst;
+    const LONG most = app.get_long_or(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 1);
+    LONG pages = !ahead ? 1 : most <= 0 ? -1 : most;
+    if (duplex && pages > 0 && pages % 2)
+        ++pages;
+    return pages;
 }
-
-LONG images(App &app) { return app.hooks.images ? app.hooks.images(0, nullptr) : 0; }
 
 // The run that the next page is of: the one under way, else a new one at
 // what PixMain reads now (a page too large for the run's pace taken at a
@@ -160,28 +165,45 @@ Run run_begin(App &app)
     fit_page(app, &run.read);
     run.windows = sides(app);
     run.ahead = app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0;
-    run.left = run.windows;
-    if (app.get_long_or(ISIS_TAG_DOCUMENT_PLACE, kPlaceFlatbed) == kPlaceFlatbed) {
-        run.left = 1;
-    } else if (run.ahead) {
-        const LONG most = app.get_long_or(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 1);
-        run.left = most <= 0 ? -1 : most + most % run.windows;
-    }
+    run.left = run_pages(app, run.ahead);
+    app.note("a run of " + (run.left < 0 ? std::string("every page") : std::to_string(run.left) + " pages") + ":");
     app.run = run;
     return run;
 }
 
-// After a sheet of `whole` windows taken of the run: a window that did not
-// come whole ended the run (its early end or failure drained the scan), and
-// so did the sheet of a run that does not scan ahead. One that scans ahead
-// ends with the most pages it was started for (a side is a page there, the
-// flatbed's run is its one page).
-void run_after_sheet(App &app, int whole)
+// After a window of the run: one that did not come whole ended the run
+// (its early end or failure drained the scan); one that did is a page of
+// the run's, and the run ends with its last.
+void run_after_window(App &app, bool whole)
 {
-    Run &run = app.run;
-    if (whole < run.windows || !run.ahead || (run.left > 0 && (run.left -= whole) <= 0))
+    if (!whole || (app.run.left > 0 && --app.run.left == 0))
         app.run = {};
 }
+
+// The sheet's windows down the pipe, each checked against its run's start:
+// answers the windows taken whole. `cancelWindow` >= 0 cancels that window
+// after `cancelAfter` chunks.
+int take_sheet(App &app, Rng &rng, int windows, int cancelWindow, LONG cancelAfter)
+{
+    HostPipe pipe;
+    pipe.keepBytes = false;
+    const PIXNEXTELEMENT next = {HostPipe::Entry, 0, &pipe, 0};
+    app.call(PIX_DRV_SETNEXT, ptr(&next), 0);
+    int whole = 0;
+    for (int w = 0; w < windows && !app.failed(); ++w) {
+        const PageRead read = run_begin(app).read;
+        const bool taken = take_window(app, rng, pipe, read, w == cancelWindow ? cancelAfter : -1);
+        run_after_window(app, taken);
+        if (!taken)
+            break;
+        ++whole;
+    }
+    const PIXNEXTELEMENT none = {};
+    app.call(PIX_DRV_SETNEXT, ptr(&none), 0);
+    return whole;
+}
+
+LONG images(App &app) { return app.hooks.images ? app.hooks.images(0, nullptr) : 0; }
 
 void clear_ahead(App &app)
 {
@@ -214,18 +236,20 @@ void pages_in_one_stack(App &app, Rng &rng)
     for (int sheets = rng.between(1, 3); status == 0 && sheets > 0 && !app.failed(); --sheets) {
         app.paper();
         const Run run = run_begin(app);
-        ahead = run.ahead;
+        ahead = ahead || run.ahead;
         int whole = 0;
         for (int w = 0; w < run.windows && !app.failed(); ++w) {
             if (w > 0 && rng.chance(50)) {
                 app.note("between the sides:");
                 change_saved_setting(app, rng);
             }
-            if (!take_window(app, rng, pipe, run.read, -1, false))
+            const PageRead read = run_begin(app).read;
+            const bool taken = take_window(app, rng, pipe, read, -1, false);
+            run_after_window(app, taken);
+            if (!taken)
                 break;
             ++whole;
         }
-        run_after_sheet(app, whole);
         if (whole < run.windows)
             break;
         if (sheets > 1 && rng.chance(60)) {
@@ -279,8 +303,7 @@ void act_page(App &app, Rng &rng)
     const int windows = run.windows;
     const bool ahead = run.ahead || app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0;
     const LONG before = images(app);
-    const int whole = take_sheet(app, rng, run.read, windows, -1, -1);
-    run_after_sheet(app, whole);
+    const int whole = take_sheet(app, rng, windows, -1, -1);
     end_batch(app);
     const LONG delivered = images(app) - before;
     if (!app.failed() && !ahead && !app.concurrent() && whole == windows && delivered != windows)
@@ -294,7 +317,7 @@ void act_page_cancelled(App &app, Rng &rng)
     app.paper();
     const Run run = run_begin(app);
     const int windows = run.windows;
-    run_after_sheet(app, take_sheet(app, rng, run.read, windows, rng.below(windows), rng.below(6)));
+    take_sheet(app, rng, windows, rng.below(windows), rng.below(6));
     if (rng.chance(50))
         clear_ahead(app);
 }
@@ -312,8 +335,7 @@ void act_pages_ahead(App &app, Rng &rng)
     app.paper();
     for (int sheets = rng.between(2, 4); sheets > 0 && !app.failed(); --sheets) {
         const Run run = run_begin(app);
-        const int whole = take_sheet(app, rng, run.read, run.windows, -1, -1);
-        run_after_sheet(app, whole);
+        const int whole = take_sheet(app, rng, run.windows, -1, -1);
         if (whole < run.windows)
             break;
         if (rng.chance(30)) {
