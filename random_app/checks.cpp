@@ -194,6 +194,8 @@ bool check_answer(App &app, DWORD message, LONG lParam1, LONG answer)
     return false;
 }
 
+namespace {
+
 // Tags whose unit refuses every set, each with its reason: the choice
 // lists the one value it reads, but no message tells an application that
 // a set of it is refused.
@@ -213,6 +215,8 @@ bool read_only(WORD tag)
             return true;
     return false;
 }
+
+} // namespace
 
 bool check_choice_set(App &app, WORD tag, const TagValue &v, const Choice &c, LONG status)
 {

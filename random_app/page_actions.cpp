@@ -166,7 +166,7 @@ Run run_begin(App &app)
     run.windows = sides(app);
     run.ahead = app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0;
     run.left = run_pages(app, run.ahead);
-    app.note("a run of " + (run.left < 0 ? std::string("every page") : std::to_string(run.left) + " pages") + ":");
+    app.note("a run of " + (run.left < 0 ? std::string("every page") : std::to_string(run.left) + (run.left == 1 ? " page" : " pages")) + ":");
     app.run = run;
     return run;
 }
