@@ -1,6 +1,8 @@
 // The checks that the random application makes after its steps, each a
 // named function that records a failure under its own name: every answer 0
-// or an ISIS status, every call within its time, a page as PixMain read it,
+// or an ISIS status that the driver's rules allow (no busy answer to a tag
+// message, no bad parameter for a value of the tag's own choice), every
+// call within its time, a page as PixMain read it,
 // reads and saved entries that come back, a module that unmaps, an end
 // that holds nothing, and what the process holds at the end.
 #include "random_app.h"
@@ -158,8 +160,28 @@ bool volatile_tag(WORD tag)
 
 bool process_wide_tag(WORD tag) { return tag == ISIS_TAG_CONFIG_1 || tag == ISIS_TAG_DEFAULT_PAGE_SIZE; }
 
+LONG status_code(LONG status)
+{
+    return status >= 0 ? 0 : isis_code(status) ? status : LONG(SHORT(HIWORD(DWORD(status))));
+}
+
+// The tag messages: a tag's value, its type and length, its choice. None
+// of them waits for a device, so none answers busy: a set while a scan runs
+// is the application's at once. Only a settings file or a named preference
+// (through the settings dialog) may be refused as busy then.
+bool tag_message(DWORD message)
+{
+    return (message >= PIX_TAG_GET_LONG && message <= PIX_TAG_GET_TYPE) ||
+           (message >= PIX_CHOICE_GET_COUNT && message <= PIX_CHOICE_GET_FLAGS);
+}
+
 bool check_answer(App &app, DWORD message, LONG lParam1, LONG answer)
 {
+    if (tag_message(message) && status_code(answer) == PIX_ERR_DEVICE_BUSY) {
+        app.fail("answer-allowed", std::string(message_name(message)) + " (" + tag_name(LOWORD(DWORD(lParam1))) +
+                                       ") answered busy (" + status_text(answer) + ")");
+        return false;
+    }
     if (answer == 0 || isis_status(answer))
         return true;
     // A data message answers the bytes it gave, at most those asked; the
@@ -169,6 +191,45 @@ bool check_answer(App &app, DWORD message, LONG lParam1, LONG answer)
         return true;
     app.fail("answers-isis", std::string(message_name(message)) + " (" + tag_name(LOWORD(DWORD(lParam1))) +
                                  ") answered " + hex(answer) + ", neither 0 nor an ISIS status");
+    return false;
+}
+
+namespace {
+
+// Tags whose unit refuses every set, each with its reason: the choice
+// lists the one value it reads, but no message tells an application that
+// a set of it is refused.
+struct ReadOnly {
+    WORD tag;
+    const char *reason;
+};
+const ReadOnly kReadOnly[] = {
+    {ISIS_TAG_FEEDER_FIRMWARE_VERSION, "the feeder's firmware names itself"},
+    {0, nullptr},
+};
+
+bool read_only(WORD tag)
+{
+    for (const ReadOnly *r = kReadOnly; r->reason; ++r)
+        if (r->tag == tag)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool check_choice_set(App &app, WORD tag, const TagValue &v, const Choice &c, LONG status)
+{
+    if (read_only(tag))
+        return true;
+    // A rational range's value drawn is a whole number inside it, maybe
+    // off its steps.
+    if (c.range() && c.first.type == TIFF_RATIONAL)
+        return true;
+    if (status_code(status) != PIX_ERR_BAD_PARAMETER)
+        return true;
+    app.fail("answer-allowed", tag_name(tag) + " := " + v.show() + ", a value of its own choice, answered " +
+                                   status_text(status) + " (bad parameter)");
     return false;
 }
 

@@ -1,9 +1,10 @@
 // Pages with the whole protocol, as an application takes them down the ISIS
 // pipe: the next element set, then for each window of the sheet a new
 // stack and page, data in chunks of sizes drawn, the end of the page and of
-// the stack; a page cancelled part-way by an early end; sheets scanned
-// ahead and cleared. Every whole window is checked against what PixMain
-// read before the sheet.
+// the stack; sheets in one stack whose pages end with their EPAGE alone,
+// with settings changed between sides and sheets; a page cancelled
+// part-way by an early end; sheets scanned ahead and cleared. Every whole
+// window is checked against what PixMain read at its run's start.
 #include "random_app.h"
 
 #include <cstdio>
@@ -16,6 +17,10 @@ namespace {
 
 constexpr LONGLONG kLargestPage = 6 * 1024 * 1024; // larger pages are taken at a lower resolution
 constexpr LONG kPlaceFlatbed = 1;
+// ScanType values, and bits of the Feeder tag: both units, a feeder that
+// senses paper.
+constexpr LONG kScanTypeAuto = 0, kScanTypeDuplex = 4, kScanTypeDuplexBackFirst = 5;
+constexpr LONG kBothUnits = 0x3, kSensesPaper = 0x10000;
 
 LONG code_of(LONG status)
 {
@@ -72,17 +77,20 @@ std::vector<WORD> chunk_sizes(Rng &rng)
 }
 
 // One window: answers true when it came whole. `cancelAfter` >= 0 ends the
-// page early after that many data messages.
-bool take_window(App &app, Rng &rng, HostPipe &pipe, const PageRead &read, LONG cancelAfter)
+// page early after that many data messages. With `ownStack` the window has
+// a stack of its own (NSTACK before, ESTACK after); else the caller's stack
+// holds it and the page ends with its EPAGE alone.
+bool take_window(App &app, Rng &rng, HostPipe &pipe, const PageRead &read, LONG cancelAfter, bool ownStack = true)
 {
     PIXNEXTELEMENT record = {};
     pipe.BeginWindow();
-    LONG status = app.call(PIX_DRV_NSTACK, 0, ptr(&record));
+    auto end_stack = [&] { return ownStack ? status_text(app.call(PIX_DRV_ESTACK, 0, 0)) : std::string("-"); };
+    LONG status = ownStack ? app.call(PIX_DRV_NSTACK, 0, ptr(&record)) : 0;
     if (status == 0)
         status = app.call(PIX_DRV_NPAGE, 0, ptr(&record));
     if (status != 0) {
         app.note("no page: " + status_text(status));
-        app.call(PIX_DRV_ESTACK, 0, 0);
+        end_stack();
         return false;
     }
     const std::vector<WORD> sizes = chunk_sizes(rng);
@@ -90,9 +98,9 @@ bool take_window(App &app, Rng &rng, HostPipe &pipe, const PageRead &read, LONG 
     const LONGLONG most = read.bytes() * 2 + 1024 * 1024;
     for (LONG calls = 0;; ++calls) {
         if (calls == cancelAfter) {
-            app.note("cancelled after " + std::to_string(calls) + " chunks: EPAGE " +
-                     status_text(app.call(PIX_DRV_EPAGE, 0, 0)) + ", ESTACK " +
-                     status_text(app.call(PIX_DRV_ESTACK, 0, 0)));
+            const std::string epage = status_text(app.call(PIX_DRV_EPAGE, 0, 0));
+            app.note("cancelled after " + std::to_string(calls) + " chunks: EPAGE " + epage + ", ESTACK " +
+                     end_stack());
             return false;
         }
         status = app.call(PIX_DRV_DATA, sizes[size_t(calls) % sizes.size()], ptr(buffer.data()));
@@ -107,24 +115,75 @@ bool take_window(App &app, Rng &rng, HostPipe &pipe, const PageRead &read, LONG 
         else
             app.note("PIX_DRV_DATA failed: " + status_text(status));
         app.call(PIX_DRV_EPAGE, 0, 0);
-        app.call(PIX_DRV_ESTACK, 0, 0);
+        end_stack();
         return false;
     }
-    const LONG epage = app.call(PIX_DRV_EPAGE, 0, 0), estack = app.call(PIX_DRV_ESTACK, 0, 0);
+    const LONG epage = app.call(PIX_DRV_EPAGE, 0, 0);
+    const std::string estack = end_stack();
     HostPage &page = pipe.Page();
     page.back = pipe.lastWindow == -1;
     char text[160];
     snprintf(text, sizeof text, "%s %ld x %ld, %ld x %ld bits, %.0f dpi, chunks %u/%u, ends %s/%s",
              page.back ? "back" : "front", long(page.width), long(page.length), long(page.samples), long(page.bits),
-             page.xres, unsigned(sizes[0]), unsigned(sizes[1]), status_text(epage).c_str(),
-             status_text(estack).c_str());
+             page.xres, unsigned(sizes[0]), unsigned(sizes[1]), status_text(epage).c_str(), estack.c_str());
     app.note(text);
     return check_page(app, read, page, pipe.byteCount);
 }
 
-// The sheet's windows down the pipe: answers the windows taken whole.
-// `cancelWindow` >= 0 cancels that window after `cancelAfter` chunks.
-int take_sheet(App &app, Rng &rng, const PageRead &read, int windows, int cancelWindow, LONG cancelAfter)
+// The pages (windows) a run scans, -1 for no end. The driver counts a side
+// as a page and takes both sides of a sheet in one run only when PixMain
+// reads a duplex scan type: on the Auto place each side is a run of its
+// own. The flatbed's run is its one page, so is the Auto place's when the
+// feeder cannot sense paper; a run that scans ahead takes the most pages
+// it was started for, else one sheet.
+LONG run_pages(App &app, bool ahead)
+{
+    if (app.get_long_or(ISIS_TAG_DOCUMENT_PLACE, kPlaceFlatbed) == kPlaceFlatbed)
+        return 1;
+    const LONG type = app.get_long_or(ISIS_TAG_SCAN_TYPE, kScanTypeAuto);
+    const LONG feeder = app.get_long_or(ISIS_TAG_FEEDER, 0);
+    if (type == kScanTypeAuto && (feeder & kBothUnits) == kBothUnits && !(feeder & kSensesPaper))
+        return 1;
+    const bool duplex = type == kScanTypeDuplex || type == kScanTypeDuplexBackFirst;
+    const LONG most = app.get_long_or(ISIS_TAG_SCAN_AHEAD_MAX_PAGES, 1);
+    LONG pages = !ahead ? 1 : most <= 0 ? -1 : most;
+    if (duplex && pages > 0 && pages % 2)
+        ++pages;
+    return pages;
+}
+
+// The run that the next page is of: the one under way, else a new one at
+// what PixMain reads now (a page too large for the run's pace taken at a
+// lower resolution first).
+Run run_begin(App &app)
+{
+    if (app.run.on)
+        return app.run;
+    Run run;
+    run.on = true;
+    run.read = page_read(app);
+    fit_page(app, &run.read);
+    run.windows = sides(app);
+    run.ahead = app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0;
+    run.left = run_pages(app, run.ahead);
+    app.note("a run of " + (run.left < 0 ? std::string("every page") : std::to_string(run.left) + (run.left == 1 ? " page" : " pages")) + ":");
+    app.run = run;
+    return run;
+}
+
+// After a window of the run: one that did not come whole ended the run
+// (its early end or failure drained the scan); one that did is a page of
+// the run's, and the run ends with its last.
+void run_after_window(App &app, bool whole)
+{
+    if (!whole || (app.run.left > 0 && --app.run.left == 0))
+        app.run = {};
+}
+
+// The sheet's windows down the pipe, each checked against its run's start:
+// answers the windows taken whole. `cancelWindow` >= 0 cancels that window
+// after `cancelAfter` chunks.
+int take_sheet(App &app, Rng &rng, int windows, int cancelWindow, LONG cancelAfter)
 {
     HostPipe pipe;
     pipe.keepBytes = false;
@@ -132,7 +191,10 @@ int take_sheet(App &app, Rng &rng, const PageRead &read, int windows, int cancel
     app.call(PIX_DRV_SETNEXT, ptr(&next), 0);
     int whole = 0;
     for (int w = 0; w < windows && !app.failed(); ++w) {
-        if (!take_window(app, rng, pipe, read, w == cancelWindow ? cancelAfter : -1))
+        const PageRead read = run_begin(app).read;
+        const bool taken = take_window(app, rng, pipe, read, w == cancelWindow ? cancelAfter : -1);
+        run_after_window(app, taken);
+        if (!taken)
             break;
         ++whole;
     }
@@ -143,12 +205,65 @@ int take_sheet(App &app, Rng &rng, const PageRead &read, int windows, int cancel
 
 LONG images(App &app) { return app.hooks.images ? app.hooks.images(0, nullptr) : 0; }
 
+void clear_ahead(App &app)
+{
+    app.note("SCANAHEADCLEAR -> " + status_text(app.call(PIX_DRV_SCANAHEADCLEAR, 0, 0)));
+    app.run = {};
+}
+
 // A sheet ends the batch: with scan-ahead on, its clear as an application
 // sends it after its last page.
 void end_batch(App &app)
 {
     if (app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0)
-        app.note("SCANAHEADCLEAR -> " + status_text(app.call(PIX_DRV_SCANAHEADCLEAR, 0, 0)));
+        clear_ahead(app);
+}
+
+// Sheets as an application takes them that ends each page with its EPAGE
+// alone: one stack for them all, ended after the last, and now and then a
+// setting changed between the sides of a sheet and between sheets. The
+// change is PixMain's at once, but each page is as its run's start read.
+void pages_in_one_stack(App &app, Rng &rng)
+{
+    HostPipe pipe;
+    pipe.keepBytes = false;
+    const PIXNEXTELEMENT next = {HostPipe::Entry, 0, &pipe, 0};
+    app.call(PIX_DRV_SETNEXT, ptr(&next), 0);
+    PIXNEXTELEMENT record = {};
+    const LONG status = app.call(PIX_DRV_NSTACK, 0, ptr(&record));
+    app.note("one stack: NSTACK -> " + status_text(status));
+    bool ahead = app.run.on && app.run.ahead;
+    for (int sheets = rng.between(1, 3); status == 0 && sheets > 0 && !app.failed(); --sheets) {
+        app.paper();
+        const Run run = run_begin(app);
+        ahead = ahead || run.ahead;
+        int whole = 0;
+        for (int w = 0; w < run.windows && !app.failed(); ++w) {
+            if (w > 0 && rng.chance(50)) {
+                app.note("between the sides:");
+                change_saved_setting(app, rng);
+            }
+            const PageRead read = run_begin(app).read;
+            const bool taken = take_window(app, rng, pipe, read, -1, false);
+            run_after_window(app, taken);
+            if (!taken)
+                break;
+            ++whole;
+        }
+        if (whole < run.windows)
+            break;
+        if (sheets > 1 && rng.chance(60)) {
+            app.note("between the sheets:");
+            change_saved_setting(app, rng);
+        }
+    }
+    if (status == 0)
+        app.note("ESTACK -> " + status_text(app.call(PIX_DRV_ESTACK, 0, 0)));
+    if (ahead || app.run.on)
+        clear_ahead(app);
+    app.run = {};
+    const PIXNEXTELEMENT none = {};
+    app.call(PIX_DRV_SETNEXT, ptr(&none), 0);
 }
 
 } // namespace
@@ -174,17 +289,21 @@ std::string PageRead::text() const
     return out;
 }
 
-// One sheet, whole: each window as PixMain read it, and as many images from
-// the unit as windows taken.
+// One sheet, whole: each window as PixMain read it at its run's start, and
+// as many images from the unit as windows taken. Now and then sheets in
+// one stack instead.
 void act_page(App &app, Rng &rng)
 {
+    if (Rng(rng).chance(25)) {
+        pages_in_one_stack(app, rng);
+        return;
+    }
     app.paper();
-    PageRead read = page_read(app);
-    fit_page(app, &read);
-    const int windows = sides(app);
-    const bool ahead = app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0;
+    const Run run = run_begin(app);
+    const int windows = run.windows;
+    const bool ahead = run.ahead || app.get_long_or(ISIS_TAG_SCAN_AHEAD, 0) != 0;
     const LONG before = images(app);
-    const int whole = take_sheet(app, rng, read, windows, -1, -1);
+    const int whole = take_sheet(app, rng, windows, -1, -1);
     end_batch(app);
     const LONG delivered = images(app) - before;
     if (!app.failed() && !ahead && !app.concurrent() && whole == windows && delivered != windows)
@@ -196,12 +315,11 @@ void act_page(App &app, Rng &rng)
 void act_page_cancelled(App &app, Rng &rng)
 {
     app.paper();
-    PageRead read = page_read(app);
-    fit_page(app, &read);
-    const int windows = sides(app);
-    take_sheet(app, rng, read, windows, rng.below(windows), rng.below(6));
+    const Run run = run_begin(app);
+    const int windows = run.windows;
+    take_sheet(app, rng, windows, rng.below(windows), rng.below(6));
     if (rng.chance(50))
-        app.note("SCANAHEADCLEAR -> " + status_text(app.call(PIX_DRV_SCANAHEADCLEAR, 0, 0)));
+        clear_ahead(app);
 }
 
 // Scan-ahead on for two to four sheets, a save now and then between them
@@ -215,11 +333,10 @@ void act_pages_ahead(App &app, Rng &rng)
     if (most.ok())
         set_noted(app, ISIS_TAG_SCAN_AHEAD_MAX_PAGES, value_of_choice(most, rng));
     app.paper();
-    PageRead read = page_read(app);
-    fit_page(app, &read);
-    const int windows = sides(app);
     for (int sheets = rng.between(2, 4); sheets > 0 && !app.failed(); --sheets) {
-        if (take_sheet(app, rng, read, windows, -1, -1) < windows)
+        const Run run = run_begin(app);
+        const int whole = take_sheet(app, rng, run.windows, -1, -1);
+        if (whole < run.windows)
             break;
         if (rng.chance(30)) {
             SettingsMap saved;
@@ -232,7 +349,7 @@ void act_pages_ahead(App &app, Rng &rng)
                                               " with " + std::to_string(saved.size()) + " entries written");
         }
     }
-    app.note("SCANAHEADCLEAR -> " + status_text(app.call(PIX_DRV_SCANAHEADCLEAR, 0, 0)));
+    clear_ahead(app);
     SettingsMap after;
     const LONG status =
         app.call(PIX_TAG_SAVE_FILEEX, LONG(reinterpret_cast<INT_PTR>(&settings_map_writer)), ptr(&after));
@@ -268,8 +385,7 @@ struct EndingElement {
 void page_ended_elsewhere(App &app, Rng &rng, Ender &ender, bool inData)
 {
     app.paper();
-    PageRead read = page_read(app);
-    fit_page(app, &read);
+    const PageRead read = run_begin(app).read;
     EndingElement element;
     element.pipe.keepBytes = false;
     const PIXNEXTELEMENT next = {EndingElement::Entry, 0, &element, 0};

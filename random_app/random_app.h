@@ -82,6 +82,19 @@ struct PageRead {
     std::string text() const;
 };
 
+// The scan run under way as the application sees it: what PixMain read at
+// its first page, the windows of each sheet and whether it scans ahead.
+// Every page of the run is as its start read it, whatever is set during it.
+// A run lasts one sheet, or while the scan runs ahead until its clear; a
+// page ended early, a failed page, a clear and the end of the driver end it.
+struct Run {
+    bool on = false;
+    PageRead read;
+    int windows = 1;
+    bool ahead = false;
+    LONG left = 1; // the windows the run still scans (-1: no end)
+};
+
 struct Failure {
     std::string check; // the check's name
     std::string detail;
@@ -137,6 +150,7 @@ public:
     {
         LPVOID block = m_block;
         m_block = nullptr;
+        run = {};
         return block;
     }
     HMODULE give_up_module();
@@ -199,6 +213,7 @@ public:
 
     DovHooks hooks;
     DialogHarness &harness;
+    Run run; // this application thread's
 
 private:
     // A PixMain call under way, as the watchdog sees it.
@@ -342,6 +357,9 @@ std::string status_text(LONG status);
 
 // Each records a failure under its own name and answers whether it held.
 bool check_answer(App &, DWORD message, LONG lParam1, LONG answer);
+// A set of a value that the tag's own choice offers is never refused as a
+// bad parameter.
+bool check_choice_set(App &, WORD tag, const TagValue &v, const Choice &c, LONG status);
 bool check_time(App &, DWORD message, DWORD milliseconds);
 bool check_page(App &, const PageRead &read, const HostPage &page, LONGLONG bytes);
 bool check_same_reads(App &, const char *check, const std::string &what, const Reading &before, const Reading &after);

@@ -149,6 +149,7 @@ bool App::new_driver()
         return false;
     }
     m_block = reinterpret_cast<LPVOID>(UINT_PTR(record[2]));
+    run = {};
     status = call(PIX_DRV_SDRIVER, 0, 0);
     if (LONG(SHORT(HIWORD(DWORD(status)))) == PIX_ERR_NOT_CONFIGURED && !m_selection.empty()) {
         // The configure step's dialog, cancelled here.
@@ -187,6 +188,7 @@ LONG App::end_here()
 {
     const LONG status = call(PIX_DRV_EDRIVER, 0, 0);
     m_block = nullptr;
+    run = {};
     if (status != 0)
         fail("end-answers-0", "PIX_DRV_EDRIVER answered " + std::to_string(status));
     return status;

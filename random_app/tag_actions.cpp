@@ -135,7 +135,8 @@ TagValue odd_value(App &app, WORD tag, WORD type, Rng &rng)
     }
 }
 
-void set_drawn(App &app, Rng &rng, const char *kind, TagValue (*make)(App &, WORD, WORD, const Choice &, Rng &))
+void set_drawn(App &app, Rng &rng, const char *kind, TagValue (*make)(App &, WORD, WORD, const Choice &, Rng &),
+               bool ofChoice = false)
 {
     const WORD tag = settable_tag(app, rng);
     const WORD type = app.type_of(tag);
@@ -144,6 +145,8 @@ void set_drawn(App &app, Rng &rng, const char *kind, TagValue (*make)(App &, WOR
     const LONG status = app.set(tag, v);
     app.note(tag_name(tag) + " := " + v.show() + " (" + kind + ", " + type_word(v.type) + ") -> " +
              status_text(status));
+    if (ofChoice)
+        check_choice_set(app, tag, v, c, status);
 }
 
 // A text read into a buffer of `length` bytes writes nothing past them,
@@ -193,7 +196,8 @@ LONG set_noted(App &app, WORD tag, const TagValue &v)
 
 void act_set_choice(App &app, Rng &rng)
 {
-    set_drawn(app, rng, "its choice", [](App &, WORD, WORD, const Choice &c, Rng &r) { return value_of_choice(c, r); });
+    set_drawn(
+        app, rng, "its choice", [](App &, WORD, WORD, const Choice &c, Rng &r) { return value_of_choice(c, r); }, true);
 }
 
 void act_set_outside(App &app, Rng &rng)

@@ -18,7 +18,10 @@ LONG set_from_choice(App &app, Rng &rng, WORD tag)
         app.note(tag_name(tag) + ": no choice (" + status_text(c.status) + ")");
         return c.status;
     }
-    return set_noted(app, tag, value_of_choice(c, rng));
+    const TagValue v = value_of_choice(c, rng);
+    const LONG status = set_noted(app, tag, v);
+    check_choice_set(app, tag, v, c, status);
+    return status;
 }
 
 void set_resolution(App &app, Rng &rng)
@@ -29,7 +32,7 @@ void set_resolution(App &app, Rng &rng)
         if (v.den > 0 && v.num / v.den <= kUsualDpi)
             usual.push_back(v);
     const TagValue dpi = !usual.empty() && rng.chance(85) ? rng.pick(usual) : value_of_choice(c, rng);
-    set_noted(app, ISIS_TAG_XRESOLUTION, dpi);
+    check_choice_set(app, ISIS_TAG_XRESOLUTION, dpi, c, set_noted(app, ISIS_TAG_XRESOLUTION, dpi));
     if (rng.chance(25))
         set_noted(app, ISIS_TAG_YRESOLUTION, dpi);
 }
