@@ -165,8 +165,7 @@ void SameScanOrientation(DadTagDriverC &d)
         Store<dad_row::ScanOrientation>(d, own);
         d.ResetAreaTags();
     }
-    if (FeederGet(d, ISIS_TAG_SCAN_ORIENTATION, own) != own)
-        FeederSet(d, ISIS_TAG_SCAN_ORIENTATION, own);
+    DadPushShared(d, dad_row::ScanOrientation, own);
 }
 
 // While AutoDirection is on DataOrientation reads 1 and the stored value
@@ -174,9 +173,7 @@ void SameScanOrientation(DadTagDriverC &d)
 // reads, so that its page has the orientation of the area.
 void PushDataOrientation(DadTagDriverC &d)
 {
-    const LONG read = Value<dad_row::DataOrientation>(d);
-    if (FeederGet(d, ISIS_TAG_DATA_ORIENTATION, read) != read)
-        FeederSet(d, ISIS_TAG_DATA_ORIENTATION, read);
+    DadPushShared(d, dad_row::DataOrientation, Value<dad_row::DataOrientation>(d));
 }
 
 } // namespace

@@ -34,3 +34,7 @@ inline LONG FeederGet(DadTagDriverC &d, WORD tag, LONG fallback = 0)
 }
 
 } // namespace dad_rules
+
+// The feeder takes `read`, the driver's read of the shared tag of `row`,
+// when its row of the shared tags (update_rules.cpp) says it takes it.
+void DadPushShared(DadTagDriverC &d, int row, LONG read);

@@ -4,6 +4,7 @@
 
 #include "image_rules.h"
 #include "page_size_controls.h"
+#include "raise.h"
 #include "rule_support.h"
 
 namespace {
@@ -131,6 +132,74 @@ bool FeederTakesTheArea(DadTagDriverC &d, bool x)
     return feeder.den != 0 && feeder == own;
 }
 
+// When the feeder takes a shared tag's read.
+enum DadFeederTakesE {
+    kTakesWhenDiffers, // whenever it holds another value
+    kTakesAreaX,       // always, but on the Flatbed place at its own X resolution
+    kTakesAreaY,       // likewise at its own Y resolution
+};
+
+// The shared tags that the pushes carry, in the order the feeder takes
+// them: orientation, then the area. A held row goes in with the feeder's
+// 5316 (overscan) at 0, put back as it was once the row is set.
+struct DadSharedTagRowC {
+    int row;
+    WORD feederTag;
+    DadFeederTakesE takes;
+    bool held;
+};
+
+const DadSharedTagRowC kDadSharedTags[] = {
+    {dad_row::ScanOrientation, ISIS_TAG_SCAN_ORIENTATION, kTakesWhenDiffers, false},
+    {dad_row::DataOrientation, ISIS_TAG_DATA_ORIENTATION, kTakesWhenDiffers, false},
+    {dad_row::XPosition, DadUnitTag(dad_row::XPosition), kTakesAreaX, false},
+    {dad_row::YPosition, DadUnitTag(dad_row::YPosition), kTakesAreaY, false},
+    {dad_row::ImageWidth, DadUnitTag(dad_row::ImageWidth), kTakesAreaX, true},
+    {dad_row::ImageLength, DadUnitTag(dad_row::ImageLength), kTakesAreaY, true},
+};
+
+const DadSharedTagRowC &SharedTag(int row)
+{
+    for (const DadSharedTagRowC &shared : kDadSharedTags)
+        if (shared.row == row)
+            return shared;
+    SDKRaise(PIX_ERR_SOFTWARE);
+}
+
+// Runs `request` as the feeder takes the row: inside the 5316 hold if held.
+template <class F> auto InHold(DadTagDriverC &d, const DadSharedTagRowC &shared, F request)
+{
+    if (!shared.held)
+        return request();
+    CFeederTag5316Saver hold(d.GetFeederUnit());
+    FeederSet(d, ISIS_TAG_OVERSCAN, 0);
+    return request();
+}
+
+bool FeederTakes(DadTagDriverC &d, const DadSharedTagRowC &shared, LONG read)
+{
+    switch (shared.takes) {
+    case kTakesWhenDiffers:
+        return FeederGet(d, shared.feederTag, read) != read;
+    case kTakesAreaX:
+        return FeederTakesTheArea(d, true);
+    case kTakesAreaY:
+        return FeederTakesTheArea(d, false);
+    }
+    return false;
+}
+
+} // namespace
+
+void DadPushShared(DadTagDriverC &d, int row, LONG read)
+{
+    const DadSharedTagRowC &shared = SharedTag(row);
+    if (FeederTakes(d, shared, read))
+        InHold(d, shared, [&] { FeederSet(d, shared.feederTag, read); });
+}
+
+namespace {
+
 // Rules 12 to 15: a position or size goes to the feeder's tag of the same
 // number; the sizes with the feeder's 5316 held at 0. A resolution set goes
 // on to the feeder in a dialog, and wherever it put the area to the page
@@ -140,20 +209,10 @@ bool FeederTakesTheArea(DadTagDriverC &d, bool x)
 template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
 {
     constexpr bool kSize = Row == dad_row::ImageWidth || Row == dad_row::ImageLength;
-    const WORD feederTag = DadUnitTag(Row);
+    const DadSharedTagRowC &shared = SharedTag(Row);
     auto &tag = d.Tag<Row>();
-    // Runs `request` inside the 5316 hold of a size.
-    auto inHold = [&](auto request) {
-        if (!kSize)
-            return request();
-        CFeederTag5316Saver hold(d.GetFeederUnit());
-        FeederSet(d, ISIS_TAG_OVERSCAN, 0);
-        return request();
-    };
-    auto push = [&] {
-        if (FeederTakesTheArea(d, Row == dad_row::XPosition || Row == dad_row::ImageWidth))
-            inHold([&] { FeederSet(d, feederTag, Value<Row>(d)); });
-    };
+    auto inHold = [&](auto request) { return InHold(d, shared, request); };
+    auto push = [&] { DadPushShared(d, Row, Value<Row>(d)); };
     if (s == &tag) {
         push();
     } else if (Is<dad_row::XResolution>(d, s)) {
@@ -179,12 +238,12 @@ template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
             return 0;
         }
         LONG old = Value<Row>(d);
-        LONG v = inHold([&] { return FeederGet(d, feederTag, old); });
+        LONG v = inHold([&] { return FeederGet(d, shared.feederTag, old); });
         if (v != old)
             tag.DadFrameworkClassT<Row>::SetLong(0, v);
         LONG delivered = Value<Row>(d);
         if (delivered != v)
-            inHold([&] { FeederSet(d, feederTag, delivered); });
+            inHold([&] { FeederSet(d, shared.feederTag, delivered); });
     }
     return 0;
 }
