@@ -19,6 +19,7 @@
 #include "ini_fixture.h"
 #include "isis_tags.h"
 #include "pix_args.h"
+#include "preference_keys.h"
 #include "settings_map.h"
 
 namespace {
@@ -1451,7 +1452,6 @@ TEST_F(FoundCases, WithDeskewAPlaceWithoutThePageSizeGivesItsPagesArea)
     EXPECT_EQ(std::to_string(p.width) + " x " + std::to_string(p.length), "1100 x 850");
 }
 
-} // namespace
 
 namespace {
 
@@ -1481,6 +1481,63 @@ TEST_F(FoundCases, UnderAutoDirectionTheFlatbedsLargestPageComesBackFromASave)
     EXPECT_EQ(settings_differences(saved, save_ex()), "");
     const HostPage p = page(kFlatbed);
     EXPECT_EQ(format_text(p.width, p.length, p.samples, p.bits, LONG(p.xres), LONG(p.yres)), read);
+}
+
+// Seed 930038, steps 209-233: with the feeder's deskew on the area is not
+// the user's own, and the page size still reads Letter after an area of
+// 1050 x 600 on the Flatbed place and the Main Scanner place after it. The
+// save of a named preference from the settings dialog picks it again,
+// whose pass without a sender sets the page size on the feeder once more
+// and takes the feeder's area of the page back: a save changes no read.
+TEST_F(FoundCases, APreferenceSavedUnderDeskewChangesNoRead)
+{
+    GTEST_SKIP() << "not mended: a pass without a sender under the feeder's deskew puts the area to the page size "
+                    "that the driver reads, which an area set and a place change left unmatched";
+    set(ISIS_TAG_DOCUMENT_PLACE, kAuto);
+    set(ISIS_TAG_IMAGE_LENGTH, 1024);
+    set(ISIS_TAG_IMAGE_WIDTH, 1696);
+    EXPECT_EQ(driver->SetRational(ISIS_TAG_AUTO_SIZE_AREA_LENGTH_INCH, 14, 1), 0);
+    set(ISIS_TAG_DATA_ORIENTATION, 3);
+    set(ISIS_TAG_SCAN_AHEAD, 0);
+    set(ISIS_TAG_DATA_ORIENTATION, 1);
+    set(ISIS_TAG_DESKEW, 1);
+    set_dpi(240);
+    set(ISIS_TAG_SCAN_ORIENTATION, 1);
+    EXPECT_EQ(driver->SetAscii(ISIS_TAG_PAGE_SIZE, "Business Card - 3.5 x 2 in"), 0);
+    set_dpi(300);
+    EXPECT_EQ(driver->SetRational(ISIS_TAG_YRESOLUTION, 300, 1), 0);
+    set(ISIS_TAG_IMAGE_LENGTH, 600);
+    set(ISIS_TAG_IMAGE_WIDTH, 1050);
+    set(ISIS_TAG_DATA_ORIENTATION, 1);
+    set(ISIS_TAG_DOCUMENT_PLACE, kFlatbed);
+    page(kFlatbed);
+    set(ISIS_TAG_SCAN_ORIENTATION, 1);
+    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+    auto area = [&] {
+        return reads({ISIS_TAG_XPOSITION, ISIS_TAG_YPOSITION, ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH});
+    };
+    const std::string before = area();
+    std::string id;
+    EXPECT_EQ(driver->GetAscii(ISIS_TAG_SCANNER_ID, &id), 0);
+    const std::string listKey = "Software\\Dezode Electronics Inc.\\DE550-" + id + "\\UserPreference";
+    bool named = false;
+    {
+        DialogHarness harness([&](HWND dialog, const std::string &which) {
+            if (which == "PREFERENCEDIALOG") {
+                SetDlgItemTextA(dialog, IDC_PREFERENCE_NAME, "Found");
+                named = true;
+                PressButton(dialog, IDOK);
+                return;
+            }
+            PostMessageA(ControlChild(dialog, IDC_SET_PREFERENCE_SAVE), BM_CLICK, 0, 0);
+            CurrentHarness()->When([&] { return named; }, [dialog] { PressButton(dialog, IDOK); });
+        });
+        EXPECT_EQ(driver->Call(PIX_DRV_SET_DIALOG, 0, 0), 0);
+    }
+    preference_remove(listKey, {"Found"});
+    EXPECT_TRUE(named);
+    EXPECT_EQ(area(), before) << "after the preference's save";
+    expect_page_as_read();
 }
 
 } // namespace
