@@ -1453,8 +1453,6 @@ TEST_F(FoundCases, WithDeskewAPlaceWithoutThePageSizeGivesItsPagesArea)
 }
 
 
-namespace {
-
 // Seed 568142, steps 379 and 405-412: AutoDirection on, the Flatbed place,
 // B5 (JIS) and then "Scanner's Maximum" at 240 dpi with scan-ahead,
 // YResolution 99/1 just outside its range, an EX save, other positions and
