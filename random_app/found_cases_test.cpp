@@ -1003,9 +1003,6 @@ TEST_F(FoundCases, AnAreaChangedBetweenTheSidesOfASheetWaitsForTheNextSheet)
 // save write the same entries.
 TEST_F(FoundCases, AnAreaChangedBetweenTheSidesOfASheetSavesAsItRestores)
 {
-    GTEST_SKIP() << "not mended: the back's own tags, queued with the run's area, stick in the driver's values "
-                    "for the front when the application takes the back, after its change; the feeder keeps "
-                    "the change";
     set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
     set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
     set(ISIS_TAG_BITS_PER_SAMPLE, 1);
@@ -1028,7 +1025,7 @@ TEST_F(FoundCases, AnAreaChangedBetweenTheSidesOfASheetSavesAsItRestores)
         << host_message_name(failure.message) << " failed with " << failure.status;
     const SettingsMap saved = save_ex();
     restore_ex(saved);
-    EXPECT_EQ(save_ex(), saved) << "a save, its restore and a second save";
+    EXPECT_EQ(settings_differences(saved, save_ex()), "") << "a save, its restore and a second save";
 }
 
 // No scan-ahead: a sheet ended with EPAGE alone, a change, and the next
