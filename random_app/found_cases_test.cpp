@@ -1023,9 +1023,12 @@ TEST_F(FoundCases, AnAreaChangedBetweenTheSidesOfASheetSavesAsItRestores)
                         &failure),
               0)
         << host_message_name(failure.message) << " failed with " << failure.status;
+    EXPECT_EQ(get(ISIS_TAG_XPOSITION), 983);
     const SettingsMap saved = save_ex();
     restore_ex(saved);
     EXPECT_EQ(settings_differences(saved, save_ex()), "") << "a save, its restore and a second save";
+    EXPECT_EQ(get(ISIS_TAG_XPOSITION), 983) << "after the restore";
+    expect_page_as_read();
 }
 
 // No scan-ahead: a sheet ended with EPAGE alone, a change, and the next
