@@ -999,37 +999,51 @@ TEST_F(FoundCases, AnAreaChangedBetweenTheSidesOfASheetWaitsForTheNextSheet)
     }
 }
 
-// No scan-ahead, a duplex sheet from the feeder: the area changed on both
-// sides after the front. After the run a save, its restore and a second
-// save write the same entries.
+// No scan-ahead, a duplex sheet from the feeder: the area changed after the
+// front, on both sides, or on the back alone when the application chose
+// Window -1 for it first. After the run Window reads as the application set
+// it; after a change of both sides a save, its restore and a second save
+// write the same entries, and the next page comes as PixMain reads.
 TEST_F(FoundCases, AnAreaChangedBetweenTheSidesOfASheetSavesAsItRestores)
 {
-    GTEST_SKIP() << "not mended: the back's own tags, queued with the run's area, stick in the driver's values "
-                    "for the front when the application takes the back, after its change; the feeder keeps "
-                    "the change";
-    set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
-    set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
-    set(ISIS_TAG_BITS_PER_SAMPLE, 1);
-    set(ISIS_TAG_SCAN_TYPE, 4);
-    HostSettings s;
-    s.place = kMainScanner;
-    s.duplex = true;
-    HostPipe pipe;
-    pipe.keepBytes = false;
-    HostScanFailure failure;
-    EXPECT_EQ(host_scan(*driver, s, pipe,
-                        [&](const HostPage &p) {
-                            if (!p.back) {
-                                EXPECT_EQ(driver->SetLong(ISIS_TAG_XPOSITION, 983), 0);
-                            }
-                            return true;
-                        },
-                        &failure),
-              0)
-        << host_message_name(failure.message) << " failed with " << failure.status;
-    const SettingsMap saved = save_ex();
-    restore_ex(saved);
-    EXPECT_EQ(save_ex(), saved) << "a save, its restore and a second save";
+    for (bool backAlone : {false, true}) {
+        SCOPED_TRACE(backAlone ? "the back alone" : "both sides");
+        ASSERT_NO_FATAL_FAILURE(start());
+        set(ISIS_TAG_DOCUMENT_PLACE, kMainScanner);
+        set(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
+        set(ISIS_TAG_BITS_PER_SAMPLE, 1);
+        set(ISIS_TAG_SCAN_TYPE, 4);
+        HostSettings s;
+        s.place = kMainScanner;
+        s.duplex = true;
+        HostPipe pipe;
+        pipe.keepBytes = false;
+        HostScanFailure failure;
+        EXPECT_EQ(host_scan(*driver, s, pipe,
+                            [&](const HostPage &p) {
+                                if (!p.back) {
+                                    if (backAlone) {
+                                        EXPECT_EQ(driver->SetLong(ISIS_TAG_WINDOW, -1), 0);
+                                        EXPECT_EQ(get(ISIS_TAG_WINDOW), -1);
+                                    }
+                                    EXPECT_EQ(driver->SetLong(ISIS_TAG_XPOSITION, 983), 0);
+                                    EXPECT_EQ(get(ISIS_TAG_XPOSITION), 983);
+                                }
+                                return true;
+                            },
+                            &failure),
+                  0)
+            << host_message_name(failure.message) << " failed with " << failure.status;
+        if (backAlone) {
+            EXPECT_EQ(get(ISIS_TAG_WINDOW), -1) << "the application's Window, not the pages' own";
+            continue;
+        }
+        const SettingsMap saved = save_ex();
+        restore_ex(saved);
+        EXPECT_EQ(settings_differences(saved, save_ex()), "") << "a save, its restore and a second save";
+        EXPECT_EQ(get(ISIS_TAG_XPOSITION), 983) << "after the restore";
+        expect_page_as_read();
+    }
 }
 
 // No scan-ahead: a sheet ended with EPAGE alone, a change, and the next

@@ -410,16 +410,19 @@ LONG DadRouteTagList(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, 
 
 LONG DadRouteSetLong(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
+    SDKApplicationWindowScopeC window(d, DadTagOf(lParam1));
     return route_set<LongSet>(d, handle, message, lParam1, lParam2, proceed);
 }
 
 LONG DadRouteSetRational(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
+    SDKApplicationWindowScopeC window(d, DadTagOf(lParam1));
     return route_set<RationalSet>(d, handle, message, lParam1, lParam2, proceed);
 }
 
 LONG DadRouteSetAscii(SDK_DRIVERC &d, LPVOID handle, WORD message, LONG lParam1, LONG lParam2, BYTE &proceed)
 {
+    SDKApplicationWindowScopeC window(d, DadTagOf(lParam1));
     return route_set<AsciiSet>(d, handle, message, lParam1, lParam2, proceed);
 }
 

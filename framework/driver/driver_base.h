@@ -418,6 +418,9 @@ public:
     // ---- cached tags (null when the driver has none; StartDriver fills them
     // from the table in lifecycle.cpp) ----
     std::atomic<SDKTagBaseC *> m_tagWindow{nullptr};    // cross-thread
+    // Window as the application had it at the run's start or set it since:
+    // what its sets address while the run lives (the application's thread).
+    LONG m_applicationWindow = 0;
     std::atomic<SDKTagBaseC *> m_tagSubWindow{nullptr}; // cross-thread
     SDKTagBaseC *m_tagWindowCountFront = nullptr;
     SDKTagBaseC *m_tagWindowCountBack = nullptr;
@@ -506,6 +509,23 @@ private:
 
     std::vector<SDKTagEntryC> m_tags;
     LONG m_numberedTags = 0; // entries whose number is not 0
+};
+
+// While a run lives, a set the application makes addresses the windows as
+// the application set them (or had them at the run's start), not the side
+// that a page of the run announced in Window; Window reads as announced
+// again once the scope ends. Nothing changes on the scan thread, outside a
+// run, or for a set of Window itself.
+class SDKApplicationWindowScopeC {
+public:
+    SDKApplicationWindowScopeC(SDKDriverBaseC &driver, WORD number);
+    ~SDKApplicationWindowScopeC();
+    SDKApplicationWindowScopeC(const SDKApplicationWindowScopeC &) = delete;
+    SDKApplicationWindowScopeC &operator=(const SDKApplicationWindowScopeC &) = delete;
+
+private:
+    SDKTagBaseC *m_window = nullptr; // set while the scope changed Window
+    LONG m_announced = 0;
 };
 
 // Test seams of the driver's end: while kept, every deleted driver's block

@@ -194,6 +194,8 @@ void SDKDriverBaseC::TagSetLong(WORD number, WORD index, LONG value)
                  value, DWORD(value));
     tag->SetLong(index, value);
     store_back_side(*this, tag, [&] { tag->SetLong(index, value); });
+    if (tag == m_tagWindow && !IsScanThread())
+        m_applicationWindow = tag->GetLong(0);
 }
 
 // ---- RATIONAL ----
@@ -498,6 +500,27 @@ void SDKDriverBaseC::TagFlushValue(WORD number)
     tag->FlushValue();
     if (!quiet_save_line(number))
         SDKPrintfCat(kCat, "TagFlushValue (   %s)\n", tag->GetName());
+}
+
+// ---- the application's window during a run ----
+
+SDKApplicationWindowScopeC::SDKApplicationWindowScopeC(SDKDriverBaseC &driver, WORD number)
+{
+    SDKTagBaseC *window = driver.m_tagWindow;
+    if (!window || number == ISIS_TAG_WINDOW || !driver.m_runLives || driver.IsScanThread())
+        return;
+    const LONG announced = window->GetLong(0);
+    if (announced == driver.m_applicationWindow)
+        return;
+    SDKSetIndexValue(window, driver.m_applicationWindow);
+    m_window = window;
+    m_announced = announced;
+}
+
+SDKApplicationWindowScopeC::~SDKApplicationWindowScopeC()
+{
+    if (m_window)
+        SDKSetWindowBack(m_window, m_announced);
 }
 
 // ---- tag messages of the scan side ----

@@ -140,6 +140,8 @@ void SDKDriverBaseC::StartRun(bool &start)
     m_scanStartEvent.Reset(); // a filter thread that outlived its scan thread left them
     m_filterDoneEvent.Reset();
     const char *chain = GetFilterChain();
+    if (SDKTagBaseC *window = m_tagWindow)
+        m_applicationWindow = window->GetLong(0);
     BeginScanSnapshot();
     m_scanBusy = true;
     m_runLives = true;
