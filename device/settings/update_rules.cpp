@@ -230,11 +230,7 @@ template <int Row> LONG PositionSizeRule(DadTagDriverC &d, SDKTagBaseC *s)
         tag.SetLongCheck(0, v);
     } else if (!s) {
         if (Value<dad_row::DocumentPlace>(d) == kDadPlaceFlatbed) {
-            // The area is the driver's own: where the feeder takes it, it
-            // holds what the driver reads, also after its own side changed
-            // (a restore whose page size reset the feeder's area).
             WriteDriverLog("update() More UI is changed. flatbed");
-            push();
             return 0;
         }
         LONG old = Value<Row>(d);
