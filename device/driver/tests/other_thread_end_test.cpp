@@ -83,7 +83,6 @@ LONG WINAPI noting_yield()
     return 0;
 }
 
-
 class OtherThreadEnd : public ::testing::Test {
 protected:
     void SetUp() override

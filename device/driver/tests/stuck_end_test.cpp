@@ -421,7 +421,6 @@ LONG WINAPI noting_yield()
     return g_yieldStops ? stopping_yield() : 0;
 }
 
-
 class YieldingWait : public StuckStop {
 protected:
     void TearDown() override
