@@ -43,7 +43,9 @@ bool SDKScanGateC::Acquire(DWORD ms)
             return false;
         // The owner sets the event as it leaves; a bounded pass covers a
         // leave between the look and the wait.
+        ++m_waiters;
         WaitForSingleObject(m_left.Get(), ms - passed < 50 ? ms - passed : 50);
+        --m_waiters;
     }
 }
 
@@ -52,7 +54,11 @@ void SDKScanGateC::Release()
     if (--m_depth > 0)
         return;
     m_owner = 0;
-    SetEvent(m_left.Get());
+    // No event call on the data path: a message's leave wakes only a thread
+    // that waits (a drain); one that comes to wait just after is covered by
+    // its bounded pass.
+    if (m_waiters.load() > 0)
+        SetEvent(m_left.Get());
 }
 
 SDKScanUseC::SDKScanUseC(SDKScanGateC &gate) : m_gate(gate), m_outer(g_inside.Get())

@@ -34,6 +34,7 @@ private:
     std::atomic<DWORD> m_owner{0}; // the thread inside, 0 for none
     LONG m_depth = 0;              // the owner's entries (written by the owner only)
     std::atomic<bool> m_closed{false};
+    std::atomic<LONG> m_waiters{0}; // threads in Acquire's wait: the leave sets m_left only for them
     SDKHandleC m_left; // set when the owner leaves (auto-reset)
 };
 
