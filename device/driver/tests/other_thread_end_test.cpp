@@ -87,15 +87,7 @@ class OtherThreadEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(hooks.ok() && hooks.setSDKDef && hooks.delay) << "DOV.dll not installed at " << DovInstalledPath();
-        ASSERT_TRUE(pixip) << "PIXIP.PXN not installed in the ISIS folder";
-        ASSERT_EQ(GetModuleHandleA(kModule), nullptr) << "DE550.pxn is held by the test program";
-        hooks.reset();
-        hooks.setSDKDef(13001, 1); // rotation by filter
-        PixTestReset();
-        pixip.proc<PixIpTestResetProc>("PixIpTestReset")();
-        selection.set("Model", "Dezode QJ w/flatbed");
-        selection.set("Connection", "None");
+        ASSERT_NO_FATAL_FAILURE(pixip_run_fresh(hooks, pixip, selection, kModule));
         yield_ticks().clear();
     }
     void TearDown() override

@@ -72,15 +72,7 @@ class StuckEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(hooks.ok() && hooks.setSDKDef && hooks.delay) << "DOV.dll not installed at " << DovInstalledPath();
-        ASSERT_TRUE(pixip) << "PIXIP.PXN not installed in the ISIS folder";
-        ASSERT_EQ(GetModuleHandleA(kModule), nullptr) << "DE550.pxn is held by the test program";
-        hooks.reset();
-        hooks.setSDKDef(13001, 1); // rotation by filter
-        PixTestReset();
-        pixip_reset();
-        selection.set("Model", "Dezode QJ w/flatbed");
-        selection.set("Connection", "None");
+        ASSERT_NO_FATAL_FAILURE(pixip_run_fresh(hooks, pixip, selection, kModule));
         DeleteFileA(m_trace.c_str());
         ini_set("Scanner", "SDKDebug", "1");
         ini_set("Scanner", "SDKDebugFile", m_trace.c_str());
