@@ -245,9 +245,7 @@ LONG on_drv_stack(SDKDriverBaseC &d, SDKMessageArgsC &a)
 LONG on_drv_scanaheadclear(SDKDriverBaseC &d, SDKMessageArgsC &a)
 {
     PixDefaultMessage(a.handle, a.message, a.lParam1, a.lParam2);
-    const LONG status = d.ScanAheadClear();
-    d.SettleRun();
-    return status;
+    return d.ScanAheadClear();
 }
 
 // ---- gamma, dither, counters ----

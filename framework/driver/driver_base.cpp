@@ -82,7 +82,6 @@ void SDKDriverBaseC::ScanEndHook()
 
 // The driver's own tags hold nothing back: the scan thread works on its
 // copy, so a set of the application's is stored at once.
-void SDKDriverBaseC::SettleAfterRun() {}
 
 bool SDKDriverBaseC::MatchSTI(const char *) { return false; }
 SDKDriverBaseC *SDKDriverBaseC::GetDriver() { return nullptr; }

@@ -144,13 +144,6 @@ public:
     // Where a run ends for the application side: Window back to 0 (both
     // sides) when the driver has the Window tag.
     virtual void ScanEndHook();
-    // Once a run has ended (the application has read its end, ended the
-    // stack after its last page, or starts the next run): what the run held
-    // back from the devices reaches them now. Application thread, no scan
-    // thread alive; answers nothing, a failure is the hook's to log.
-    virtual void SettleAfterRun();
-    // SettleAfterRun when no scan thread is left, its failure traced.
-    void SettleRun();
 
     // ---- device operations the driver base answers itself ----
     bool MatchSTI(const char *stiName) override;

@@ -67,7 +67,6 @@ std::unique_ptr<SDKMsgC> SDKDriverBaseC::ReadAppQueue()
         m_runEndRead = true;
         m_runLives = false;
         EndScanThread();
-        SettleRun();
     }
     return m;
 }
@@ -100,16 +99,6 @@ void SDKDriverBaseC::UnknownScanMessage(std::unique_ptr<SDKMsgC> m, const char *
     SDKRaise(PIX_ERR_SOFTWARE);
 }
 
-// SettleAfterRun once no scan thread is left; what it raises is traced,
-// never the answer of the message that ended the run.
-void SDKDriverBaseC::SettleRun()
-{
-    if (m_scanBusy || m_runLives)
-        return;
-    if (LONG status = scan_status_of([&] { SettleAfterRun(); }))
-        SDKPrintfCat(kCat, "SettleAfterRun failed with %ld", status);
-}
-
 void SDKDriverBaseC::HandleTagMessage(std::unique_ptr<SDKMsgC> m, bool sendOn)
 {
     switch (m->GetType()) {
@@ -136,7 +125,6 @@ void SDKDriverBaseC::StartRun(bool &start)
         ScanAheadClearInternal(); // a run left behind by a fault: stop it first
     EndScanThread();
     m_runLives = false;
-    SettleRun(); // what the last run held back, before this run's copy
     m_scanStartEvent.Reset(); // a filter thread that outlived its scan thread left them
     m_filterDoneEvent.Reset();
     const char *chain = GetFilterChain();
@@ -506,7 +494,6 @@ LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
     if (m_scanState == ScanTags || m_scanState == ScanData) {
         SDKPrintfCat(kCat, "End Stack/Page/Zone called prematurely; cancelling scan");
         ScanAheadClearInternal();
-        SettleRun();
     }
     if (m_pipeLevel >= 0 && m_pipeLevel < SDK_PIPE_LEVELS) {
         PIXNEXTELEMENT &record = m_next[m_pipeLevel];
@@ -541,7 +528,6 @@ LONG SDKDriverBaseC::EStack(LPVOID, DWORD message, LONG lParam1, LONG lParam2)
                 SDKPrintfCat(kCat, "ESTACK waiting for the run's end after its last page");
                 EndScanThread();
                 m_runLives = false;
-                SettleRun();
             }
             return 0;
         case SDK_MSG_ERROR: {
